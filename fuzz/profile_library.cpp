@@ -1,7 +1,7 @@
 // The stored profile library and the portable profiles of an import file, as they are read back from the
 // user defaults and from a settings file anyone may hand over. Whatever the bytes, what is read follows
 // the library's rules and what is written reads back.
-#include "TALVORN/maintenance/transfer/ProfileImport.h"
+#include "TALVORN/automation/profiles/ProfileImport.h"
 #include "TALVORN/automation/profiles/TalvornProfile.h"
 #include "fuzz/FuzzCheck.h"
 #include "shared/JsonFields.h"
@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Imported alone with Keep Awake left as it came and every route left unchanged: either a
             // valid library or a reason.
             talvorn::ProfileImportContext context;
-            talvorn::ProfileImportChoices choices = talvorn::ProfileImportChoices::reset({*portable});
-            choices.setChoice(std::nullopt, talvorn::AudioDeviceRole::output, portable->id);
-            choices.setChoice(std::nullopt, talvorn::AudioDeviceRole::input, portable->id);
+            talvorn::ProfileImportChoices choices = talvorn::ProfileImportChoices::reset({talvorn::reviewedProfile(*portable)});
+            choices.setChoice(std::nullopt, talvorn::SettingsAudioRole::output, portable->id);
+            choices.setChoice(std::nullopt, talvorn::SettingsAudioRole::input, portable->id);
             if (const auto mapped = context.mapProfiles({*portable}, choices))
                 require(mapped->isValid() && mapped->profiles.size() == 1, "a mapped import is a valid library", bytes);
         }

@@ -27,10 +27,6 @@ std::expected<void, Error> holds(bool accepted) {
     return {};
 }
 
-QByteArray compact(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-
 QJsonObject objectOf(const QByteArray& bytes) {
     return QJsonDocument::fromJson(bytes).object();
 }
@@ -106,7 +102,7 @@ public:
         const auto awake = KeepAwakePreferences::fromJson(value.toObject());
         if (!awake)
             return std::unexpected(Error::system(awake.error().message));
-        return QList<SettingsSectionChange>{{awakeKey, compact(awake->toJson())}};
+        return QList<SettingsSectionChange>{{awakeKey, portable::compact(awake->toJson())}};
     }
 
     std::expected<void, Error> checkStored(const QString& key, const QByteArray& data) const override {
@@ -158,7 +154,7 @@ public:
         const auto battery = BatteryPreferences::fromJson(value.toObject());
         if (!battery)
             return std::unexpected(Error::system(battery.error().message));
-        return QList<SettingsSectionChange>{{batteryKey, compact(battery->toJson())}};
+        return QList<SettingsSectionChange>{{batteryKey, portable::compact(battery->toJson())}};
     }
 
     std::expected<void, Error> checkStored(const QString& key, const QByteArray& data) const override {
@@ -191,14 +187,14 @@ public:
     std::expected<QJsonValue, Error> decoded(const QJsonValue& value) const override {
         if (!value.isObject())
             return std::unexpected(Error::unreadableField(QString()));
-        const auto library = ChargeProfileLibrary::decode(compact(value.toObject()));
+        const auto library = ChargeProfileLibrary::decode(portable::compact(value.toObject()));
         if (!library)
             return std::unexpected(Error::system(library.error().message));
         return objectOf(library->encode());
     }
 
     std::expected<void, Error> accepted(const QJsonValue& value) const override {
-        const auto library = ChargeProfileLibrary::decode(compact(value.toObject()));
+        const auto library = ChargeProfileLibrary::decode(portable::compact(value.toObject()));
         if (!library || !library->isValid())
             return std::unexpected(Error::invalid());
         for (qsizetype index = 0; index < library->profiles.size(); ++index)
@@ -208,7 +204,7 @@ public:
     }
 
     std::expected<QList<SettingsSectionChange>, Error> imported(const QJsonValue& value) const override {
-        const auto library = ChargeProfileLibrary::decode(compact(value.toObject()));
+        const auto library = ChargeProfileLibrary::decode(portable::compact(value.toObject()));
         if (!library)
             return std::unexpected(Error::system(library.error().message));
         return QList<SettingsSectionChange>{{chargeKey, library->encode()}};

@@ -1,5 +1,6 @@
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 
+#include <QJsonDocument>
 #include <QTextBoundaryFinder>
 #include <array>
 #include <cmath>
@@ -120,6 +121,18 @@ std::optional<qint64> integerFromJson(const QJsonValue& value) {
     if (!std::isfinite(number) || std::trunc(number) != number || std::abs(number) >= 9.2e18)
         return std::nullopt;
     return qint64(number);
+}
+
+std::unexpected<ConfigurationTransferError> unreadableField(const QString& field) {
+    return std::unexpected(ConfigurationTransferError::unreadableField(field));
+}
+
+std::unexpected<ConfigurationTransferError> unreadableField(const char* field) {
+    return unreadableField(QString::fromLatin1(field));
+}
+
+QByteArray compact(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 } // namespace talvorn::portable

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/vocabulary/ConfigurationTransferError.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
+#include <expected>
 #include <optional>
 
 // The value checks every part of the portable settings file uses, and the field forms its records
@@ -36,5 +39,12 @@ std::optional<QUuid> uuidFromText(const QString& text);
 
 // A JSON number that is a whole 64-bit integer.
 std::optional<qint64> integerFromJson(const QJsonValue& value);
+
+// The failure of a record whose field `field` does not read, named by the field's path.
+std::unexpected<ConfigurationTransferError> unreadableField(const QString& field);
+std::unexpected<ConfigurationTransferError> unreadableField(const char* field);
+
+// A record as one line of JSON, as the tools store their settings.
+QByteArray compact(const QJsonObject& object);
 
 } // namespace talvorn::portable

@@ -37,6 +37,29 @@ QList<SettingsSectionValue> SettingsSection::namedValues(const QJsonValue&) cons
     return {};
 }
 
+QList<SettingsSectionProfile> SettingsSection::namedProfiles(const QJsonValue&) const {
+    return {};
+}
+
+std::expected<QList<SettingsSavedProfile>, SettingsSectionSource::Unreadable>
+SettingsSection::savedProfiles(const SettingsImportContext&) const {
+    return QList<SettingsSavedProfile>{};
+}
+
+SettingsProfileChoices SettingsProfileChoices::reset(const QList<SettingsSectionProfile>& imported) {
+    SettingsProfileChoices choices;
+    for (const SettingsSectionProfile& profile : imported) {
+        choices.selected.insert(profile.id);
+        choices.copyIDs.insert(profile.id, QUuid::createUuid());
+    }
+    return choices;
+}
+
+void SettingsProfileChoices::setChoice(const SettingsDeviceChoice& choice, SettingsAudioRole role,
+                                       const QUuid& profile) {
+    (role == SettingsAudioRole::input ? inputs : outputs).insert(profile, choice);
+}
+
 namespace settingssections {
 
 namespace {

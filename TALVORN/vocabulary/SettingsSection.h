@@ -143,6 +143,82 @@ struct SettingsSectionValue {
     friend bool operator==(const SettingsSectionValue&, const SettingsSectionValue&) = default;
 };
 
+// The route of an imported profile that a device of this computer takes: its output or its input.
+enum class SettingsAudioRole { output, input };
+
+// An audio device of this computer as the settings transfer offers it for an imported profile: the
+// sound server's lasting name for it, the name it is shown by, and whether it can take each route now.
+struct SettingsAudioDevice {
+    QString uid;
+    QString name;
+    bool output = false;
+    bool input = false;
+
+    bool serves(SettingsAudioRole role) const { return role == SettingsAudioRole::input ? input : output; }
+
+    friend bool operator==(const SettingsAudioDevice&, const SettingsAudioDevice&) = default;
+};
+
+// This computer's audio devices as the settings transfer reads them, lent by the tool that keeps them.
+// The read may block on the sound server: the transfer makes it on its worker thread. A failure is
+// that tool's sentence for the user.
+class SettingsAudioAccess {
+public:
+    virtual ~SettingsAudioAccess() = default;
+
+    // Every device the server lists now, in its order.
+    virtual std::expected<QList<SettingsAudioDevice>, QString> devices() = 0;
+};
+
+// A profile saved on this computer, which an imported profile of the same identifier may replace.
+struct SettingsSavedProfile {
+    QUuid id;
+    QString name;
+
+    friend bool operator==(const SettingsSavedProfile&, const SettingsSavedProfile&) = default;
+};
+
+// A profile of a shared file as the user reviews it: its identifier, what it does in one line
+// ("90 min · Output · Keep Awake"), and the routes it switches, each mapped onto a device here.
+struct SettingsSectionProfile {
+    QUuid id;
+    QString summary;
+    bool usesOutput = false;
+    bool usesInput = false;
+
+    friend bool operator==(const SettingsSectionProfile&, const SettingsSectionProfile&) = default;
+};
+
+// The device chosen for one route of one imported profile, or none: the route is left alone.
+using SettingsDeviceChoice = std::optional<SettingsAudioDevice>;
+
+// The user's decisions about the profiles of a shared file.
+struct SettingsProfileChoices {
+    QSet<QUuid> selected;
+    // Imported profiles that replace the saved one of the same identifier; the others are added as new.
+    QSet<QUuid> replacing;
+    QHash<QUuid, SettingsDeviceChoice> outputs;
+    QHash<QUuid, SettingsDeviceChoice> inputs;
+    // The identifier an imported profile gets when it is added beside a saved one of the same
+    // identifier; fixed when the file is read, so every evaluation names a copy alike.
+    QHash<QUuid, QUuid> copyIDs;
+
+    friend bool operator==(const SettingsProfileChoices&, const SettingsProfileChoices&) = default;
+
+    // Everything selected, nothing replacing, no device chosen, a fresh copy identifier for each.
+    static SettingsProfileChoices reset(const QList<SettingsSectionProfile>& imported);
+    void setChoice(const SettingsDeviceChoice& choice, SettingsAudioRole role, const QUuid& profile);
+};
+
+// What an import merges a file's records into on this computer, as the review read it.
+struct SettingsImportContext {
+    // The data each key of a merging section held when the file was opened; a key that held nothing is
+    // left out.
+    QHash<QString, QByteArray> saved;
+    // This computer's audio devices as last read; none when they could not be read.
+    std::optional<QList<SettingsAudioDevice>> audioDevices;
+};
+
 // The user's answers for what a file's sections name on this computer.
 struct SettingsSectionChoices {
     // The folder chosen for each record of namedFolders, by the record's identifier.
@@ -155,6 +231,11 @@ struct SettingsSectionChoices {
     QHash<QUuid, SettingsApplicationChoice> applications;
     // The value typed for each of namedValues, by its key.
     QHash<QString, QString> values;
+    // Which of namedProfiles are taken, whether each replaces its saved namesake, and their devices.
+    SettingsProfileChoices profiles;
+    // What the file's records merge into here; none when it was not read, and a section that merges
+    // into this computer's saved records then needs mapping.
+    std::optional<SettingsImportContext> context;
 };
 
 // What a tool lends the settings transfer for its part of the shared settings file. The tool owns its
@@ -215,6 +296,13 @@ public:
     // The values of a decoded member's records that the user types for this computer, record by record
     // in the file's order.
     virtual QList<SettingsSectionValue> namedValues(const QJsonValue& value) const;
+    // The profiles of a decoded member that the user takes or leaves, matches with the profiles saved
+    // here and maps onto this computer's audio devices, in the file's order.
+    virtual QList<SettingsSectionProfile> namedProfiles(const QJsonValue& value) const;
+    // The profiles saved on this computer, read from the data the review holds of the section's keys:
+    // none when nothing is saved; unreadable when the stored data does not decode.
+    virtual std::expected<QList<SettingsSavedProfile>, SettingsSectionSource::Unreadable>
+    savedProfiles(const SettingsImportContext& context) const;
 };
 
 // The sections the tools lend the settings transfer, keyed by their member's name. The shell registers

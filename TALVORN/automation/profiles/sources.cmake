@@ -8,7 +8,11 @@ list(APPEND AUTOMATION_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TalvornProfilesView.cpp
 )
 
-# The saved profile and its stored library, which the settings transfer reads, checks and writes too.
+# The saved profile and its stored library, and the section the profiles lend the settings transfer:
+# the file's profile records and their merge into the saved ones.
 set(AUTOMATION_PROFILE_RECORDS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TalvornProfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PortableProfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfileImport.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProfilesSettingsSection.cpp
 )

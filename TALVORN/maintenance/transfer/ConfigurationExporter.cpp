@@ -1,6 +1,5 @@
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 
-#include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 #include "platform/defaults/Defaults.h"
 
@@ -51,22 +50,6 @@ private:
     const platform::Defaults& m_defaults;
 };
 
-// What each saved profile does, without its name or devices; nothing stored is no profiles.
-Built<QList<PortableProfile>> profilesSection(const platform::Defaults& defaults) {
-    const auto data = storedData(defaults, TalvornProfileLibrary::key);
-    if (!data)
-        return std::unexpected(data.error());
-    QList<PortableProfile> profiles;
-    if (!*data)
-        return profiles;
-    const auto library = TalvornProfileLibrary::decode(**data);
-    if (!library)
-        return std::unexpected(Unreadable{});
-    for (const TalvornProfile& profile : library->profiles)
-        profiles.append(portableProfileOf(profile));
-    return profiles;
-}
-
 } // namespace
 
 std::expected<PortableConfiguration, ConfigurationTransferError>
@@ -77,12 +60,6 @@ ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QS
         if (!sections.contains(section))
             continue;
         bool built = false;
-        const auto take = [&](auto result, auto& field) {
-            if (result) {
-                field = *std::move(result);
-                built = true;
-            }
-        };
         if (isLentSection(section)) {
             const auto lender = settingssections::find(configurationSectionName(section));
             if (lender) {
@@ -91,13 +68,6 @@ ConfigurationExporter::fromDefaults(const platform::Defaults& defaults, const QS
                     built = true;
                 }
             }
-        }
-        switch (section) {
-        case ConfigurationSection::profiles:
-            take(profilesSection(defaults), record.profiles);
-            break;
-        default:
-            break;
         }
         if (!built)
             return std::unexpected(Error::unreadableSection(configurationSectionTitle(section)));

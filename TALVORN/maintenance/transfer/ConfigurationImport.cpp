@@ -2,7 +2,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
-#include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 
 #include <QJsonArray>
@@ -15,21 +14,15 @@ namespace {
 
 using Error = ConfigurationTransferError;
 
-
-void append(ConfigurationMutation::List& changes, const QString& key, const QByteArray& data) {
-    changes.append({key, ConfigurationValue{data}});
-}
-
 } // namespace
 
 std::expected<ConfigurationMutation::List, ConfigurationTransferError>
 ConfigurationMutation::importChanges(const PortableConfiguration& record, const ConfigurationMappings& mappings,
-                                     const ProfileImportContext* profiles) {
+                                     const SettingsImportContext* context) {
     if (auto accepted = PortableConfiguration::validate(record); !accepted)
         return std::unexpected(accepted.error());
     List changes;
-    const SettingsSectionChoices choices{mappings.folders, mappings.displays, mappings.windows,
-                                         mappings.applications, mappings.predicateValues};
+    const SettingsSectionChoices choices = mappings.sectionChoices(context);
     for (auto section = record.lent.cbegin(); section != record.lent.cend(); ++section) {
         const auto lender = settingssections::find(configurationSectionName(section.key()));
         if (!lender)
@@ -46,19 +39,6 @@ ConfigurationMutation::importChanges(const PortableConfiguration& record, const 
                        change.value);
         }
     }
-    if (record.profiles) {
-        // Without this computer's saved profiles there is nothing to merge the imported ones into.
-        if (!profiles)
-            return std::unexpected(Error::needsMapping());
-        const auto library = profiles->mapProfiles(*record.profiles, mappings.profiles);
-        if (!library)
-            return std::unexpected(library.error());
-        const auto data = library->encode();
-        if (!data)
-            return std::unexpected(Error::invalid());
-        append(changes, TalvornProfileLibrary::key, *data);
-    }
-
     if (auto valid = validateChanges(changes); !valid)
         return std::unexpected(valid.error());
     std::stable_sort(changes.begin(), changes.end(),

@@ -20,7 +20,7 @@ namespace talvorn {
 
 struct ConfigurationMappings;
 struct PortableConfiguration;
-struct ProfileImportContext;
+struct SettingsImportContext;
 
 // One settings change: the object `key` holds afterwards, or no value when the key is removed.
 // JSON form: {"key": k, "value": ConfigurationValue}, "value" left out when there is none.
@@ -61,11 +61,11 @@ struct ConfigurationMutation {
     // The changes an import of `record` (already filtered to the chosen sections) makes with the
     // user's mappings, each section's keys replaced as a whole, checked and sorted by key. Imported
     // rules arrive off in a paused rule set; saved folders, workspace windows and condition values come
-    // from the mappings or fail with `needsMapping`. Imported profiles are merged into `profiles`'s
-    // saved ones by the mappings' profile choices; a file with profiles and no context needs mapping.
+    // from the mappings or fail with `needsMapping`. Imported profiles are merged into the saved ones
+    // of `context` by the mappings' profile choices; a file with profiles and no context needs mapping.
     static std::expected<List, Error> importChanges(const PortableConfiguration& record,
                                                     const ConfigurationMappings& mappings,
-                                                    const ProfileImportContext* profiles = nullptr);
+                                                    const SettingsImportContext* context = nullptr);
 
     friend bool operator==(const ConfigurationMutation&, const ConfigurationMutation&) = default;
 };

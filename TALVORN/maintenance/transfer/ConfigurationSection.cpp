@@ -86,8 +86,6 @@ QString configurationSectionName(ConfigurationSection section) {
 
 bool isLentSection(ConfigurationSection section) {
     switch (section) {
-    case ConfigurationSection::profiles:
-        return false;
     case ConfigurationSection::windows:
     case ConfigurationSection::switcher:
     case ConfigurationSection::awake:
@@ -99,6 +97,7 @@ bool isLentSection(ConfigurationSection section) {
     case ConfigurationSection::favorites:
     case ConfigurationSection::workspaces:
     case ConfigurationSection::utilities:
+    case ConfigurationSection::profiles:
         return true;
     }
     return false;

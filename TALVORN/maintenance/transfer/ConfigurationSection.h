@@ -33,10 +33,10 @@ QString configurationSectionName(ConfigurationSection section);
 std::optional<ConfigurationSection> configurationSectionFromName(const QString& name);
 
 // Whether the section's records are read, checked and written by the section its tool registers under
-// the section's name (see SettingsSection), with the user's choices for what they name here; the others
-// are still the transfer's own.
+// the section's name (see SettingsSection), with the user's choices for what they name here; every
+// section is, so a file's sections are all read alike.
 bool isLentSection(ConfigurationSection section);
-// The lent section whose keys hold `key`; nothing for a key of the transfer's own sections or none.
+// The lent section whose keys hold `key`; nothing for a key of no section.
 std::optional<ConfigurationSection> lentSectionOfKey(const QString& key);
 
 // The title a user chooses the section by; messages that name a section use it.

@@ -28,16 +28,58 @@ const QString foldersUnavailable = QStringLiteral(
 const QString audioUnreadable = QStringLiteral(
     "Audio devices could not be read. Refresh the choices, or leave audio unchanged for the imported profiles.");
 
-bool carriesProfiles(const PortableConfiguration& file) { return file.profiles && !file.profiles->isEmpty(); }
+const QString profilesName = configurationSectionName(ConfigurationSection::profiles);
+
+// The profiles the file carries, as their own section names them; none without that section.
+QList<SettingsSectionProfile> namedProfiles(const PortableConfiguration& file) {
+    const auto profiles = file.lent.constFind(ConfigurationSection::profiles);
+    if (profiles == file.lent.cend())
+        return {};
+    const auto lender = settingssections::find(profilesName);
+    return lender ? lender->namedProfiles(*profiles) : QList<SettingsSectionProfile>{};
+}
+
+bool carriesProfiles(const PortableConfiguration& file) { return !namedProfiles(file).isEmpty(); }
 
 // The audio devices as the worker reads them now; none when there is no access or the read fails.
-std::optional<AudioDeviceSnapshot> readAudio(const std::shared_ptr<AudioHardwareAccess>& audio) {
+std::optional<QList<SettingsAudioDevice>> readAudio(const std::shared_ptr<SettingsAudioAccess>& audio) {
     if (!audio)
         return std::nullopt;
-    auto reading = audio->snapshot();
+    auto reading = audio->devices();
     if (!reading)
         return std::nullopt;
     return *std::move(reading);
+}
+
+// The profiles saved here among stored values, and the data of their keys that an import merges into:
+// none stored is none; a value that is no data or does not decode is the profiles section's
+// `unreadableSection`.
+struct SavedProfiles {
+    QHash<QString, QByteArray> data;
+    QList<SettingsSavedProfile> profiles;
+};
+
+std::expected<SavedProfiles, ConfigurationTransferError> savedProfiles(const ConfigurationMutation::List& values) {
+    const auto unreadable = std::unexpected(
+        ConfigurationTransferError::unreadableSection(configurationSectionTitle(ConfigurationSection::profiles)));
+    const QStringList keys = configurationSectionKeys(ConfigurationSection::profiles);
+    SavedProfiles saved;
+    for (const ConfigurationMutation& value : values) {
+        if (!keys.contains(value.key) || !value.value)
+            continue;
+        const auto* data = std::get_if<QByteArray>(&value.value->payload);
+        if (!data)
+            return unreadable;
+        saved.data.insert(value.key, *data);
+    }
+    const auto lender = settingssections::find(profilesName);
+    if (saved.data.isEmpty() || !lender)
+        return saved;
+    auto profiles = lender->savedProfiles(SettingsImportContext{saved.data, std::nullopt});
+    if (!profiles)
+        return unreadable;
+    saved.profiles = *std::move(profiles);
+    return saved;
 }
 
 // The windows the file's workspaces name, as their own section lists them; none without that section.
@@ -209,10 +251,15 @@ void ConfigurationTransferController::resetProfileReview() {
         touch(Field::profileDeviceIssue);
     m_profileDevices.reset();
     m_localProfiles.clear();
+    m_savedProfileData.clear();
     m_profileDeviceIssue.reset();
 }
 
-void ConfigurationTransferController::takeAudioReading(std::optional<AudioDeviceSnapshot> reading) {
+SettingsImportContext ConfigurationTransferController::importContext() const {
+    return {m_savedProfileData, m_profileDevices};
+}
+
+void ConfigurationTransferController::takeAudioReading(std::optional<QList<SettingsAudioDevice>> reading) {
     m_profileDeviceIssue = reading ? std::nullopt : std::optional<QString>(audioUnreadable);
     m_profileDevices = std::move(reading);
     touch(Field::profileDevices);
@@ -327,7 +374,7 @@ void ConfigurationTransferController::refreshImportChoices() {
         return;
     const bool readsAudio = carriesProfiles(*m_shared);
     startJob([readsAudio, audio = m_lookups.audio](const ConfigurationFileWorker&) -> Outcome {
-        std::optional<std::optional<AudioDeviceSnapshot>> reading;
+        std::optional<std::optional<QList<SettingsAudioDevice>>> reading;
         if (readsAudio)
             reading.emplace(readAudio(audio));
         return [reading = std::move(reading)](ConfigurationTransferController& controller) mutable {
@@ -340,27 +387,14 @@ void ConfigurationTransferController::refreshImportChoices() {
     });
 }
 
-std::expected<QList<TalvornProfile>, Error>
-ConfigurationTransferController::profiles(const ConfigurationMutation::List& values) {
-    const auto entry = std::ranges::find(values, TalvornProfileLibrary::key, &ConfigurationMutation::key);
-    if (entry == values.end() || !entry->value)
-        return QList<TalvornProfile>{};
-    const Error unreadable = Error::unreadableSection(configurationSectionTitle(ConfigurationSection::profiles));
-    const auto* data = std::get_if<QByteArray>(&entry->value->payload);
-    if (!data)
-        return std::unexpected(unreadable);
-    const auto library = TalvornProfileLibrary::decode(*data);
-    if (!library)
-        return std::unexpected(unreadable);
-    return library->profiles;
+QList<SettingsSectionProfile> ConfigurationTransferController::sharedProfiles() const {
+    return m_shared ? namedProfiles(*m_shared) : QList<SettingsSectionProfile>{};
 }
 
-QHash<QUuid, TalvornProfile> ConfigurationTransferController::matchedLocalProfiles() const {
-    QHash<QUuid, TalvornProfile> matched;
-    if (!m_shared || !m_shared->profiles)
-        return matched;
-    for (const PortableProfile& imported : *m_shared->profiles) {
-        const auto local = std::ranges::find(m_localProfiles, imported.id, &TalvornProfile::id);
+QHash<QUuid, SettingsSavedProfile> ConfigurationTransferController::matchedLocalProfiles() const {
+    QHash<QUuid, SettingsSavedProfile> matched;
+    for (const SettingsSectionProfile& imported : sharedProfiles()) {
+        const auto local = std::ranges::find(m_localProfiles, imported.id, &SettingsSavedProfile::id);
         if (local != m_localProfiles.end() && !matched.contains(imported.id))
             matched.insert(imported.id, *local);
     }
@@ -369,10 +403,8 @@ QHash<QUuid, TalvornProfile> ConfigurationTransferController::matchedLocalProfil
 
 qsizetype ConfigurationTransferController::profileCountAfterImport() const {
     qsizetype count = m_localProfiles.size();
-    if (!m_shared || !m_shared->profiles)
-        return count;
-    const QHash<QUuid, TalvornProfile> matched = matchedLocalProfiles();
-    for (const PortableProfile& imported : *m_shared->profiles)
+    const QHash<QUuid, SettingsSavedProfile> matched = matchedLocalProfiles();
+    for (const SettingsSectionProfile& imported : sharedProfiles())
         if (mappings.profiles.selected.contains(imported.id) &&
             !(matched.contains(imported.id) && mappings.profiles.replacing.contains(imported.id)))
             ++count;
@@ -380,23 +412,25 @@ qsizetype ConfigurationTransferController::profileCountAfterImport() const {
 }
 
 std::optional<QString> ConfigurationTransferController::profileImportIssue() const {
-    if (!m_shared || !m_shared->profiles || !selectedSections.contains(ConfigurationSection::profiles))
+    if (!m_shared || !m_shared->hasSection(ConfigurationSection::profiles) ||
+        !selectedSections.contains(ConfigurationSection::profiles))
         return std::nullopt;
-    const ProfileImportContext context{m_localProfiles, m_profileDevices};
-    const auto library = context.mapProfiles(*m_shared->profiles, mappings.profiles);
-    return library ? std::nullopt : std::optional<QString>(library.error().message);
+    const auto lender = settingssections::find(profilesName);
+    if (!lender)
+        return std::nullopt;
+    const SettingsImportContext context = importContext();
+    const auto written =
+        lender->importedWith(m_shared->lent.value(ConfigurationSection::profiles), mappings.sectionChoices(&context));
+    return written ? std::nullopt : std::optional<QString>(written.error().message);
 }
 
-QList<AudioDeviceRecord> ConfigurationTransferController::profileDeviceCandidates(AudioDeviceRole role) const {
-    QList<AudioDeviceRecord> candidates;
+QList<SettingsAudioDevice> ConfigurationTransferController::profileDeviceCandidates(SettingsAudioRole role) const {
+    QList<SettingsAudioDevice> candidates;
     if (!m_profileDevices)
         return candidates;
-    for (const AudioDeviceRecord& device : m_profileDevices->devices) {
-        const bool eligible = role == AudioDeviceRole::output ? device.outputEligible : device.inputEligible;
-        const int channels = (role == AudioDeviceRole::output ? device.outputChannels : device.inputChannels).value_or(0);
-        if (device.alive && eligible && channels > 0)
+    for (const SettingsAudioDevice& device : *m_profileDevices)
+        if (device.serves(role))
             candidates.append(device);
-    }
     return candidates;
 }
 
@@ -423,20 +457,20 @@ void ConfigurationTransferController::setProfileReplacing(const QUuid& profile, 
 }
 
 void ConfigurationTransferController::setProfileDevice(const std::optional<QString>& uid, bool leaveUnchanged,
-                                                       AudioDeviceRole role, const QUuid& profile) {
+                                                       SettingsAudioRole role, const QUuid& profile) {
     if (m_busy)
         return;
-    std::optional<ProfileDeviceChoice> choice;
+    std::optional<SettingsDeviceChoice> choice;
     if (leaveUnchanged) {
         choice.emplace(std::nullopt);
     } else if (uid) {
-        const QList<AudioDeviceRecord> candidates = profileDeviceCandidates(role);
-        const auto found = std::ranges::find(candidates, *uid, &AudioDeviceRecord::uid);
+        const QList<SettingsAudioDevice> candidates = profileDeviceCandidates(role);
+        const auto found = std::ranges::find(candidates, *uid, &SettingsAudioDevice::uid);
         if (found != candidates.end())
-            choice.emplace(AudioPreferredDevice{found->uid, found->name});
+            choice.emplace(*found);
     }
-    QHash<QUuid, ProfileDeviceChoice>& table = role == AudioDeviceRole::input ? mappings.profiles.inputs
-                                                                               : mappings.profiles.outputs;
+    QHash<QUuid, SettingsDeviceChoice>& table = role == SettingsAudioRole::input ? mappings.profiles.inputs
+                                                                                  : mappings.profiles.outputs;
     if (choice)
         table.insert(profile, *choice);
     else
@@ -504,7 +538,7 @@ QList<ConfigurationSection> ConfigurationTransferController::chosenSections() co
 std::expected<ConfigurationMutation::List, Error> ConfigurationTransferController::pendingChanges() const {
     const QList<ConfigurationSection> chosen = chosenSections();
     if (m_shared) {
-        const ProfileImportContext context{m_localProfiles, m_profileDevices};
+        const SettingsImportContext context = importContext();
         return ConfigurationMutation::importChanges(m_shared->filtered(QSet<ConfigurationSection>(chosen.cbegin(), chosen.cend())),
                                                     mappings, &context);
     }
@@ -592,7 +626,7 @@ void ConfigurationTransferController::openSharedImport(const QString& path) {
         if (!file)
             return std::unexpected(file.error());
         // The devices are read here, off the main thread, only for a file that carries profiles.
-        std::optional<std::optional<AudioDeviceSnapshot>> reading;
+        std::optional<std::optional<QList<SettingsAudioDevice>>> reading;
         if (carriesProfiles(*file))
             reading.emplace(readAudio(audio));
         return [file = *std::move(file), reading = std::move(reading)](ConfigurationTransferController& controller) mutable {
@@ -602,7 +636,7 @@ void ConfigurationTransferController::openSharedImport(const QString& path) {
                 controller.setMessage(baseline.error().message);
                 return;
             }
-            const auto local = profiles(*baseline);
+            auto local = savedProfiles(*baseline);
             if (!local) {
                 controller.setMessage(local.error().message);
                 return;
@@ -611,11 +645,13 @@ void ConfigurationTransferController::openSharedImport(const QString& path) {
             controller.m_shared = file;
             const QList<ConfigurationSection> present = file.sections();
             controller.selectedSections = QSet<ConfigurationSection>(present.cbegin(), present.cend());
-            if (file.profiles && file.profiles->isEmpty())
+            const QList<SettingsSectionProfile> imported = namedProfiles(file);
+            if (file.hasSection(ConfigurationSection::profiles) && imported.isEmpty())
                 controller.selectedSections.remove(ConfigurationSection::profiles);
             controller.touch(Field::selectedSections);
-            controller.mappings.profiles = ProfileImportChoices::reset(file.profiles.value_or(QList<PortableProfile>{}));
-            controller.m_localProfiles = *local;
+            controller.mappings.profiles = SettingsProfileChoices::reset(imported);
+            controller.m_localProfiles = local->profiles;
+            controller.m_savedProfileData = local->data;
             controller.touch(Field::localProfiles);
             controller.m_reviewBaseline = *baseline;
             if (reading)
@@ -718,7 +754,8 @@ void ConfigurationTransferController::prepareForNextLaunch() {
     // Imported profiles are mapped again on the worker against a fresh reading of the devices: a
     // device that went or changed since the review refuses the import.
     std::optional<PortableConfiguration> profileFile;
-    if (m_shared && chosenSections().contains(ConfigurationSection::profiles) && m_shared->profiles)
+    if (m_shared && chosenSections().contains(ConfigurationSection::profiles) &&
+        m_shared->hasSection(ConfigurationSection::profiles))
         profileFile = m_shared->filtered({ConfigurationSection::profiles});
     const PendingConfiguration::Source source = m_restoring    ? PendingConfiguration::Source::recovery
                                                 : m_rectangle ? PendingConfiguration::Source::rectangle
@@ -730,12 +767,14 @@ void ConfigurationTransferController::prepareForNextLaunch() {
         folders = mappings.folders.values();
     startJob([this, plan = *plan, baseline, keys, source, sections = chosenSections(), folders,
               access = m_lookups.folders, reviewed = *expected, profileFile, choices = mappings,
-              local = m_localProfiles, audio = m_lookups.audio](const ConfigurationFileWorker& worker) -> Outcome {
+              saved = m_savedProfileData, audio = m_lookups.audio](const ConfigurationFileWorker& worker) -> Outcome {
         if (profileFile) {
-            const ProfileImportContext fresh{local, readAudio(audio)};
+            const SettingsImportContext fresh{saved, readAudio(audio)};
             const auto rebuilt = ConfigurationMutation::importChanges(*profileFile, choices, &fresh);
-            const auto reviewedProfiles = std::ranges::find(plan, TalvornProfileLibrary::key, &ConfigurationMutation::key);
-            if (!rebuilt || rebuilt->size() != 1 || reviewedProfiles == plan.end() || rebuilt->first() != *reviewedProfiles)
+            if (!rebuilt || rebuilt->size() != 1)
+                return std::unexpected(Error::profileNeedsDevice());
+            const auto planned = std::ranges::find(plan, rebuilt->first().key, &ConfigurationMutation::key);
+            if (planned == plan.end() || *planned != rebuilt->first())
                 return std::unexpected(Error::profileNeedsDevice());
         }
         for (const SettingsFolderChoice& folder : folders) {

@@ -7,7 +7,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/ConfigurationRecovery.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
-#include "TALVORN/maintenance/transfer/ProfileImport.h"
+#include "TALVORN/vocabulary/SettingsSection.h"
 
 #include <QObject>
 #include <QSet>
@@ -46,7 +46,7 @@ public:
         std::shared_ptr<SettingsFolderAccess> folders;
         // Reads this computer's audio devices for imported profiles, on the worker thread; none reads
         // nothing, so every device choice waits for a reading.
-        std::shared_ptr<AudioHardwareAccess> audio;
+        std::shared_ptr<SettingsAudioAccess> audio;
     };
 
     ConfigurationTransferController(platform::Defaults& defaults, ConfigurationFileStore store, Lookups lookups = {},
@@ -69,10 +69,10 @@ public:
     const QList<SettingsOpenWindow>& currentWindows() const { return m_currentWindows; }
     // This computer's audio devices as last read for the imported profiles; none until read or after
     // a failed read, which `profileDeviceIssue` then explains.
-    const std::optional<AudioDeviceSnapshot>& profileDevices() const { return m_profileDevices; }
+    const std::optional<QList<SettingsAudioDevice>>& profileDevices() const { return m_profileDevices; }
     const std::optional<QString>& profileDeviceIssue() const { return m_profileDeviceIssue; }
     // The profiles saved on this computer when the shared file was opened.
-    const QList<TalvornProfile>& localProfiles() const { return m_localProfiles; }
+    const QList<SettingsSavedProfile>& localProfiles() const { return m_localProfiles; }
 
     QSet<ConfigurationSection> selectedSections;
     ConfigurationMappings mappings;
@@ -90,9 +90,12 @@ public:
     QMap<QString, QString> rectangleConflicts() const;
     std::optional<QString> rectangleIssue() const;
 
+    // The profiles of the shared file under review as their section names them, in the file's order;
+    // none when the file carries no profiles.
+    QList<SettingsSectionProfile> sharedProfiles() const;
     // The saved profile with the same identifier, for each profile of the shared file that has one
     // (also known as localProfileMatches).
-    QHash<QUuid, TalvornProfile> matchedLocalProfiles() const;
+    QHash<QUuid, SettingsSavedProfile> matchedLocalProfiles() const;
     // How many profiles this computer keeps after the import: the saved ones and every selected
     // imported one that does not replace its saved namesake.
     qsizetype profileCountAfterImport() const;
@@ -101,12 +104,12 @@ public:
     std::optional<QString> profileImportIssue() const;
     // The devices of the last reading that can take `role` now, in reading order (also known as
     // profileDeviceOptions).
-    QList<AudioDeviceRecord> profileDeviceCandidates(AudioDeviceRole role) const;
+    QList<SettingsAudioDevice> profileDeviceCandidates(SettingsAudioRole role) const;
     // The profile choices; each does nothing while a job runs. A device identifier that no candidate
     // for the role has removes the choice; `leaveUnchanged` ignores the identifier.
     void setProfileSelected(const QUuid& profile, bool selected);
     void setProfileReplacing(const QUuid& profile, bool replacing);
-    void setProfileDevice(const std::optional<QString>& uid, bool leaveUnchanged, AudioDeviceRole role,
+    void setProfileDevice(const std::optional<QString>& uid, bool leaveUnchanged, SettingsAudioRole role,
                           const QUuid& profile);
 
     // The sections the open review offers, in the file's fixed order or the copy's own.
@@ -158,10 +161,6 @@ public:
     // place, every workspace window's mapped window is still open as it was, on a connected display.
     std::expected<void, ConfigurationTransferError> validateMappings(const PortableConfiguration& record) const;
 
-    // This computer's saved profiles in a list of stored values: none stored is none; a value that is
-    // no data or does not decode is the profiles section's `unreadableSection`.
-    static std::expected<QList<TalvornProfile>, ConfigurationTransferError>
-    profiles(const ConfigurationMutation::List& values);
 
 signals:
     // One per published field, each after that field changed.
@@ -216,7 +215,9 @@ private:
     void setRecoveries(const QList<ConfigurationRecoverySummary>& recoveries);
     void resetProfileReview();
     // The audio read of a refresh: a reading, or none when it failed.
-    void takeAudioReading(std::optional<AudioDeviceSnapshot> reading);
+    void takeAudioReading(std::optional<QList<SettingsAudioDevice>> reading);
+    // What the profile choices are applied to: the saved profiles as read and the last device reading.
+    SettingsImportContext importContext() const;
 
     // What a job hands back to the main thread: the change to publish, or the failure.
     using Outcome = std::expected<std::function<void(ConfigurationTransferController&)>, ConfigurationTransferError>;
@@ -243,9 +244,11 @@ private:
     std::optional<RectangleMigrationPlan> m_rectangle;
     std::function<QList<ShortcutAssignment>()> m_migrationPeers;
     ConfigurationMutation::List m_reviewBaseline;
-    std::optional<AudioDeviceSnapshot> m_profileDevices;
+    std::optional<QList<SettingsAudioDevice>> m_profileDevices;
     std::optional<QString> m_profileDeviceIssue;
-    QList<TalvornProfile> m_localProfiles;
+    QList<SettingsSavedProfile> m_localProfiles;
+    // The stored data of the profiles' keys when the shared file was opened, which the import merges into.
+    QHash<QString, QByteArray> m_savedProfileData;
     quint32 m_touched = 0;
     QUuid m_generation = QUuid::createUuid();
 };

@@ -18,14 +18,6 @@ using configurationfields::dateFromJson;
 using configurationfields::dateToJson;
 using configurationfields::isDateInRange;
 
-template <typename Item>
-bool distinctIds(const QList<Item>& items) {
-    QSet<QUuid> ids;
-    for (const Item& item : items)
-        ids.insert(item.id);
-    return ids.size() == items.size();
-}
-
 // Decodes one present section into the record; the reader's description on failure.
 std::expected<void, Error> decodeSection(ConfigurationSection section, const QJsonValue& value,
                                          PortableConfiguration& record) {
@@ -39,29 +31,13 @@ std::expected<void, Error> decodeSection(ConfigurationSection section, const QJs
         record.lent.insert(section, *decoded);
         return {};
     }
-    switch (section) {
-    case ConfigurationSection::profiles: {
-        auto profiles = portable::listOf<PortableProfile>(value);
-        if (!profiles)
-            return std::unexpected(profiles.error());
-        record.profiles = *profiles;
-        return {};
-    }
-    default:
-        break;
-    }
     return std::unexpected(Error::unreadableField(QString()));
 }
 
 } // namespace
 
 bool PortableConfiguration::hasSection(ConfigurationSection section) const {
-    switch (section) {
-    case ConfigurationSection::profiles:
-        return profiles.has_value();
-    default:
-        return lent.contains(section);
-    }
+    return lent.contains(section);
 }
 
 QList<ConfigurationSection> PortableConfiguration::sections() const {
@@ -74,13 +50,8 @@ QList<ConfigurationSection> PortableConfiguration::sections() const {
 
 PortableConfiguration PortableConfiguration::filtered(const QSet<ConfigurationSection>& chosen) const {
     PortableConfiguration copy = *this;
-    const auto keep = [&](ConfigurationSection section, auto& field) {
-        if (!chosen.contains(section))
-            field.reset();
-    };
     for (auto it = copy.lent.begin(); it != copy.lent.end();)
         it = chosen.contains(it.key()) ? std::next(it) : copy.lent.erase(it);
-    keep(ConfigurationSection::profiles, copy.profiles);
     return copy;
 }
 
@@ -88,32 +59,13 @@ std::expected<void, ConfigurationTransferError> PortableConfiguration::validate(
     if (record.format != formatName || record.version != 1 || !isDateInRange(record.createdAt) ||
         record.sections().isEmpty())
         return std::unexpected(Error::unsupported());
-    const auto holds = [](bool accepted) -> std::expected<void, Error> {
-        if (!accepted)
-            return std::unexpected(Error::invalid());
-        return {};
-    };
     for (ConfigurationSection section : record.sections()) {
-        std::expected<void, Error> accepted;
-        if (isLentSection(section)) {
-            const auto lender = settingssections::find(configurationSectionName(section));
-            if (!lender)
-                return std::unexpected(Error::unsupported());
-            accepted = lender->accepted(record.lent.value(section));
-            if (!accepted)
-                return accepted;
-            continue;
-        }
-        switch (section) {
-        case ConfigurationSection::profiles:
-            accepted = holds(record.profiles->size() <= mostProfiles && distinctIds(*record.profiles) &&
-                             std::all_of(record.profiles->cbegin(), record.profiles->cend(),
-                                         [](const PortableProfile& profile) { return profile.isValid(); }));
-            break;
-        default:
-            break;
-        }
-        if (!accepted)
+        if (!isLentSection(section))
+            return std::unexpected(Error::unsupported());
+        const auto lender = settingssections::find(configurationSectionName(section));
+        if (!lender)
+            return std::unexpected(Error::unsupported());
+        if (auto accepted = lender->accepted(record.lent.value(section)); !accepted)
             return accepted;
     }
     return {};
@@ -128,8 +80,6 @@ QJsonObject PortableConfiguration::toJson() const {
     };
     for (auto it = lent.cbegin(); it != lent.cend(); ++it)
         put(it.key(), it.value());
-    if (profiles)
-        put(ConfigurationSection::profiles, portable::arrayOf(*profiles));
     return object;
 }
 

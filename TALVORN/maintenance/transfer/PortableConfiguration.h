@@ -2,7 +2,6 @@
 
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
-#include "TALVORN/maintenance/transfer/PortableProfile.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -26,14 +25,12 @@ namespace talvorn {
 struct PortableConfiguration {
     static inline const QString formatName = QStringLiteral("app.talvorn.shared-configuration");
     static constexpr qsizetype byteLimit = 1'048'576;
-    static constexpr qsizetype mostProfiles = 32;
 
     QString format = formatName;
     qint64 version = 1;
     QDateTime createdAt = QDateTime::currentDateTimeUtc();
     // The present sections a tool lends the transfer, each as the file holds it (see isLentSection).
     QMap<ConfigurationSection, QJsonValue> lent;
-    std::optional<QList<PortableProfile>> profiles;
 
     // The acceptance test: format, version, date and at least one section (`unsupported`), then each
     // section's own rules (`invalid`; a tool's own refusal is passed on). A lent section that no tool

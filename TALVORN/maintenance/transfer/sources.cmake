@@ -1,5 +1,4 @@
 list(APPEND MAINTENANCE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ProfileImport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationMutation.cpp
@@ -14,7 +13,6 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationFileWorker.cpp
 )
 list(APPEND MAINTENANCE_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/PortableProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableConfiguration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationExporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationMappings.cpp

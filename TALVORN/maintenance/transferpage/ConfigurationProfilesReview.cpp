@@ -19,34 +19,34 @@ namespace {
 
 using configurationlook::reviewLine;
 
-QString roleTitle(AudioDeviceRole role) {
-    return role == AudioDeviceRole::output ? QObject::tr("Output") : QObject::tr("Input");
+QString roleTitle(SettingsAudioRole role) {
+    return role == SettingsAudioRole::output ? QObject::tr("Output") : QObject::tr("Input");
 }
 
 // The picker of one route of one imported profile: no choice, leave unchanged, a stale device, then
 // the devices that can take the route now.
-QComboBox* devicePicker(ConfigurationTransferController& controller, const PortableProfile& profile,
-                        AudioDeviceRole role, bool busy) {
-    const QList<AudioDeviceRecord> candidates = controller.profileDeviceCandidates(role);
-    const QHash<QUuid, ProfileDeviceChoice>& table =
-        role == AudioDeviceRole::input ? controller.mappings.profiles.inputs : controller.mappings.profiles.outputs;
+QComboBox* devicePicker(ConfigurationTransferController& controller, const SettingsSectionProfile& profile,
+                        SettingsAudioRole role, bool busy) {
+    const QList<SettingsAudioDevice> candidates = controller.profileDeviceCandidates(role);
+    const QHash<QUuid, SettingsDeviceChoice>& table =
+        role == SettingsAudioRole::input ? controller.mappings.profiles.inputs : controller.mappings.profiles.outputs;
     const auto stored = table.constFind(profile.id);
     QString tag;
     if (stored != table.cend())
         tag = stored->has_value() ? (*stored)->uid : ConfigurationProfilesReview::leaveUnchangedTag;
     const bool unavailable = stored != table.cend() && stored->has_value() &&
                              std::none_of(candidates.cbegin(), candidates.cend(),
-                                          [&](const AudioDeviceRecord& device) { return device.uid == (*stored)->uid; });
+                                          [&](const SettingsAudioDevice& device) { return device.uid == (*stored)->uid; });
 
     auto* picker = new QComboBox;
-    picker->setObjectName(QStringLiteral("profile-device:") + (role == AudioDeviceRole::output ? QStringLiteral("output:") : QStringLiteral("input:")) +
+    picker->setObjectName(QStringLiteral("profile-device:") + (role == SettingsAudioRole::output ? QStringLiteral("output:") : QStringLiteral("input:")) +
                           profile.id.toString(QUuid::WithoutBraces).toUpper());
     picker->addItem(QObject::tr("Choose a Device"), QString());
     picker->addItem(QObject::tr("Leave ") + roleTitle(role) + QObject::tr(" Unchanged"),
                     ConfigurationProfilesReview::leaveUnchangedTag);
     if (unavailable)
         picker->addItem(QObject::tr("Unavailable Device"), tag);
-    for (const AudioDeviceRecord& device : candidates)
+    for (const SettingsAudioDevice& device : candidates)
         picker->addItem(device.name, device.uid);
     picker->setCurrentIndex(std::max(picker->findData(tag), 0));
     picker->setEnabled(!busy);
@@ -60,8 +60,8 @@ QComboBox* devicePicker(ConfigurationTransferController& controller, const Porta
     return picker;
 }
 
-QWidget* profileRow(ConfigurationTransferController& controller, const PortableProfile& profile, qsizetype position,
-                    const QHash<QUuid, TalvornProfile>& matched, bool busy) {
+QWidget* profileRow(ConfigurationTransferController& controller, const SettingsSectionProfile& profile, qsizetype position,
+                    const QHash<QUuid, SettingsSavedProfile>& matched, bool busy) {
     auto* row = new QWidget;
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -81,7 +81,7 @@ QWidget* profileRow(ConfigurationTransferController& controller, const PortableP
     auto* label = new QVBoxLayout;
     label->setSpacing(2);
     label->addWidget(reviewLine(QObject::tr("Profile ") + QLocale().toString(qlonglong(position))));
-    label->addWidget(reviewLine(profile.summary(), true, true));
+    label->addWidget(reviewLine(profile.summary, true, true));
     head->addLayout(label, 1);
     layout->addLayout(head);
     if (!selected)
@@ -114,8 +114,8 @@ QWidget* profileRow(ConfigurationTransferController& controller, const PortableP
         });
         details->addWidget(picker, at, 1);
     }
-    for (const AudioDeviceRole role : {AudioDeviceRole::output, AudioDeviceRole::input}) {
-        if (!(role == AudioDeviceRole::output ? profile.usesOutput : profile.usesInput))
+    for (const SettingsAudioRole role : {SettingsAudioRole::output, SettingsAudioRole::input}) {
+        if (!(role == SettingsAudioRole::output ? profile.usesOutput : profile.usesInput))
             continue;
         const int at = rows++;
         details->addWidget(title(roleTitle(role) + QObject::tr(" Device")), at, 0);
@@ -131,8 +131,7 @@ ConfigurationProfilesReview::ConfigurationProfilesReview(ConfigurationTransferCo
     : QWidget(parent) {
     setObjectName(QStringLiteral("configuration-profiles"));
     const bool busy = controller.isBusy();
-    const QList<PortableProfile> profiles =
-        controller.shared() ? controller.shared()->profiles.value_or(QList<PortableProfile>{}) : QList<PortableProfile>{};
+    const QList<SettingsSectionProfile> profiles = controller.sharedProfiles();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
@@ -170,7 +169,7 @@ ConfigurationProfilesReview::ConfigurationProfilesReview(ConfigurationTransferCo
         text->setObjectName(QStringLiteral("configuration-profile-device-issue"));
         layout->addWidget(text);
     }
-    const QHash<QUuid, TalvornProfile> matched = controller.matchedLocalProfiles();
+    const QHash<QUuid, SettingsSavedProfile> matched = controller.matchedLocalProfiles();
     for (qsizetype index = 0; index < profiles.size(); ++index)
         layout->addWidget(profileRow(controller, profiles.at(index), index + 1, matched, busy));
     if (const std::optional<QString> issue = controller.profileImportIssue()) {

@@ -492,7 +492,7 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
         layout.addWidget(refresh, 0, Qt::AlignLeft);
     }
 
-    if (selected.contains(ConfigurationSection::profiles) && file.profiles)
+    if (selected.contains(ConfigurationSection::profiles) && file.hasSection(ConfigurationSection::profiles))
         layout.addWidget(new ConfigurationProfilesReview(controller));
 
     const auto favorites = file.lent.constFind(ConfigurationSection::favorites);

@@ -6,7 +6,6 @@
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
@@ -19,10 +18,6 @@ using Unreadable = SettingsSectionSource::Unreadable;
 
 const QString rulesKey = QStringLiteral("talvorn.keepAwakeRules");
 constexpr qsizetype mostRules = 32;
-
-QByteArray compact(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // Kinds whose local value is not used: the condition comes back with an empty one.
 bool takesNoValue(AwakePredicateKind kind) {
@@ -205,7 +200,7 @@ public:
                 return std::unexpected(rule.error());
             configuration.rules.append(*rule);
         }
-        return QList<SettingsSectionChange>{{rulesKey, compact(configuration.toJson())}};
+        return QList<SettingsSectionChange>{{rulesKey, portable::compact(configuration.toJson())}};
     }
 
     std::expected<void, Error> checkStored(const QString& key, const QByteArray& data) const override {
@@ -226,7 +221,7 @@ public:
         if (!rules)
             return std::unexpected(Error::undecodable());
         rules->isPaused = true;
-        return compact(rules->toJson());
+        return portable::compact(rules->toJson());
     }
 
     QSet<QString> namedApplications(const QJsonValue& value) const override {

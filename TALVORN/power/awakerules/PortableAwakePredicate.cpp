@@ -26,19 +26,17 @@ PortableAwakePredicate::fromJson(const QJsonValue& value) {
     const FieldPresence bundle = portable::presence(object, QStringLiteral("applicationBundleID"), QJsonValue::String);
     if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
-    const auto bad = [](const char* field) {
-        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
-    };
+    using portable::unreadableField;
     if (!id)
-        return bad("id");
+        return unreadableField("id");
     if (!object.value(QStringLiteral("kind")).isString() || !kind)
-        return bad("kind");
+        return unreadableField("kind");
     if (!threshold.isDouble())
-        return bad("threshold");
+        return unreadableField("threshold");
     if (!flag.isBool())
-        return bad("flag");
+        return unreadableField("flag");
     if (bundle == FieldPresence::wrongType)
-        return bad("applicationBundleID");
+        return unreadableField("applicationBundleID");
     PortableAwakePredicate predicate{*id, *kind, threshold.toDouble(), flag.toBool(), std::nullopt};
     if (bundle == FieldPresence::present)
         predicate.applicationBundleID = object.value(QStringLiteral("applicationBundleID")).toString();

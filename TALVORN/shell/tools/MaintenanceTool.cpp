@@ -4,6 +4,7 @@
 #include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/devices/audio/AudioSettingsAccess.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/devices/radial/RadialOptions.h"
@@ -142,7 +143,7 @@ QWidget* makeConfigurationView(AppModel& model) {
         lookups.folders = settingsFolderAccess(std::make_shared<FolderAccess>());
         // Imported profiles are matched with the sound server's devices; the server outlives the window.
         if (audio)
-            lookups.audio = std::make_shared<AudioServerHardware>(*audio);
+            lookups.audio = settingsAudioAccess(std::make_shared<AudioServerHardware>(*audio));
         return std::make_unique<ConfigurationTransferController>(*defaults, ConfigurationFileStore(folder),
                                                                  std::move(lookups));
     };

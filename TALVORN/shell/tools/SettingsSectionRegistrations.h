@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/automation/profiles/ProfilesSettingsSection.h"
 #include "TALVORN/files/FilesSettingsSections.h"
 #include "TALVORN/files/favorites/FavoritesSettingsSection.h"
 #include "TALVORN/power/PowerSettingsSections.h"
@@ -25,6 +26,7 @@ inline void registerSettingsSections() {
     settingssections::add(favoritesSettingsSection());
     settingssections::add(workspacesSettingsSection());
     settingssections::add(utilitiesSettingsSection());
+    settingssections::add(profilesSettingsSection());
 }
 
 } // namespace talvorn

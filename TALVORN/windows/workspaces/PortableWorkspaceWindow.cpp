@@ -20,17 +20,15 @@ PortableWorkspaceWindow::fromJson(const QJsonValue& value) {
     const auto region = NormalizedWindowRegion::fromJson(object.value(QStringLiteral("region")));
     if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
-    const auto bad = [](const char* field) {
-        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
-    };
+    using portable::unreadableField;
     if (!id)
-        return bad("id");
+        return unreadableField("id");
     if (!bundle.isString())
-        return bad("bundleID");
+        return unreadableField("bundleID");
     if (!display.isString())
-        return bad("displayIdentity");
+        return unreadableField("displayIdentity");
     if (!region)
-        return bad("region");
+        return unreadableField("region");
     return PortableWorkspaceWindow{*id, bundle.toString(), display.toString(), *region};
 }
 

@@ -6,7 +6,6 @@
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
 
@@ -19,10 +18,6 @@ using Unreadable = SettingsSectionSource::Unreadable;
 
 const QString workspacesKey = QStringLiteral("talvorn.windowWorkspaces.v1");
 constexpr qsizetype mostWorkspaces = 32;
-
-QByteArray compact(const QJsonObject& object) {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
 
 // The local workspace for an imported one at `position`: named "Workspace " and its place, every window
 // taken from the open window chosen for it, on the display chosen for it; `needsMapping` when one is
@@ -156,7 +151,7 @@ public:
         }
         return QList<SettingsSectionChange>{
             {workspacesKey,
-             compact({{QStringLiteral("version"), 1}, {QStringLiteral("workspaces"), stored}})}};
+             portable::compact({{QStringLiteral("version"), 1}, {QStringLiteral("workspaces"), stored}})}};
     }
 
     std::expected<void, Error> checkStored(const QString& key, const QByteArray& data) const override {

@@ -3,7 +3,6 @@
 #include "TALVORN/maintenance/transfer/ConfigurationExporter.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
-#include "TALVORN/maintenance/transfer/ProfileImport.h"
 #include "TALVORN/power/awakerules/KeepAwakeRuleConfiguration.h"
 #include "TALVORN/windows/workspaces/WindowWorkspace.h"
 #include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
@@ -97,19 +96,21 @@ TEST(ConfigurationImportTest, SavedProfilesTravelWithoutNamesAndArriveMergedOnTh
     ASSERT_OK(there.setValue(TalvornProfileLibrary::key, storedLibrary({speakers})));
     const auto exported = ConfigurationExporter::fromDefaults(there, {Section::profiles});
     ASSERT_OK(exported);
-    ASSERT_EQ(exported->profiles, (QList<PortableProfile>{portableProfileOf(speakers)}));
+    const auto travelling = lentRecord<QList<PortableProfile>>(*exported);
+    ASSERT_EQ(travelling, (QList<PortableProfile>{portableProfileOf(speakers)}));
     EXPECT_FALSE(PortableConfiguration::encoded(*exported)->contains("Desk")) << "no name, no device";
 
     ConfigurationMappings mappings;
-    mappings.profiles = ProfileImportChoices::reset(*exported->profiles);
+    mappings.profiles = ProfileImportChoices::reset(reviewedProfiles(*travelling));
     const TalvornProfile local = savedProfile(QStringLiteral("Imported Profile 1"));
-    AudioDeviceSnapshot devices;
-    devices.devices = {audioDevice(3, QStringLiteral("usb.headset"), QStringLiteral("Headset"), true, true)};
-    const ProfileImportContext context{{local}, devices};
+    const SettingsImportContext context{
+        {{TalvornProfileLibrary::key, storedLibrary({local})}},
+        QList<SettingsAudioDevice>{
+            settingsAudioDevice(audioDevice(3, QStringLiteral("usb.headset"), QStringLiteral("Headset"), true, true))}};
     EXPECT_EQ(ConfigurationMutation::importChanges(*exported, mappings, &context).error().kind, Kind::profileNeedsDevice)
         << "a used route without a choice";
 
-    mappings.profiles.outputs.insert(speakers.id, AudioPreferredDevice{QStringLiteral("usb.headset"), QStringLiteral("Old")});
+    mappings.profiles.outputs.insert(speakers.id, SettingsAudioDevice{QStringLiteral("usb.headset"), QStringLiteral("Old")});
     const auto changes = ConfigurationMutation::importChanges(*exported, mappings, &context);
     ASSERT_OK(changes);
     ASSERT_EQ(changes->size(), 1);

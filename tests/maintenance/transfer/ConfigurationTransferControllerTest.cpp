@@ -450,7 +450,7 @@ protected:
         ASSERT_OK(defaults.setValue(TalvornProfileLibrary::key, storedLibrary({saved})));
         audio->set({headset, microphone, gone});
         ConfigurationTransferController::Lookups lookups;
-        lookups.audio = audio;
+        lookups.audio = settingsAudioAccess(audio);
         controller = std::make_unique<ConfigurationTransferController>(
             defaults, ConfigurationFileStore(root + QStringLiteral("/Configuration")), lookups);
         settle();
@@ -461,7 +461,7 @@ protected:
     QString write(const QList<PortableProfile>& profiles) {
         PortableConfiguration record;
         record.createdAt = QDateTime::currentDateTimeUtc();
-        record.profiles = profiles;
+        setLent(record, profiles);
         const QString path = root + QStringLiteral("/profiles.json");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -480,7 +480,7 @@ TEST_F(ConfigurationProfileReviewTest, OpeningSelectsEveryProfileAndCountsWhatTh
     open();
     EXPECT_EQ(controller->mappings.profiles.selected, (QSet<QUuid>{both.id, awake.id}));
     EXPECT_EQ(controller->mappings.profiles.copyIDs.size(), 2) << "a fresh copy identifier for each";
-    EXPECT_EQ(controller->localProfiles(), QList<TalvornProfile>{saved});
+    EXPECT_EQ(controller->localProfiles(), QList<SettingsSavedProfile>{reviewedSaved(saved)});
     EXPECT_EQ(controller->matchedLocalProfiles().keys(), QList<QUuid>{both.id});
     EXPECT_EQ(controller->profileCountAfterImport(), 3);
     controller->setProfileReplacing(both.id, true);
@@ -488,9 +488,9 @@ TEST_F(ConfigurationProfileReviewTest, OpeningSelectsEveryProfileAndCountsWhatTh
     controller->setProfileSelected(awake.id, false);
     EXPECT_EQ(controller->profileCountAfterImport(), 1);
 
-    EXPECT_EQ(controller->profileDeviceCandidates(AudioDeviceRole::output), QList<AudioDeviceRecord>{headset})
+    EXPECT_EQ(controller->profileDeviceCandidates(SettingsAudioRole::output), QList<SettingsAudioDevice>{settingsAudioDevice(headset)})
         << "a device that is gone or has no output is no output";
-    EXPECT_EQ(controller->profileDeviceCandidates(AudioDeviceRole::input), (QList<AudioDeviceRecord>{headset, microphone}));
+    EXPECT_EQ(controller->profileDeviceCandidates(SettingsAudioRole::input), (QList<SettingsAudioDevice>{settingsAudioDevice(headset), settingsAudioDevice(microphone)}));
 
     controller->openSharedImport(write({}));
     settle();
@@ -503,14 +503,14 @@ TEST_F(ConfigurationProfileReviewTest, TheIssueLineIsWhatPreparingWouldRefuseUnt
     EXPECT_EQ(controller->profileImportIssue(), ConfigurationTransferError::profileNeedsDevice().message);
     EXPECT_FALSE(controller->canPrepareImport());
 
-    controller->setProfileDevice(QStringLiteral("hdmi.tv"), false, AudioDeviceRole::output, both.id);
+    controller->setProfileDevice(QStringLiteral("hdmi.tv"), false, SettingsAudioRole::output, both.id);
     EXPECT_FALSE(controller->mappings.profiles.outputs.contains(both.id)) << "no candidate: the choice is removed";
-    controller->setProfileDevice(QStringLiteral("usb.headset"), false, AudioDeviceRole::output, both.id);
-    controller->setProfileDevice(QStringLiteral("usb.headset"), true, AudioDeviceRole::input, both.id);
+    controller->setProfileDevice(QStringLiteral("usb.headset"), false, SettingsAudioRole::output, both.id);
+    controller->setProfileDevice(QStringLiteral("usb.headset"), true, SettingsAudioRole::input, both.id);
     EXPECT_EQ(controller->mappings.profiles.outputs.value(both.id),
-              ProfileDeviceChoice(AudioPreferredDevice{QStringLiteral("usb.headset"), QStringLiteral("Headset")}));
+              SettingsDeviceChoice(settingsAudioDevice(headset)));
     ASSERT_TRUE(controller->mappings.profiles.inputs.contains(both.id));
-    EXPECT_EQ(controller->mappings.profiles.inputs.value(both.id), ProfileDeviceChoice{}) << "left unchanged";
+    EXPECT_EQ(controller->mappings.profiles.inputs.value(both.id), SettingsDeviceChoice{}) << "left unchanged";
     EXPECT_EQ(controller->profileImportIssue(), std::nullopt);
     ASSERT_TRUE(controller->canPrepareImport());
 
@@ -526,8 +526,8 @@ TEST_F(ConfigurationProfileReviewTest, TheIssueLineIsWhatPreparingWouldRefuseUnt
 
 TEST_F(ConfigurationProfileReviewTest, ThePreparedImportMergesTheProfilesAndADeviceGoneSinceRefusesIt) {
     open();
-    controller->setProfileDevice(QStringLiteral("usb.headset"), false, AudioDeviceRole::output, both.id);
-    controller->setProfileDevice(QStringLiteral("usb.mic"), false, AudioDeviceRole::input, both.id);
+    controller->setProfileDevice(QStringLiteral("usb.headset"), false, SettingsAudioRole::output, both.id);
+    controller->setProfileDevice(QStringLiteral("usb.mic"), false, SettingsAudioRole::input, both.id);
     controller->setProfileReplacing(both.id, true);
     ASSERT_TRUE(controller->canPrepareImport());
 
@@ -563,23 +563,26 @@ TEST_F(ConfigurationProfileReviewTest, UnreadableDevicesAreSaidOnceAndARefreshTh
     EXPECT_EQ(controller->profileDeviceIssue(),
               QStringLiteral("Audio devices could not be read. Refresh the choices, or leave audio unchanged for the "
                              "imported profiles."));
-    EXPECT_TRUE(controller->profileDeviceCandidates(AudioDeviceRole::output).isEmpty());
+    EXPECT_TRUE(controller->profileDeviceCandidates(SettingsAudioRole::output).isEmpty());
 
     audio->set({headset});
     controller->refreshImportChoices();
     EXPECT_TRUE(controller->isBusy()) << "the devices are read as a job, off the main thread";
     settle();
     EXPECT_EQ(controller->profileDeviceIssue(), std::nullopt);
-    EXPECT_EQ(controller->profileDeviceCandidates(AudioDeviceRole::output), QList<AudioDeviceRecord>{headset});
+    EXPECT_EQ(controller->profileDeviceCandidates(SettingsAudioRole::output), QList<SettingsAudioDevice>{settingsAudioDevice(headset)});
 }
 
 TEST_F(ConfigurationProfileReviewTest, AnUnreadableSavedLibraryKeepsTheFileClosed) {
-    ASSERT_OK(defaults.setValue(TalvornProfileLibrary::key, QStringLiteral("not data")));
-    controller->openSharedImport(write({awake}));
-    settle();
-    EXPECT_FALSE(controller->shared());
-    EXPECT_EQ(controller->message(),
-              QStringLiteral("TALVORN Profiles could not be read. Resolve its recovery state before exporting it."));
+    // Text where the library belongs, and data the profiles' own reader refuses.
+    for (const QVariant& stored : {QVariant(QStringLiteral("not data")), QVariant(QByteArray(R"({"version":1})"))}) {
+        ASSERT_OK(defaults.setValue(TalvornProfileLibrary::key, stored));
+        controller->openSharedImport(write({awake}));
+        settle();
+        EXPECT_FALSE(controller->shared()) << stored.toString().toStdString();
+        EXPECT_EQ(controller->message(),
+                  QStringLiteral("TALVORN Profiles could not be read. Resolve its recovery state before exporting it."));
+    }
 }
 
 // Each published field has its own signal; one operation emits the ones it changed, then one redraw.

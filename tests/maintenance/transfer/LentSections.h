@@ -2,6 +2,7 @@
 
 // The sections the tools lend the settings transfer, registered for the tests by the shell's own list,
 // and the typed records of a file's lent sections for tests that read or change one.
+#include "TALVORN/automation/profiles/PortableProfile.h"
 #include "TALVORN/files/FilesSettingsSections.h"
 #include "TALVORN/files/favorites/PortableFavorite.h"
 #include "TALVORN/windows/workspaces/PortableWorkspace.h"
@@ -105,6 +106,9 @@ struct LentCodec<QList<PortableAwakeRule>> : ListCodec<PortableAwakeRule, Config
 
 template <>
 struct LentCodec<QList<PortableWorkspace>> : ListCodec<PortableWorkspace, ConfigurationSection::workspaces> {};
+
+template <>
+struct LentCodec<QList<PortableProfile>> : ListCodec<PortableProfile, ConfigurationSection::profiles> {};
 
 // The typed record of a lent section; nothing when the file leaves the section out.
 template <typename Record>

@@ -215,7 +215,7 @@ TEST_F(PortableConfigurationTest, TheReaderHoldsTheFormatVersionDateAndSizeLimit
 TEST_F(PortableConfigurationTest, AFieldThatDoesNotReadIsNamedByItsPlaceInTheFile) {
     PortableConfiguration record;
     testing::setLent(record, QList<PortableFavorite>{PortableFavorite{QUuid::createUuid(), SavedFolderKind::project}});
-    record.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 60, true}};
+    testing::setLent(record, QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 60, true}});
     PortableAwakeRule rule;
     rule.id = QUuid::createUuid();
     rule.trigger = PortableAwakeRule::Trigger::systemConditions;
@@ -342,9 +342,9 @@ TEST_F(PortableConfigurationTest, AFileCarryingWhatTheWriterRemovesIsRefused) {
              editLent<StatisticsPreferences>(r, [](auto& statistics) { statistics.advanced->recordsHistory = true; });
          }},
         {"a profile that does nothing",
-         [](auto& r) { r.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 60}}; }},
+         [](auto& r) { testing::setLent(r, QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 60}}); }},
         {"a profile of 721 minutes",
-         [](auto& r) { r.profiles = QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 721, true}}; }},
+         [](auto& r) { testing::setLent(r, QList<PortableProfile>{PortableProfile{QUuid::createUuid(), 721, true}}); }},
         {"33 rules",
          [](auto& r) {
              QList<PortableAwakeRule> rules;
@@ -367,8 +367,8 @@ TEST_F(PortableConfigurationTest, AFileCarryingWhatTheWriterRemovesIsRefused) {
 
 TEST_F(PortableConfigurationTest, SectionsAreListedAndFilteredInTheirFixedOrder) {
     PortableConfiguration record;
-    record.profiles = QList<PortableProfile>{};
     record.lent = exported({Section::windows}).lent;
+    testing::setLent(record, QList<PortableProfile>{});
     EXPECT_EQ(record.sections(), (QList<Section>{Section::windows, Section::profiles}));
     const PortableConfiguration none = record.filtered({});
     EXPECT_TRUE(none.sections().isEmpty());

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "TALVORN/automation/profiles/ProfileImport.h"
 #include "TALVORN/automation/profiles/TalvornProfile.h"
 #include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/devices/audio/AudioSettingsAccess.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
+#include "tests/maintenance/transfer/LentSections.h"
 
 #include <QMutex>
 
@@ -33,12 +36,18 @@ inline TalvornProfile savedProfile(const QString& name, std::optional<AudioPrefe
     return profile;
 }
 
+// The saved profile as the transfer's review matches an imported one with it.
+inline SettingsSavedProfile reviewedSaved(const TalvornProfile& profile) {
+    return {profile.id, profile.name};
+}
+
 // The library as the profiles feature stores it.
 inline QByteArray storedLibrary(const QList<TalvornProfile>& profiles) {
     return *TalvornProfileLibrary{TalvornProfileLibrary::currentVersion, profiles}.encode();
 }
 
-// Devices read from a scripted server; a read fails while `failing` is set. Read on the worker.
+// Devices read from a scripted server; a read fails while `failing` is set. Read on the worker; the
+// transfer reads it through `settingsAudioAccess`.
 class ScriptedAudio final : public AudioHardwareAccess {
 public:
     void set(QList<AudioDeviceRecord> devices, bool failing = false) {

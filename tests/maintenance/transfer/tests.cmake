@@ -7,6 +7,5 @@ list(APPEND MAINTENANCE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/PortableConfigurationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationImportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferControllerTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ProfileImportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSectionTest.cpp
 )

@@ -65,7 +65,7 @@ protected:
             lookups.currentDisplays = [this] {
                 return settingsDisplays(displays);
             };
-            lookups.audio = audio;
+            lookups.audio = settingsAudioAccess(audio);
             return std::make_unique<ConfigurationTransferController>(defaults, ConfigurationFileStore(folder),
                                                                      lookups);
         };
@@ -542,7 +542,7 @@ TEST_F(ConfigurationTransferViewTest, SharedProfilesAreChosenMatchedToDevicesAnd
                 audioDevice(2, QStringLiteral("usb.mic"), QStringLiteral("Microphone"), false, true)});
     PortableConfiguration record;
     record.createdAt = QDateTime::currentDateTimeUtc();
-    record.profiles = QList<PortableProfile>{both, awake};
+    testing::setLent(record, QList<PortableProfile>{both, awake});
     make();
     openFile(sharedFile(record));
     ASSERT_NE(find<QWidget>(QStringLiteral("configuration-profiles")), nullptr) << messageLine().toStdString();

@@ -1,6 +1,5 @@
-#include "TALVORN/maintenance/transfer/PortableProfile.h"
+#include "TALVORN/automation/profiles/PortableProfile.h"
 
-#include "TALVORN/maintenance/transfer/ConfigurationRecordFields.h"
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 
 #include <QStringList>
@@ -23,7 +22,7 @@ QString PortableProfile::summary() const {
 }
 
 QJsonObject PortableProfile::toJson() const {
-    return {{QStringLiteral("id"), configurationfields::uuidText(id)},
+    return {{QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper()},
             {QStringLiteral("maximumMinutes"), double(maximumMinutes)},
             {QStringLiteral("usesOutput"), usesOutput},
             {QStringLiteral("usesInput"), usesInput},
@@ -34,28 +33,26 @@ QJsonObject PortableProfile::toJson() const {
 std::expected<PortableProfile, ConfigurationTransferError> PortableProfile::fromJson(const QJsonValue& value) {
     const QJsonObject object = value.toObject();
     const auto id = portable::uuidField(object, QStringLiteral("id"));
-    const auto minutes = configurationfields::integerFromJson(object.value(QStringLiteral("maximumMinutes")));
+    const auto minutes = portable::integerFromJson(object.value(QStringLiteral("maximumMinutes")));
     const QJsonValue output = object.value(QStringLiteral("usesOutput"));
     const QJsonValue input = object.value(QStringLiteral("usesInput"));
     const QJsonValue awake = object.value(QStringLiteral("keepAwake"));
     const QJsonValue display = object.value(QStringLiteral("keepDisplayAwake"));
     if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
-    const auto bad = [](const char* field) {
-        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
-    };
+    using portable::unreadableField;
     if (!id)
-        return bad("id");
+        return unreadableField("id");
     if (!minutes)
-        return bad("maximumMinutes");
+        return unreadableField("maximumMinutes");
     if (!output.isBool())
-        return bad("usesOutput");
+        return unreadableField("usesOutput");
     if (!input.isBool())
-        return bad("usesInput");
+        return unreadableField("usesInput");
     if (!awake.isBool())
-        return bad("keepAwake");
+        return unreadableField("keepAwake");
     if (!display.isBool())
-        return bad("keepDisplayAwake");
+        return unreadableField("keepDisplayAwake");
     return PortableProfile{*id, *minutes, output.toBool(), input.toBool(), awake.toBool(), display.toBool()};
 }
 

@@ -1,4 +1,5 @@
-#include "TALVORN/maintenance/transfer/ProfileImport.h"
+#include "TALVORN/automation/profiles/ProfileImport.h"
+#include "TALVORN/devices/audio/AudioSettingsAccess.h"
 
 #include <QJsonObject>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ TalvornProfile local(const QString& name, const QUuid& id = QUuid::createUuid())
     return profile;
 }
 
-AudioDeviceRecord device(quint32 id, const QString& uid, const QString& name, bool output) {
+SettingsAudioDevice device(quint32 id, const QString& uid, const QString& name, bool output) {
     AudioDeviceRecord record;
     record.objectID = id;
     record.uid = uid;
@@ -28,7 +29,7 @@ AudioDeviceRecord device(quint32 id, const QString& uid, const QString& name, bo
     record.alive = true;
     (output ? record.outputEligible : record.inputEligible) = true;
     (output ? record.outputChannels : record.inputChannels) = 2;
-    return record;
+    return settingsAudioDevice(record);
 }
 
 std::optional<Error> errorOf(const std::expected<TalvornProfileLibrary, ConfigurationTransferError>& mapped) {
@@ -68,23 +69,21 @@ TEST(PortableProfileTest, ImportedProfilesBecomeLocalOnesWithTheChosenDevicesAnd
     const QList<PortableProfile> file{first, second, third};
     ProfileImportContext context;
     context.local = {local(QStringLiteral("imported profile 2")), local(QStringLiteral("Work"), third.id)};
-    AudioDeviceSnapshot reading;
-    reading.devices = {device(1, QStringLiteral("usb-dac"), QStringLiteral("USB DAC (renamed)"), true),
-                       device(2, QStringLiteral("usb-mic"), QStringLiteral("USB Mic"), false)};
-    context.devices = reading;
-    ProfileImportChoices choices = ProfileImportChoices::reset(file);
+    context.devices = QList<SettingsAudioDevice>{device(1, QStringLiteral("usb-dac"), QStringLiteral("USB DAC (renamed)"), true),
+                                                 device(2, QStringLiteral("usb-mic"), QStringLiteral("USB Mic"), false)};
+    ProfileImportChoices choices = ProfileImportChoices::reset(reviewedProfiles(file));
     EXPECT_EQ(choices.selected.size(), 3);
 
     EXPECT_EQ(errorOf(context.mapProfiles(file, choices)), Error::profileNeedsDevice) << "a used route needs a choice";
-    choices.setChoice(AudioPreferredDevice{QStringLiteral("usb-dac"), QStringLiteral("USB DAC")}, AudioDeviceRole::output,
+    choices.setChoice(SettingsAudioDevice{QStringLiteral("usb-dac"), QStringLiteral("USB DAC")}, SettingsAudioRole::output,
                       first.id);
-    choices.setChoice(std::nullopt, AudioDeviceRole::input, first.id);
-    choices.setChoice(std::nullopt, AudioDeviceRole::output, third.id);
+    choices.setChoice(std::nullopt, SettingsAudioRole::input, first.id);
+    choices.setChoice(std::nullopt, SettingsAudioRole::output, third.id);
     EXPECT_EQ(errorOf(context.mapProfiles(file, choices)), Error::profileEmpty) << "the third would do nothing";
-    choices.setChoice(AudioPreferredDevice{QStringLiteral("usb-mic"), QStringLiteral("Mic")}, AudioDeviceRole::output,
+    choices.setChoice(SettingsAudioDevice{QStringLiteral("usb-mic"), QStringLiteral("Mic")}, SettingsAudioRole::output,
                       third.id);
     EXPECT_EQ(errorOf(context.mapProfiles(file, choices)), Error::profileNeedsDevice) << "an input cannot serve the output";
-    choices.setChoice(AudioPreferredDevice{QStringLiteral("usb-dac"), QStringLiteral("USB DAC")}, AudioDeviceRole::output,
+    choices.setChoice(SettingsAudioDevice{QStringLiteral("usb-dac"), QStringLiteral("USB DAC")}, SettingsAudioRole::output,
                       third.id);
 
     const auto mapped = context.mapProfiles(file, choices);
@@ -129,14 +128,14 @@ TEST(PortableProfileTest, TheResultNeverPassesThirtyTwoProfiles) {
     QList<PortableProfile> file;
     for (int n = 0; n < 3; ++n)
         file.push_back(portable(false, false, true));
-    ProfileImportChoices choices = ProfileImportChoices::reset(file);
+    ProfileImportChoices choices = ProfileImportChoices::reset(reviewedProfiles(file));
     EXPECT_EQ(errorOf(context.mapProfiles(file, choices)), Error::profileLimit);
     EXPECT_EQ(context.mapProfiles(file, choices).error().message,
               QStringLiteral("TALVORN keeps up to 32 profiles. Select fewer profiles, replace existing ones, or delete "
                              "profiles you no longer need."));
     // Replacing instead of adding fits.
     file[2].id = context.local[0].id;
-    choices = ProfileImportChoices::reset(file);
+    choices = ProfileImportChoices::reset(reviewedProfiles(file));
     choices.replacing.insert(file[2].id);
     const auto mapped = context.mapProfiles(file, choices);
     ASSERT_TRUE(mapped);

@@ -1,4 +1,4 @@
-#include "TALVORN/maintenance/transfer/ProfileImport.h"
+#include "TALVORN/automation/profiles/ProfileImport.h"
 
 #include <algorithm>
 
@@ -9,17 +9,15 @@ PortableProfile portableProfileOf(const TalvornProfile& profile) {
             profile.keepDisplayAwake};
 }
 
-ProfileImportChoices ProfileImportChoices::reset(const QList<PortableProfile>& imported) {
-    ProfileImportChoices choices;
-    for (const PortableProfile& profile : imported) {
-        choices.selected.insert(profile.id);
-        choices.copyIDs.insert(profile.id, QUuid::createUuid());
-    }
-    return choices;
+SettingsSectionProfile reviewedProfile(const PortableProfile& profile) {
+    return {profile.id, profile.summary(), profile.usesOutput, profile.usesInput};
 }
 
-void ProfileImportChoices::setChoice(const ProfileDeviceChoice& choice, AudioDeviceRole role, const QUuid& profile) {
-    (role == AudioDeviceRole::input ? inputs : outputs).insert(profile, choice);
+QList<SettingsSectionProfile> reviewedProfiles(const QList<PortableProfile>& profiles) {
+    QList<SettingsSectionProfile> reviewed;
+    for (const PortableProfile& profile : profiles)
+        reviewed.append(reviewedProfile(profile));
+    return reviewed;
 }
 
 QString ProfileImportContext::uniqueImportedName(int position, QSet<QString>& namesInUse) {
@@ -67,9 +65,10 @@ ProfileImportContext::mapProfiles(const QList<PortableProfile>& imported, const 
                 continue;
             if (!devices)
                 return std::unexpected(ConfigurationTransferError::profileNeedsDevice());
-            const auto carrying = std::ranges::count(devices->devices, (*choice)->uid, &AudioDeviceRecord::uid);
-            const std::optional<AudioDeviceRecord> found = devices->device((*choice)->uid);
-            if (carrying != 1 || !found || !found->canServe(role))
+            const auto carrying = std::ranges::count(*devices, (*choice)->uid, &SettingsAudioDevice::uid);
+            const auto found = std::ranges::find(*devices, (*choice)->uid, &SettingsAudioDevice::uid);
+            if (carrying != 1 || !found->serves(role == AudioDeviceRole::input ? SettingsAudioRole::input
+                                                                                : SettingsAudioRole::output))
                 return std::unexpected(ConfigurationTransferError::profileNeedsDevice());
             // The name this computer gives the device now, not the one stored with the choice.
             (role == AudioDeviceRole::output ? profile.output : profile.input) = AudioPreferredDevice{found->uid, found->name};
