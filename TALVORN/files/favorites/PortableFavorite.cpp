@@ -15,13 +15,10 @@ std::expected<PortableFavorite, ConfigurationTransferError> PortableFavorite::fr
     const auto kind = savedFolderKind(kindText.toString());
     if (!value.isObject())
         return std::unexpected(ConfigurationTransferError::undecodable());
-    const auto bad = [](const char* field) {
-        return std::unexpected(ConfigurationTransferError::unreadableField(QString::fromLatin1(field)));
-    };
     if (!id)
-        return bad("id");
+        return portable::unreadableField("id");
     if (!kindText.isString() || !kind)
-        return bad("kind");
+        return portable::unreadableField("kind");
     return PortableFavorite{*id, *kind};
 }
 
