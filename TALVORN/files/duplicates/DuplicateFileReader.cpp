@@ -75,22 +75,31 @@ DuplicateFileReader::~DuplicateFileReader() {
 }
 
 std::expected<int, DuplicateFailure> DuplicateFileReader::heldParent(const DuplicateFile& file, int rootFd, QByteArray& name) {
-    const QByteArray path = file.relativePath.toUtf8();
-    const qsizetype slash = path.lastIndexOf('/');
-    name = path.mid(slash + 1);
+    name = file.relativePath.toUtf8();
+    const qsizetype slash = name.lastIndexOf('/');
+    // Files are read in path order, so most share the folder of the one before: that one is known
+    // by comparing the text, without a lookup or a copy of the folder's path.
+    const QByteArrayView folder(name.constData(), std::max<qsizetype>(slash, 0));
+    const bool sameAsLast = slash > 0 && m_heldRoot == rootFd && m_last >= 0 && folder == QByteArrayView(m_lastFolder);
+    const QByteArray folderPath = slash > 0 && !sameAsLast ? folder.toByteArray() : QByteArray();
+    name.remove(0, slash + 1);
     if (name.isEmpty() || name == "." || name == ".." || name.contains('\0'))
         return fail(E::changed);
     if (slash < 0)
         return rootFd;
+    if (sameAsLast)
+        return m_last;
     if (m_heldRoot != rootFd) {
         for (const int fd : std::as_const(m_held))
             m_ops.close(fd);
         m_held.clear();
         m_heldRoot = rootFd;
     }
-    const QByteArray folder = path.left(slash);
-    if (const auto held = m_held.constFind(folder); held != m_held.cend())
-        return *held;
+    m_last = -1;
+    if (const auto held = m_held.constFind(folderPath); held != m_held.cend()) {
+        m_lastFolder = folderPath;
+        return m_last = *held;
+    }
     auto parent = openParent(file, rootFd);
     if (!parent)
         return std::unexpected(parent.error());
@@ -99,8 +108,9 @@ std::expected<int, DuplicateFailure> DuplicateFileReader::heldParent(const Dupli
             m_ops.close(fd);
         m_held.clear();
     }
-    m_held.insert(folder, parent->first);
-    return parent->first;
+    m_held.insert(folderPath, parent->first);
+    m_lastFolder = folderPath;
+    return m_last = parent->first;
 }
 
 std::expected<int, DuplicateFailure> DuplicateFileReader::openUnchecked(const DuplicateFile& file, int rootFd) {

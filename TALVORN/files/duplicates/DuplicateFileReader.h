@@ -26,6 +26,11 @@ public:
     // The most that the files of one size read in step hold at once, per reader: enough for the
     // files of a size that a folder holds by the hundred to be read and compared together.
     static constexpr qint64 windowBlockBytes = 16777216;
+    // The most files of one size held open at once while read in rounds.
+    static constexpr qsizetype heldOpen = 16;
+    // Fewer files of a window than this are read by its one reader: handing them out cost more than
+    // it saved.
+    static constexpr qsizetype sharedFiles = 32;
     using Progress = std::function<void(const DuplicateProgress&)>;
 
     DuplicateFileReader(FileOps& ops, std::stop_token stop) : m_ops(ops), m_stop(std::move(stop)) {}
@@ -61,14 +66,20 @@ public:
         qint64 bytes = 0;
         qsizetype sameAs = -1;
     };
+    // Runs `each` for every index below `count`, on the calling thread with the given reader and on
+    // any other readers free to join in, each with its own; returns once every call has.
+    using Item = std::function<void(DuplicateFileReader&, qsizetype)>;
+    using Sharing = std::function<void(qsizetype count, const Item& each)>;
     // Digests and compares the files of one size, all of them in step, so each byte is read at most
     // once: every chunk is compared with the chunk of the file it has matched so far, and hashed once
     // for the files that still match each other; a file that matches none is left there. Files too
     // many for one block are read a block at a time and matched across blocks by checksum alone.
     // Holds at most 16 of the files open at once. Files past `allowance` bytes are not read and answer
-    // `budget`. `progress` (may be null) is told the bytes read so far at most every 0.15 s.
+    // `budget`. `progress` (may be null) is told the bytes read so far at most every 0.15 s. Files read
+    // whole in one go may be read through `sharing` (may be null) by other readers, into this
+    // reader's block; the result is the same.
     std::vector<GroupRead> readGroup(const QList<DuplicateFile>& files, int rootFd, qint64 allowance,
-                                     const std::function<void(qint64)>& progress);
+                                     const std::function<void(qint64)>& progress, const Sharing& sharing = {});
 
 private:
     // Reads up to `size` bytes, retrying an interrupted read after a cancellation check; fewer bytes
@@ -91,6 +102,9 @@ private:
     std::stop_token m_stop;
     int m_heldRoot = -1;
     QHash<QByteArray, int> m_held;
+    // The last folder used, one of those held.
+    QByteArray m_lastFolder;
+    int m_last = -1;
     std::unique_ptr<char[]> m_first;
     struct FreeDeleter {
         void operator()(char* block) const { std::free(block); }

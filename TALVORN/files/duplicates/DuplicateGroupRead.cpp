@@ -11,6 +11,7 @@
 #include "TALVORN/files/duplicates/DuplicateReadSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <string_view>
@@ -53,7 +54,8 @@ size_t fingerprint(const char* bytes, qint64 length) {
 
 std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const QList<DuplicateFile>& files, int rootFd,
                                                                           qint64 allowance,
-                                                                          const std::function<void(qint64)>& progress) {
+                                                                          const std::function<void(qint64)>& progress,
+                                                                          const Sharing& sharing) {
     std::vector<GroupRead> out(size_t(files.size()));
     if (files.isEmpty())
         return out;
@@ -77,7 +79,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
     // at once and closed: held open from round to round they were cut into windows of 16, and every
     // one of them had to be read to its end and hashed anyway to meet its copies across windows.
     constexpr qint64 blockBytes = windowBlockBytes;
-    constexpr qsizetype heldOpen = 16;
+    constexpr qsizetype heldOpen = DuplicateFileReader::heldOpen;
     const qsizetype together = std::min<qsizetype>(fitting, heldOpen);
     const bool whole = together > 0 && size <= blockBytes / together;
     const bool inOneGo = whole && size > chunkBytes && fitting > heldOpen;
@@ -104,7 +106,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
             read.digest = cancelled();
         return std::move(out);
     };
-    qint64 total = 0;
+    std::atomic<qint64> total = 0;
     auto lastReport = Clock::now();
     QHash<QString, qsizetype> firsts; // digest to the first file of those contents, across windows
     for (qsizetype begin = 0; begin < fitting; begin += window) {
@@ -126,13 +128,15 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                 if (each.fd >= 0)
                     m_ops.close(std::exchange(each.fd, -1));
         };
-        const auto drop = [&](qsizetype m, DuplicateFailure failure) {
+        // The descriptors of one member are only ever used by the reader that opened them.
+        const auto dropBy = [&](DuplicateFileReader& by, qsizetype m, DuplicateFailure failure) {
             Member& member = members[size_t(m)];
             if (member.fd >= 0)
-                m_ops.close(std::exchange(member.fd, -1));
+                by.m_ops.close(std::exchange(member.fd, -1));
             member.live = false;
             out[size_t(begin + m)].digest = std::unexpected(failure);
         };
+        const auto drop = [&](qsizetype m, DuplicateFailure failure) { dropBy(*this, m, failure); };
         {
             std::unique_ptr<EVP_MD_CTX, EvpDeleter> start(EVP_MD_CTX_new());
             if (!start || !sha256() || EVP_DigestInit_ex(start.get(), sha256(), nullptr) != 1) {
@@ -144,52 +148,72 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
         }
         for (qint64 round = 0; round < rounds; ++round) {
             const auto [offset, length] = span(round);
-            for (qsizetype m = 0; m < count; ++m) {
+            // One member's bytes of this round into its place; false when the scan was cancelled.
+            const auto fillOne = [&, offset = offset, length = length](DuplicateFileReader& by, qsizetype m) {
                 Member& member = members[size_t(m)];
                 if (!member.live)
-                    continue;
-                if (m_stop.stop_requested()) {
-                    closeAll();
-                    return stopAll();
-                }
+                    return true;
+                if (by.m_stop.stop_requested())
+                    return false;
                 if (member.fd < 0) {
                     // Its stamp is checked once its bytes are read, before they count for anything:
                     // a file replaced in between is told apart there.
-                    auto fd = openUnchecked(files.at(begin + m), rootFd);
+                    auto fd = by.openUnchecked(files.at(begin + m), rootFd);
                     if (!fd) {
-                        drop(m, fd.error());
-                        continue;
+                        dropBy(by, m, fd.error());
+                        return true;
                     }
                     member.fd = *fd;
                 }
                 DuplicateProgress counted;
-                const auto got = fill(member.fd, slot(m) + offset, length, counted);
+                const auto got = by.fill(member.fd, slot(m) + offset, length, counted);
                 out[size_t(begin + m)].bytes += counted.bytesRead;
                 total += counted.bytesRead;
                 if (!got) {
                     if (got.error().isCancelled()) {
-                        closeAll();
-                        return stopAll();
+                        by.m_ops.close(std::exchange(member.fd, -1));
+                        return false;
                     }
-                    drop(m, got.error());
-                    continue;
+                    dropBy(by, m, got.error());
+                    return true;
                 }
                 if (*got < length) {
-                    drop(m, DuplicateFailure::of(E::changed));
-                    continue;
+                    dropBy(by, m, DuplicateFailure::of(E::changed));
+                    return true;
                 }
                 if (round + 1 == rounds) {
                     // All its bytes are in: it is checked and closed now, not held to the window's end.
-                    if (auto checked = verify(member.fd, files.at(begin + m)); !checked) {
-                        drop(m, checked.error());
-                        continue;
+                    if (auto checked = by.verify(member.fd, files.at(begin + m)); !checked) {
+                        dropBy(by, m, checked.error());
+                        return true;
                     }
-                    m_ops.close(std::exchange(member.fd, -1));
+                    by.m_ops.close(std::exchange(member.fd, -1));
                 }
-                if (progress && Clock::now() - lastReport >= reportInterval) {
+                if (&by == this && progress && Clock::now() - lastReport >= reportInterval) {
                     progress(total);
                     lastReport = Clock::now();
                 }
+                return true;
+            };
+            // Read in one go, each file is opened, read and closed by one reader: the files of a large
+            // size are spread over the readers free to help, rather than the one that took the size
+            // reading them all while the others wait with nothing left to take. Held open from round
+            // to round, a file stays with this reader, whose descriptors are its own.
+            bool stopped = false;
+            if (sharing && rounds == 1 && count >= sharedFiles) {
+                std::atomic<bool> cancelled = false;
+                sharing(count, [&](DuplicateFileReader& by, qsizetype m) {
+                    if (!fillOne(by, m))
+                        cancelled = true;
+                });
+                stopped = cancelled;
+            } else {
+                for (qsizetype m = 0; m < count && !stopped; ++m)
+                    stopped = !fillOne(*this, m);
+            }
+            if (stopped) {
+                closeAll();
+                return stopAll();
             }
             // Each file meets the files that matched its match so far, in path order: the first of
             // them whose chunk it equals is its match from now on, else it starts a kind of its own.

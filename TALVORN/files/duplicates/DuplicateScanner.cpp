@@ -1,5 +1,6 @@
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
 
+#include "TALVORN/files/duplicates/DuplicateFolderListing.h"
 #include "TALVORN/files/duplicates/DuplicateReadAhead.h"
 #include "TALVORN/files/duplicates/DuplicateReadSupport.h"
 #include "TALVORN/files/favorites/FolderAccessing.h"
@@ -7,7 +8,6 @@
 #include "platform/files/MountTable.h"
 
 #include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,27 +24,6 @@
 namespace talvorn {
 
 using namespace duplicates;
-
-namespace {
-
-bool sameFolder(const FileStatus& a, const FileStatus& b) {
-    return a.device == b.device && a.inode == b.inode && a.birthSeconds == b.birthSeconds &&
-           a.birthNanoseconds == b.birthNanoseconds;
-}
-
-bool validUtf8(const char* name) {
-    // Most names are plain ASCII: no decoder is made for them.
-    bool ascii = true;
-    for (const char* c = name; *c && ascii; ++c)
-        ascii = static_cast<unsigned char>(*c) < 0x80;
-    if (ascii)
-        return true;
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(QByteArrayView(name, qsizetype(std::strlen(name))));
-    return !decoder.hasError() && !decoded.isNull();
-}
-
-} // namespace
 
 DuplicateScanner::DuplicateScanner(Dependencies dependencies) : m_deps(std::move(dependencies)) {
     if (!m_deps.isLocal)
@@ -81,17 +60,10 @@ QHash<qint64, QList<DuplicateFile>> DuplicateScanner::groupBySize(const QList<Du
 // The working state of one scan; nothing of it outlives the call.
 struct DuplicateScanner::Scan {
     struct Frame {
-        DIR* stream = nullptr;
+        FolderListing* listing = nullptr;
+        size_t next = 0;
         QString path;
         qint64 pathBytes = 0; // of `path` in UTF-8
-        Frame(DIR* s, QString p, qint64 bytes) : stream(s), path(std::move(p)), pathBytes(bytes) {}
-        Frame(Frame&& other) noexcept
-            : stream(std::exchange(other.stream, nullptr)), path(std::move(other.path)), pathBytes(other.pathBytes) {}
-        Frame& operator=(Frame&&) = delete;
-        ~Frame() {
-            if (stream)
-                ::closedir(stream);
-        }
     };
 
     const DuplicateScanner& scanner;
@@ -139,7 +111,7 @@ struct DuplicateScanner::Scan {
 std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, const FileStatus& root) {
     FileOps& ops = scanner.m_deps.ops;
     const Limits& limits = scanner.m_deps.limits;
-    std::vector<Frame> stack;
+    FolderListing rootListing;
     {
         auto copy = ops.duplicate(rootFd);
         if (!copy)
@@ -149,8 +121,23 @@ std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, c
             ops.close(*copy);
             return fail(E::unavailable);
         }
-        stack.emplace_back(stream, QString(), 0);
+        rootListing.handle = std::make_shared<FolderHandle>(stream);
     }
+    // Folders are read ahead by workers, at most a limit's worth of entries ahead; the walk takes the
+    // entries in each folder's own order, so every count, issue, cut and recorded name is the one a
+    // walk on one thread gives. Declared after the listings it reads, so it is joined before they go.
+    FolderReading reading(ops, root.device, limits.depth, std::max<qint64>(limits.entries, 20000), stop);
+    reading.need(rootListing);
+    reading.start(readerThreads(limits.threads) - 1);
+    std::vector<Frame> stack;
+    stack.push_back(Frame{&rootListing, 0, QString(), 0});
+    const auto pop = [&] {
+        FolderListing* done = stack.back().listing;
+        stack.pop_back();
+        reading.walked(qint64(done->items.size()));
+        std::vector<ListedItem>().swap(done->items); // its subfolders are walked: their listings go too
+    };
+    using Kind = ListedItem::Kind;
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (stop.stop_requested())
@@ -159,79 +146,67 @@ std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, c
             result.limitReached = true;
             return {};
         }
-        errno = 0;
-        const dirent* entry = ::readdir(top.stream);
-        if (!entry) {
-            if (errno != 0)
+        FolderListing& listing = *top.listing;
+        if (top.next == listing.items.size()) {
+            if (listing.readError)
                 issue(top.path, QStringLiteral("Could not finish reading this folder."));
-            stack.pop_back();
+            pop();
             continue;
         }
-        const char* rawName = entry->d_name;
-        if (!validUtf8(rawName)) {
+        ListedItem& item = listing.items[top.next++];
+        if (item.kind == Kind::badName) {
             issue(top.path, QStringLiteral("An item name could not be decoded."));
             continue;
         }
-        if (std::strcmp(rawName, ".") == 0 || std::strcmp(rawName, "..") == 0)
-            continue;
         ++record.entries;
-        if (rawName[0] == '.') {
+        if (item.kind == Kind::hidden) {
             ++result.skippedHidden;
             continue;
         }
-        const QByteArray name(rawName);
+        const QByteArrayView name = listing.nameOf(item);
         const QString nameText = QString::fromUtf8(name);
         const qint64 bytes = top.path.isEmpty() ? name.size() : top.pathBytes + 1 + name.size();
         const QString path = top.path.isEmpty() ? nameText : top.path + QLatin1Char('/') + nameText;
-        const int folderFd = ::dirfd(top.stream);
-        const auto status = ops.status(folderFd, name);
-        if (!status) {
+        if (item.kind == Kind::noStatus) {
             issue(path, QStringLiteral("Could not read metadata."));
             continue;
         }
-        if (status->device != root.device) {
+        const FileStatus& status = item.status;
+        if (status.device != root.device) {
             ++result.skippedMounts;
             continue;
         }
-        if (S_ISLNK(status->mode)) {
+        if (S_ISLNK(status.mode)) {
             ++result.skippedLinks;
             continue;
         }
-        if (S_ISDIR(status->mode)) {
+        if (S_ISDIR(status.mode)) {
             // Linux has no folders that are packages.
-            if (qint64(stack.size()) >= limits.depth) {
+            if (!item.child) {
                 issue(path, QStringLiteral("Folder depth limit reached."));
                 result.limitReached = true;
                 continue;
             }
-            auto fd = ops.openFolder(folderFd, name);
-            if (!fd) {
-                issue(path, QStringLiteral("Could not open this folder."));
-                continue;
+            FolderListing& child = *item.child;
+            reading.need(child);
+            switch (child.opened) {
+            case FolderListing::Opened::cannotOpen: issue(path, QStringLiteral("Could not open this folder.")); break;
+            case FolderListing::Opened::changed: issue(path, QStringLiteral("Folder changed during the scan.")); break;
+            case FolderListing::Opened::cannotRead: issue(path, QStringLiteral("Could not read this folder.")); break;
+            case FolderListing::Opened::yes:
+                stack.push_back(Frame{&child, 0, path, bytes}); // `top` is not used past this point
+                reportWhenDue();
+                break;
             }
-            const auto opened = ops.status(*fd, {});
-            if (!opened || opened->device != root.device || !sameFolder(*opened, *status)) {
-                ops.close(*fd);
-                issue(path, QStringLiteral("Folder changed during the scan."));
-                continue;
-            }
-            DIR* stream = ::fdopendir(*fd);
-            if (!stream) {
-                ops.close(*fd);
-                issue(path, QStringLiteral("Could not read this folder."));
-                continue;
-            }
-            stack.emplace_back(stream, path, bytes); // `top` is not used past this point
-            reportWhenDue();
             continue;
         }
-        if (!S_ISREG(status->mode) || status->size < 0) {
+        if (!S_ISREG(status.mode) || status.size < 0) {
             ++result.skippedSpecial;
             reportWhenDue();
             continue;
         }
         // Linux has no alias files: a symbolic link is the only kind, counted above.
-        const DuplicateFileStamp stamp = stampOf(*status);
+        const DuplicateFileStamp stamp = stampOf(status);
         if (!seen.insert(Identity{stamp.device, stamp.inode, stamp.birthSeconds, stamp.birthNanoseconds}).second) {
             ++result.skippedHardLinks;
             continue;
@@ -265,16 +240,17 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
     record.bytesRead = 0;
     report();
 
-    std::vector<const QList<DuplicateFile>*> order;
-    for (auto& [size, list] : candidates) {
+    std::vector<QList<DuplicateFile>*> order;
+    for (auto& [size, list] : candidates)
+        order.push_back(&list);
+    const auto prepare = [](QList<DuplicateFile>& list) {
         std::sort(list.begin(), list.end(),
                   [](const DuplicateFile& a, const DuplicateFile& b) { return duplicateTextLess(a.relativePath, b.relativePath); });
-        order.push_back(&list);
-    }
+    };
     const int threads = readerThreads(limits.threads);
     std::optional<ReadAheadPool> pool;
     if (threads > 1 && !order.empty())
-        pool.emplace(scanner.m_deps.ops, order, rootFd, limits.contentBytes, threads, stop);
+        pool.emplace(scanner.m_deps.ops, order, prepare, rootFd, limits.contentBytes, threads, stop);
 
     DuplicateFileReader reader(scanner.m_deps.ops, stop);
     // The groups in the order their first files came; a checksum names one only among the files of
@@ -282,10 +258,12 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
     std::vector<DuplicateGroup> buckets;
     bool budgetSpent = false;
     size_t sizeIndex = 0;
-    for (const auto& [size, list] : candidates) {
+    for (auto& [size, list] : candidates) {
         std::optional<ReadAhead> ahead;
         if (pool)
             ahead = pool->take(sizeIndex, [this] { report(); });
+        if (!ahead || ahead->reads.empty())
+            prepare(list); // no worker read them, nor put them in order
         ++sizeIndex;
         if (stop.stop_requested())
             return cancelled();
@@ -302,10 +280,13 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
         }
         if (reads.empty()) {
             const qint64 before = record.bytesRead;
-            reads = reader.readGroup(list, rootFd, limits.contentBytes - before, [&](qint64 soFar) {
-                record.bytesRead = before + soFar;
-                report();
-            });
+            reads = reader.readGroup(
+                list, rootFd, limits.contentBytes - before,
+                [&](qint64 soFar) {
+                    record.bytesRead = before + soFar;
+                    report();
+                },
+                pool ? pool->sharing(reader) : DuplicateFileReader::Sharing());
             record.bytesRead = before;
         }
         QHash<QString, size_t> ofChecksum; // to the bucket of this size
@@ -347,13 +328,13 @@ std::expected<QList<DuplicateGroup>, DuplicateFailure> DuplicateScanner::Scan::c
             break;
     }
 
-    pool.reset();
 
     std::vector<const DuplicateFile*> grouped;
     for (const DuplicateGroup& bucket : buckets)
         if (bucket.files.size() >= 2)
             for (const DuplicateFile& file : bucket.files)
                 grouped.push_back(&file);
+    pool.reset();
     const auto checks = checkAll(scanner.m_deps.ops, grouped, rootFd, threads, stop);
     QList<DuplicateGroup> groups;
     size_t checked = 0;

@@ -1,6 +1,7 @@
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DuplicateController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DuplicateFileReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DuplicateFolderListing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DuplicateGroupRead.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DuplicateModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DuplicateReadAhead.cpp

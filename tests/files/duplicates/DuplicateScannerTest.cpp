@@ -420,8 +420,9 @@ TEST_F(DuplicateScannerTest, ReaderThreadsHoldNoneOfTheProgramsOtherDescriptors)
 
 TEST_F(DuplicateScannerTest, ReadersWorkingAheadGiveTheSerialScansResult) {
     // Groups of two to five, same-size decoys that differ at the start or the end, files larger than
-    // a read chunk, a file that changes as it is first read, one that cannot be opened, and a content
-    // limit that cuts the scan in the middle of the candidates.
+    // a read chunk, a file that changes as it is first read, one that cannot be opened, a size of
+    // enough files for its reading to be shared among the readers, folders read ahead of the walk,
+    // and a content limit and an entry limit that cut the scan in the middle.
     for (int group = 0; group < 24; ++group) {
         const QByteArray body = QByteArray::number(group).repeated(group % 3 == 0 ? 40'000 : 700).left(group % 3 == 0 ? 270'000 : 1'500 + group);
         for (int copy = 0; copy < 2 + group % 4; ++copy)
@@ -436,6 +437,14 @@ TEST_F(DuplicateScannerTest, ReadersWorkingAheadGiveTheSerialScansResult) {
     put("g4/c1.bin", QByteArray(1'504, '!')); // the group's size, another contents
     for (int i = 0; i < 30; ++i)
         put(QStringLiteral("unique/u%1").arg(i), QByteArray(3'000 + i, 'u'));
+    // Every third file of the shared size a copy of one of three, one that cannot be opened, spread
+    // over nested folders.
+    for (int i = 0; i < 70; ++i) {
+        QByteArray body(2'222, char('k' + (i % 3 == 0 ? i % 9 : i % 50)));
+        body[0] = char(i % 3 == 0 ? 'k' : i);
+        put(QStringLiteral("shared/n%1/deep%2/m%3.bin").arg(i % 4).arg(i % 5).arg(i), body);
+    }
+    put("shared/n1/c0.bin", QByteArray(2'222, 'k'));
     m_ops.unreadable.insert("c0.bin"); // the first copy of every group
     const QByteArray fifth = QByteArray::number(5).repeated(700).left(1'505);
     const auto armChange = [&] {
@@ -446,10 +455,12 @@ TEST_F(DuplicateScannerTest, ReadersWorkingAheadGiveTheSerialScansResult) {
     struct Cut {
         const char* name;
         qint64 contentBytes;
+        qint64 entries;
     };
-    for (const Cut& cut : {Cut{"whole", 1073741824}, Cut{"cut", 1'500'000}}) {
+    for (const Cut& cut : {Cut{"whole", 1073741824, 100000}, Cut{"content", 1'500'000, 100000}, Cut{"entries", 1073741824, 150}}) {
         DuplicateScanner::Limits serial;
         serial.contentBytes = cut.contentBytes;
+        serial.entries = cut.entries;
         serial.threads = 1;
         armChange();
         m_reports.clear();
@@ -458,11 +469,16 @@ TEST_F(DuplicateScannerTest, ReadersWorkingAheadGiveTheSerialScansResult) {
         const DuplicateProgress last = m_reports.last();
         ASSERT_TRUE(oracle.has_value()) << cut.name;
         EXPECT_FALSE(oracle->groups.isEmpty()) << cut.name;
-        EXPECT_TRUE(oracle->issues.contains(QStringLiteral("g5/changing.bin: ") + errorDescription(DuplicateError::changed)) ||
-                    cut.contentBytes < 1073741824)
+        const bool whole = cut.contentBytes == 1073741824 && cut.entries == 100000;
+        EXPECT_TRUE(oracle->issues.contains(QStringLiteral("g5/changing.bin: ") + errorDescription(DuplicateError::changed)) || !whole)
             << cut.name;
-        EXPECT_GE(oracle->issueCount, 16) << cut.name;
-        EXPECT_EQ(oracle->limitReached, cut.contentBytes < 1073741824) << cut.name;
+        EXPECT_TRUE(oracle->issues.contains(QStringLiteral("shared/n1/c0.bin: ") + errorDescription(DuplicateError::unavailable)) ||
+                    !whole)
+            << cut.name;
+        if (cut.entries == 100000) {
+            EXPECT_GE(oracle->issueCount, whole ? 17 : 16) << cut.name;
+        }
+        EXPECT_EQ(oracle->limitReached, !whole) << cut.name;
         for (int threads : {0, 2, 4, 8, 8, 8}) {
             armChange();
             m_reports.clear();
