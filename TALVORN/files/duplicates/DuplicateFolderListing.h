@@ -3,7 +3,7 @@
 // The duplicate scan's walk reads folders ahead of itself, as the disk space scan does: the kernel's
 // name lookups and metadata calls of a tree's folders were a fifth of a warm scan, made on one thread
 // before any file could be read. Internal to the duplicate finder.
-#include "TALVORN/files/output/FileOps.h"
+#include "TALVORN/output/FileOps.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
