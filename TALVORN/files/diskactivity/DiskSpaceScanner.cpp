@@ -1,5 +1,6 @@
 #include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
 
+#include "TALVORN/files/diskactivity/FolderReadAhead.h"
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
 #include "TALVORN/files/favorites/FolderAccessing.h"
 #include "TALVORN/output/FileOps.h"
@@ -9,15 +10,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <sys/stat.h>
 #include <vector>
@@ -29,19 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto reportInterval = std::chrono::milliseconds(150);
 constexpr int keptIssues = 50;
-
-// An open folder, closed when the last of its subfolders waiting to be opened from it has been.
-struct FolderHandle {
-    DIR* stream = nullptr;
-    explicit FolderHandle(DIR* s) : stream(s) {}
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
-    ~FolderHandle() {
-        if (stream)
-            ::closedir(stream);
-    }
-    int fd() const { return ::dirfd(stream); }
-};
 
 struct Listing;
 
@@ -57,218 +41,69 @@ struct Item {
     std::unique_ptr<Listing> child;
 };
 
-// A folder read whole: opened from its parent's descriptor and checked to be the folder its parent's
-// read saw, then every entry's metadata. Folders are read by the workers ahead of the walk, or by the
-// walk itself when it gets to one first; the walk then takes the items in order, exactly as if it had
-// read the folder at that moment.
-struct Listing {
-    enum class Opened : quint8 { yes, cannotOpen, changed, cannotRead };
-    enum class State : quint8 { waiting, reading, ready };
-    // Known when the parent is read.
-    std::shared_ptr<FolderHandle> parent;
-    QByteArray name;
-    FileStatus seen;
-    qint64 level = 1;
+struct Listing : FolderListingBase<Item> {
     // The folder is, or lies inside, one whose name ends in ".app": its files are applications.
     bool application = false;
-    // Known once read.
-    Opened opened = Opened::yes;
-    std::vector<Item> items;
-    std::vector<char> names;
-    bool readError = false;
-    State state = State::waiting; // guarded by the walk's lock
-    std::shared_ptr<FolderHandle> handle;
 
-    QByteArrayView nameOf(const Item& item) const { return QByteArrayView(names.data() + item.nameAt, item.nameSize); }
     QString textOf(const Item& item) const { return QString::fromUtf8(nameOf(item)); }
 };
 
-// The readers shared by the walk and its workers: a last-in-first-out list of folders still to read,
-// so that the workers stay near the walk's own depth-first order, and a bound on how far they may run
-// ahead of it.
-class ParallelReading {
-public:
-    ParallelReading(FileOps& ops, quint64 device, qint64 depthLimit, qint64 budget, std::stop_token stop)
-        : m_ops(ops), m_device(device), m_depthLimit(depthLimit), m_budget(budget), m_stop(std::move(stop)) {}
-    ~ParallelReading() { finish(); }
+// What a read makes of one entry: its metadata, read relative to the open folder, sorted into the
+// kinds the walk counts, with a subfolder on the scanned volume within the depth limit to read next.
+struct EntryReading {
+    FileOps& ops;
+    quint64 device;
+    qint64 depthLimit;
 
-    void start(int workers) {
-        m_workerCount = workers;
-        for (int i = 0; i < workers; ++i)
-            m_workers.emplace_back([this] { work(); });
-    }
-    // Stops the workers and waits for them; the listings they read stay.
-    void finish() {
-        {
-            std::lock_guard lock(m_lock);
-            m_finished = true;
-        }
-        m_work.notify_all();
-        m_workers.clear();
-    }
-    // The listing ready to walk: read here when no worker has started it, else waited for.
-    void need(Listing& listing) {
-        std::unique_lock lock(m_lock);
-        if (listing.state == Listing::State::waiting) {
-            listing.state = Listing::State::reading;
-            // Usually the last one put there: the walk goes down where the workers would next.
-            if (const auto found = std::find(m_waiting.rbegin(), m_waiting.rend(), &listing); found != m_waiting.rend())
-                m_waiting.erase(std::next(found).base());
-            lock.unlock();
-            read(listing);
-            lock.lock();
-            publish(listing);
+    void operator()(Listing& listing, const std::shared_ptr<FolderHandle>& handle, QByteArrayView name) const {
+        using Kind = Item::Kind;
+        Item item;
+        if (!name.isValidUtf8()) {
+            item.kind = Kind::badName;
+            listing.items.push_back(std::move(item));
             return;
         }
-        m_ready.wait(lock, [&] { return listing.state == Listing::State::ready; });
-    }
-    // The walk is done with this many items: the workers may read that many more ahead.
-    void walked(qint64 items) {
-        bool freed = false;
-        {
-            std::lock_guard lock(m_lock);
-            freed = m_ahead >= m_budget && m_ahead - items < m_budget;
-            m_ahead -= items;
-        }
-        // Waking every worker for every folder walked cost more than the reads they then made: only
-        // a walk that frees room under the bound has anything new for them.
-        if (freed)
-            m_work.notify_all();
-    }
-
-private:
-    void work() {
-        std::unique_lock lock(m_lock);
-        for (;;) {
-            m_work.wait(lock, [&] { return m_finished || (!m_waiting.empty() && m_ahead < m_budget); });
-            if (m_finished)
-                return;
-            Listing& listing = *m_waiting.back();
-            m_waiting.pop_back();
-            listing.state = Listing::State::reading;
-            lock.unlock();
-            read(listing);
-            lock.lock();
-            publish(listing);
-        }
-    }
-    // Under the lock: the listing is ready and its subfolders wait to be read, the first on top.
-    void publish(Listing& listing) {
-        listing.state = Listing::State::ready;
-        m_ahead += qint64(listing.items.size());
-        int added = 0;
-        for (auto item = listing.items.rbegin(); item != listing.items.rend(); ++item)
-            if (item->child) {
-                m_waiting.push_back(item->child.get());
-                ++added;
-            }
-        // Only the walk waits for a listing; a worker is woken for each new folder, never all of them.
-        m_ready.notify_all();
-        for (int i = 0; i < std::min(added, m_workerCount); ++i)
-            m_work.notify_one();
-    }
-
-    void read(Listing& listing) {
-        if (listing.parent) {
-            const auto fd = m_ops.openFolder(listing.parent->fd(), listing.name);
-            listing.parent.reset();
-            if (!fd) {
-                listing.opened = Listing::Opened::cannotOpen;
-                return;
-            }
-            const auto opened = m_ops.status(*fd, {});
-            const FileStatus& seen = listing.seen;
-            if (!opened || opened->device != m_device || opened->inode != seen.inode || opened->birthSeconds != seen.birthSeconds ||
-                opened->birthNanoseconds != seen.birthNanoseconds) {
-                m_ops.close(*fd);
-                listing.opened = Listing::Opened::changed;
-                return;
-            }
-            DIR* stream = ::fdopendir(*fd);
-            if (!stream) {
-                m_ops.close(*fd);
-                listing.opened = Listing::Opened::cannotRead;
-                return;
-            }
-            listing.handle = std::make_shared<FolderHandle>(stream);
-        }
-        const std::shared_ptr<FolderHandle> handle = std::move(listing.handle);
-        using Kind = Item::Kind;
-        for (int count = 0;; ++count) {
-            if (count % 256 == 255 && m_stop.stop_requested())
-                return; // the walk answers the cancel
-            errno = 0;
-            const dirent* entry = ::readdir(handle->stream);
-            if (!entry) {
-                listing.readError = errno != 0;
-                return;
-            }
-            const QByteArrayView name(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-            Item item;
-            if (!name.isValidUtf8()) {
-                item.kind = Kind::badName;
-                listing.items.push_back(std::move(item));
-                continue;
-            }
-            if (name == "." || name == "..")
-                continue;
-            item.nameAt = quint32(listing.names.size());
-            item.nameSize = quint32(name.size());
-            listing.names.insert(listing.names.end(), name.begin(), name.end());
-            // The record's name is the read's own, which ends in a NUL as the call needs: nothing is copied.
-            const auto status = m_ops.status(handle->fd(), QByteArray::fromRawData(name.data(), name.size()));
-            if (!status) {
-                item.kind = Kind::noStatus;
-            } else if (status->device != m_device) {
-                item.kind = Kind::otherDevice;
-            } else if (S_ISLNK(status->mode)) {
-                item.kind = Kind::link;
-            } else if (S_ISDIR(status->mode)) {
-                if (listing.level >= m_depthLimit) {
-                    item.kind = Kind::tooDeep;
-                } else {
-                    item.kind = Kind::folder;
-                    item.child = std::make_unique<Listing>();
-                    item.child->parent = handle;
-                    item.child->name = name.toByteArray();
-                    item.child->seen = *status;
-                    item.child->level = listing.level + 1;
-                    item.child->application =
-                        listing.application || QString::fromUtf8(name).toLower().endsWith(QStringLiteral(".app"));
-                }
-            } else if (S_ISREG(status->mode)) {
-                item.kind = Kind::file;
-                item.category = classifyContent(name, listing.application);
-                const qint64 logical = std::max<qint64>(0, status->size);
-                qint64 allocated = 0;
-                bool overflowed = false;
-                if (status->blocks > 0 && __builtin_mul_overflow(status->blocks, qint64(512), &allocated)) {
-                    allocated = std::numeric_limits<qint64>::max();
-                    overflowed = true;
-                }
-                item.size.add(logical, std::max<qint64>(0, allocated), status->blocks < 0 ? 1 : 0, overflowed);
+        listing.keepName(item, name);
+        // The record's name is the read's own, which ends in a NUL as the call needs: nothing is copied.
+        const auto status = ops.status(handle->fd(), QByteArray::fromRawData(name.data(), name.size()));
+        if (!status) {
+            item.kind = Kind::noStatus;
+        } else if (status->device != device) {
+            item.kind = Kind::otherDevice;
+        } else if (S_ISLNK(status->mode)) {
+            item.kind = Kind::link;
+        } else if (S_ISDIR(status->mode)) {
+            if (listing.level >= depthLimit) {
+                item.kind = Kind::tooDeep;
             } else {
-                item.kind = Kind::special;
+                item.kind = Kind::folder;
+                item.child = std::make_unique<Listing>();
+                item.child->parent = handle;
+                item.child->name = name.toByteArray();
+                item.child->seen = *status;
+                item.child->level = listing.level + 1;
+                item.child->application =
+                    listing.application || QString::fromUtf8(name).toLower().endsWith(QStringLiteral(".app"));
             }
-            listing.items.push_back(std::move(item));
+        } else if (S_ISREG(status->mode)) {
+            item.kind = Kind::file;
+            item.category = classifyContent(name, listing.application);
+            const qint64 logical = std::max<qint64>(0, status->size);
+            qint64 allocated = 0;
+            bool overflowed = false;
+            if (status->blocks > 0 && __builtin_mul_overflow(status->blocks, qint64(512), &allocated)) {
+                allocated = std::numeric_limits<qint64>::max();
+                overflowed = true;
+            }
+            item.size.add(logical, std::max<qint64>(0, allocated), status->blocks < 0 ? 1 : 0, overflowed);
+        } else {
+            item.kind = Kind::special;
         }
+        listing.items.push_back(std::move(item));
     }
-
-    FileOps& m_ops;
-    const quint64 m_device;
-    const qint64 m_depthLimit;
-    const qint64 m_budget;
-    const std::stop_token m_stop;
-    std::mutex m_lock;
-    std::condition_variable m_ready; // the walk's
-    std::condition_variable m_work;  // the workers'
-
-    std::vector<Listing*> m_waiting;
-    qint64 m_ahead = 0;
-    bool m_finished = false;
-    int m_workerCount = 0;
-    std::vector<std::jthread> m_workers; // last: joined before the rest goes
 };
+
+using ParallelReading = FolderReadAhead<Listing, EntryReading>;
 
 // The `limit`th entry of each ranking among `entries`, which hold both rankings' first `limit`: an
 // entry that sorts after both can never rank. None while the rankings are not full.
@@ -383,7 +218,8 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
     const int threads = limits.threads > 0 ? limits.threads : int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     Listing rootListing;
     rootListing.handle = std::make_shared<FolderHandle>(rootStream);
-    ParallelReading reading(ops, root->device, limits.depth, std::max<qint64>(limits.entries, 20000), stop);
+    ParallelReading reading(ops, root->device, std::max<qint64>(limits.entries, 20000), stop,
+                            EntryReading{ops, root->device, limits.depth});
     reading.need(rootListing);
     reading.start(threads - 1);
     std::vector<Frame> stack;

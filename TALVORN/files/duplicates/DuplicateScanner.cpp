@@ -126,7 +126,8 @@ std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, c
     // Folders are read ahead by workers, at most a limit's worth of entries ahead; the walk takes the
     // entries in each folder's own order, so every count, issue, cut and recorded name is the one a
     // walk on one thread gives. Declared after the listings it reads, so it is joined before they go.
-    FolderReading reading(ops, root.device, limits.depth, std::max<qint64>(limits.entries, 20000), stop);
+    FolderReading reading(ops, root.device, std::max<qint64>(limits.entries, 20000), stop,
+                          EntryListing{ops, root.device, limits.depth});
     reading.need(rootListing);
     reading.start(readerThreads(limits.threads) - 1);
     std::vector<Frame> stack;
