@@ -26,6 +26,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HapticSlider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HomeAbbreviatedPath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InSightRefresh.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Iso8601UTCStyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitActionText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBezel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBorderedButton.cpp
