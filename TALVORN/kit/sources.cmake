@@ -1,6 +1,7 @@
 list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveColor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationLaunchValidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlockingCall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureExclusion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChartTicks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSCard.cpp
