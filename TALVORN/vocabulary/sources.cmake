@@ -1,5 +1,6 @@
 list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleCapability.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleEnums.cpp
