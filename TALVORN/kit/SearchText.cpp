@@ -2,8 +2,8 @@
 
 namespace talvorn {
 
-QString searchFolded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+namespace {
+QString withoutCombiningMarks(const QString& decomposed) {
     QString kept;
     kept.reserve(decomposed.size());
     for (const QChar c : decomposed) {
@@ -11,6 +11,13 @@ QString searchFolded(const QString& text) {
             kept.append(c);
     }
     return kept.toCaseFolded();
+}
+} // namespace
+
+QString searchFolded(const QString& text) { return withoutCombiningMarks(text.normalized(QString::NormalizationForm_D)); }
+
+QString compatibilityFolded(const QString& text) {
+    return withoutCombiningMarks(text.normalized(QString::NormalizationForm_KD));
 }
 
 } // namespace talvorn

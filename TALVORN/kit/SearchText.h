@@ -9,4 +9,9 @@ namespace talvorn {
 // stay, since dropping them would make different words one.
 QString searchFolded(const QString& text);
 
+// As searchFolded, and compatibility forms count as the letters they stand for too: "ﬁ" is "fi",
+// full-width "１" is "1", a superscript "²" is "2". For names a person types from memory, where the
+// form a program chose to write them in should not hide them.
+QString compatibilityFolded(const QString& text);
+
 } // namespace talvorn

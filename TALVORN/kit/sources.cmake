@@ -1,6 +1,7 @@
 list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AdaptiveColor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationLaunchValidator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BlockingCall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureExclusion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChartTicks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSCard.cpp
@@ -26,6 +27,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HapticSlider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HomeAbbreviatedPath.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InSightRefresh.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Iso8601UTCStyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitActionText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBezel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBorderedButton.cpp

@@ -1,5 +1,6 @@
 list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleCapability.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleEnums.cpp
@@ -14,4 +15,5 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleDirectory.h
   ${CMAKE_CURRENT_LIST_DIR}/Navigation.h
+  ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
 )

@@ -21,5 +21,23 @@ TEST(SearchTextTest, AccentsAndCaseAreSetAsideButSpacingMarksStay) {
         EXPECT_EQ(searchFolded(c.text), c.folded) << c.text.toStdString();
 }
 
+// The compatibility fold reads what the plain one keeps apart, and still drops accents and case.
+TEST(SearchTextTest, CompatibilityFormsFoldToTheLettersTheyStandFor) {
+    const struct {
+        QString text;
+        QString plain;
+        QString compatible;
+    } cases[] = {
+        {QStringLiteral("\uFB01le"), QStringLiteral("\uFB01le"), QStringLiteral("file")}, // the "fi" ligature
+        {QStringLiteral("\uFF11\uFF19\uFF12\uFF10"), QStringLiteral("\uFF11\uFF19\uFF12\uFF10"), QStringLiteral("1920")},
+        {QStringLiteral("m\u00B2"), QStringLiteral("m\u00B2"), QStringLiteral("m2")},
+        {QStringLiteral("Résumé"), QStringLiteral("resume"), QStringLiteral("resume")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(searchFolded(c.text), c.plain) << c.text.toStdString();
+        EXPECT_EQ(compatibilityFolded(c.text), c.compatible) << c.text.toStdString();
+    }
+}
+
 } // namespace
 } // namespace talvorn

@@ -1,4 +1,5 @@
 list(APPEND KIT_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/BlockingCallTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ButtonsOrbsRingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureExclusionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CardsAndChoicesTest.cpp

@@ -1,6 +1,6 @@
 #include "TALVORN/apps/inventory/InventoryCSV.h"
 
-#include "TALVORN/maintenance/update/Iso8601UTCStyle.h"
+#include "TALVORN/kit/Iso8601UTCStyle.h"
 
 namespace talvorn::InventoryCSV {
 

@@ -3,7 +3,7 @@
 #include "TALVORN/automation/taskbridge/TaskNotificationDelivering.h"
 #include "TALVORN/automation/taskbridge/TaskNotificationEvent.h"
 #include "TALVORN/automation/tasks/TrackedTask.h"
-#include "TALVORN/statistics/core/StatisticsNotificationPermission.h"
+#include "TALVORN/vocabulary/StatisticsNotificationPermission.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/automation/taskbridge/TaskNotificationEvent.h"
-#include "TALVORN/statistics/core/StatisticsNotificationPermission.h"
+#include "TALVORN/vocabulary/StatisticsNotificationPermission.h"
 
 #include <QString>
 #include <QStringList>

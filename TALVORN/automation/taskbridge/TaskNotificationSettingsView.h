@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/core/StatisticsNotificationPermission.h"
+#include "TALVORN/vocabulary/StatisticsNotificationPermission.h"
 
 #include <QWidget>
 #include <optional>

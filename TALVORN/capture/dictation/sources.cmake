@@ -9,6 +9,7 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DictationPlayback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationPageV2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationSpeechEngine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationSpeechListening.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationHUDState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationPill.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationHUD.cpp

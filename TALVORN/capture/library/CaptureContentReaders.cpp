@@ -2,8 +2,8 @@
 
 #include "TALVORN/capture/library/CaptureFolderFiles.h"
 #include "TALVORN/capture/motion/MotionMedia.h"
-#include "TALVORN/capture/ocr/BlockingCall.h"
 #include "TALVORN/capture/ocr/VisionJob.h"
+#include "TALVORN/kit/BlockingCall.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,5 +1,7 @@
 #include "TALVORN/capture/library/CaptureMetadata.h"
 
+#include "TALVORN/kit/SearchText.h"
+
 #include <QJsonArray>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -26,15 +28,7 @@ bool plainLess(const QString& a, const QString& b) {
     return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString kept;
-    kept.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            kept.append(c);
-    return kept.toCaseFolded();
-}
+QString folded(const QString& text) { return compatibilityFolded(text); }
 
 bool looselyContains(const QString& text, const QString& word) { return folded(text).contains(folded(word)); }
 

@@ -50,7 +50,7 @@ QString trimmed(const QString& text);
 bool plainLess(const QString& a, const QString& b);
 // Case- and diacritic-insensitive containment.
 bool looselyContains(const QString& text, const QString& word);
-// The form looselyContains compares: compatibility-decomposed, without combining marks, case-folded.
+// The form looselyContains compares: the kit's compatibility fold, which other tools' searches share.
 QString folded(const QString& text);
 // Seconds from 1 January 2001 00:00:00 UTC, the stored form of dates.
 double referenceSeconds(const QDateTime& date);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TALVORN/capture/ocr/BlockingCall.h"
 #include "TALVORN/capture/ocr/OCRError.h"
 #include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/capture/ocr/OCRRecords.h"
 #include "TALVORN/capture/ocr/VisionJob.h"
+#include "TALVORN/kit/BlockingCall.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,5 @@
 #include "TALVORN/devices/devicepages/DisplayInventoryView.h"
 
-#include "TALVORN/capture/library/CaptureMetadata.h"
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/devicepages/DevicePageLayout.h"
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
@@ -13,6 +12,7 @@
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SearchText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
@@ -35,8 +35,6 @@ namespace talvorn {
 namespace {
 
 using DevicePageLayout::column;
-// Folded for a search as capture names are: case and accents do not count.
-using capturetext::folded;
 
 const QString dash = QStringLiteral("—");
 
@@ -216,12 +214,12 @@ QString DisplayInventoryView::searchText(const DisplayModeRecord& mode) {
 
 QList<DisplayModeRecord> DisplayInventoryView::visibleModes(const QList<DisplayModeRecord>& modes, bool desktopOnly,
                                                             const QString& query) {
-    const QString wanted = folded(query);
+    const QString wanted = compatibilityFolded(query);
     QList<DisplayModeRecord> visible;
     for (const DisplayModeRecord& mode : modes) {
         if (desktopOnly && !mode.desktopUsable)
             continue;
-        if (!query.isEmpty() && !folded(searchText(mode)).contains(wanted))
+        if (!query.isEmpty() && !compatibilityFolded(searchText(mode)).contains(wanted))
             continue;
         visible.append(mode);
     }

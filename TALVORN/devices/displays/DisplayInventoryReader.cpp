@@ -1,6 +1,6 @@
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
 
-#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 #include "platform/displays/DisplayServer.h"
 #include "platform/displays/Edid.h"
 

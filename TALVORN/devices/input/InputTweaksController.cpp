@@ -2,9 +2,9 @@
 
 #include "TALVORN/devices/input/DockWatch.h"
 
+#include "TALVORN/devices/input/MouseAcceleration.h"
 #include "TALVORN/devices/input/QuitHintPanel.h"
-#include "TALVORN/windows/tweaks/MouseAcceleration.h"
-#include "TALVORN/windows/tweaks/TrackpadFingers.h"
+#include "TALVORN/devices/input/TrackpadFingers.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/HyperKey.h"
 #include "platform/input/KeySender.h"

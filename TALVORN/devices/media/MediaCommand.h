@@ -1,16 +1,11 @@
 #pragma once
 
+#include "TALVORN/vocabulary/MediaCommands.h"
+
 #include <QString>
-#include <array>
 #include <optional>
 
 namespace talvorn {
-
-// The three media commands, in the order the buttons show them.
-enum class MediaCommand { previous, playPause, next };
-
-inline constexpr std::array<MediaCommand, 3> allMediaCommands{MediaCommand::previous, MediaCommand::playPause,
-                                                              MediaCommand::next};
 
 // "previous", "playPause", "next": the helper's argument and the stored form.
 QString mediaCommandRawValue(MediaCommand command);

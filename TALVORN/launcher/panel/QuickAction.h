@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/devices/media/MediaCommand.h"
+#include "TALVORN/vocabulary/MediaCommands.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 #include "TALVORN/windows/core/WindowArrangement.h"

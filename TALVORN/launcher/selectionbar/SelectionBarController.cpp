@@ -1,6 +1,6 @@
 #include "TALVORN/launcher/selectionbar/SelectionBarController.h"
 
-#include "TALVORN/capture/ocr/BlockingCall.h"
+#include "TALVORN/kit/BlockingCall.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/launcher/selectionbar/SelectionBarView.h"
 #include "TALVORN/launcher/textactions/TextActionsController.h"

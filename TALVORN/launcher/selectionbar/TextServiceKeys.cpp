@@ -1,10 +1,10 @@
 #include "TALVORN/launcher/selectionbar/TextServiceKeys.h"
 
-#include "TALVORN/capture/ocr/BlockingCall.h"
 #include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/kit/BlockingCall.h"
 #include "TALVORN/kit/QueuedContinuation.h"
-#include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "TALVORN/launcher/textactions/TextActionError.h"
+#include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/KeySender.h"
 #include "platform/selection/SelectionReader.h"

@@ -1,9 +1,7 @@
 #include "TALVORN/launcher/teleprompter/TeleprompterVoiceListener.h"
 
-#include "TALVORN/capture/dictation/DictationPreferences.h"
-#include "TALVORN/capture/dictation/DictationSpeechEngine.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterWords.h"
-#include "platform/defaults/Defaults.h"
+#include "TALVORN/vocabulary/SpeechListening.h"
 
 #include <QTimer>
 #include <atomic>
@@ -21,11 +19,9 @@ quint64 nextSession() {
 
 } // namespace
 
-TeleprompterVoiceListener::TeleprompterVoiceListener(std::shared_ptr<DictationSpeechEngine> engine,
-                                                     platform::Defaults& defaults, QStringList locales,
+TeleprompterVoiceListener::TeleprompterVoiceListener(std::shared_ptr<SpeechListening> speech, QStringList locales,
                                                      QString systemLocale)
-    : m_engine(std::move(engine)), m_defaults(defaults), m_locales(std::move(locales)),
-      m_systemLocale(std::move(systemLocale)) {}
+    : m_speech(std::move(speech)), m_locales(std::move(locales)), m_systemLocale(std::move(systemLocale)) {}
 
 TeleprompterVoiceListener::~TeleprompterVoiceListener() {
     stop();
@@ -51,25 +47,21 @@ std::optional<QString> TeleprompterVoiceListener::chosenLocale(const std::option
 }
 
 void TeleprompterVoiceListener::start(std::function<void(std::optional<QString> failure)> done) {
-    std::optional<QString> language;
-    if (const auto bytes = m_defaults.data(QStringLiteral("talvorn.dictation.v1"))) {
-        if (auto preferences = DictationPreferences::fromJson(*bytes))
-            language = preferences->language;
-    }
-    const std::optional<QString> locale = chosenLocale(language, m_systemLocale, m_locales);
-    if (!m_engine || !locale) {
+    const std::optional<QString> locale =
+        m_speech ? chosenLocale(m_speech->dictationLanguage(), m_systemLocale, m_locales) : std::nullopt;
+    if (!locale) {
         QTimer::singleShot(0, this, [done] {
             done(QStringLiteral("Speech recognition isn't available for this language right now."));
         });
         return;
     }
     m_locale = *locale;
-    m_connections.append(connect(m_engine.get(), &DictationSpeechEngine::partialChanged, this,
+    m_connections.append(connect(m_speech.get(), &SpeechListening::partialChanged, this,
                                  [this](quint64 session, const QString& text) {
                                      if (session == m_session && !m_stopped && onWords)
                                          onWords(TeleprompterWords::lastHeard(text));
                                  }));
-    m_connections.append(connect(m_engine.get(), &DictationSpeechEngine::finished, this,
+    m_connections.append(connect(m_speech.get(), &SpeechListening::finished, this,
                                  [this](quint64 session, const QString& text) {
                                      if (session != m_session || m_stopped)
                                          return;
@@ -80,8 +72,8 @@ void TeleprompterVoiceListener::start(std::function<void(std::optional<QString> 
                                  }));
     m_session = nextSession();
     QPointer<TeleprompterVoiceListener> guard(this);
-    m_engine->start(
-        m_session, m_locale, nullptr,
+    m_speech->start(
+        m_session, m_locale,
         [guard, done](std::optional<QString> failure) {
             if (!guard || guard->m_stopped) {
                 done(std::nullopt);
@@ -96,7 +88,7 @@ void TeleprompterVoiceListener::begin() {
     if (m_stopped)
         return;
     m_session = nextSession();
-    m_engine->start(m_session, m_locale, nullptr, [](std::optional<QString>) {}, vocabulary);
+    m_speech->start(m_session, m_locale, [](std::optional<QString>) {}, vocabulary);
 }
 
 void TeleprompterVoiceListener::stop() {
@@ -106,8 +98,8 @@ void TeleprompterVoiceListener::stop() {
     for (const QMetaObject::Connection& c : m_connections)
         disconnect(c);
     m_connections.clear();
-    if (m_engine && m_session)
-        m_engine->cancel(m_session);
+    if (m_speech && m_session)
+        m_speech->cancel(m_session);
 }
 
 } // namespace talvorn

@@ -9,22 +9,17 @@
 
 namespace talvorn {
 
-namespace platform {
-class Defaults;
-} // namespace platform
+class SpeechListening;
 
-class DictationSpeechEngine;
-
-// The voice listener on dictation's engine: the default microphone at 16 kHz, recognised on this
-// computer in dictation's language (only the installed models' languages are offered), the last six
-// words of every new transcription handed on. Nothing heard is kept.
+// The voice listener on dictation's engine, which the shell hands in: the default microphone,
+// recognised on this computer in dictation's language (only the installed models' languages are
+// offered), the last six words of every new transcription handed on. Nothing heard is kept.
 class TeleprompterVoiceListener final : public QObject, public TeleprompterListener {
     Q_OBJECT
 
 public:
     // `locales` are the installed models' languages; `systemLocale` stands in when dictation has none.
-    TeleprompterVoiceListener(std::shared_ptr<DictationSpeechEngine> engine, platform::Defaults& defaults,
-                              QStringList locales, QString systemLocale);
+    TeleprompterVoiceListener(std::shared_ptr<SpeechListening> speech, QStringList locales, QString systemLocale);
     ~TeleprompterVoiceListener() override;
 
     void start(std::function<void(std::optional<QString> failure)> done) override;
@@ -37,8 +32,7 @@ public:
 private:
     void begin();
 
-    std::shared_ptr<DictationSpeechEngine> m_engine;
-    platform::Defaults& m_defaults;
+    std::shared_ptr<SpeechListening> m_speech;
     QStringList m_locales;
     QString m_systemLocale;
     QString m_locale;

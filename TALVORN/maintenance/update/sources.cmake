@@ -6,7 +6,6 @@ list(APPEND MAINTENANCE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HangRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HangWatchdogState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HangWatchdog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Iso8601UTCStyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Release.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UpdateDownload.cpp

@@ -1,7 +1,8 @@
 // The teleprompter's place in the application model: one controller, made on first use, whose strip
-// is a window above the others and whose voice listener runs on dictation's speech engine.
+// is a window above the others and whose voice listener runs on dictation's speech engine, handed in.
 #include "TALVORN/capture/dictation/DictationLevel.h"
 #include "TALVORN/capture/dictation/DictationSpeechEngine.h"
+#include "TALVORN/capture/dictation/DictationSpeechListening.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterController.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterPanel.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterVoiceListener.h"
@@ -25,18 +26,20 @@ TeleprompterController& AppModel::teleprompter() {
     platform::ContinuousClock& clock = p.power && p.power->clock ? *p.power->clock : fallback;
     TeleprompterController::Dependencies deps{*m_settingsStore.defaults(), clock};
     if (p.audio && p.speech && p.speech->unsupportedReason().isEmpty()) {
-        std::shared_ptr<DictationSpeechEngine> engine;
+        std::shared_ptr<SpeechListening> listening;
         platform::Defaults* defaults = m_settingsStore.defaults().get();
         const QStringList locales = p.speech->locales();
         const QString system = QLocale::system().language() == QLocale::C
                                    ? QStringLiteral("en-US")
                                    : QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
-        deps.makeListener = [audio = p.audio, speech = p.speech, engine, defaults, locales,
+        deps.makeListener = [audio = p.audio, speech = p.speech, listening, defaults, locales,
                              system]() mutable -> std::unique_ptr<TeleprompterListener> {
             // The engine loads its model once and is kept for later runs.
-            if (!engine)
-                engine = std::make_shared<DictationSpeechEngine>(audio, speech, std::make_shared<DictationLevel>());
-            return std::make_unique<TeleprompterVoiceListener>(engine, *defaults, locales, system);
+            if (!listening) {
+                listening = std::make_shared<DictationSpeechListening>(
+                    std::make_shared<DictationSpeechEngine>(audio, speech, std::make_shared<DictationLevel>()), *defaults);
+            }
+            return std::make_unique<TeleprompterVoiceListener>(listening, locales, system);
         };
     }
     platform::WindowSystem* windows = p.windowSystem.get();

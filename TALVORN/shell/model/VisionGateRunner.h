@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/capture/ocr/BlockingCall.h"
 #include "TALVORN/files/filetools/BackgroundRemover.h"
+#include "TALVORN/kit/BlockingCall.h"
 
 namespace talvorn {
 

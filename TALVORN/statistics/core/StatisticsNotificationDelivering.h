@@ -2,7 +2,7 @@
 
 #include "TALVORN/statistics/core/StatisticsAlertEvent.h"
 #include "TALVORN/statistics/core/StatisticsNotificationError.h"
-#include "TALVORN/statistics/core/StatisticsNotificationPermission.h"
+#include "TALVORN/vocabulary/StatisticsNotificationPermission.h"
 
 #include <QFuture>
 #include <expected>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 
 #include <QRectF>
 

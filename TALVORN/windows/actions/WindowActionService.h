@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 #include "TALVORN/windows/actions/CycleState.h"
 #include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/actions/WindowReference.h"
-#include "TALVORN/windows/core/DisplayGeometry.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TALVORN/windows/pages/WindowPageDependencies.h"
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 #include "TALVORN/windows/batch/WindowBatchLayout.h"
-#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/windows/pages/WindowPageDependencies.h"
 
 #include <QDialog>
 #include <QFuture>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 #include "TALVORN/windows/core/WindowArrangement.h"
 #include "TALVORN/windows/snapping/EdgeSnapZone.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/snapping/EdgeSnapDestination.h"

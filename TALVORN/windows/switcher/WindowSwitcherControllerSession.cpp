@@ -3,7 +3,7 @@
 // search query, the refresh while the panel is open, confirmation, window commands and previews.
 #include "TALVORN/windows/switcher/WindowSwitcherController.h"
 
-#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 #include "TALVORN/windows/switcher/SwitcherHost.h"
 #include "TALVORN/windows/switcher/SwitcherInputService.h"
 #include "TALVORN/windows/switcher/SwitcherOwnWindows.h"

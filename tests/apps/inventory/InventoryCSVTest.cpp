@@ -1,5 +1,5 @@
 #include "TALVORN/apps/inventory/InventoryCSV.h"
-#include "TALVORN/maintenance/update/Iso8601UTCStyle.h"
+#include "TALVORN/kit/Iso8601UTCStyle.h"
 
 #include <QFile>
 #include <QTimeZone>

@@ -2,7 +2,7 @@
 #include "TALVORN/capture/library/CaptureDetailsView.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureReminders.h"
-#include "TALVORN/capture/ocr/BlockingCall.h"
+#include "TALVORN/kit/BlockingCall.h"
 #include "TALVORN/kit/KitTextField.h"
 #include "platform/testing/FakeNotifications.h"
 #include "platform/testing/FakePasteboard.h"

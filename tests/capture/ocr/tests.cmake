@@ -1,5 +1,4 @@
 list(APPEND CAPTURE_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/BlockingCallTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VisionJobTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCREngineTest.cpp

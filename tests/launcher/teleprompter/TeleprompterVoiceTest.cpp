@@ -1,5 +1,6 @@
 #include "TALVORN/capture/dictation/DictationLevel.h"
 #include "TALVORN/capture/dictation/DictationSpeechEngine.h"
+#include "TALVORN/capture/dictation/DictationSpeechListening.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterController.h"
 #include "TALVORN/launcher/teleprompter/TeleprompterVoiceListener.h"
 #include "platform/speech/SpeechRecognizerPocketSphinx.h"
@@ -52,10 +53,11 @@ TEST(TeleprompterVoiceListenerTest, ReadSpeechMovesTheStripSteadilyToNearTheEnd)
     auto speech = std::make_shared<platform::SpeechRecognizerPocketSphinx>();
     if (!speech->unsupportedReason().isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED(speech->unsupportedReason().toStdString());
-    auto engine = std::make_shared<DictationSpeechEngine>(audio, speech, std::make_shared<DictationLevel>());
+    auto listening = std::make_shared<DictationSpeechListening>(
+        std::make_shared<DictationSpeechEngine>(audio, speech, std::make_shared<DictationLevel>()), defaults);
     TeleprompterController controller(TeleprompterController::Dependencies{
         defaults, clock, [&]() -> std::unique_ptr<TeleprompterListener> {
-            return std::make_unique<TeleprompterVoiceListener>(engine, defaults, speech->locales(), QStringLiteral("en-US"));
+            return std::make_unique<TeleprompterVoiceListener>(listening, speech->locales(), QStringLiteral("en-US"));
         }});
     controller.setFlag(TeleprompterController::Flag::countsDown, false);
     controller.setFlag(TeleprompterController::Flag::followsVoice, true);

@@ -1,4 +1,4 @@
-#include "TALVORN/windows/tweaks/MouseAcceleration.h"
+#include "TALVORN/devices/input/MouseAcceleration.h"
 
 #include "platform/defaults/Defaults.h"
 #include "platform/input/PointerDevices.h"

@@ -1,4 +1,4 @@
-#include "TALVORN/maintenance/update/Iso8601UTCStyle.h"
+#include "TALVORN/kit/Iso8601UTCStyle.h"
 
 namespace talvorn {
 

@@ -1,4 +1,4 @@
-#include "TALVORN/windows/tweaks/MouseAcceleration.h"
+#include "TALVORN/devices/input/MouseAcceleration.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePointerDevices.h"
 

@@ -1,4 +1,4 @@
-#include "TALVORN/capture/ocr/BlockingCall.h"
+#include "TALVORN/kit/BlockingCall.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

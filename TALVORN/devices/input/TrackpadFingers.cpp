@@ -1,4 +1,4 @@
-#include "TALVORN/windows/tweaks/TrackpadFingers.h"
+#include "TALVORN/devices/input/TrackpadFingers.h"
 
 #include "platform/input/PointerDevices.h"
 

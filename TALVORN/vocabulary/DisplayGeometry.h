@@ -12,7 +12,8 @@ class WindowSystem;
 } // namespace platform
 
 // One display in global points (origin at the top left of the first screen, y down): its whole frame
-// and the part windows may use, less the desktop's panels.
+// and the part windows may use, less the desktop's panels. The window tools arrange windows on it and
+// the Displays module places its overlays by it, so both read the displays the same way.
 struct DisplayGeometry {
     quint32 displayID = 0;
     QRectF frame;

@@ -1,4 +1,4 @@
-#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 
 #include "platform/windows/WindowSystem.h"
 
