@@ -10,7 +10,7 @@
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
-#include "TALVORN/windows/core/DisplayGeometry.h"
+#include "TALVORN/vocabulary/DisplayGeometry.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/hotkeys/HotKeysXcb.h"

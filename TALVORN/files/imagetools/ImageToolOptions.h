@@ -75,8 +75,10 @@ struct ImageToolOptions {
     // Only a complete record with known values of the right types decodes; nothing is repaired.
     static std::optional<ImageToolOptions> decode(const QByteArray& bytes);
     // What a new controller starts from: the stored options when they decode and are valid, else the defaults.
-    static ImageToolOptions fromStored(const std::optional<QByteArray>& stored,
-                                       const QSet<QString>& writable = writableImageTypes());
+    static ImageToolOptions fromStored(const std::optional<QByteArray>& stored, const QSet<QString>& writable);
+    // The same against the formats writable here, asked for only when something is stored: asking loads
+    // every picture plug-in and libheif, which a start with nothing stored has no use for.
+    static ImageToolOptions fromStored(const std::optional<QByteArray>& stored);
 
     friend bool operator==(const ImageToolOptions&, const ImageToolOptions&) = default;
 };

@@ -324,6 +324,13 @@ ImageToolOptions ImageToolOptions::fromStored(const std::optional<QByteArray>& s
     return *options;
 }
 
+ImageToolOptions ImageToolOptions::fromStored(const std::optional<QByteArray>& stored)
+{
+    if (!stored || stored->size() > maximumStoredBytes)
+        return {};
+    return fromStored(stored, writableImageTypes());
+}
+
 qint64 ImageToolPreview::totalBytes() const
 {
     qint64 total = 0;

@@ -2,28 +2,31 @@
 
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 
+#include "platform/libraries/ProgramModule.h"
+
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QtEndian>
 #include <QPainter>
 #include <QPdfDocument>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <zlib.h>
 
 #include <cmath>
-#include <vector>
 
 namespace talvorn {
 
+std::expected<const PDFStructure*, PDFToolError> pdfStructure()
+{
+    auto made = platform::ProgramModule::make<PDFStructure>(pdfStructureModule, pdfStructureFactory,
+                                                            QCoreApplication::translate("PDFDocument", "The PDF tools"));
+    if (!made)
+        return std::unexpected(PDFToolError{PDFToolError::Kind::output, made.error().message});
+    return *made;
+}
+
 struct PDFDocument::State {
-    std::string bytes; // qpdf reads from this buffer for as long as the document lives
-    std::shared_ptr<QPDF> qpdf;
-    std::vector<QPDFPageObjectHelper> pages;
+    std::unique_ptr<PDFStructureDocument> document;
 };
 
 PDFDocument::PDFDocument(std::unique_ptr<State> state)
@@ -35,163 +38,46 @@ PDFDocument::PDFDocument(PDFDocument&&) noexcept = default;
 PDFDocument& PDFDocument::operator=(PDFDocument&&) noexcept = default;
 PDFDocument::~PDFDocument() = default;
 
-namespace {
-
-bool finite(const PDFBox& box)
-{
-    return std::isfinite(box.x) && std::isfinite(box.y) && std::isfinite(box.width) && std::isfinite(box.height);
-}
-
-std::optional<PDFBox> boxOf(QPDFObjectHandle value)
-{
-    if (!value.isArray() || value.getArrayNItems() != 4)
-        return std::nullopt;
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        QPDFObjectHandle item = value.getArrayItem(i);
-        if (!item.isNumber())
-            return std::nullopt;
-        v[i] = item.getNumericValue();
-    }
-    const PDFBox box{std::min(v[0], v[2]), std::min(v[1], v[3]), std::fabs(v[2] - v[0]), std::fabs(v[3] - v[1])};
-    if (!finite(box))
-        return std::nullopt;
-    return box;
-}
-
-PDFBox clipped(const PDFBox& box, const PDFBox& to)
-{
-    const double left = std::max(box.x, to.x);
-    const double bottom = std::max(box.y, to.y);
-    const double right = std::min(box.x + box.width, to.x + to.width);
-    const double top = std::min(box.y + box.height, to.y + to.height);
-    if (right <= left || top <= bottom)
-        return PDFBox{left, bottom, 0, 0};
-    return PDFBox{left, bottom, right - left, top - bottom};
-}
-
-PDFPageGeometry geometryOf(QPDFPageObjectHelper& page)
-{
-    PDFPageGeometry geometry;
-    const std::optional<PDFBox> media = boxOf(page.getAttribute("/MediaBox", false));
-    if (!media) {
-        geometry.boxesReadable = false;
-        return geometry;
-    }
-    geometry.media = *media;
-    QPDFObjectHandle cropValue = page.getAttribute("/CropBox", false);
-    std::optional<PDFBox> crop = cropValue.isNull() ? media : boxOf(cropValue);
-    if (!crop) {
-        geometry.boxesReadable = false;
-        return geometry;
-    }
-    geometry.storedCrop = *crop;
-    geometry.crop = clipped(*crop, *media);
-    const auto inner = [&](const char* key) {
-        QPDFObjectHandle value = page.getObjectHandle().getKey(key);
-        const std::optional<PDFBox> box = value.isNull() ? std::nullopt : boxOf(value);
-        return box ? clipped(*box, geometry.crop) : geometry.crop;
-    };
-    geometry.bleed = inner("/BleedBox");
-    geometry.trim = inner("/TrimBox");
-    geometry.art = inner("/ArtBox");
-
-    QPDFObjectHandle rotate = page.getAttribute("/Rotate", false);
-    if (rotate.isNull()) {
-        geometry.rotation = 0;
-    } else if (rotate.isNumber() && std::isfinite(rotate.getNumericValue())
-               && std::fabs(rotate.getNumericValue()) < 1e9
-               && std::floor(rotate.getNumericValue()) == rotate.getNumericValue()) {
-        const long long raw = static_cast<long long>(rotate.getNumericValue());
-        const long long turned = ((raw % 360) + 360) % 360;
-        geometry.rotationValid = turned % 90 == 0;
-        geometry.rotation = geometry.rotationValid ? int(turned) : 0;
-    } else {
-        geometry.rotationValid = false;
-    }
-    return geometry;
-}
-
-std::expected<QByteArray, PDFToolError> writtenBytes(QPDF& document)
-{
-    QPDFWriter writer(document);
-    writer.setOutputMemory();
-    // The same pages give the same bytes: the file ID is made from the content, not the clock.
-    writer.setDeterministicID(true);
-    writer.write();
-    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-    if (!buffer || buffer->getSize() == 0 || buffer->getSize() > size_t(PDFToolLimits::documentBytes))
-        return std::unexpected(PDFToolError::output());
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-}
-
-} // namespace
-
 std::expected<PDFDocument, PDFToolError> PDFDocument::parse(const QByteArray& bytes)
 {
+    auto structure = pdfStructure();
+    if (!structure)
+        return std::unexpected(structure.error());
+    auto document = (*structure)->parse(bytes);
+    if (!document)
+        return std::unexpected(PDFToolError::ofKind(document.error()));
     auto state = std::make_unique<State>();
-    state->bytes.assign(bytes.constData(), size_t(bytes.size()));
-    state->qpdf = std::make_shared<QPDF>();
-    try {
-        state->qpdf->setSuppressWarnings(true);
-        state->qpdf->processMemoryFile("chosen PDF", state->bytes.data(), state->bytes.size());
-    } catch (const QPDFExc& error) {
-        // A password error means the document is locked; anything else means it is not a PDF we read.
-        return std::unexpected(PDFToolError::unsupported());
-    } catch (const std::exception&) {
-        return std::unexpected(PDFToolError::unsupported());
-    }
+    state->document = std::move(*document);
     return PDFDocument(std::move(state));
 }
 
 int PDFDocument::pageCount() const
 {
-    return int(m_state->pages.size());
+    return m_state->document->pageCount();
 }
 
 PDFPageGeometry PDFDocument::geometry(int index) const
 {
-    try {
-        return geometryOf(m_state->pages.at(size_t(index)));
-    } catch (const std::exception&) {
-        PDFPageGeometry broken;
-        broken.boxesReadable = false;
-        return broken;
-    }
+    return m_state->document->geometry(index);
 }
 
-QPDF& PDFDocument::qpdf() const
+PDFStructureDocument& PDFDocument::structure() const
 {
-    return *m_state->qpdf;
+    return *m_state->document;
 }
 
 std::expected<QByteArray, PDFToolError> PDFDocument::pageDocument(int index) const
 {
-    if (index < 0 || index >= pageCount())
-        return std::unexpected(PDFToolError::limit());
-    try {
-        QPDF single;
-        single.setSuppressWarnings(true);
-        single.emptyPDF();
-        QPDFPageDocumentHelper(single).addPage(m_state->pages.at(size_t(index)), false);
-        return writtenBytes(single);
-    } catch (const std::exception&) {
-        return std::unexpected(PDFToolError::limit());
-    }
+    auto page = m_state->document->pageDocument(index);
+    if (!page)
+        return std::unexpected(PDFToolError::ofKind(page.error()));
+    return std::move(*page);
 }
 
 std::expected<void, PDFToolError> checkPDFPageGeometry(const PDFPageGeometry& geometry)
 {
-    if (!geometry.boxesReadable)
-        return std::unexpected(PDFToolError::limit());
-    for (const PDFBox& box : {geometry.media, geometry.storedCrop, geometry.crop}) {
-        if (!finite(box) || std::fabs(box.x) > PDFToolLimits::pageEdge || std::fabs(box.y) > PDFToolLimits::pageEdge
-            || !(box.width > 0) || !(box.height > 0) || box.width > PDFToolLimits::pageEdge
-            || box.height > PDFToolLimits::pageEdge)
-            return std::unexpected(PDFToolError::limit());
-    }
-    if (!geometry.rotationValid)
-        return std::unexpected(PDFToolError::unsupported());
+    if (auto checked = pdfPageGeometryCheck(geometry); !checked)
+        return std::unexpected(PDFToolError::ofKind(checked.error()));
     return {};
 }
 
@@ -205,51 +91,9 @@ std::expected<PDFDocument, PDFToolError> openCheckedPDF(const QByteArray& bytes,
     auto parsed = PDFDocument::parse(bytes);
     if (!parsed)
         return std::unexpected(parsed.error());
-    PDFDocument document = std::move(*parsed);
-    QPDF& qpdf = document.qpdf();
-    try {
-        // Encryption of any kind is refused, so the permission bits never need trusting.
-        if (qpdf.isEncrypted() || !qpdf.allowExtractAll() || !qpdf.allowModifyAssembly())
-            return std::unexpected(PDFToolError::unsupported());
-        QPDFObjectHandle catalog = qpdf.getRoot();
-        if (!catalog.isDictionary())
-            return std::unexpected(PDFToolError::invalid());
-        for (const char* key : {"/AcroForm", "/Perms", "/OpenAction", "/AA", "/Collection", "/AF", "/OCProperties",
-                                "/NeedsRendering"}) {
-            if (catalog.hasKey(key))
-                return std::unexpected(PDFToolError::unsupported());
-        }
-        QPDFObjectHandle names = catalog.getKey("/Names");
-        if (names.isDictionary() && (names.hasKey("/EmbeddedFiles") || names.hasKey("/JavaScript")))
-            return std::unexpected(PDFToolError::unsupported());
-
-        // The page tree is walked only after the catalog passed, so a refused document costs little.
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(qpdf).getAllPages();
-        if (pages.empty() || pages.size() > size_t(PDFToolLimits::maximumPages))
-            return std::unexpected(PDFToolError::invalid());
-        for (QPDFPageObjectHelper& page : pages) {
-            if (isCancelled(cancellation))
-                return std::unexpected(PDFToolError::cancelled());
-            QPDFObjectHandle dictionary = page.getObjectHandle();
-            if (!dictionary.isDictionary())
-                return std::unexpected(PDFToolError::invalid());
-            // An empty annotation list (Qt's and other writers' default) holds no annotation; any
-            // entry in it, or any other form of the key, is refused.
-            QPDFObjectHandle annotations = dictionary.getKey("/Annots");
-            if (!annotations.isNull() && !(annotations.isArray() && annotations.getArrayNItems() == 0))
-                return std::unexpected(PDFToolError::unsupported());
-            for (const char* key : {"/AA", "/AF", "/PresSteps"}) {
-                if (dictionary.hasKey(key))
-                    return std::unexpected(PDFToolError::unsupported());
-            }
-            if (auto checked = checkPDFPageGeometry(geometryOf(page)); !checked)
-                return std::unexpected(checked.error());
-        }
-        document.m_state->pages = std::move(pages);
-    } catch (const std::exception&) {
-        return std::unexpected(PDFToolError::invalid());
-    }
-    return document;
+    if (auto checked = parsed->m_state->document->check(cancellation); !checked)
+        return std::unexpected(PDFToolError::ofKind(checked.error()));
+    return parsed;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/files/pdf/PDFStructure.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 
 #include <QByteArray>
@@ -11,35 +12,10 @@
 #include <memory>
 #include <optional>
 
-class QPDF;
 class QPdfDocument;
 class QBuffer;
 
 namespace talvorn {
-
-// A page box as origin and size in points, normalised so width and height are never negative.
-struct PDFBox {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-};
-
-// What the checks and the assembly read of one page. The media box is read as stored; the crop box
-// falls back to it and is clipped to it, the other three fall back to the crop box and are clipped to
-// it, so the same page always reads the same way before and after it is copied.
-struct PDFPageGeometry {
-    PDFBox media;
-    PDFBox crop;
-    PDFBox bleed;
-    PDFBox trim;
-    PDFBox art;
-    // The crop box as stored (before clipping), which the edge limits are held against.
-    PDFBox storedCrop;
-    bool boxesReadable = true;
-    int rotation = 0; // 0, 90, 180 or 270 when `rotationValid`
-    bool rotationValid = true;
-};
 
 class PDFDocument;
 // The document check every PDF the tools handle passes: size, structure, encryption, forbidden
@@ -47,7 +23,10 @@ class PDFDocument;
 std::expected<PDFDocument, PDFToolError> openCheckedPDF(const QByteArray& bytes, qint64 maximum,
                                                         const ArchiveCancellation& cancellation = {});
 
-// One open PDF: qpdf's document, kept on the thread that opened it.
+// The structure module, opened on first use; the sentence the PDF tools show when it cannot be.
+std::expected<const PDFStructure*, PDFToolError> pdfStructure();
+
+// One open PDF: the structure module's document, kept on the thread that opened it.
 class PDFDocument final {
 public:
     PDFDocument(PDFDocument&&) noexcept;
@@ -62,7 +41,8 @@ public:
     PDFPageGeometry geometry(int index) const;
     // The page alone as a complete one-page PDF, its inherited attributes copied onto it.
     std::expected<QByteArray, PDFToolError> pageDocument(int index) const;
-    QPDF& qpdf() const;
+    // The document itself, for the steps beyond reading pages (the optimizer's).
+    PDFStructureDocument& structure() const;
 
 private:
     friend std::expected<PDFDocument, PDFToolError> openCheckedPDF(const QByteArray&, qint64, const ArchiveCancellation&);

@@ -11,10 +11,6 @@
 #include <QDir>
 
 #include <openssl/evp.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -42,100 +38,6 @@ PDFToolFailure named(const QString& name, const PDFToolFailure& failure)
 }
 
 const PDFToolError cancelled = PDFToolError::cancelled();
-
-std::string digestKey(const void* data, size_t size)
-{
-    std::string digest(32, '\0');
-    unsigned int length = 0;
-    EVP_Digest(data, size, reinterpret_cast<unsigned char*>(digest.data()), &length, EVP_sha256(), nullptr);
-    return digest;
-}
-
-std::string digestKey(const std::string& text)
-{
-    return digestKey(text.data(), text.size());
-}
-
-bool isPageTreeNode(QPDFObjectHandle object)
-{
-    if (!object.isDictionary())
-        return false;
-    QPDFObjectHandle type = object.getKey("/Type");
-    return type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages") || type.isNameAndEquals("/Catalog");
-}
-
-void rewriteReferences(QPDFObjectHandle object, const std::map<QPDFObjGen, QPDFObjectHandle>& replacements, int depth)
-{
-    if (depth > 64)
-        return;
-    if (object.isStream()) {
-        rewriteReferences(object.getDict(), replacements, depth + 1);
-        return;
-    }
-    if (object.isDictionary()) {
-        for (const std::string& key : object.getKeys()) {
-            QPDFObjectHandle value = object.getKey(key);
-            if (value.isIndirect()) {
-                if (auto found = replacements.find(value.getObjGen()); found != replacements.end())
-                    object.replaceKey(key, found->second);
-            } else {
-                rewriteReferences(value, replacements, depth + 1);
-            }
-        }
-        return;
-    }
-    if (object.isArray()) {
-        const int count = object.getArrayNItems();
-        for (int i = 0; i < count; ++i) {
-            QPDFObjectHandle value = object.getArrayItem(i);
-            if (value.isIndirect()) {
-                if (auto found = replacements.find(value.getObjGen()); found != replacements.end())
-                    object.setArrayItem(i, found->second);
-            } else {
-                rewriteReferences(value, replacements, depth + 1);
-            }
-        }
-    }
-}
-
-// Each page was copied on its own, so the fonts and images one source's pages share arrive once per
-// page. Objects with the same content (and, round by round, the same references) become one; the page
-// tree itself is never merged, so a repeated page stays two pages.
-void mergeIdenticalObjects(QPDF& document)
-{
-    // A stream's data never changes from round to round, only the references in its dictionary, so
-    // each stream's data is read and digested once: for a page of photographs that was most of the work.
-    std::map<QPDFObjGen, std::string> dataDigests;
-    for (int round = 0; round < 8; ++round) {
-        std::map<std::string, QPDFObjectHandle> firstOfKind;
-        std::map<QPDFObjGen, QPDFObjectHandle> replacements;
-        for (QPDFObjectHandle& object : document.getAllObjects()) {
-            if (!object.isIndirect() || isPageTreeNode(object))
-                continue;
-            std::string key;
-            if (object.isStream()) {
-                auto [data, unread] = dataDigests.try_emplace(object.getObjGen());
-                if (unread) {
-                    std::shared_ptr<Buffer> raw = object.getRawStreamData();
-                    data->second = digestKey(raw->getBuffer(), raw->getSize());
-                }
-                key = "S" + object.getDict().unparseResolved() + '\n' + data->second;
-            } else if (object.isDictionary() || object.isArray()) {
-                key = "O" + object.unparseResolved();
-            } else {
-                continue;
-            }
-            const auto [found, inserted] = firstOfKind.emplace(digestKey(key), object);
-            if (!inserted)
-                replacements.emplace(object.getObjGen(), found->second);
-        }
-        if (replacements.empty())
-            return;
-        for (QPDFObjectHandle& object : document.getAllObjects())
-            rewriteReferences(object, replacements, 0);
-        rewriteReferences(document.getTrailer(), replacements, 0);
-    }
-}
 
 } // namespace
 
@@ -327,57 +229,25 @@ std::expected<QByteArray, PDFToolError> PDFToolEngine::assembleDocument(const QL
                                                                         const PDFToolProgress& progress,
                                                                         const ArchiveCancellation& cancellation)
 {
+    auto structure = pdfStructure();
+    if (!structure)
+        return std::unexpected(structure.error());
     const qsizetype n = pages.size();
-    try {
-        QPDF output;
-        output.setSuppressWarnings(true);
-        output.emptyPDF();
-        QPDFObjectHandle info = output.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString("TALVORN"));
-        output.getTrailer().replaceKey("/Info", info);
-        QPDFPageDocumentHelper helper(output);
-        for (qsizetype i = 0; i < n; ++i) {
-            const PDFToolPage& page = pages.at(i);
-            if (isCancelled(cancellation))
-                return std::unexpected(cancelled);
-            if (progress)
-                progress(ArchiveProgress{QStringLiteral("Preparing PDF"),
-                                         page.sourceName + QStringLiteral(" · Page ") + QString::number(page.sourcePage + 1),
-                                         i, n, 0});
-            auto single = openCheckedPDF(page.data, PDFToolLimits::documentBytes, cancellation);
-            if (!single)
-                return std::unexpected(single.error());
-            if (single->pageCount() != 1)
-                return std::unexpected(PDFToolError::output());
-            if (single->geometry(0).rotation != page.originalRotation)
-                return std::unexpected(PDFToolError::output());
-            std::vector<QPDFPageObjectHelper> foreign = QPDFPageDocumentHelper(single->qpdf()).getAllPages();
-            if (foreign.size() != 1)
-                return std::unexpected(PDFToolError::output());
-            // The page's objects, stream data included, are copied at once, so its source can go
-            // before the next page is opened.
-            single->qpdf().setImmediateCopyFrom(true);
-            helper.addPage(foreign.front(), false);
-            std::vector<QPDFPageObjectHelper> placed = helper.getAllPages();
-            if (placed.size() != size_t(i + 1))
-                return std::unexpected(PDFToolError::output());
-            placed.back().getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(page.outputRotation()));
-        }
-        if (isCancelled(cancellation))
-            return std::unexpected(cancelled);
-        mergeIdenticalObjects(output);
-        QPDFWriter writer(output);
-        writer.setOutputMemory();
-        writer.setDeterministicID(true);
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        if (!buffer || buffer->getSize() == 0 || buffer->getSize() > size_t(PDFToolLimits::documentBytes))
-            return std::unexpected(PDFToolError::output());
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-    } catch (const std::exception&) {
-        return std::unexpected(PDFToolError::output());
-    }
+    QList<PDFAssemblyPage> placed;
+    placed.reserve(n);
+    for (const PDFToolPage& page : pages)
+        placed.append(PDFAssemblyPage{page.data, page.originalRotation, page.outputRotation()});
+    const auto reached = [&](qsizetype i) {
+        if (!progress)
+            return;
+        const PDFToolPage& page = pages.at(i);
+        progress(ArchiveProgress{QStringLiteral("Preparing PDF"),
+                                 page.sourceName + QStringLiteral(" · Page ") + QString::number(page.sourcePage + 1), i, n, 0});
+    };
+    auto assembled = (*structure)->assemble(placed, PDFToolLimits::documentBytes, reached, cancellation);
+    if (!assembled)
+        return std::unexpected(PDFToolError::ofKind(assembled.error()));
+    return std::move(*assembled);
 }
 
 PDFToolEngine::Outcome<PDFToolEngine::Assembly>

@@ -80,4 +80,23 @@ PDFToolError PDFToolError::cancelled()
     return {Kind::cancelled, QStringLiteral("Cancelled.")};
 }
 
+PDFToolError PDFToolError::ofKind(Kind kind)
+{
+    switch (kind) {
+    case Kind::limit: return limit();
+    case Kind::unsupported: return unsupported();
+    case Kind::invalid: return invalid();
+    case Kind::sourceChanged: return sourceChanged();
+    case Kind::range: return range();
+    case Kind::name: return name();
+    case Kind::targetNotMet: return targetNotMet();
+    case Kind::invalidOptions: return invalidOptions();
+    case Kind::optimizationUnavailable: return optimizationUnavailable();
+    case Kind::cancelled: return cancelled();
+    case Kind::item:
+    case Kind::output: break;
+    }
+    return output();
+}
+
 } // namespace talvorn

@@ -44,6 +44,8 @@ struct PDFToolError {
     static PDFToolError optimizationUnavailable();
     // Not a failure: the job's cancellation travelling the failures' road.
     static PDFToolError cancelled();
+    // The failure of `kind` with its sentence; `item`, which needs a name, reads as `output`.
+    static PDFToolError ofKind(Kind kind);
 
     bool isCancellation() const { return kind == Kind::cancelled; }
 };

@@ -1,6 +1,5 @@
 #include "TALVORN/shell/entry/StartupWarmUp.h"
 
-#include "TALVORN/files/imagetools/ImageToolOptions.h"
 #include "TALVORN/kit/KitFont.h"
 
 #include <QDBusConnection>
@@ -29,18 +28,10 @@ void connectSystemBus() {
     (void)QDBusConnection::systemBus().isConnected();
 }
 
-// The image tools check their saved format against the formats that can be written while the model
-// is built, whether or not their module is on: the answer loads every picture plug-in and libheif's
-// encoders, which held the main thread for about ten milliseconds. It is kept once made.
-void findWritablePictureFormats() {
-    (void)writableImageTypes();
-}
-
 constexpr std::array standardStepRows{
     StartupWarmUp::Step{"installed fonts", &readInstalledFonts},
     StartupWarmUp::Step{"session bus", &connectSessionBus},
     StartupWarmUp::Step{"system bus", &connectSystemBus},
-    StartupWarmUp::Step{"writable picture formats", &findWritablePictureFormats},
 };
 
 } // namespace

@@ -252,8 +252,11 @@ TEST_F(PDFToolEngineTest, ArrangedPagesKeepTextTurnsAndBoxesAndExportWritesThePr
         EXPECT_NEAR(geometry.crop.width, 612, 0.01);
         EXPECT_NEAR(geometry.crop.height, 792, 0.01);
     }
-    EXPECT_EQ(QPDFPageDocumentHelper(document->qpdf()).getAllPages().at(1).getObjectHandle().getKey("/Rotate").getIntValue(), 90);
-    EXPECT_EQ(document->qpdf().getTrailer().getKey("/Info").getKey("/Creator").getUTF8Value(), "TALVORN");
+    const QByteArray written = readFile(path);
+    QPDF reread;
+    reread.processMemoryFile("exported.pdf", written.constData(), size_t(written.size()));
+    EXPECT_EQ(QPDFPageDocumentHelper(reread).getAllPages().at(1).getObjectHandle().getKey("/Rotate").getIntValue(), 90);
+    EXPECT_EQ(reread.getTrailer().getKey("/Info").getKey("/Creator").getUTF8Value(), "TALVORN");
 
     // The name is taken now: the writer refuses and the file stays as it was.
     const auto twice = PDFToolEngine::exportNow(ops, *preview, workspace->sources, destination(), QStringLiteral("Report.pdf"), {});
