@@ -104,4 +104,5 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/V3SwitchTile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V3Tips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitKeyPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowVisibilityProbe.cpp
 )

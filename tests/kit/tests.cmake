@@ -40,6 +40,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/V3SheetX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitWindowShapeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserFacingTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowVisibilityProbeTest.cpp
 )
 
 # The symbol and user-facing text checks read the application's sources for the symbol names they use.

@@ -2,7 +2,7 @@
 
 #include "TALVORN/extras/processes/ProcessTexts.h"
 #include "TALVORN/kit/V3OptionRow.h"
-#include "TALVORN/windows/probe/WindowVisibilityProbe.h"
+#include "TALVORN/kit/WindowVisibilityProbe.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

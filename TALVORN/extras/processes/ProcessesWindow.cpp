@@ -3,7 +3,7 @@
 #include "TALVORN/extras/processes/ProcessTableModel.h"
 #include "TALVORN/extras/processes/ProcessTexts.h"
 #include "TALVORN/kit/KitSymbols.h"
-#include "TALVORN/windows/probe/WindowVisibilityProbe.h"
+#include "TALVORN/kit/WindowVisibilityProbe.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"
 

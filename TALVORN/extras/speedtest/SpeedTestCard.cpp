@@ -14,7 +14,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V3Card.h"
-#include "TALVORN/windows/probe/WindowVisibilityProbe.h"
+#include "TALVORN/kit/WindowVisibilityProbe.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "TALVORN/shell/mainwindow/LiveStatisticsViewer.h"
 
 #include "TALVORN/statistics/core/StatisticsController.h"
-#include "TALVORN/windows/probe/WindowVisibilityProbe.h"
+#include "TALVORN/kit/WindowVisibilityProbe.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "TALVORN/windows/probe/WindowVisibilityProbe.h"
+#include "TALVORN/kit/WindowVisibilityProbe.h"
 
 #include <QCoreApplication>
 #include <QVBoxLayout>

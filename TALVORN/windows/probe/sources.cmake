@@ -1,3 +1,0 @@
-list(APPEND WINDOWS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/WindowVisibilityProbe.cpp
-)
