@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/diskactivity/DiskActivity.h"
+#include "TALVORN/statistics/core/DiskActivity.h"
 #include "TALVORN/statistics/core/CPULoad.h"
 #include "TALVORN/statistics/core/SystemStatistics.h"
 #include "TALVORN/statistics/core/VolumeMetrics.h"

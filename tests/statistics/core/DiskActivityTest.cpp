@@ -1,4 +1,4 @@
-#include "TALVORN/files/diskactivity/DiskActivity.h"
+#include "TALVORN/statistics/core/DiskActivity.h"
 #include "TALVORN/statistics/core/StatisticsReducer.h"
 
 #include <gtest/gtest.h>

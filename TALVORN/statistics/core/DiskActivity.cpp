@@ -1,4 +1,4 @@
-#include "TALVORN/files/diskactivity/DiskActivity.h"
+#include "TALVORN/statistics/core/DiskActivity.h"
 
 #include "platform/sysstats/StatisticsReads.h"
 
