@@ -4,7 +4,7 @@
 // fresh process of its own so that making the fixture counts for nothing.
 #include "BenchFailure.h"
 #include "TALVORN/clipboard/store/ClipboardImporter.h"
-#include "TALVORN/maintenance/importing/RaycastExport.h"
+#include "TALVORN/clipboard/importing/RaycastExport.h"
 
 #include <QByteArray>
 #include <QDir>

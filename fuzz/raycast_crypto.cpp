@@ -2,7 +2,7 @@
 // our scrypt against OpenSSL's on small parameters, our gzip reader against zlib's own gzip mode,
 // our CBC decryption against OpenSSL's, and the strict record dates against writing them back.
 #include "fuzz/FuzzCheck.h"
-#include "TALVORN/maintenance/importing/RaycastExport.h"
+#include "TALVORN/clipboard/importing/RaycastExport.h"
 
 #include <QJsonObject>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // A Raycast settings export as the user might choose one: each layout's framing opened with a fixed
 // passphrase, the gzip reader and the hexadecimal reader, and the record walk over the bytes as JSON.
-#include "TALVORN/maintenance/importing/RaycastExport.h"
+#include "TALVORN/clipboard/importing/RaycastExport.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <QCryptographicHash>

@@ -3,8 +3,8 @@
 // tag, nonce or salt of a sealed box is the wrong passphrase, never other content. The key derivation
 // is a cheap stand-in for scrypt on both sides, so every input costs microseconds.
 #include "fuzz/FuzzCheck.h"
-#include "TALVORN/maintenance/importing/RaycastExport.h"
-#include "tests/maintenance/importing/RaycastExportFixture.h"
+#include "TALVORN/clipboard/importing/RaycastExport.h"
+#include "tests/clipboard/importing/RaycastExportFixture.h"
 
 #include <cstddef>
 #include <cstdint>

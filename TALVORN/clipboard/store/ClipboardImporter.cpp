@@ -2,7 +2,7 @@
 
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
-#include "TALVORN/maintenance/importing/RaycastExportDecoding.h"
+#include "TALVORN/clipboard/importing/RaycastExportDecoding.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "TALVORN/clipboard/store/ClipboardImportError.h"
 #include "TALVORN/clipboard/store/ClipboardImportPreview.h"
 #include "TALVORN/clipboard/store/SQLiteReader.h"
-#include "TALVORN/maintenance/importing/RaycastExportRecord.h"
+#include "TALVORN/clipboard/importing/RaycastExportRecord.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -10,7 +10,7 @@
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/clipboard/snippets/SnippetsView.h"
 #include "TALVORN/kit/KitText.h"
-#include "TALVORN/maintenance/importing/RaycastExport.h"
+#include "TALVORN/clipboard/importing/RaycastExport.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/mainwindow/ClipboardBadge.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/clipboard/controller/ClipboardHistoryImporting.h"
 #include "TALVORN/clipboard/page/ClipboardImportSheet.h"
-#include "TALVORN/maintenance/importing/RaycastExportDecoding.h"
+#include "TALVORN/clipboard/importing/RaycastExportDecoding.h"
 #include "tests/support/FileDialogAnswer.h"
 #include "tests/support/ModalWatchdog.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardImporter.h"
-#include "TALVORN/maintenance/importing/RaycastExportDecoding.h"
+#include "TALVORN/clipboard/importing/RaycastExportDecoding.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

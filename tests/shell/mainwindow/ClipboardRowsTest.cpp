@@ -7,7 +7,7 @@
 #include "TALVORN/clipboard/page/ClipboardImportSheet.h"
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
 #include "platform/testing/FakePasteboard.h"
-#include "tests/maintenance/importing/RaycastExportFixture.h"
+#include "tests/clipboard/importing/RaycastExportFixture.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/support/FileDialogAnswer.h"
 

@@ -1,4 +1,4 @@
-#include "TALVORN/maintenance/importing/RaycastExport.h"
+#include "TALVORN/clipboard/importing/RaycastExport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/maintenance/importing/RaycastExportDecoding.h"
+#include "TALVORN/clipboard/importing/RaycastExportDecoding.h"
 
 #include <QJsonObject>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/maintenance/importing/RaycastExportFailure.h"
-#include "TALVORN/maintenance/importing/RaycastExportRecord.h"
+#include "TALVORN/clipboard/importing/RaycastExportFailure.h"
+#include "TALVORN/clipboard/importing/RaycastExportRecord.h"
 
 #include <QByteArray>
 #include <QJsonValue>

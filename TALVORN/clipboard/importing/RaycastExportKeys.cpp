@@ -1,6 +1,6 @@
 // The key derivation and decryption of Raycast exports: scrypt (our own, over OpenSSL's PBKDF2) and
 // AES-GCM for the sealed payloads, a SHA-256 key and AES-CBC for the block-cipher form.
-#include "TALVORN/maintenance/importing/RaycastExport.h"
+#include "TALVORN/clipboard/importing/RaycastExport.h"
 
 #include "platform/libraries/CryptoLibrary.h"
 

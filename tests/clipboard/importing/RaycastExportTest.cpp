@@ -1,5 +1,5 @@
-#include "TALVORN/maintenance/importing/RaycastExport.h"
-#include "tests/maintenance/importing/RaycastExportFixture.h"
+#include "TALVORN/clipboard/importing/RaycastExport.h"
+#include "tests/clipboard/importing/RaycastExportFixture.h"
 
 #include <QFile>
 #include <QJsonArray>
