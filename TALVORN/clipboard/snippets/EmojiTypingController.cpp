@@ -3,7 +3,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingView.h"
 #include "TALVORN/clipboard/snippets/TextSnippet.h"
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "TALVORN/shortcuts/TextLength.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/CaretLocator.h"

@@ -2,7 +2,7 @@
 
 #include "TALVORN/clipboard/snippets/SnippetEventTap.h"
 #include "TALVORN/clipboard/snippets/SnippetTemplate.h"
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "platform/input/KeyListener.h"
 #include "platform/input/KeySender.h"
 

@@ -1,6 +1,6 @@
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "TALVORN/shortcuts/TextLength.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"

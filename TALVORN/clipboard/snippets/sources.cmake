@@ -17,5 +17,4 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SnippetUseView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextSnippet.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TypedReplacement.cpp
 )

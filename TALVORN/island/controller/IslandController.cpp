@@ -49,7 +49,7 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
                   return std::nullopt;
               },
               m_deps.monitors, m_deps.lookForMonitors}))
-    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus))
+    , m_system(std::make_unique<IslandSystemWatch>(m_deps.clock, m_deps.network, m_deps.disks, m_deps.focus, m_deps.diskImages.get()))
     , m_banners(std::make_unique<NotificationWatch>(m_deps.clock, m_deps.notifications, m_deps.applicationName))
     , m_calendar(std::make_unique<IslandCalendar>(m_deps.clock, m_deps.calendar, m_deps.calendarConsent)) {
     connect(m_calendar.get(), &IslandCalendar::changed, this, [this] { refreshActivities(false); });

@@ -15,7 +15,6 @@
 #include "TALVORN/island/sources/IslandLevels.h"
 #include "TALVORN/island/sources/IslandSystemWatch.h"
 #include "TALVORN/island/sources/NotificationWatch.h"
-#include "TALVORN/maintenance/diskimage/DiskImageInstaller.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QDateTime>
@@ -183,7 +182,7 @@ public:
         // The user's removable disks; null: no disk notices.
         platform::DiskVolumes* disks = nullptr;
         // Installs the applications a mounted disk image offers; null: no disk image offers one.
-        std::shared_ptr<DiskImageInstaller> diskImages = {};
+        std::shared_ptr<DiskImageInstalling> diskImages = {};
         // Starts a program installed from a disk image; none: the installed notice only tells.
         std::function<void(const QString& program)> openInstalled = {};
         // The desktop's Do Not Disturb; null: no Focus notices.
@@ -382,7 +381,7 @@ public:
     // before and after.
     void installFromDiskImage(const QString& app, const QString& volume);
     // The installer's answer for the application called `name`.
-    void finishDiskImageInstall(const DiskImageInstaller::Outcome& outcome, const QString& name);
+    void finishDiskImageInstall(const DiskImageInstalling::Outcome& outcome, const QString& name);
     // The downloads in progress, running while the island is on and shows them.
     const IslandDownloads& downloads() const { return *m_downloads; }
     // A download finished: announced with the file's name.

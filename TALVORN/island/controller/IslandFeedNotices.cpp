@@ -109,7 +109,7 @@ void IslandController::handleDiskEvent(const IslandSystemWatch::DiskEvent& event
         if (event.apps.isEmpty() || !m_deps.diskImages)
             return;
         notice.symbol = QStringLiteral("arrow.down.app.fill");
-        notice.title = QStringLiteral("Install ") + DiskImageInstall::name(event.apps.first()) + QLatin1Char('?');
+        notice.title = QStringLiteral("Install ") + m_deps.diskImages->name(event.apps.first()) + QLatin1Char('?');
         notice.detail = QStringLiteral("Click to copy it to Applications and eject the disk image");
         notice.shortText = QStringLiteral("Install");
         notice.seconds = 10;
@@ -135,7 +135,7 @@ void IslandController::handleDiskEvent(const IslandSystemWatch::DiskEvent& event
 void IslandController::installFromDiskImage(const QString& app, const QString& volume) {
     if (!m_deps.diskImages)
         return;
-    const QString name = DiskImageInstall::name(app);
+    const QString name = m_deps.diskImages->name(app);
     IslandNotice notice;
     notice.kind = IslandNoticeKind::disk;
     notice.symbol = QStringLiteral("arrow.down.app.fill");
@@ -145,14 +145,14 @@ void IslandController::installFromDiskImage(const QString& app, const QString& v
     showNotice(notice);
     // A busy installer never answers: the installing notice then runs out by itself.
     m_deps.diskImages->install(app, volume, m_behavior.trashesDiskImages,
-                               [self = QPointer(this), name](const DiskImageInstaller::Outcome& outcome) {
+                               [self = QPointer(this), name](const DiskImageInstalling::Outcome& outcome) {
                                    if (self)
                                        self->finishDiskImageInstall(outcome, name);
                                });
 }
 
-void IslandController::finishDiskImageInstall(const DiskImageInstaller::Outcome& outcome, const QString& name) {
-    using Kind = DiskImageInstaller::Outcome::Kind;
+void IslandController::finishDiskImageInstall(const DiskImageInstalling::Outcome& outcome, const QString& name) {
+    using Kind = DiskImageInstalling::Outcome::Kind;
     IslandNotice notice;
     switch (outcome.kind) {
     case Kind::cancelled:
@@ -166,7 +166,8 @@ void IslandController::finishDiskImageInstall(const DiskImageInstaller::Outcome&
         notice.detail = QStringLiteral("Click to open it");
         notice.shortText = QStringLiteral("✓");
         notice.seconds = 5;
-        const std::optional<QString> program = DiskImageInstall::program(outcome.text);
+        const std::optional<QString> program =
+            m_deps.diskImages ? m_deps.diskImages->program(outcome.text) : std::nullopt;
         showNotice(notice, program && m_deps.openInstalled ? std::function<void()>([open = m_deps.openInstalled, path = *program] { open(path); })
                                                            : std::function<void()>());
         return;

@@ -1,7 +1,5 @@
 #include "TALVORN/island/sources/IslandSystemWatch.h"
 
-#include "TALVORN/maintenance/diskimage/DiskImageInstall.h"
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
@@ -10,11 +8,13 @@
 namespace talvorn {
 
 IslandSystemWatch::IslandSystemWatch(platform::ContinuousClock& clock, platform::NetworkPath* network,
-                                     platform::DiskVolumes* disks, platform::DoNotDisturb* focus, QObject* parent)
+                                     platform::DiskVolumes* disks, platform::DoNotDisturb* focus,
+                                     const DiskImageInstalling* diskImages, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
     , m_network(network)
     , m_disks(disks)
+    , m_diskImages(diskImages)
     , m_focus(focus) {}
 
 IslandSystemWatch::~IslandSystemWatch() = default;
@@ -81,7 +81,8 @@ void IslandSystemWatch::volumesRead(const QList<platform::DiskVolumes::Volume>& 
         if (fresh.isDiskImage) {
             m_images.insert(fresh.mountPoint);
             // Only its top level is listed, and nothing on it is opened beyond an identity file.
-            if (QStringList apps = DiskImageInstall::applications(fresh.mountPoint); !apps.isEmpty())
+            if (QStringList apps = m_diskImages ? m_diskImages->applications(fresh.mountPoint) : QStringList();
+                !apps.isEmpty())
                 events.push_back({DiskEvent::Kind::image, fresh.name, fresh.mountPoint, std::nullopt, std::move(apps)});
         } else
             events.push_back({DiskEvent::Kind::mounted, fresh.name, fresh.mountPoint,

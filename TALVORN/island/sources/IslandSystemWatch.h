@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/island/sources/SystemNoticeTexts.h"
+#include "TALVORN/vocabulary/DiskImageInstalling.h"
 #include "platform/disks/DiskVolumes.h"
 #include "platform/focus/DoNotDisturb.h"
 #include "platform/network/NetworkPath.h"
@@ -38,9 +39,10 @@ public:
         friend bool operator==(const DiskEvent&, const DiskEvent&) = default;
     };
 
+    // Without `diskImages` a disk image never offers applications (its mount and eject stay silent).
     IslandSystemWatch(platform::ContinuousClock& clock, platform::NetworkPath* network,
                       platform::DiskVolumes* disks = nullptr, platform::DoNotDisturb* focus = nullptr,
-                      QObject* parent = nullptr);
+                      const DiskImageInstalling* diskImages = nullptr, QObject* parent = nullptr);
 
     static constexpr std::chrono::seconds focusPoll{2};
     // The desktop's one Focus mode.
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<platform::DiskVolumes::Watch> m_diskWatch;
     std::optional<QList<platform::DiskVolumes::Volume>> m_volumes;
     QSet<QString> m_images;
+    const DiskImageInstalling* m_diskImages;
     platform::DoNotDisturb* m_focus;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_focusTask;
     // Unset until the first look after polling started; then whether it is on (unreadable: off).

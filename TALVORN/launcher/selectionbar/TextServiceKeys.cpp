@@ -1,8 +1,8 @@
 #include "TALVORN/launcher/selectionbar/TextServiceKeys.h"
 
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/kit/BlockingCall.h"
 #include "TALVORN/kit/QueuedContinuation.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "TALVORN/launcher/textactions/TextActionError.h"
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "platform/defaults/Defaults.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/maintenance/diskimage/DiskImageInstall.h"
+#include "TALVORN/vocabulary/DiskImageInstalling.h"
 
 #include <QObject>
 #include <QString>
@@ -16,21 +17,10 @@ namespace talvorn {
 // the application beside the installed one and swaps it in, then ejects the disk image and, on
 // request, moves the image file to the Trash. One outcome per accepted call. Main thread only; the
 // copy and the image lookup run on the thread pool.
-class DiskImageInstaller final : public QObject {
+class DiskImageInstaller final : public QObject, public DiskImageInstalling {
     Q_OBJECT
 
 public:
-    struct Outcome {
-        enum class Kind { installed, failed, cancelled };
-        Kind kind = Kind::cancelled;
-        // installed: where the application now stands; failed: a sentence for the user.
-        QString text;
-        static Outcome installed(QString destination) { return {Kind::installed, std::move(destination)}; }
-        static Outcome failed(QString message) { return {Kind::failed, std::move(message)}; }
-        static Outcome cancelled() { return {}; }
-        friend bool operator==(const Outcome&, const Outcome&) = default;
-    };
-    using Completion = std::function<void(const Outcome&)>;
 
     // A process running the installed copy, pinned so a quit request never reaches another process.
     class RunningCopy {
@@ -73,7 +63,11 @@ public:
     // Installs the application at `app` on the volume mounted at `volume`. Ignored, with no
     // completion, while busy or while one of its questions is open. A declined question completes with
     // `cancelled`; `installed` and `failed` come later, on the main thread.
-    void install(const QString& app, const QString& volume, bool trashesImage, Completion completion);
+    void install(const QString& app, const QString& volume, bool trashesImage, Completion completion) override;
+
+    QStringList applications(const QString& volume) const override { return DiskImageInstall::applications(volume); }
+    QString name(const QString& app) const override { return DiskImageInstall::name(app); }
+    std::optional<QString> program(const QString& installed) const override { return DiskImageInstall::program(installed); }
 
 private:
     struct Job;

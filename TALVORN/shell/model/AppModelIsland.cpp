@@ -25,6 +25,7 @@
 #include "TALVORN/island/views/IslandView.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/maintenance/diskimage/DiskImageDesktop.h"
+#include "TALVORN/maintenance/diskimage/DiskImageInstaller.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeRemaining.h"

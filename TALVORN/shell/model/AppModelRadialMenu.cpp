@@ -1,8 +1,8 @@
 // The radial menu's place in the application model: one controller over the session's key watch,
 // hot keys ("TVRA", in the registration pass under the radial prefix), synthetic keys, clipboard and
 // launcher, made at launch and kept.
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"

@@ -2,8 +2,8 @@
 
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteOptions.h"
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "platform/pasteboard/PasteboardXcb.h"
 #include "platform/testing/FakeApplicationIdentity.h"
 #include "platform/testing/FakeKeySender.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingView.h"
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "TALVORN/launcher/search/EmojiCatalog.h"
 #include "CatalogueSearch.h"
 #include "platform/testing/FakeCaretLocator.h"

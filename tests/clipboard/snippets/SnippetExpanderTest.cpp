@@ -1,6 +1,6 @@
 #include "TALVORN/clipboard/snippets/SnippetExpander.h"
 
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "platform/testing/FakeKeyListener.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePasteboard.h"

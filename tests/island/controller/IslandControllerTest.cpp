@@ -1,4 +1,5 @@
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/maintenance/diskimage/DiskImageInstall.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDragPasteboard.h"
 #include "platform/testing/FakeMailComposer.h"

@@ -1,6 +1,7 @@
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/sources/IslandSystemWatch.h"
 #include "TALVORN/island/sources/SystemNoticeTexts.h"
+#include "TALVORN/maintenance/diskimage/DiskImageInstaller.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDiskVolumes.h"
 #include "platform/testing/FakeDoNotDisturb.h"
@@ -276,7 +277,8 @@ TEST(IslandDiskWatch, ADiskImageWithApplicationsOffersThemAndOneWithoutStaysSile
     ASSERT_TRUE(QDir().mkpath(media.filePath(QStringLiteral("Empty/docs"))));
     platform::FakeContinuousClock clock;
     platform::FakeDiskVolumes disks;
-    IslandSystemWatch watch(clock, nullptr, &disks);
+    const DiskImageInstaller installer{DiskImageInstaller::Services{}};
+    IslandSystemWatch watch(clock, nullptr, &disks, nullptr, &installer);
     QList<DiskEvent> events;
     watch.onDiskEvent = [&](const DiskEvent& event) { events.push_back(event); };
     watch.startVolumeObservers(true);

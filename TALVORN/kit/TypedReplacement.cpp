@@ -1,4 +1,4 @@
-#include "TALVORN/clipboard/snippets/TypedReplacement.h"
+#include "TALVORN/kit/TypedReplacement.h"
 
 #include "platform/input/KeySender.h"
 
