@@ -60,7 +60,9 @@ TEST(PowerEventsLogindDBus, TheDelayLockIsReleasedOnlyByTheAcknowledgementAndTak
     EXPECT_EQ(seen.first(), SleepWakeEvents::Kind::willSleep);
     EXPECT_TRUE(login1.lockHeld()) << "the sleep waits until everything was handed back";
     acknowledge();
-    EXPECT_FALSE(login1.lockHeld());
+    // The bus's own copies of the descriptor from the Inhibit reply may still be on their way to being
+    // closed on a busy machine: the lock is let go once those are, which the acknowledgement alone allows.
+    EXPECT_TRUE(waitFor([&] { return !login1.lockHeld(); })) << "the acknowledgement hands the lock back";
 
     login1.prepareForSleep(false);
     ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }));

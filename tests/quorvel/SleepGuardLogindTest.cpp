@@ -107,7 +107,9 @@ TEST_F(SleepGuardDBus, AHoldTakesABlockLockThatReleaseAndLeaseExpiryClose) {
     EXPECT_EQ(fake->lastMode, "block");
     EXPECT_TRUE(fake->lockHeld());
     send(guard, Operation::release, client);
-    EXPECT_FALSE(fake->lockHeld());
+    // The bus's copies of the descriptor from the Inhibit reply may be closed a moment after the
+    // helper's own on a busy machine.
+    EXPECT_TRUE(waitFor([&] { return !fake->lockHeld(); }));
     EXPECT_TRUE(guard.isIdle());
 
     send(guard, Operation::hold, client);
@@ -119,7 +121,7 @@ TEST_F(SleepGuardDBus, AHoldTakesABlockLockThatReleaseAndLeaseExpiryClose) {
     uptime += 1;
     guard.expireLease();
     settle(guard);
-    EXPECT_FALSE(fake->lockHeld()) << "the lease lapsed 90 seconds after the hold";
+    EXPECT_TRUE(waitFor([&] { return !fake->lockHeld(); })) << "the lease lapsed 90 seconds after the hold";
     EXPECT_EQ(fake->inhibitCalls, 2);
 }
 
