@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/diskactivity/DiskSpaceController.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
+#include "TALVORN/kit/CountedNoun.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitFont.h"
@@ -374,10 +375,10 @@ void DiskSpaceView::refresh() {
     m_root->setText(snapshot->root.lastKnownPath);
     m_kind->setText(snapshot->isIncomplete() ? QStringLiteral("Partial Result")
                                              : QStringLiteral("Scan Result"));
-    m_scanned->setText(QStringLiteral("Scanned %1 · %2 files · %3 folders")
-                           .arg(QLocale().toString(snapshot->completedAt.toLocalTime(), QLocale::ShortFormat))
-                           .arg(snapshot->fileCount)
-                           .arg(snapshot->directoryCount));
+    m_scanned->setText(QStringLiteral("Scanned %1 · %2 · %3")
+                           .arg(QLocale().toString(snapshot->completedAt.toLocalTime(), QLocale::ShortFormat),
+                                countedNoun(snapshot->fileCount, QStringLiteral("file")),
+                                countedNoun(snapshot->directoryCount, QStringLiteral("folder"))));
     m_lastResult->setVisible(scanning);
     m_logical->value()->setText(displayText(snapshot->size, DiskSpaceMetric::logical));
     m_allocated->value()->setText(displayText(snapshot->size, DiskSpaceMetric::allocated));

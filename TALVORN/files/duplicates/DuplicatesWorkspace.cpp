@@ -1,6 +1,7 @@
 #include "TALVORN/files/duplicates/DuplicatesWorkspace.h"
 
 #include "TALVORN/files/duplicates/DuplicateController.h"
+#include "TALVORN/kit/CountedNoun.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/HomeAbbreviatedPath.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -317,11 +318,9 @@ void DuplicatesWorkspace::rebuild() {
         auto* total = new QLabel(fileByteCount(snapshot->reclaimableTotals()) + QStringLiteral(" in extra copies"));
         total->setFont(KitFont::make(22, QFont::Bold, KitFont::Design::rounded));
         figures->addWidget(total);
-        figures->addWidget(note(QStringLiteral("%1 %2 of identical files in %3 · %4 copies to let go")
-                                    .arg(groups.size())
-                                    .arg(groups.size() == 1 ? QStringLiteral("set") : QStringLiteral("sets"))
-                                    .arg(root)
-                                    .arg(extraCopyCount())));
+        figures->addWidget(note(QStringLiteral("%1 of identical files in %2 · %3 to let go")
+                                    .arg(countedNoun(groups.size(), QStringLiteral("set")), root,
+                                         countedNoun(extraCopyCount(), QStringLiteral("copy"), QStringLiteral("copies")))));
         row->addLayout(figures, 1);
         m_rulePicker = new QComboBox;
         m_rulePicker->setAccessibleName(QStringLiteral("Which copy stays"));

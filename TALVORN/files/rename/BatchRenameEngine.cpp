@@ -1,5 +1,7 @@
 #include "TALVORN/files/rename/BatchRenameEngine.h"
 
+#include "TALVORN/kit/CountedNoun.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -144,7 +146,8 @@ std::expected<RenameReceipt, RenameError> BatchRenameEngine::apply(const RenameP
     if (!record.message) {
         const auto done = std::count_if(record.items.begin(), record.items.end(),
                                         [](const RenameReceiptItem& item) { return item.outcome == RenameOutcome::renamed; });
-        record.message = QStringLiteral("Renamed %1 files. File contents were not modified.").arg(done);
+        record.message = QStringLiteral("Renamed %1. File contents were not modified.")
+                             .arg(countedNoun(qint64(done), QStringLiteral("file")));
     }
     if (!m_store.save(record))
         record.message = RenameError::messageOf(Code::journalUnavailable);

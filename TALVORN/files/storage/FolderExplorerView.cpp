@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
+#include "TALVORN/kit/CountedNoun.h"
 #include "TALVORN/kit/KitFont.h"
 
 #include <QDir>
@@ -137,7 +138,7 @@ void FolderExplorerView::refresh() {
     m_again->setEnabled(model.root().has_value());
     m_stop->setVisible(model.scanning());
     m_progress->setText(model.scanning() ? QStringLiteral("Measuring… %1 files, %2").arg(model.files()).arg(bytesText(model.measured()))
-                        : model.root()   ? QStringLiteral("%1 files%2").arg(model.files()).arg(model.partial() ? QStringLiteral(", some could not be read") : QString())
+                        : model.root()   ? QStringLiteral("%1%2").arg(countedNoun(model.files(), QStringLiteral("file")), model.partial() ? QStringLiteral(", some could not be read") : QString())
                                          : QString());
     m_list->clear();
     const qint64 largest = model.items().isEmpty() ? 0 : model.items().first().bytes;

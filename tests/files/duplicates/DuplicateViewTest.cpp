@@ -194,6 +194,7 @@ TEST_F(DuplicateViewTest, TheWorkspaceKeepsByRuleOrClickAndMovesOnlyThePlannedCo
     EXPECT_TRUE(QFileInfo::exists(m_root + "/old/Resume copy.pdf"));
     EXPECT_TRUE(workspace.shownTexts().join('\n').contains(QStringLiteral("Moved 2 copies to the Trash.")));
     EXPECT_EQ(workspace.sortedGroups().size(), 1);
+    EXPECT_TRUE(workspace.shownTexts().join('\n').contains(QStringLiteral("1 set of identical files in Downloads · 1 copy to let go")));
 }
 
 // Both pages of the duplicate finder press through to the controller's one action per button: the
