@@ -21,13 +21,17 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace talvorn {
 namespace {
@@ -443,18 +447,55 @@ std::optional<QString> toolOutput(const QString& program, const QStringList& arg
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// `free -b`'s used and total bytes.
-std::optional<std::pair<double, double>> freeUsed() {
-    const std::optional<QString> text = toolOutput(QStringLiteral("free"), {QStringLiteral("-b")});
-    if (!text)
-        return std::nullopt;
-    for (const QString& line : text->split(QLatin1Char('\n'))) {
-        const QStringList parts = line.simplified().split(QLatin1Char(' '));
-        if (parts.size() >= 3 && parts[0] == QStringLiteral("Mem:"))
-            return std::pair(parts[2].toDouble(), parts[1].toDouble());
+// What free reports as used (the total less what the kernel says is available), read from the file free
+// reads, every 20 ms on a thread of its own for as long as the item is watched: on a busy machine memory
+// swings by gigabytes within a second, and only the span of readings around the item's own sample says
+// what it should have shown.
+class UsedMemoryTrace {
+public:
+    UsedMemoryTrace()
+        : m_reader([this](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                read();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }) {}
+    // The lowest and highest share of memory in use so far; none while the file could not be read.
+    std::optional<std::pair<double, double>> span() {
+        const std::lock_guard lock(m_lock);
+        if (m_low > m_high)
+            return std::nullopt;
+        return std::pair(m_low, m_high);
     }
-    return std::nullopt;
-}
+
+private:
+    void read() {
+        QFile file(QStringLiteral("/proc/meminfo"));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        double total = 0;
+        double available = -1;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            if (parts.size() < 2)
+                continue;
+            if (parts[0] == "MemTotal:")
+                total = parts[1].toDouble();
+            else if (parts[0] == "MemAvailable:")
+                available = parts[1].toDouble();
+        }
+        if (total <= 0 || available < 0)
+            return;
+        const std::lock_guard lock(m_lock);
+        m_low = std::min(m_low, (total - available) / total);
+        m_high = std::max(m_high, (total - available) / total);
+    }
+
+    std::mutex m_lock;
+    double m_low = 2;
+    double m_high = -1;
+    std::jthread m_reader; // last: stopped before what it writes goes
+};
 
 // `ip -s link`'s received bytes of one interface.
 std::optional<double> ipReceived(const QString& interface) {
@@ -487,9 +528,7 @@ TEST(MenuBarValueItemsBusTest, ItemsOnTheBusShowThisMachinesReadingsWithinThreeS
     testing::PrivateSessionBus bus;
     if (bus.address.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not available.");
-    const std::optional<std::pair<double, double>> usedBefore = freeUsed();
-    if (!usedBefore)
-        GTEST_SKIP() << "free is not installed: there is nothing to compare the memory item with.";
+    UsedMemoryTrace used;
     QDBusConnection tray = QDBusConnection::connectToBus(bus.address, QStringLiteral("machine-tray"));
     ASSERT_TRUE(tray.isConnected());
     TestWatcher watcher;
@@ -551,14 +590,13 @@ TEST(MenuBarValueItemsBusTest, ItemsOnTheBusShowThisMachinesReadingsWithinThreeS
                           << ", memory " << label(2).toStdString() << ", processor " << label(3).toStdString();
     EXPECT_LE(shownAfter, 3000);
 
-    // Memory: the item's share lies within a few points of what free reads around it (free counts the
-    // caches the kernel would not give back as used; the item does not).
+    // Memory: the item's share lies within a few points of what free read while the item was watched
+    // (free counts the caches the kernel would not give back as used; the item does not).
     const QString memory = label(2);
-    const std::optional<std::pair<double, double>> usedAfter = freeUsed();
-    ASSERT_TRUE(usedAfter);
+    const std::optional<std::pair<double, double>> span = used.span();
+    ASSERT_TRUE(span) << "/proc/meminfo could not be read.";
     const double share = memory.left(memory.indexOf(QLatin1Char('%'))).toDouble() / 100.0;
-    const double low = std::min(usedBefore->first, usedAfter->first) / usedBefore->second;
-    const double high = std::max(usedBefore->first, usedAfter->first) / usedBefore->second;
+    const auto [low, high] = *span;
     EXPECT_GE(share, low - 0.08) << memory.toStdString();
     EXPECT_LE(share, high + 0.08) << memory.toStdString();
 
