@@ -15,6 +15,7 @@
 #include "TALVORN/kit/V3Palette.h"
 
 #include "platform/appearance/Appearance.h"
+#include "TALVORN/kit/CountedNoun.h"
 
 #include <QEvent>
 #include <QFile>
@@ -512,7 +513,8 @@ void ModelDataView::refresh() {
     m_busy->setVisible(busy);
     m_busy->setText(m_controller.isCheckingLocations()
                         ? QStringLiteral("Checking three locations…")
-                        : QStringLiteral("Read %1 items · %2 files").arg(m_controller.progress().entries).arg(m_controller.progress().files));
+                        : QStringLiteral("Read %1 · %2").arg(countedNoun(m_controller.progress().entries, QStringLiteral("item")),
+                                                                          countedNoun(m_controller.progress().files, QStringLiteral("file"))));
     m_scanning->setVisible(busy && !m_controller.isCheckingLocations() && m_controller.selectedFolder());
     if (m_controller.selectedFolder())
         m_scanning->setText(QStringLiteral("Scanning: ") + m_controller.selectedFolder()->lastKnownPath);
@@ -530,11 +532,11 @@ void ModelDataView::refresh() {
     const bool incomplete = scan.isIncomplete();
     m_root->setText(scan.root.lastKnownPath);
     m_exportButton->setEnabled(!busy);
-    m_status->setText(QStringLiteral("%1 %2 · %3 files · %4 folders")
+    m_status->setText(QStringLiteral("%1 %2 · %3 · %4")
                           .arg(incomplete ? QStringLiteral("Partial scan") : QStringLiteral("Scanned"),
-                               QLocale().toString(scan.completedAt.toLocalTime(), QLocale::ShortFormat))
-                          .arg(scan.fileCount)
-                          .arg(scan.directoryCount));
+                               QLocale().toString(scan.completedAt.toLocalTime(), QLocale::ShortFormat),
+                               countedNoun(scan.fileCount, QStringLiteral("file")),
+                               countedNoun(scan.directoryCount, QStringLiteral("folder"))));
     m_whileBusy->setVisible(busy);
     m_logicalTotal->value()->setText(sizeText(scan.size, DiskSpaceMetric::logical));
     m_allocatedTotal->value()->setText(sizeText(scan.size, DiskSpaceMetric::allocated));
@@ -554,7 +556,7 @@ void ModelDataView::refresh() {
     if (scan.limitReached)
         details.append(QStringLiteral("An item or depth limit was reached. Choose a smaller folder for more complete coverage."));
     if (scan.size.unknownAllocated >= 1)
-        details.append(QStringLiteral("Allocated size is unknown for %1 files; only known blocks are included.").arg(scan.size.unknownAllocated));
+        details.append(QStringLiteral("Allocated size is unknown for %1; only known blocks are included.").arg(countedNoun(scan.size.unknownAllocated, QStringLiteral("file"))));
     if (scan.size.overflow)
         details.append(QStringLiteral("A size exceeded the numeric limit. Totals are lower bounds."));
     details.append(scan.issues);

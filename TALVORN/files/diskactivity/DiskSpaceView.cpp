@@ -320,8 +320,8 @@ QString DiskSpaceView::detailsText() const {
             "An item or folder-depth limit was reached. Choose a smaller folder for a more complete scan."));
     if (snapshot->size.unknownAllocated > 0)
         lines.append(
-            QStringLiteral("Allocated size was unavailable for %1 files; only known blocks are included.")
-                .arg(snapshot->size.unknownAllocated));
+            QStringLiteral("Allocated size was unavailable for %1; only known blocks are included.")
+                .arg(countedNoun(snapshot->size.unknownAllocated, QStringLiteral("file"))));
     if (snapshot->size.overflow)
         lines.append(QStringLiteral(
             "A size total exceeded the supported numeric range. Displayed totals are lower bounds."));
@@ -355,10 +355,10 @@ void DiskSpaceView::refresh() {
     m_progressRow->setVisible(scanning);
     if (scanning) {
         const DiskSpaceProgress& progress = controller.progress();
-        m_progress->setText(QStringLiteral("Read %1 items · %2 files · %3 logical")
-                                .arg(progress.entries)
-                                .arg(progress.files)
-                                .arg(fileByteCount(progress.logicalBytes)));
+        m_progress->setText(QStringLiteral("Read %1 · %2 · %3 logical")
+                                .arg(countedNoun(progress.entries, QStringLiteral("item")),
+                                     countedNoun(progress.files, QStringLiteral("file")),
+                                     fileByteCount(progress.logicalBytes)));
         m_scanning->setVisible(controller.selectedFolder().has_value());
         m_scanning->setText(controller.selectedFolder()
                                 ? QStringLiteral("Scanning: ") + controller.selectedFolder()->lastKnownPath

@@ -5,6 +5,7 @@
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "platform/files/Trash.h"
+#include "TALVORN/kit/CountedNoun.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -465,7 +466,7 @@ qint64 DuplicateController::plannedBytes(const QHash<QString, QString>& plan) co
 }
 
 QString DuplicateController::moveConfirmationTitle() const {
-    return QStringLiteral("Move %1 copies to the Trash?").arg(extraCopyCount());
+    return QStringLiteral("Move %1 to the Trash?").arg(countedNoun(extraCopyCount(), QStringLiteral("copy"), QStringLiteral("copies")));
 }
 
 QString DuplicateController::moveConfirmationMessage(const QHash<QString, QString>& plan) const {

@@ -13,6 +13,7 @@
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/vocabulary/ModuleTint.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
+#include "TALVORN/kit/CountedNoun.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -478,10 +479,10 @@ void DuplicateView::refresh() {
     if (scanning) {
         const DuplicateProgress& progress = controller.progress();
         m_phase->setText(DuplicateProgress::phaseText(progress.phase));
-        m_counts->setText(QStringLiteral("%1 files found · %2 candidates processed · %3 read")
-                              .arg(progress.files)
-                              .arg(progress.checkedFiles)
-                              .arg(fileByteCount(progress.bytesRead)));
+        m_counts->setText(QStringLiteral("%1 found · %2 processed · %3 read")
+                              .arg(countedNoun(progress.files, QStringLiteral("file")),
+                                   countedNoun(progress.checkedFiles, QStringLiteral("candidate")),
+                                   fileByteCount(progress.bytesRead)));
         m_folder->setVisible(controller.selectedFolder().has_value());
         m_folder->setText(controller.selectedFolder() ? controller.selectedFolder()->lastKnownPath
                                                       : QString());
@@ -499,10 +500,10 @@ void DuplicateView::refresh() {
         return;
     m_root->setText(snapshot->root.lastKnownPath);
     m_status->setText(
-        QStringLiteral("%1 · %2 · %3 files in scope")
+        QStringLiteral("%1 · %2 · %3 in scope")
             .arg(snapshot->isPartial() ? QStringLiteral("Partial scan") : QStringLiteral("Scanned"),
                  QLocale().toString(snapshot->completedAt.toLocalTime(), QLocale::ShortFormat),
-                 grouped(snapshot->fileCount)));
+                 countedNoun(snapshot->fileCount, QStringLiteral("file"))));
     m_lastResult->setVisible(scanning);
     m_groupsMetric->value()->setText(grouped(snapshot->groups.size()));
     m_repeatedMetric->value()->setText(fileByteCount(snapshot->reclaimableTotals()));

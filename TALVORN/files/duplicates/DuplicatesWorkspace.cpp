@@ -273,8 +273,8 @@ void DuplicatesWorkspace::refresh() {
         m_phase->setText(progress.phase == DuplicateProgress::Phase::finding   ? QStringLiteral("Looking at the files…")
                          : progress.phase == DuplicateProgress::Phase::hashing ? QStringLiteral("Comparing contents…")
                                                                                 : QStringLiteral("Double-checking matches…"));
-        m_counts->setText(QStringLiteral("%1 files · %2 compared")
-                              .arg(QLocale().toString(progress.files), QLocale().toString(progress.checkedFiles)));
+        m_counts->setText(QStringLiteral("%1 · %2 compared")
+                              .arg(countedNoun(progress.files, QStringLiteral("file")), QLocale().toString(progress.checkedFiles)));
     }
     const auto& message = controller.message();
     const bool showMessage = message && !scanning && (controller.failed() || message->startsWith(QStringLiteral("Moved")));

@@ -6,6 +6,7 @@
 #include "TALVORN/kit/HomeAbbreviatedPath.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/CountedNoun.h"
 
 #include <QAction>
 #include <QDialog>
@@ -67,9 +68,9 @@ QString relativeDate(const QDateTime& date) {
     if (seconds < 60)
         return QStringLiteral("now");
     if (seconds < 3600)
-        return QStringLiteral("%1 minutes ago").arg(seconds / 60);
+        return countedNoun(seconds / 60, QStringLiteral("minute")) + QStringLiteral(" ago");
     if (seconds < 86'400)
-        return QStringLiteral("%1 hours ago").arg(seconds / 3600);
+        return countedNoun(seconds / 3600, QStringLiteral("hour")) + QStringLiteral(" ago");
     if (seconds < 2 * 86'400)
         return QStringLiteral("yesterday");
     return QStringLiteral("%1 days ago").arg(seconds / 86'400);
@@ -759,9 +760,9 @@ void FileRulesView::syncSheet() {
         folders->addWidget(output);
     }
     column->addLayout(folders);
-    column->addWidget(textLabel(QStringLiteral("%1 files ready now \u00B7 %2 conflicts skipped")
-                                    .arg(shown.simulation.matches().size())
-                                    .arg(shown.simulation.conflictCount()),
+    column->addWidget(textLabel(QStringLiteral("%1 ready now \u00B7 %2 skipped")
+                                    .arg(countedNoun(shown.simulation.matches().size(), QStringLiteral("file")),
+                                         countedNoun(shown.simulation.conflictCount(), QStringLiteral("conflict"))),
                                 12, false, true));
     if (shown.watching)
         column->addWidget(textLabel(

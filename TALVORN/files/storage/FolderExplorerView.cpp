@@ -137,7 +137,7 @@ void FolderExplorerView::refresh() {
     m_again->setVisible(!model.scanning());
     m_again->setEnabled(model.root().has_value());
     m_stop->setVisible(model.scanning());
-    m_progress->setText(model.scanning() ? QStringLiteral("Measuring… %1 files, %2").arg(model.files()).arg(bytesText(model.measured()))
+    m_progress->setText(model.scanning() ? QStringLiteral("Measuring… %1, %2").arg(countedNoun(model.files(), QStringLiteral("file")), bytesText(model.measured()))
                         : model.root()   ? QStringLiteral("%1%2").arg(countedNoun(model.files(), QStringLiteral("file")), model.partial() ? QStringLiteral(", some could not be read") : QString())
                                          : QString());
     m_list->clear();

@@ -7,6 +7,7 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/windows/WindowSystemUnsupported.h"
+#include "TALVORN/kit/CountedNoun.h"
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
@@ -428,9 +429,9 @@ void AppModel::placeNext(const std::shared_ptr<PlacementRun>& run) {
                       DisplayGeometry::currentDisplays(windowSystem()) != run->displays;
     if (stop) {
         if (m_batchGeneration == run->generation) {
-            setBatchMessage(QStringLiteral("Arranged %1 of %2 windows. %3 unavailable or failed. %4 not attempted.")
+            setBatchMessage(QStringLiteral("Arranged %1 of %2. %3 unavailable or failed. %4 not attempted.")
                                 .arg(m_batchUndo.size() - run->undoBefore)
-                                .arg(run->requested)
+                                .arg(countedNoun(run->requested, QStringLiteral("window")))
                                 .arg(run->failed)
                                 .arg(run->placements.size() - run->attempted));
         }
@@ -490,8 +491,8 @@ void AppModel::restoreNext(const std::shared_ptr<UndoRun>& run) {
     auto end = [this, run] {
         m_batchUndo = isModuleOn(TalvornModule::windows) ? run->kept : QList<WindowBatchUndo>();
         setCanRestoreBatch(!m_batchUndo.isEmpty());
-        setBatchMessage(QStringLiteral("Restored %1 windows. Windows moved or closed since the batch were left unchanged.")
-                            .arg(run->restored));
+        setBatchMessage(QStringLiteral("Restored %1. Windows moved or closed since the batch were left unchanged.")
+                            .arg(countedNoun(run->restored, QStringLiteral("window"))));
         finishBatchRestore(run->generation);
         run->promise->finish();
     };

@@ -204,7 +204,7 @@ TEST_F(ClipboardImportSheetTest, ReadingAFoundSourceShowsItsPreviewThenImportsAn
     waitForRead();
     ASSERT_TRUE(sheet->preview());
     EXPECT_EQ(text("headline"), QStringLiteral("Alfred has 2 copies TALVORN can keep"));
-    EXPECT_EQ(text("detail"), QStringLiteral("2 text or links · 0 images. 1 are older than “Forget items after” and "
+    EXPECT_EQ(text("detail"), QStringLiteral("2 text or links · 0 images. 1 is older than “Forget items after” and "
                                              "won't be kept. Your history keeps the newest 50; copies already here "
                                              "are skipped, and excluded apps stay out."));
     writeShot(*sheet, QStringLiteral("clipboard-import-sheet-preview"));
@@ -311,7 +311,7 @@ TEST_F(ClipboardImportSheetTest, ARaycastExportIsReadWithItsPassphraseWhichIsNev
     QTest::mouseClick(button("read-raycast"), Qt::LeftButton);
     waitForRead();
     ASSERT_TRUE(sheet->preview());
-    EXPECT_EQ(text("headline"), QStringLiteral("Raycast has 1 copies TALVORN can keep"));
+    EXPECT_EQ(text("headline"), QStringLiteral("Raycast has 1 copy TALVORN can keep"));
     EXPECT_TRUE(passphrase->text().isEmpty());
     writeShot(*sheet, QStringLiteral("clipboard-import-sheet-raycast"));
 }

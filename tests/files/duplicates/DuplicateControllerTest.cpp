@@ -72,6 +72,8 @@ TEST_F(DuplicateControllerTest, AScanPublishesItsResultAndKeepChoicesCopiesAndFa
     EXPECT_EQ(m_controller.runtimeState(), ModuleRuntimeState::ready);
     ASSERT_EQ(m_controller.snapshot()->groups.size(), 1);
     const DuplicateGroup group = m_controller.snapshot()->groups[0];
+    // One copy to let go is counted in the singular in the question that asks to move it.
+    EXPECT_EQ(m_controller.moveConfirmationTitle(), QStringLiteral("Move 1 copy to the Trash?"));
 
     m_controller.keep(group.files[1], group);
     EXPECT_EQ(m_controller.keepers().value(group.id()), QStringLiteral("b/a.txt"));
