@@ -143,11 +143,7 @@ QString ShelfOutputReviewView::retentionText() const {
 }
 
 QStringList ShelfOutputReviewView::shownTexts() const {
-    QStringList texts;
-    for (const QLabel* label : findChildren<QLabel*>())
-        if (!label->text().isEmpty() && label->isVisibleTo(this))
-            texts.append(label->text());
-    return texts;
+    return ShelfReviewPieces::shownTexts(this);
 }
 
 void ShelfOutputReviewView::refresh() {
