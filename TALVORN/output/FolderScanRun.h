@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/vocabulary/ModuleEnums.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -28,6 +30,17 @@ public:
     bool isCurrent(const QUuid& generation) const { return generation == m_generation; }
     // Whether a report of `generation` is of the scan still running.
     bool isRunning(const QUuid& generation) const { return m_running && isCurrent(generation); }
+
+    // The state a tool publishes from its scan and its own failure: a tool that is off shows off, whatever
+    // its last scan left.
+    ModuleRuntimeState runtimeState(bool enabled, bool failed) const
+    {
+        if (!enabled)
+            return ModuleRuntimeState::disabled;
+        if (m_running)
+            return ModuleRuntimeState::active;
+        return failed ? ModuleRuntimeState::failed : ModuleRuntimeState::ready;
+    }
 
     // A new scan runs: a new generation and a fresh stop.
     Ticket start()

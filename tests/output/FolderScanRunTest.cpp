@@ -37,6 +37,26 @@ TEST(FolderScanRunTest, OnlyTheRunningScansReportsCountAndACancelStopsItsWork) {
     EXPECT_FALSE(third.stop.stop_requested());
 }
 
+TEST(FolderScanRunTest, ATurnedOffToolShowsOffEvenWithAScanRunningAndAFailureShowsOnlyBetweenScans) {
+    struct Case {
+        bool enabled;
+        bool running;
+        bool failed;
+        ModuleRuntimeState expected;
+    };
+    for (const Case& c : {Case{false, true, true, ModuleRuntimeState::disabled},
+                          Case{false, false, false, ModuleRuntimeState::disabled},
+                          Case{true, true, true, ModuleRuntimeState::active},
+                          Case{true, false, true, ModuleRuntimeState::failed},
+                          Case{true, false, false, ModuleRuntimeState::ready}}) {
+        FolderScanRun run;
+        if (c.running)
+            (void)run.start();
+        EXPECT_EQ(run.runtimeState(c.enabled, c.failed), c.expected)
+            << "enabled " << c.enabled << ", running " << c.running << ", failed " << c.failed;
+    }
+}
+
 TEST(FolderScanRunTest, ReportsFromAnotherThreadReachOnlyTheRunningScanAndALivingOwner) {
     auto owner = std::make_unique<QObject>();
     FolderScanRun run;

@@ -174,11 +174,7 @@ void ArchiveController::setMode(ArchiveMode mode)
         return;
     m_mode = mode;
     store(modeKey, rawValue(mode));
-    m_plan.reset();
-    m_contents.reset();
-    m_other.reset();
-    m_password.clear();
-    m_asksPassword = false;
+    dropInput();
     m_output.reset();
     m_failed = false;
     m_message.reset();
@@ -188,13 +184,18 @@ void ArchiveController::setMode(ArchiveMode mode)
     notifyRuntime();
 }
 
-void ArchiveController::reset()
+void ArchiveController::dropInput()
 {
     m_plan.reset();
     m_contents.reset();
     m_other.reset();
     m_password.clear();
     m_asksPassword = false;
+}
+
+void ArchiveController::reset()
+{
+    dropInput();
     m_destination.reset();
     m_output.reset();
     m_job.clearProgress();

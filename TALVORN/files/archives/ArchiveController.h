@@ -150,6 +150,9 @@ Q_SIGNALS:
 private:
     void notifyRuntime();
     void publish();
+    // Forgets what was read to make or open: the plan, the ZIP's or other archive's contents and the
+    // password asked for them.
+    void dropInput();
     void applyResult(const Result& result, bool cancelled);
     void applyFailure(const ArchiveFailure& failure);
     void settleJob();

@@ -8,6 +8,7 @@
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -124,11 +125,7 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
     m_progressRow = new QWidget;
     auto* progressColumn = flushColumn(m_progressRow);
     auto* progress = new QHBoxLayout;
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setTextVisible(false);
-    spinner->setFixedWidth(60);
-    progress->addWidget(spinner);
+    progress->addWidget(kitBusySpinner());
     m_progressText = text(QString(), calloutFont(), KitSystemColors::label());
     progress->addWidget(m_progressText, 1);
     m_cancel = new KitBorderedButton(QStringLiteral("Cancel"));

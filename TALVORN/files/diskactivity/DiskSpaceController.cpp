@@ -56,11 +56,7 @@ void DiskSpaceController::setMetric(DiskSpaceMetric metric) {
 }
 
 ModuleRuntimeState DiskSpaceController::runtimeState() const {
-    if (!m_enabled)
-        return ModuleRuntimeState::disabled;
-    if (m_scan.isRunning())
-        return ModuleRuntimeState::active;
-    return m_failed ? ModuleRuntimeState::failed : ModuleRuntimeState::ready;
+    return m_scan.runtimeState(m_enabled, m_failed);
 }
 
 void DiskSpaceController::setEnabled(bool enabled) {

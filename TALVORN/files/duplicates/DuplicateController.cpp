@@ -71,13 +71,7 @@ void DuplicateController::stateChanged() {
 }
 
 ModuleRuntimeState DuplicateController::runtimeState() const {
-    if (!m_enabled)
-        return ModuleRuntimeState::disabled;
-    if (m_scan.isRunning())
-        return ModuleRuntimeState::active;
-    if (m_failed)
-        return ModuleRuntimeState::failed;
-    return ModuleRuntimeState::ready;
+    return m_scan.runtimeState(m_enabled, m_failed);
 }
 
 void DuplicateController::setEnabled(bool enabled) {

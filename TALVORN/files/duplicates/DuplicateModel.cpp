@@ -1,5 +1,7 @@
 #include "TALVORN/files/duplicates/DuplicateModel.h"
 
+#include "TALVORN/output/StoredChoice.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -132,10 +134,7 @@ QString toString(DuplicateKeepRule rule) {
 }
 
 std::optional<DuplicateKeepRule> duplicateKeepRule(const QString& text) {
-    for (DuplicateKeepRule rule : allDuplicateKeepRules())
-        if (toString(rule) == text)
-            return rule;
-    return std::nullopt;
+    return choiceStoredAs(allDuplicateKeepRules(), toString, text);
 }
 
 QList<DuplicateKeepRule> allDuplicateKeepRules() {

@@ -179,10 +179,8 @@ DuplicateView::DuplicateView(Dependencies dependencies, QWidget* parent)
         new QPushButton(QIcon::fromTheme(QStringLiteral("emblem-default")), QStringLiteral("Keep This Copy"));
     m_reveal = new QPushButton(QStringLiteral("Show in File Manager"));
     m_copy = new QPushButton(QStringLiteral("Copy Scanned Path"));
-    m_checking = new QProgressBar;
-    m_checking->setRange(0, 0);
+    m_checking = kitBusySpinner();
     m_checking->setFixedWidth(40);
-    m_checking->setTextVisible(false);
     m_cancelCheck = new QPushButton(QStringLiteral("Cancel Check"));
     for (QWidget* widget :
          std::initializer_list<QWidget*>{m_keep, m_reveal, m_copy, m_checking, m_cancelCheck})

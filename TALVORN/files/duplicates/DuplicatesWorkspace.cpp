@@ -7,6 +7,7 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "platform/appearance/Appearance.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/kit/V3Card.h"
@@ -135,10 +136,8 @@ DuplicatesWorkspace::DuplicatesWorkspace(Dependencies dependencies, QWidget* par
     auto* row = new QHBoxLayout(scanRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
+    QProgressBar* spinner = kitBusySpinner();
     spinner->setFixedWidth(40);
-    spinner->setTextVisible(false);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_phase = new QLabel;

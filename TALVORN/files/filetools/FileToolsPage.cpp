@@ -125,6 +125,16 @@ Tile makeTile(const QString& name, const QString& title, const QString& summaryT
     return {tile, row, state};
 }
 
+// Adds the tile's "Open" button to `row`, named for screen readers by the tool it opens.
+template <typename Open>
+void addOpenButton(QHBoxLayout* row, const QString& tool, QObject* context, Open open)
+{
+    auto* button = new KitBorderedButton(QStringLiteral("Open"));
+    button->setAccessibleName(QStringLiteral("Open ") + tool);
+    QObject::connect(button, &QAbstractButton::clicked, context, open);
+    row->addWidget(button, 0, Qt::AlignVCenter);
+}
+
 } // namespace
 
 FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
@@ -152,10 +162,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         auto [tile, row, state] = makeTile(QStringLiteral("imageToolsTile"), moduleTitle(TalvornModule::images),
                                            moduleSummary(TalvornModule::images));
         m_imagesState = state;
-        auto* open = new KitBorderedButton(QStringLiteral("Open"));
-        open->setAccessibleName(QStringLiteral("Open Image Tools"));
-        connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openImageStudio);
-        row->addWidget(open, 0, Qt::AlignVCenter);
+        addOpenButton(row, QStringLiteral("Image Tools"), this, [this] { openImageStudio(); });
         column->addWidget(tile);
         connect(images, &ImageToolController::stateChanged, this, &FileToolsPage::refreshStates);
         connect(images, &ImageToolController::progressChanged, this, &FileToolsPage::refreshStates);
@@ -166,12 +173,9 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         QVBoxLayout* column = section(QStringLiteral("pdf"), QStringLiteral("PDFs"), QStringLiteral("doc.richtext"));
         auto [tile, row, state] = makeTile(QStringLiteral("pdfToolsTile"), moduleTitle(TalvornModule::pdf),
                                            moduleSummary(TalvornModule::pdf));
-        auto* open = new KitBorderedButton(QStringLiteral("Open"));
-        open->setAccessibleName(QStringLiteral("Open PDF Tools"));
-        connect(open, &QAbstractButton::clicked, this, [this] {
+        addOpenButton(row, QStringLiteral("PDF Tools"), this, [this] {
             m_page->setSheet(PageSheet{QLatin1String(pdfSheet), moduleTitle(TalvornModule::pdf), false});
         });
-        row->addWidget(open, 0, Qt::AlignVCenter);
         column->addWidget(tile);
         m_pdfState = state;
         connect(m_dependencies.pdf, &PDFToolController::stateChanged, this, &FileToolsPage::refreshStates);
@@ -186,10 +190,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
                                            moduleSummary(TalvornModule::rename));
         m_renameTile = tile;
         m_renameState = state;
-        auto* open = new KitBorderedButton(QStringLiteral("Open"));
-        open->setAccessibleName(QStringLiteral("Open Batch Rename"));
-        connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openRenameStudio);
-        row->addWidget(open, 0, Qt::AlignVCenter);
+        addOpenButton(row, QStringLiteral("Batch Rename"), this, [this] { openRenameStudio(); });
         column->addWidget(tile);
         tile->setAcceptDrops(true);
         tile->installEventFilter(this);
@@ -218,10 +219,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
             connect(converter, &VideoQuickConverter::changed, state, follow);
             follow();
         }
-        auto* open = new KitBorderedButton(QStringLiteral("Open"));
-        open->setAccessibleName(QStringLiteral("Open Video Tools"));
-        connect(open, &QAbstractButton::clicked, this, &FileToolsPage::openVideoStudio);
-        row->addWidget(open, 0, Qt::AlignVCenter);
+        addOpenButton(row, QStringLiteral("Video Tools"), this, [this] { openVideoStudio(); });
         column->addWidget(tile);
         if (!m_dependencies.sounds)
             addRecipeSection(column, FileRecipeTool::videos);

@@ -7,6 +7,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "platform/appearance/Appearance.h"
@@ -156,10 +157,7 @@ BatchRenameView::BatchRenameView(Dependencies dependencies, QWidget* parent)
     preview->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     m_previewButton = preview;
     actions->addWidget(preview);
-    m_progress = new QProgressBar;
-    m_progress->setRange(0, 0);
-    m_progress->setFixedWidth(60);
-    m_progress->setTextVisible(false);
+    m_progress = kitBusySpinner();
     actions->addWidget(m_progress);
     auto* cancel = new KitBorderedButton(QStringLiteral("Cancel"));
     m_cancelButton = cancel;

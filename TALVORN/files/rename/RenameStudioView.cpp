@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitLinkButton.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
@@ -212,10 +213,8 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
     auto* cardRow = new QHBoxLayout(namesCard);
     cardRow->setContentsMargins(16, 16, 16, 16);
     cardRow->setSpacing(12);
-    auto* busy = new QProgressBar;
-    busy->setRange(0, 0);
+    QProgressBar* busy = kitBusySpinner();
     busy->setFixedWidth(40);
-    busy->setTextVisible(false);
     m_busy = busy;
     cardRow->addWidget(busy);
     m_status = text(QString(), 12, KitSystemColors::secondaryLabel());

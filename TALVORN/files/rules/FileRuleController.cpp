@@ -93,12 +93,16 @@ void FileRuleController::refreshDraft() {
     const auto same = std::find_if(m_book.rules.cbegin(), m_book.rules.cend(),
                                    [&](const FileRule& rule) { return rule.id == m_draft.id; });
     if (same != m_book.rules.cend())
-        m_draft = *same;
+        openDraft(*same);
     else if (!m_book.rules.isEmpty())
-        m_draft = m_book.rules.first();
+        openDraft(m_book.rules.first());
     else
-        m_draft = FileRule::newRule();
-    m_baseline = m_draft;
+        openDraft(FileRule::newRule());
+}
+
+void FileRuleController::openDraft(const FileRule& rule) {
+    m_draft = rule;
+    m_baseline = rule;
     m_simulation.reset();
     m_review.reset();
 }
@@ -179,10 +183,7 @@ std::optional<FileRuleController::Task> FileRuleController::load() {
 void FileRuleController::startNewRule() {
     if (!canStartRule())
         return;
-    m_draft = FileRule::newRule();
-    m_baseline = m_draft;
-    m_simulation.reset();
-    m_review.reset();
+    openDraft(FileRule::newRule());
     changed();
 }
 
@@ -194,10 +195,7 @@ void FileRuleController::startRuleFromTemplate(const FileRule& rule) {
     copy.revision = QUuid::createUuid();
     copy.source.reset();
     copy.destination.reset();
-    m_draft = copy;
-    m_baseline = copy;
-    m_simulation.reset();
-    m_review.reset();
+    openDraft(copy);
     changed();
 }
 
@@ -207,10 +205,7 @@ void FileRuleController::selectRule(const QUuid& id) {
     const auto same = std::find_if(m_book.rules.cbegin(), m_book.rules.cend(), [&](const FileRule& rule) { return rule.id == id; });
     if (same == m_book.rules.cend())
         return;
-    m_draft = *same;
-    m_baseline = *same;
-    m_simulation.reset();
-    m_review.reset();
+    openDraft(*same);
     changed();
 }
 

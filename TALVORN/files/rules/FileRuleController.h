@@ -115,6 +115,9 @@ private:
     Task startRulesChange(std::function<QFuture<std::expected<void, FileRuleError>>()> change, const QString& done);
     void refresh();
     void refreshDraft();
+    // Edits `rule` from now on, unchanged until the user changes it: no simulation or review of
+    // another draft stays.
+    void openDraft(const FileRule& rule);
     void endWatching();
     void armWatch();
     void changed();

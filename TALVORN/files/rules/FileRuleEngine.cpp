@@ -94,57 +94,54 @@ FileRuleServicing::Result<FileRuleBook> FileRuleEngine::load() {
     });
 }
 
-FileRuleServicing::Result<void> FileRuleEngine::saveRule(FileRule rule) {
+FileRuleServicing::Result<void> FileRuleEngine::changeBook(
+    const std::function<std::optional<FileRuleError>(FileRuleBook& book)>& change) {
     if (auto refusal = enter(true, Code::store))
         return refused<void>(*refusal);
     {
         const QMutexLocker lock(&m_mutex);
-        const auto reject = [this](Code code) {
+        if (auto refusal = change(m_book)) {
             m_busy = false;
-            return refused<void>(FileRuleError::make(code));
-        };
-        if (const auto message = rule.validationMessage()) {
-            m_busy = false;
-            return refused<void>(FileRuleError::invalid(*message));
+            return refused<void>(*refusal);
         }
-        if (m_book.report && m_book.report->needsReview())
-            return reject(Code::review);
-        rule.revision = QUuid::createUuid();
-        const auto same = std::find_if(m_book.rules.begin(), m_book.rules.end(),
-                                       [&](const FileRule& stored) { return stored.id == rule.id; });
-        if (same != m_book.rules.end())
-            *same = rule;
-        else if (m_book.rules.size() >= FileRuleBook::maxRules)
-            return reject(Code::limit);
-        else
-            m_book.rules.append(rule);
         m_issued.reset();
     }
     return start<void>([this] { return persist(); });
+}
+
+FileRuleServicing::Result<void> FileRuleEngine::saveRule(FileRule rule) {
+    return changeBook([&rule](FileRuleBook& book) -> std::optional<FileRuleError> {
+        if (const auto message = rule.validationMessage())
+            return FileRuleError::invalid(*message);
+        if (book.report && book.report->needsReview())
+            return FileRuleError::make(Code::review);
+        rule.revision = QUuid::createUuid();
+        const auto same = std::find_if(book.rules.begin(), book.rules.end(),
+                                       [&](const FileRule& stored) { return stored.id == rule.id; });
+        if (same != book.rules.end())
+            *same = rule;
+        else if (book.rules.size() >= FileRuleBook::maxRules)
+            return FileRuleError::make(Code::limit);
+        else
+            book.rules.append(rule);
+        return std::nullopt;
+    });
 }
 
 FileRuleServicing::Result<void> FileRuleEngine::deleteRule(QUuid id) {
-    if (auto refusal = enter(true, Code::store))
-        return refused<void>(*refusal);
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_book.rules.removeIf([&](const FileRule& rule) { return rule.id == id; });
-        m_issued.reset();
-    }
-    return start<void>([this] { return persist(); });
+    return changeBook([id](FileRuleBook& book) -> std::optional<FileRuleError> {
+        book.rules.removeIf([&](const FileRule& rule) { return rule.id == id; });
+        return std::nullopt;
+    });
 }
 
 FileRuleServicing::Result<void> FileRuleEngine::acknowledgeResult(bool clearRecords) {
-    if (auto refusal = enter(true, Code::store))
-        return refused<void>(*refusal);
-    {
-        const QMutexLocker lock(&m_mutex);
-        m_book.report.reset();
+    return changeBook([clearRecords](FileRuleBook& book) -> std::optional<FileRuleError> {
+        book.report.reset();
         if (clearRecords)
-            m_book.receipts.clear();
-        m_issued.reset();
-    }
-    return start<void>([this] { return persist(); });
+            book.receipts.clear();
+        return std::nullopt;
+    });
 }
 
 FileRuleServicing::Result<void> FileRuleEngine::retrySave() {

@@ -82,6 +82,9 @@ private:
     std::optional<FileRuleError> enter(bool needsLoaded, FileRuleError::Code refusal);
     void finish();
     std::expected<void, FileRuleError> persist();
+    // A change of the saved book: refused as every changing operation is, or by `change` itself, which
+    // then leaves the book as it was; otherwise no simulation issued before holds and the book is saved.
+    Result<void> changeBook(const std::function<std::optional<FileRuleError>(FileRuleBook& book)>& change);
     std::expected<FileRuleReport, FileRuleError> runFiles(const FileRuleSimulation& simulation, const QSet<QString>& allowed,
                                                           const Progress& progress, const ArchiveCancellation& cancellation);
     template <typename T, typename Work>

@@ -224,22 +224,15 @@ std::expected<FileRuleSimulation, FileRuleError> FileRuleFiles::simulate(const F
                                                                          const ArchiveCancellation& cancellation) {
     if (const auto message = rule.validationMessage())
         return std::unexpected(FileRuleError::invalid(*message));
-    if (!rule.source)
-        return fail(Code::changed);
-    auto source = open(*rule.source);
-    if (!source)
-        return std::unexpected(source.error());
-    std::unique_ptr<Folder> destination;
-    if (fileRuleActionWritesOutput(rule.action) && rule.destination) {
-        auto opened = open(*rule.destination);
-        if (!opened)
-            return std::unexpected(opened.error());
-        destination = std::move(*opened);
-    }
+    auto opened = openFolders(rule);
+    if (!opened)
+        return std::unexpected(opened.error());
+    const Folder& source = *opened->source;
+    const Folder* const destination = opened->destination.get();
 
     QStringList names;
     {
-        const auto copy = m_ops->duplicate((*source)->fd);
+        const auto copy = m_ops->duplicate(source.fd);
         if (!copy)
             return fail(Code::changed);
         DIR* stream = ::fdopendir(*copy);
@@ -282,7 +275,7 @@ std::expected<FileRuleSimulation, FileRuleError> FileRuleFiles::simulate(const F
     for (const QString& name : std::as_const(names)) {
         if (isCancelled(cancellation))
             return fail(Code::cancelled);
-        const auto status = m_ops->status((*source)->fd, encoded(name));
+        const auto status = m_ops->status(source.fd, encoded(name));
         if (!status) {
             ++simulation.skipped; // gone since the listing
             continue;
@@ -299,8 +292,8 @@ std::expected<FileRuleSimulation, FileRuleError> FileRuleFiles::simulate(const F
         // A file that vanishes, can't be read or changes while examined waits for the next pass: a
         // download in progress must not end a watched folder's simulation.
         bool tagsUnsupported = false;
-        const auto tags = tagsOf((*source)->fd, name, &tagsUnsupported);
-        const auto again = ArchiveStamp::ofName(*m_ops, (*source)->fd, encoded(name));
+        const auto tags = tagsOf(source.fd, name, &tagsUnsupported);
+        const auto again = ArchiveStamp::ofName(*m_ops, source.fd, encoded(name));
         if (!tags || !again || *again != *stamp) {
             ++simulation.skipped;
             continue;
@@ -340,7 +333,7 @@ std::expected<FileRuleSimulation, FileRuleError> FileRuleFiles::simulate(const F
         if (!candidate.alreadyHandled) {
             if (rule.action == FileRuleAction::tag && tagsUnsupported)
                 candidate.issue = QStringLiteral("This volume cannot store tags.");
-            else if (auto checked = checkCandidate(candidate, rule, **source, destination.get()); !checked)
+            else if (auto checked = checkCandidate(candidate, rule, source, destination); !checked)
                 candidate.issue = checked.error().message;
         }
         if (!candidate.issue && !candidate.alreadyHandled && rule.action != FileRuleAction::tag) {
@@ -356,7 +349,7 @@ std::expected<FileRuleSimulation, FileRuleError> FileRuleFiles::simulate(const F
         }
         simulation.items.append(candidate);
     }
-    if (auto checked = verify(**source); !checked)
+    if (auto checked = verify(source); !checked)
         return std::unexpected(checked.error());
     if (destination)
         if (auto checked = verify(*destination); !checked)
@@ -423,8 +416,7 @@ std::expected<void, FileRuleError> FileRuleFiles::verifyUnchanged(const FileRule
     return verify(source);
 }
 
-std::expected<FileRuleFiles::Opened, FileRuleError> FileRuleFiles::openChecked(const FileRuleCandidate& candidate,
-                                                                                const FileRule& rule) const {
+std::expected<FileRuleFiles::Opened, FileRuleError> FileRuleFiles::openFolders(const FileRule& rule) const {
     if (!rule.source)
         return fail(Code::changed);
     auto source = open(*rule.source);
@@ -432,11 +424,20 @@ std::expected<FileRuleFiles::Opened, FileRuleError> FileRuleFiles::openChecked(c
         return std::unexpected(source.error());
     Opened folders{std::move(*source), nullptr};
     if (fileRuleActionWritesOutput(rule.action) && rule.destination) {
-        auto opened = open(*rule.destination);
-        if (!opened)
-            return std::unexpected(opened.error());
-        folders.destination = std::move(*opened);
+        auto destination = open(*rule.destination);
+        if (!destination)
+            return std::unexpected(destination.error());
+        folders.destination = std::move(*destination);
     }
+    return folders;
+}
+
+std::expected<FileRuleFiles::Opened, FileRuleError> FileRuleFiles::openChecked(const FileRuleCandidate& candidate,
+                                                                                const FileRule& rule) const {
+    auto opened = openFolders(rule);
+    if (!opened)
+        return std::unexpected(opened.error());
+    Opened folders = std::move(*opened);
     if (auto same = verifyUnchanged(candidate, *folders.source); !same)
         return std::unexpected(same.error());
     if (auto checked = checkCandidate(candidate, rule, *folders.source, folders.destination.get()); !checked)

@@ -91,11 +91,13 @@ private:
     std::expected<void, FileRuleError> checkCandidate(const FileRuleCandidate& candidate, const FileRule& rule,
                                                       const Folder& source, const Folder* destination) const;
     std::expected<void, FileRuleError> verifyUnchanged(const FileRuleCandidate& candidate, const Folder& source) const;
-    // The rule's folders opened again and the candidate checked in them: what a recheck and a run do first.
+    // The rule's folders, opened again from their references.
     struct Opened {
         std::unique_ptr<Folder> source;
         std::unique_ptr<Folder> destination; // only for an action that writes output there
     };
+    std::expected<Opened, FileRuleError> openFolders(const FileRule& rule) const;
+    // The rule's folders opened and the candidate checked in them: what a recheck and a run do first.
     std::expected<Opened, FileRuleError> openChecked(const FileRuleCandidate& candidate, const FileRule& rule) const;
     std::expected<QString, FileRuleError> moveFile(const FileRuleCandidate& candidate, const FileRule& rule,
                                                    const Folder& source, const Folder& target) const;

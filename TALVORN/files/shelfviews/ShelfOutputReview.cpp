@@ -3,6 +3,7 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfReviewPieces.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -95,10 +96,8 @@ ShelfOutputReviewView::ShelfOutputReviewView(ShelfOutputReview review, ShelfCont
 
     m_progress = new QWidget(this);
     auto* progress = flushRow(m_progress);
-    auto* spinner = new QProgressBar(m_progress);
-    spinner->setRange(0, 0);
+    QProgressBar* spinner = kitBusySpinner();
     spinner->setFixedWidth(80);
-    spinner->setTextVisible(false);
     progress->addWidget(spinner);
     progress->addWidget(plain(tr("Checking the output and adding its reference…"), m_progress), 1);
     layout->addWidget(m_progress);
@@ -144,11 +143,7 @@ QString ShelfOutputReviewView::retentionText() const {
 }
 
 QStringList ShelfOutputReviewView::shownTexts() const {
-    QStringList texts;
-    for (const QLabel* label : findChildren<QLabel*>())
-        if (!label->text().isEmpty() && label->isVisibleTo(this))
-            texts.append(label->text());
-    return texts;
+    return ShelfReviewPieces::shownTexts(this);
 }
 
 void ShelfOutputReviewView::refresh() {

@@ -28,4 +28,13 @@ QWidget* symbolLine(const QString& icon, QWidget* content, QWidget* parent, Qt::
     return line;
 }
 
+QStringList shownTexts(const QWidget* window)
+{
+    QStringList texts;
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (!label->text().isEmpty() && label->isVisibleTo(window))
+            texts.append(label->text());
+    return texts;
+}
+
 } // namespace talvorn::ShelfReviewPieces

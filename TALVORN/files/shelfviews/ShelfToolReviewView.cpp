@@ -130,11 +130,7 @@ QString ShelfToolReviewView::errorText() const {
 }
 
 QStringList ShelfToolReviewView::shownTexts() const {
-    QStringList texts;
-    for (const QLabel* label : findChildren<QLabel*>())
-        if (!label->text().isEmpty() && label->isVisibleTo(this))
-            texts.append(label->text());
-    return texts;
+    return ShelfReviewPieces::shownTexts(this);
 }
 
 void ShelfToolReviewView::showCurrentPaths(const QHash<QUuid, QString>& paths) {

@@ -1,5 +1,7 @@
 #include "TALVORN/files/storage/StorageSpot.h"
 
+#include "TALVORN/output/StoredChoice.h"
+
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -44,10 +46,7 @@ QString StorageSpot::groupName(Group group) {
 }
 
 std::optional<StorageSpot::Group> StorageSpot::groupNamed(const QString& name) {
-    for (Group group : allGroups())
-        if (groupName(group) == name)
-            return group;
-    return std::nullopt;
+    return choiceStoredAs(allGroups(), groupName, name);
 }
 
 QList<StorageSpot> StorageSpot::catalog(const Places& places) {

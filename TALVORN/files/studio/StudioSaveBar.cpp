@@ -4,6 +4,7 @@
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/KitTextField.h"
@@ -52,9 +53,7 @@ StudioSaveBar::StudioSaveBar(QWidget* parent)
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     m_save = new V2Button(QString(), QStringLiteral("square.and.arrow.down"), V2Button::Role::primary, studioAccentColor());
-    m_busy = new QProgressBar;
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
+    m_busy = kitBusySpinner();
     m_busy->setFixedWidth(80);
     m_busy->hide();
     m_stop = new KitBorderedButton(QStringLiteral("Stop"), KitBorderedButton::Size::small);

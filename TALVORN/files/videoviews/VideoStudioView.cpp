@@ -13,6 +13,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitLinkButton.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 
@@ -176,10 +177,7 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     auto* header = new QHBoxLayout;
     m_header = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
     header->addWidget(m_header);
-    m_loading = new QProgressBar;
-    m_loading->setRange(0, 0);
-    m_loading->setFixedWidth(60);
-    m_loading->setTextVisible(false);
+    m_loading = kitBusySpinner();
     m_loading->setAccessibleName(QStringLiteral("Reading videos"));
     header->addWidget(m_loading);
     header->addStretch(1);

@@ -10,6 +10,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
+#include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 
@@ -197,10 +198,7 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
 
     m_previewLine = new QWidget;
     auto* previewRow = flushRow(m_previewLine);
-    m_previewSpinner = new QProgressBar;
-    m_previewSpinner->setRange(0, 0);
-    m_previewSpinner->setFixedWidth(60);
-    m_previewSpinner->setTextVisible(false);
+    m_previewSpinner = kitBusySpinner();
     previewRow->addWidget(m_previewSpinner);
     m_previewText = line(QString());
     previewRow->addWidget(m_previewText, 1);
@@ -213,12 +211,8 @@ VideoToolsView::VideoToolsView(Dependencies dependencies, QWidget* parent)
     previewRow->addWidget(m_closePreview);
     column->addWidget(m_previewLine);
 
-    auto* spinner = new QProgressBar;
-    spinner->setRange(0, 0);
-    spinner->setFixedWidth(60);
-    spinner->setTextVisible(false);
-    column->addWidget(
-        m_frame.buildBusy(this, makeButton(QStringLiteral("Cancel"), {}), [this] { m_controller.cancel(); }, spinner));
+    column->addWidget(m_frame.buildBusy(
+        this, makeButton(QStringLiteral("Cancel"), {}), [this] { m_controller.cancel(); }, kitBusySpinner()));
 
     m_message = selectable();
     m_action = selectable();
