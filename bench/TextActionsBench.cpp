@@ -4,7 +4,7 @@
 
 #include "TALVORN/launcher/panel/QuickAction.h"
 #include "TALVORN/launcher/textactions/TextRecipe.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 
 #include <QString>
 #include <benchmark/benchmark.h>

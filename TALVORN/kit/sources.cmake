@@ -60,6 +60,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LiteralTextEditor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalItemOpener.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LocalOpenError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MetricFacts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PressableSurface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegularFileReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchText.cpp

@@ -8,11 +8,14 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ModuleTint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitoringState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitoringStatusView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NormalizedWindowRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RecordJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornDestination.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModule.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowArrangement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiskImageInstalling.h
   ${CMAKE_CURRENT_LIST_DIR}/ModuleDirectory.h
   ${CMAKE_CURRENT_LIST_DIR}/Navigation.h

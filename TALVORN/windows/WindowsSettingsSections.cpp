@@ -1,7 +1,7 @@
 #include "TALVORN/windows/WindowsSettingsSections.h"
 
 #include "TALVORN/vocabulary/PortableValueChecks.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"

@@ -9,7 +9,7 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
-#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/kit/MetricFacts.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

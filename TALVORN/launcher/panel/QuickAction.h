@@ -3,7 +3,7 @@
 #include "TALVORN/vocabulary/MediaCommands.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 
 #include <QString>
 #include <QUuid>

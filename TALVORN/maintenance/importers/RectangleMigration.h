@@ -3,7 +3,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 
 #include <QHash>
 #include <QJsonObject>

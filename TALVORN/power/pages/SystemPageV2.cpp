@@ -19,7 +19,7 @@
 #include "TALVORN/power/sensors/StatisticsAlertsView.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
-#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/MetricFactLists.h"
 #include "TALVORN/statistics/valueitems/MetricViews.h"
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 #include "platform/defaults/Defaults.h"

@@ -3,7 +3,7 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "TALVORN/vocabulary/ModuleState.h"
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 
 #include <QList>
 #include <QMap>

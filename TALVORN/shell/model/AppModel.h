@@ -20,7 +20,7 @@
 #include "TALVORN/windows/batch/WindowBatchLayout.h"
 #include "TALVORN/windows/batch/WindowBatchUndo.h"
 #include "TALVORN/windows/core/WindowActionFeedback.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowManagementFeedback.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowManagementModel.h"

@@ -3,7 +3,7 @@
 #include "TALVORN/shell/model/SettingsStoreError.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "platform/defaults/Defaults.h"
 

@@ -5,7 +5,7 @@
 #include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
 #include "TALVORN/clipboard/controller/ClipboardShortcutAction.h"
 #include "TALVORN/devices/audio/MicrophoneAction.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 
 #include <QHashFunctions>
 #include <QString>

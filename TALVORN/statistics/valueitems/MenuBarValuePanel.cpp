@@ -7,7 +7,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
-#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/MetricFactLists.h"
 #include "TALVORN/statistics/valueitems/TopProcesses.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/MetricFactLists.h"
 
 class QAbstractButton;
 

@@ -8,7 +8,7 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValueSwitches.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MenuBarValuePanel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetricViews.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MetricFacts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MetricFactLists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TemperatureDetails.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TopProcesses.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessIcons.cpp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 
 #include <QRectF>
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/actions/SnapPlacement.h"
 #include "TALVORN/windows/core/EarlierFrame.h"
 #include "TALVORN/windows/core/WindowActivationResult.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowManagementResult.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/batch/WindowBatchLayout.h"
 
-#include "TALVORN/windows/core/NormalizedWindowRegion.h"
+#include "TALVORN/vocabulary/NormalizedWindowRegion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/core/SavedWindowRegion.h"
 
-#include "TALVORN/windows/core/RecordJson.h"
+#include "TALVORN/vocabulary/RecordJson.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 
 namespace talvorn {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/windows/core/NormalizedWindowRegion.h"
-#include "TALVORN/windows/core/WindowRecordError.h"
+#include "TALVORN/vocabulary/NormalizedWindowRegion.h"
+#include "TALVORN/vocabulary/WindowRecordError.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,7 +1,7 @@
 #include "TALVORN/windows/core/WindowConfiguration.h"
 
-#include "TALVORN/windows/core/RecordJson.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/RecordJson.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 
 #include <QJsonDocument>

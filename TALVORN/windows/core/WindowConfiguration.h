@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
+#include "TALVORN/vocabulary/WindowRecordError.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
-#include "TALVORN/windows/core/WindowRecordError.h"
 
 #include <QByteArray>
 #include <QJsonObject>

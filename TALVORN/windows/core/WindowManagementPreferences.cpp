@@ -2,7 +2,7 @@
 
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/shortcuts/TextLength.h"
-#include "TALVORN/windows/core/RecordJson.h"
+#include "TALVORN/vocabulary/RecordJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

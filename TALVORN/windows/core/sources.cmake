@@ -1,9 +1,6 @@
 list(APPEND WINDOWS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowManagementModel.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/WindowArrangement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnapModifier.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RecordJson.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/NormalizedWindowRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SavedWindowRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowManagementPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowConfiguration.cpp

@@ -2,7 +2,7 @@
 
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 
 #include <QMap>
 #include <functional>

@@ -9,7 +9,7 @@
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/shortcuts/ShortcutRecorderButton.h"
-#include "TALVORN/windows/core/RecordJson.h"
+#include "TALVORN/vocabulary/RecordJson.h"
 #include "TALVORN/windows/pages/WindowBehaviorChange.h"
 #include "TALVORN/windows/pages/WindowRegionEditor.h"
 #include "TALVORN/windows/pages/WindowRegionList.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
 #include "TALVORN/windows/core/WindowManagementPreferences.h"
 

@@ -4,7 +4,7 @@
 #include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/kit/PageSheet.h"
 #include "TALVORN/kit/V3SectionItem.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 
 #include <QFuture>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/vocabulary/DisplayGeometry.h"
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/snapping/EdgeSnapZone.h"
 
 #include <QRectF>

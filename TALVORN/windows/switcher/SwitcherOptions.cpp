@@ -1,6 +1,6 @@
 #include "TALVORN/windows/switcher/SwitcherOptions.h"
 
-#include "TALVORN/windows/core/RecordJson.h"
+#include "TALVORN/vocabulary/RecordJson.h"
 
 namespace talvorn {
 

@@ -1,7 +1,7 @@
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 
 #include "TALVORN/shortcuts/TextLength.h"
-#include "TALVORN/windows/core/RecordJson.h"
+#include "TALVORN/vocabulary/RecordJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

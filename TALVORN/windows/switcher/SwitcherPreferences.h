@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/windows/core/WindowRecordError.h"
+#include "TALVORN/vocabulary/WindowRecordError.h"
 #include "TALVORN/windows/switcher/SwitcherOptions.h"
 #include "TALVORN/windows/switcher/SwitcherWindow.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/vocabulary/ConfigurationTransferError.h"
-#include "TALVORN/windows/core/NormalizedWindowRegion.h"
+#include "TALVORN/vocabulary/NormalizedWindowRegion.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/WindowRecordError.h"
+#include "TALVORN/vocabulary/WindowRecordError.h"
 #include "TALVORN/windows/workspaces/WorkspaceCandidate.h"
 #include "TALVORN/windows/workspaces/WorkspaceDisplay.h"
 #include "TALVORN/windows/workspaces/WorkspaceMatch.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/workspaces/WorkspaceWindow.h"
 
-#include "TALVORN/windows/core/RecordJson.h"
+#include "TALVORN/vocabulary/RecordJson.h"
 
 #include <cmath>
 #include <limits>

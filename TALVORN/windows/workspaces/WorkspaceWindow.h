@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/windows/core/NormalizedWindowRegion.h"
-#include "TALVORN/windows/core/WindowRecordError.h"
+#include "TALVORN/vocabulary/NormalizedWindowRegion.h"
+#include "TALVORN/vocabulary/WindowRecordError.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -33,7 +33,7 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/BatteryDetails.h"
-#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/MetricFactLists.h"
 #include "TALVORN/statistics/valueitems/MetricViews.h"
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 #include "TALVORN/power/fans/FanControlPage.h"

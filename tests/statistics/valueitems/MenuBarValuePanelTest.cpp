@@ -7,7 +7,7 @@
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
 #include "TALVORN/statistics/valueitems/BatteryRecentChart.h"
-#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/MetricFactLists.h"
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 #include "platform/sensors/DriveHealthReader.h"
 #include "platform/testing/FakeContinuousClock.h"

@@ -1,4 +1,4 @@
-#include "TALVORN/statistics/valueitems/MetricFacts.h"
+#include "TALVORN/statistics/valueitems/MetricFactLists.h"
 #include "TALVORN/statistics/valueitems/BatteryDetails.h"
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 

@@ -1,4 +1,4 @@
-#include "TALVORN/windows/core/NormalizedWindowRegion.h"
+#include "TALVORN/vocabulary/NormalizedWindowRegion.h"
 
 #include "tests/support/TestSupport.h"
 

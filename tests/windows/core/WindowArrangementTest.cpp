@@ -1,4 +1,4 @@
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 
 #include "tests/support/TestSupport.h"
 

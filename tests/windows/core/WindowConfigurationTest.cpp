@@ -1,6 +1,6 @@
 #include "TALVORN/windows/core/WindowConfiguration.h"
 
-#include "TALVORN/windows/core/WindowArrangement.h"
+#include "TALVORN/vocabulary/WindowArrangement.h"
 #include "tests/support/TestSupport.h"
 
 namespace talvorn {

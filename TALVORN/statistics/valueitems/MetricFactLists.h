@@ -1,21 +1,15 @@
 #pragma once
 
+#include "TALVORN/kit/MetricFacts.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
 #include "TALVORN/statistics/core/StatisticsSnapshot.h"
 #include "TALVORN/statistics/valueitems/MetricViews.h"
 
 #include <QList>
-#include <QPair>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
-class QGridLayout;
-
 namespace talvorn {
-
-// One labelled value of a fact list; a list never repeats a label.
-using MetricFact = QPair<QString, QString>;
 
 struct SensorSummary {
     double average = 0;
@@ -62,28 +56,6 @@ QList<MetricFact> disk(const Inputs& inputs);
 QList<MetricFact> gpu(const Inputs& inputs);
 
 } // namespace MetricFactLists
-
-// A list of facts as a grid of small tiles, at least 140 points per column; nothing at all when the
-// list is empty. Cells are kept by label and updated in place.
-class MetricFacts final : public QWidget {
-    Q_OBJECT
-public:
-    explicit MetricFacts(QWidget* parent = nullptr);
-    void setFacts(const QList<MetricFact>& facts);
-    const QList<MetricFact>& facts() const { return m_facts; }
-    int columns() const { return m_columns; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void arrange();
-
-    QList<MetricFact> m_facts;
-    QMap<QString, QWidget*> m_cells;
-    QGridLayout* m_grid;
-    int m_columns = 2;
-};
 
 // The facts of one metric, read again at every publish of the statistics controller.
 class MetricFactsView final : public MetricInsight {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/WindowRecordError.h"
+#include "TALVORN/vocabulary/WindowRecordError.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

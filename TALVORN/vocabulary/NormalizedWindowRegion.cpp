@@ -1,6 +1,6 @@
-#include "TALVORN/windows/core/NormalizedWindowRegion.h"
+#include "TALVORN/vocabulary/NormalizedWindowRegion.h"
 
-#include "TALVORN/windows/core/RecordJson.h"
+#include "TALVORN/vocabulary/RecordJson.h"
 
 #include <algorithm>
 #include <cmath>

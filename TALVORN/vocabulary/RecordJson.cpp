@@ -1,4 +1,4 @@
-#include "TALVORN/windows/core/RecordJson.h"
+#include "TALVORN/vocabulary/RecordJson.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/NormalizedWindowRegion.h"
+#include "TALVORN/vocabulary/NormalizedWindowRegion.h"
 
 #include <QHashFunctions>
 #include <QList>
@@ -12,7 +12,9 @@ namespace talvorn {
 
 // The 80 window arrangements in their declaration order: 25 named regions, the cells of four grids
 // (row by row), then 16 arrangements computed from the window's frame or from stored state. The raw
-// value is the case name; it is what settings and exchanged files store.
+// value is the case name; it is what settings and exchanged files store. The window tools arrange
+// windows by them; the command palette lists and titles them and the Rectangle import reads them,
+// needing nothing else of the window tools.
 enum class WindowArrangement {
     leftHalf,
     rightHalf,
