@@ -232,8 +232,12 @@ void MainWindowView::applicationStateChanged(Qt::ApplicationState state) {
     if (std::exchange(m_permissionReadWaiting, true))
         return;
     new AfterFirstExposure(*handle, this, [this] {
-        m_permissionReadWaiting = false;
-        m_model.refreshWindowPermission();
+        // Queued once more, behind the application's own step after the first exposure, which sends
+        // the drawn frame to the X server: until then it waits in Qt's buffer.
+        QTimer::singleShot(0, this, [this] {
+            m_permissionReadWaiting = false;
+            m_model.refreshWindowPermission();
+        });
     });
 }
 
