@@ -347,8 +347,11 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     // replaces both.
     platform.hardwareSensors = std::make_unique<HardwareSensorsLinux>(platform.power->sysRoot);
     platform.webPages = std::make_unique<WebPagesChromium>();
-    // Profiles of web page captures that a killed run left behind go at the next start, off the main thread.
-    (void)QtConcurrent::run([] { WebPagesChromium::sweepLeftoverProfiles(QDir::tempPath()); });
+    // Profiles of web page captures that a killed run left behind go at the next start, off the main
+    // thread and after the first window: reading a temporary folder of thousands of entries took a core
+    // for several milliseconds while that window was built.
+    platform.afterFirstFrame.push_back(
+        [] { (void)QtConcurrent::run([] { WebPagesChromium::sweepLeftoverProfiles(QDir::tempPath()); }); });
     platform.windowManagerTiling = std::make_unique<WindowManagerTiling>(WindowManagerTiling::Folders::standard());
     if (!platform.windowSystem)
         platform.windowSystem = std::make_unique<WindowSystemUnsupported>(

@@ -23,6 +23,7 @@
 #include "TALVORN/shell/delegate/StatusItemController.h"
 #include "TALVORN/shell/delegate/ValueItemsSurface.h"
 #include "TALVORN/shell/entry/BootClockTimer.h"
+#include "TALVORN/shell/entry/KeychainAfterFirstFrame.h"
 #include "TALVORN/shell/entry/LaunchGuard.h"
 #include "TALVORN/shell/entry/TerminationSignals.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
@@ -198,6 +199,9 @@ TALVORNApp::TALVORNApp(platform::Platform& platform, std::unique_ptr<StatisticsT
 }
 
 TALVORNApp::~TALVORNApp() {
+    // A tool that waits on the keyring as it ends would otherwise wait out the bound.
+    if (m_heldKeychain)
+        m_heldKeychain->release();
     // The delegate keeps the status-bar surfaces, which hold the model and the scene bridge.
     m_terminationSignals.reset();
     m_completionTimer.reset();
@@ -206,6 +210,11 @@ TALVORNApp::~TALVORNApp() {
 }
 
 void TALVORNApp::start(const QStringList& arguments) {
+    if (m_platform.keychain) {
+        auto held = std::make_unique<KeychainAfterFirstFrame>(std::move(m_platform.keychain));
+        m_heldKeychain = held.get();
+        m_platform.keychain = std::move(held);
+    }
     const ConfigurationFileStore store(ConfigurationFileStore::defaultDirectory(m_platform.paths));
     MadeModel made = makeModel(m_platform, m_watchdog, arguments, store);
     m_model = std::move(made.model);
@@ -538,6 +547,9 @@ void TALVORNApp::firstWindowDrawn() {
     runStartupSteps();
     m_watchdog.clearStep();
     m_model->runDeferredStart();
+    // Last: the keyring's first call loads its library, which the steps above would wait for.
+    if (m_heldKeychain)
+        m_heldKeychain->release();
 }
 
 void TALVORNApp::runStartupSteps() {

@@ -21,6 +21,7 @@ namespace talvorn {
 
 class AppModel;
 class ConfigurationFileStore;
+class KeychainAfterFirstFrame;
 class SceneBridge;
 class Scenes;
 class StatisticsTerminationDelegate;
@@ -149,6 +150,9 @@ private:
     // The first window's surface, watched until it is first shown on screen.
     QPointer<QWindow> m_firstPaintWindow;
     bool m_firstWindowDrawn = false;
+    // The platform's keyring while it waits for the first window; owned by the platform, which outlives
+    // this application.
+    KeychainAfterFirstFrame* m_heldKeychain = nullptr;
     bool m_started = false;
     std::vector<platform::ActivationRequest> m_pendingActivations;
     std::vector<std::pair<platform::ActivationRequest, platform::RunningApplications::CommandReply>>

@@ -220,8 +220,25 @@ void MainWindowView::applicationStateChanged(Qt::ApplicationState state) {
     const Qt::ApplicationState previous = m_applicationState;
     m_applicationState = state;
     // Coming back to TALVORN: the user may have given or taken away the window permission meanwhile.
-    if (state == Qt::ApplicationActive && previous != Qt::ApplicationActive)
+    if (state != Qt::ApplicationActive || previous == Qt::ApplicationActive)
+        return;
+    // The first activation comes as the window is mapped, before its first frame: asking the X server
+    // then held that frame back by a few milliseconds, for a reading the model had just made.
+    QWindow* handle = window()->windowHandle();
+    if (!handle || handle->isExposed()) {
         m_model.refreshWindowPermission();
+        return;
+    }
+    if (std::exchange(m_permissionReadWaiting, true))
+        return;
+    new AfterFirstExposure(*handle, this, [this] {
+        // Queued once more, behind the application's own step after the first exposure, which sends
+        // the drawn frame to the X server: until then it waits in Qt's buffer.
+        QTimer::singleShot(0, this, [this] {
+            m_permissionReadWaiting = false;
+            m_model.refreshWindowPermission();
+        });
+    });
 }
 
 QScrollArea* MainWindowView::hostPage(QWidget* page, const QString& name) {

@@ -100,6 +100,8 @@ private:
     DestinationPage* m_destinationPage = nullptr;
     bool m_shown = false;
     Qt::ApplicationState m_applicationState;
+    // A reading of the window permission waits for the window's first frame.
+    bool m_permissionReadWaiting = false;
 };
 
 } // namespace talvorn

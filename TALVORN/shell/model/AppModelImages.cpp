@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
 
@@ -41,8 +42,11 @@ void AppModel::startImages(bool enabled) {
     controller->trackExport = taskExportTracking(m_taskMonitor.get(), TaskExportSource::images);
     controller->setEnabled(enabled);
     followModuleController(controller, TalvornModule::images);
-    // A killed conversion's hidden file is noted like the exports; its private MP3 folder is cleared now.
-    AudioConverter::sweepScratchFolders(QDir::tempPath());
+    // A killed conversion's hidden file is noted like the exports; its private MP3 folder is cleared
+    // once the first window is drawn, off the main thread: the temporary folder may hold thousands of
+    // entries. A conversion started meanwhile holds its own folder locked, so the sweep leaves it.
+    m_deferredStart.push_back(
+        [] { (void)QtConcurrent::run([] { AudioConverter::sweepScratchFolders(QDir::tempPath()); }); });
     m_sounds = std::make_unique<SoundConverterController>(AudioConverter::encoderFolders(), std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName))));
 }
 

@@ -468,6 +468,33 @@ TEST(MainWindowViewTest, ComingBackToTheApplicationRereadsTheWindowPermission) {
     EXPECT_EQ(permission(), ModulePermissionState::granted);
 }
 
+TEST(MainWindowViewTest, AnActivationBeforeTheWindowIsDrawnRereadsThePermissionOnceItIsDrawn) {
+    SceneTestModel app;
+    auto& trust = static_cast<platform::FakeAccessibilityTrust&>(*app.platform.accessibilityTrust);
+    const auto permission = [&] {
+        return app.model->moduleState(TalvornModule::windows)->permission;
+    };
+    QMainWindow window;
+    window.setCentralWidget(new MainWindowView(*app.model));
+    window.resize(1100, 720);
+    window.show();
+    // The platform tells the exposure through the event loop, as an X server's answer comes.
+    ASSERT_NE(window.windowHandle(), nullptr);
+    ASSERT_FALSE(window.windowHandle()->isExposed());
+
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    trust.setTrusted(false);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    // A second activation before the frame asks for no second reading.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(permission(), ModulePermissionState::granted);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return permission() == ModulePermissionState::required; }, 5000))
+        << "the permission was not read again after the window's first frame";
+    EXPECT_TRUE(window.windowHandle()->isExposed());
+}
+
 TEST(MainWindowViewTest, TheModelCarriesOneRouterAndInterfaceSettingsOverItsDefaults) {
     SceneTestModel app;
     EXPECT_EQ(app.model->router().destination(), TalvornDestination::home);
