@@ -16,6 +16,7 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioAppActivityRecord.h
   ${CMAKE_CURRENT_LIST_DIR}/CameraPreviewing.h
   ${CMAKE_CURRENT_LIST_DIR}/DiskImageInstalling.h
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSessions.h
   ${CMAKE_CURRENT_LIST_DIR}/ModuleDirectory.h
   ${CMAKE_CURRENT_LIST_DIR}/MonitorBrightness.h
   ${CMAKE_CURRENT_LIST_DIR}/Navigation.h
