@@ -1,8 +1,7 @@
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 
-#include "TALVORN/devices/audio/AudioDeviceController.h"
-#include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/kit/QueuedContinuation.h"
+#include "TALVORN/vocabulary/AudioDeviceFollowing.h"
 #include "TALVORN/vocabulary/KeepAwakeSessions.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/power/PowerEvents.h"
@@ -430,9 +429,9 @@ void TalvornProfileController::leaveCurrentAudio() {
     });
 }
 
-void TalvornProfileController::observe(AudioDeviceController* audio, KeepAwakeSessions* awake) {
+void TalvornProfileController::observe(AudioDeviceFollowing* audio, KeepAwakeSessions* awake) {
     if (audio) {
-        connect(audio, &AudioDeviceController::changed, this, [this, audio, enabled = audio->isEnabled(),
+        connect(audio, &AudioDeviceFollowing::changed, this, [this, audio, enabled = audio->isEnabled(),
                                                                reconciled = std::optional<QDateTime>()]() mutable {
             if (m_active && audio->snapshot() && !audio->snapshot()->devices.isEmpty() &&
                 reconciled != audio->snapshot()->date && m_engine) {
@@ -447,8 +446,7 @@ void TalvornProfileController::observe(AudioDeviceController* audio, KeepAwakeSe
                 end(QStringLiteral("Audio Devices was turned off."));
             publish();
         });
-        if (MicrophoneMuteController* microphone = audio->microphone())
-            connect(microphone, &MicrophoneMuteController::changed, this, &TalvornProfileController::publish);
+        connect(audio, &AudioDeviceFollowing::microphoneChanged, this, &TalvornProfileController::publish);
     }
     if (awake) {
         connect(awake, &KeepAwakeSessions::enabledChanged, this, [this, awake] {

@@ -20,7 +20,7 @@ class Defaults;
 class PowerEvents;
 } // namespace platform
 
-class AudioDeviceController;
+class AudioDeviceFollowing;
 class KeepAwakeSessions;
 
 // The keep-awake operations a profile needs, main thread only.
@@ -117,7 +117,7 @@ public:
     // After an incomplete end: stop trying to put audio back.
     void leaveCurrentAudio();
     // Follows the modules a run depends on; called once after creation.
-    void observe(AudioDeviceController* audio, KeepAwakeSessions* awake);
+    void observe(AudioDeviceFollowing* audio, KeepAwakeSessions* awake);
 
     // The coordinated quit.
     bool hasPendingWork() const;
