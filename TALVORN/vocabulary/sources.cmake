@@ -1,4 +1,6 @@
 list(APPEND VOCABULARY_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDevicePreferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
@@ -16,8 +18,13 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TalvornDestination.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowArrangement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AudioAppActivityRecord.h
+  ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceFollowing.h
+  ${CMAKE_CURRENT_LIST_DIR}/CameraPreviewing.h
   ${CMAKE_CURRENT_LIST_DIR}/DiskImageInstalling.h
+  ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSessions.h
   ${CMAKE_CURRENT_LIST_DIR}/ModuleDirectory.h
+  ${CMAKE_CURRENT_LIST_DIR}/MonitorBrightness.h
   ${CMAKE_CURRENT_LIST_DIR}/Navigation.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
 )

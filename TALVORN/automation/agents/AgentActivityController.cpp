@@ -3,7 +3,7 @@
 #include "TALVORN/automation/taskbridge/TaskCodexDestination.h"
 #include "TALVORN/automation/taskbridge/TaskNavigationController.h"
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
-#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/vocabulary/KeepAwakeSessions.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QCoreApplication>
@@ -449,7 +449,7 @@ void AgentActivityController::startTask(Session& session, const AgentLogReader::
     const bool codex = batch.source == AgentSource::codex;
     const QString title = (codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code")) + QStringLiteral(" · ") +
                           batch.folder.value_or(QStringLiteral("Session"));
-    KeepAwakeController* awake = m_monitor->awake();
+    KeepAwakeSessions* awake = m_monitor->awake();
     const bool wish = m_preferences.keepsAwake && awake && awake->canStartSession();
     const auto started = m_monitor->startTask(title, codex ? TrackedTaskKind::codex : TrackedTaskKind::claudeCode,
                                               TrackedTask::Reporter::agentLog, m_monitor->preferences().maximumMinutes, wish);

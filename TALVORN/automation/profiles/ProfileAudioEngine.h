@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/automation/profiles/TalvornProfile.h"
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 
 #include <QDateTime>
 #include <QFuture>

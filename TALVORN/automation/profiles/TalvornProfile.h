@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/devices/audio/AudioDevicePreferences.h"
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDevicePreferences.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 #include "shared/RecordError.h"
 
 #include <QByteArray>

@@ -1,9 +1,8 @@
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
 
-#include "TALVORN/devices/audio/AudioDeviceController.h"
-#include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/kit/QueuedContinuation.h"
-#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/vocabulary/AudioDeviceFollowing.h"
+#include "TALVORN/vocabulary/KeepAwakeSessions.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/power/PowerEvents.h"
 
@@ -24,19 +23,18 @@ const QString TalvornProfileController::savedMessage =
 const QString TalvornProfileController::deletedMessage = QStringLiteral("Profile deleted.");
 const QString TalvornProfileController::endedReason = QStringLiteral("Profile ended.");
 
-KeepAwakeProfileAccess::KeepAwakeProfileAccess(KeepAwakeController* controller)
+KeepAwakeProfileAccess::KeepAwakeProfileAccess(KeepAwakeSessions* controller)
     : m_controller(controller) {}
 
 bool KeepAwakeProfileAccess::canStartSession() const {
-    return m_controller && m_controller->isEnabled() &&
-           m_controller->sessions().size() + m_controller->pendingSessions().size() < KeepAwakeController::sessionLimit;
+    return m_controller && m_controller->canStartSession();
 }
 
 std::optional<QUuid> KeepAwakeProfileAccess::startSession(const TalvornProfile& profile) {
     if (!m_controller)
         return std::nullopt;
-    return m_controller->startSession(KeepAwakeLength::duration(double(profile.maximumMinutes) * 60.0), std::nullopt,
-                                      profile.keepDisplayAwake, QStringLiteral("Profile: ") + profile.name, false);
+    return m_controller->startTimedSession(double(profile.maximumMinutes) * 60.0, profile.keepDisplayAwake,
+                                           QStringLiteral("Profile: ") + profile.name, false);
 }
 
 void KeepAwakeProfileAccess::endSession(const QUuid& id, const QString& message) {
@@ -45,8 +43,8 @@ void KeepAwakeProfileAccess::endSession(const QUuid& id, const QString& message)
 }
 
 bool KeepAwakeProfileAccess::hasSession(const QUuid& id) const {
-    return m_controller && std::ranges::any_of(m_controller->sessions(),
-                                               [&](const KeepAwakeSession& session) { return session.id == id; });
+    return m_controller && std::ranges::any_of(m_controller->activeSessions(),
+                                               [&](const KeepAwakeSessions::Active& session) { return session.id == id; });
 }
 
 std::optional<QString> KeepAwakeProfileAccess::refusal() const {
@@ -54,7 +52,7 @@ std::optional<QString> KeepAwakeProfileAccess::refusal() const {
         return QStringLiteral("Keep Awake isn't running.");
     if (!m_controller->isEnabled())
         return QStringLiteral("Keep Awake is turned off.");
-    if (m_controller->sessions().size() + m_controller->pendingSessions().size() >= KeepAwakeController::sessionLimit)
+    if (!m_controller->canStartSession())
         return QStringLiteral("Keep Awake already holds as many sessions as it can.");
     return m_controller->message();
 }
@@ -431,9 +429,9 @@ void TalvornProfileController::leaveCurrentAudio() {
     });
 }
 
-void TalvornProfileController::observe(AudioDeviceController* audio, KeepAwakeController* awake) {
+void TalvornProfileController::observe(AudioDeviceFollowing* audio, KeepAwakeSessions* awake) {
     if (audio) {
-        connect(audio, &AudioDeviceController::changed, this, [this, audio, enabled = audio->isEnabled(),
+        connect(audio, &AudioDeviceFollowing::changed, this, [this, audio, enabled = audio->isEnabled(),
                                                                reconciled = std::optional<QDateTime>()]() mutable {
             if (m_active && audio->snapshot() && !audio->snapshot()->devices.isEmpty() &&
                 reconciled != audio->snapshot()->date && m_engine) {
@@ -448,15 +446,14 @@ void TalvornProfileController::observe(AudioDeviceController* audio, KeepAwakeCo
                 end(QStringLiteral("Audio Devices was turned off."));
             publish();
         });
-        if (MicrophoneMuteController* microphone = audio->microphone())
-            connect(microphone, &MicrophoneMuteController::changed, this, &TalvornProfileController::publish);
+        connect(audio, &AudioDeviceFollowing::microphoneChanged, this, &TalvornProfileController::publish);
     }
     if (awake) {
-        connect(awake, &KeepAwakeController::enabledChanged, this, [this, awake] {
+        connect(awake, &KeepAwakeSessions::enabledChanged, this, [this, awake] {
             if (!awake->isEnabled() && m_active && m_active->keepAwake)
                 end(QStringLiteral("Keep Awake was turned off."));
         });
-        connect(awake, &KeepAwakeController::changed, this, &TalvornProfileController::publish);
+        connect(awake, &KeepAwakeSessions::changed, this, &TalvornProfileController::publish);
     }
 }
 

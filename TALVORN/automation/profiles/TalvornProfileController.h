@@ -20,8 +20,8 @@ class Defaults;
 class PowerEvents;
 } // namespace platform
 
-class AudioDeviceController;
-class KeepAwakeController;
+class AudioDeviceFollowing;
+class KeepAwakeSessions;
 
 // The keep-awake operations a profile needs, main thread only.
 class ProfileAwakeAccess {
@@ -38,10 +38,10 @@ public:
     virtual std::optional<QString> refusal() const { return std::nullopt; }
 };
 
-// The access as the keep-awake controller serves it; none while the controller is gone.
+// The access as Keep Awake's sessions serve it; none while they are gone.
 class KeepAwakeProfileAccess final : public ProfileAwakeAccess {
 public:
-    explicit KeepAwakeProfileAccess(KeepAwakeController* controller);
+    explicit KeepAwakeProfileAccess(KeepAwakeSessions* controller);
     bool canStartSession() const override;
     std::optional<QUuid> startSession(const TalvornProfile& profile) override;
     void endSession(const QUuid& id, const QString& message) override;
@@ -49,7 +49,7 @@ public:
     std::optional<QString> refusal() const override;
 
 private:
-    QPointer<KeepAwakeController> m_controller;
+    QPointer<KeepAwakeSessions> m_controller;
 };
 
 // The one controller of profiles, on the main thread for the life of the program: the saved library,
@@ -117,7 +117,7 @@ public:
     // After an incomplete end: stop trying to put audio back.
     void leaveCurrentAudio();
     // Follows the modules a run depends on; called once after creation.
-    void observe(AudioDeviceController* audio, KeepAwakeController* awake);
+    void observe(AudioDeviceFollowing* audio, KeepAwakeSessions* awake);
 
     // The coordinated quit.
     bool hasPendingWork() const;

@@ -3,7 +3,7 @@
 #include "TALVORN/automation/taskbridge/TaskCodexOpening.h"
 #include "TALVORN/automation/taskbridge/TaskNavigationController.h"
 #include "TALVORN/automation/taskbridge/TaskNotificationController.h"
-#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/vocabulary/KeepAwakeSessions.h"
 #include "shared/JsonFields.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -143,7 +143,7 @@ TaskMonitorController::~TaskMonitorController() {
     }
 }
 
-KeepAwakeController* TaskMonitorController::awake() const { return m_awake.data(); }
+KeepAwakeSessions* TaskMonitorController::awake() const { return m_awake.data(); }
 
 TaskExportReport::TaskExportReport(TaskMonitorController* monitor, QUuid id, TaskExportSource source)
     : m_monitor(monitor)
@@ -228,7 +228,7 @@ std::expected<QUuid, TaskMonitorError> TaskMonitorController::startTask(const QS
     if (keepAwake) {
         if (!m_awake || !m_awake->canStartSession())
             return std::unexpected(TaskMonitorError::unavailable);
-        session = m_awake->startSession(KeepAwakeLength::duration(double(seconds)), std::nullopt, false, *trimmed, true);
+        session = m_awake->startTimedSession(double(seconds), false, *trimmed, true);
         if (!session)
             return std::unexpected(TaskMonitorError::unavailable);
     }
@@ -351,8 +351,7 @@ std::expected<void, TaskMonitorError> TaskMonitorController::resumeKeepAwake(con
     const double remaining = std::chrono::duration<double>(*deadline - m_clock->continuousNow()).count();
     if (!(remaining > 0) || !m_awake || !m_awake->canStartSession())
         return std::unexpected(TaskMonitorError::cannotResumeAwake);
-    const std::optional<QUuid> session =
-        m_awake->startSession(KeepAwakeLength::duration(remaining), std::nullopt, false, task.title, true);
+    const std::optional<QUuid> session = m_awake->startTimedSession(remaining, false, task.title, true);
     if (!session)
         return std::unexpected(TaskMonitorError::cannotResumeAwake);
     m_awakeOwners.insert(id, *session);
@@ -387,11 +386,11 @@ void TaskMonitorController::setEnabled(bool enabled) {
                         self->syncAwakeOwners();
                 });
             };
-            KeepAwakeController* sessions = m_awake.data();
-            m_awakeObservation = {connect(sessions, &KeepAwakeController::changed, this, follow),
-                                  connect(sessions, &KeepAwakeController::enabledChanged, this, follow),
-                                  connect(sessions, &KeepAwakeController::allSessionsStopped, this, follow),
-                                  connect(sessions, &KeepAwakeController::environmentEventHandled, this, follow)};
+            KeepAwakeSessions* sessions = m_awake.data();
+            m_awakeObservation = {connect(sessions, &KeepAwakeSessions::changed, this, follow),
+                                  connect(sessions, &KeepAwakeSessions::enabledChanged, this, follow),
+                                  connect(sessions, &KeepAwakeSessions::allSessionsStopped, this, follow),
+                                  connect(sessions, &KeepAwakeSessions::environmentEventHandled, this, follow)};
         }
         syncAwakeOwners();
     }
@@ -648,7 +647,7 @@ void TaskMonitorController::finishTermination() {
 }
 
 bool TaskMonitorController::ownsLiveSession(const QUuid& session) const {
-    return m_awake && std::ranges::any_of(m_awake->sessions(), [&](const KeepAwakeSession& s) {
+    return m_awake && std::ranges::any_of(m_awake->activeSessions(), [&](const KeepAwakeSessions::Active& s) {
                return s.id == session && s.isTaskSession;
            });
 }

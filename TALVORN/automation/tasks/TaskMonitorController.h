@@ -21,7 +21,7 @@ class Pasteboard;
 
 namespace talvorn {
 
-class KeepAwakeController;
+class KeepAwakeSessions;
 class TaskCodexOpening;
 class TaskMonitorController;
 class TaskNavigationController;
@@ -68,7 +68,7 @@ public:
     struct Dependencies {
         platform::Defaults* defaults = nullptr;
         // Null: no task may keep the computer awake.
-        QPointer<KeepAwakeController> awake;
+        QPointer<KeepAwakeSessions> awake;
         platform::ContinuousClock* clock = nullptr;
         // False: no deadline wakes the monitor (tests drive expiry themselves).
         bool schedulesTimers = true;
@@ -98,8 +98,8 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& storageIssue() const { return m_storageIssue; }
     bool hasUnsavedRecords() const { return m_hasUnsavedRecords; }
-    // The keep-awake controller tasks ask for sessions from; null when there is none.
-    KeepAwakeController* awake() const;
+    // Keep Awake's sessions, which tasks ask for theirs from; null when there are none.
+    KeepAwakeSessions* awake() const;
     // Task id to the keep-awake session it started and owns.
     const QHash<QUuid, QUuid>& awakeOwners() const { return m_awakeOwners; }
     // The tasks still tracked, whatever they last reported.
@@ -178,7 +178,7 @@ private:
     void recordsRemoved();
 
     platform::Defaults* m_defaults = nullptr;
-    QPointer<KeepAwakeController> m_awake;
+    QPointer<KeepAwakeSessions> m_awake;
     platform::ContinuousClock* m_clock = nullptr;
     bool m_schedulesTimers = true;
     bool m_enabled = false;

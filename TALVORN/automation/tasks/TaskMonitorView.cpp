@@ -11,7 +11,6 @@
 #include "TALVORN/automation/tasks/TaskRowCard.h"
 #include "TALVORN/automation/tasks/TrackedTaskEditor.h"
 #include "TALVORN/kit/DSChip.h"
-#include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -23,6 +22,7 @@
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3List.h"
 #include "TALVORN/kit/V3Palette.h"
+#include "TALVORN/vocabulary/KeepAwakeSessions.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -226,8 +226,8 @@ TaskMonitorView::TaskMonitorView(Dependencies dependencies, QWidget* parent)
     // An agent task's thread link arrives after the task, and an opening under way holds its button.
     connect(m_controller.navigation(), &TaskNavigationController::changed, this, &TaskMonitorView::rebuildDetail);
     // Whether Keep Awake could take an export's session changes with Keep Awake itself.
-    if (KeepAwakeController* awake = m_controller.awake())
-        connect(awake, &KeepAwakeController::changed, this, &TaskMonitorView::refreshOptions);
+    if (KeepAwakeSessions* awake = m_controller.awake())
+        connect(awake, &KeepAwakeSessions::changed, this, &TaskMonitorView::refreshOptions);
     refresh();
 }
 
@@ -398,7 +398,7 @@ void TaskMonitorView::refreshOptions() {
     m_exportOption->setChecked(exports.enabled);
     m_exportAwakeOption->setChecked(exports.keepAwake);
     m_exportAwakeOption->setEnabled(exports.enabled);
-    const KeepAwakeController* awake = m_controller.awake();
+    const KeepAwakeSessions* awake = m_controller.awake();
     m_exportAwakeWarning->setVisible(exports.enabled && exports.keepAwake && (!awake || !awake->canStartSession()));
 }
 

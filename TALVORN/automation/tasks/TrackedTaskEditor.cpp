@@ -4,7 +4,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
-#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/vocabulary/KeepAwakeSessions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,14 +97,14 @@ TrackedTaskEditor::TrackedTaskEditor(TaskMonitorController& controller, std::fun
     connect(m_start, &QPushButton::clicked, this, &TrackedTaskEditor::startTracking);
     connect(m_title, &QLineEdit::textChanged, this, &TrackedTaskEditor::refresh);
     connect(&controller, &TaskMonitorController::changed, this, &TrackedTaskEditor::refresh);
-    if (KeepAwakeController* awake = controller.awake())
-        connect(awake, &KeepAwakeController::changed, this, &TrackedTaskEditor::refresh);
+    if (KeepAwakeSessions* awake = controller.awake())
+        connect(awake, &KeepAwakeSessions::changed, this, &TrackedTaskEditor::refresh);
     refresh();
     m_title->setFocus();
 }
 
 void TrackedTaskEditor::refresh() {
-    const KeepAwakeController* awake = m_controller.awake();
+    const KeepAwakeSessions* awake = m_controller.awake();
     const bool canAwake = awake && awake->canStartSession();
     m_keepAwake->setEnabled(canAwake);
     m_awakeHint->setVisible(!canAwake);

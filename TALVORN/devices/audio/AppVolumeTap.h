@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AppVolumeJournal.h"
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 #include "platform/audio/AudioSystem.h"
 
 #include <QList>

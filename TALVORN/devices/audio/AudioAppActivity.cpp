@@ -1,6 +1,6 @@
 #include "TALVORN/devices/audio/AudioAppActivity.h"
 
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 #include "platform/apps/ApplicationIdentity.h"
 
 #include <QCollator>

@@ -45,13 +45,15 @@ AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperatin
                                              std::shared_ptr<AudioDeviceMonitor> monitor, platform::Defaults* defaults,
                                              std::unique_ptr<GlobalShortcutRegistering> microphoneShortcuts,
                                              std::chrono::milliseconds holdDuration, QObject* parent)
-    : QObject(parent)
+    : AudioDeviceFollowing(parent)
     , m_engine(std::move(engine))
     , m_monitor(std::move(monitor))
     , m_defaults(defaults) {
-    if (microphoneEngine)
+    if (microphoneEngine) {
         m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine), defaults,
                                                                   std::move(microphoneShortcuts), holdDuration);
+        connect(m_microphone.get(), &MicrophoneMuteController::changed, this, &AudioDeviceFollowing::microphoneChanged);
+    }
     loadPreferences();
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AudioDeviceEngine.h"
-#include "TALVORN/devices/audio/AudioDevicePreferences.h"
 #include "TALVORN/devices/audio/AudioDeviceMonitor.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/vocabulary/AudioDeviceFollowing.h"
+#include "TALVORN/vocabulary/AudioDevicePreferences.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QObject>
@@ -23,8 +24,8 @@ namespace talvorn {
 // The Audio Devices module on the main thread: reads the devices through the engine, publishes the
 // last read and its messages, and makes devices the defaults one request after another, each checked
 // by the engine and reported in one line. Work started for an earlier period of the module (switched
-// off and on meanwhile) never publishes.
-class AudioDeviceController final : public QObject {
+// off and on meanwhile) never publishes. It is followed by the tools that follow the devices.
+class AudioDeviceController final : public AudioDeviceFollowing {
     Q_OBJECT
 public:
     struct RouteRequest {
@@ -44,11 +45,11 @@ public:
                                    QObject* parent = nullptr);
     ~AudioDeviceController() override;
 
-    bool isEnabled() const { return m_enabled; }
+    bool isEnabled() const override { return m_enabled; }
     bool isBusy() const { return m_busy; }
     bool isCancelling() const { return m_cancelling; }
     bool failed() const { return m_failed; }
-    const std::optional<AudioDeviceSnapshot>& snapshot() const { return m_snapshot; }
+    const std::optional<AudioDeviceSnapshot>& snapshot() const override { return m_snapshot; }
     const std::optional<QString>& message() const { return m_message; }
     const std::optional<QString>& actionMessage() const { return m_actionMessage; }
     ModuleRuntimeState runtimeState() const;
@@ -112,9 +113,6 @@ public:
 
     // Called after every change that can alter runtimeState (the model records it).
     std::function<void()> onStateChanged;
-
-signals:
-    void changed();
 
 private:
     struct PendingRoute {

@@ -13,10 +13,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppVolumeMixer.cpp
 )
 
-# The devices' records and the server read, and the access the settings transfer reads them through
-# to map imported profiles onto.
+# The access the settings transfer reads the devices through to map imported profiles onto.
 set(DEVICES_AUDIO_RECORDS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioSettingsAccess.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/AudioDevicePreferences.cpp
 )

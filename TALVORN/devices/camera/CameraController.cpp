@@ -60,7 +60,7 @@ std::optional<CameraController::Phase> CameraController::phaseFromTitle(const QS
 }
 
 CameraController::CameraController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_deps(std::move(dependencies)) {
+    : CameraPreviewing(parent), m_deps(std::move(dependencies)) {
     // The watchdog needs no wake-up across a suspend: going to sleep stops the preview first.
     m_watchdog.setInterval(watchdogPeriod);
     m_watchdog.setTimerType(Qt::PreciseTimer);

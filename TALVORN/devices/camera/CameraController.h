@@ -7,6 +7,7 @@
 #include "TALVORN/devices/camera/CameraFrame.h"
 #include "TALVORN/output/ArchiveDestination.h"
 #include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/vocabulary/CameraPreviewing.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QObject>
@@ -34,8 +35,9 @@ struct CameraEvent;
 // (first-picture deadline, frozen picture, sleep), and the in-memory snapshot with its export. Every
 // camera view reads what it publishes and calls its operations; none talks to the camera. Blocking
 // work runs on the engine, the renderer and the file service; late results are known by the run's
-// `generation`, the check's `checkRevision` and the content's `contentRevision`. Main thread.
-class CameraController final : public QObject {
+// `generation`, the check's `checkRevision` and the content's `contentRevision`. Its preview is lent to
+// the tools that show the camera. Main thread.
+class CameraController final : public CameraPreviewing {
     Q_OBJECT
 
 public:
@@ -68,7 +70,7 @@ public:
     ~CameraController() override; // releases the camera even though the controller is gone
 
     // Published state.
-    bool isEnabled() const { return m_enabled; }
+    bool isEnabled() const override { return m_enabled; }
     Phase phase() const { return m_phase; }
     CameraAccess permission() const { return m_permission; }
     const std::vector<CameraDevice>& devices() const { return m_devices; }
@@ -81,7 +83,7 @@ public:
     bool isSaving() const { return m_saving; }
     bool failed() const { return m_failed; }
     const std::optional<QString>& message() const { return m_message; }
-    const std::optional<QString>& selectedID() const { return m_selectedID; }
+    const std::optional<QString>& selectedID() const override { return m_selectedID; }
     bool mirrored() const { return m_mirrored; }
     const QString& outputName() const { return m_outputName; }
     bool terminating() const { return m_terminating; }
@@ -92,12 +94,12 @@ public:
     bool inUseElsewhere(const QString& id) const { return m_activity.inUseElsewhere.contains(id); }
 
     // Bound two-way by the views.
-    void setSelectedID(std::optional<QString> id);
+    void setSelectedID(std::optional<QString> id) override;
     void setMirrored(bool mirrored);
     void setOutputName(const QString& name);
     // The preview views on screen now: a preview starts only for one of them.
-    void addView(const QUuid& view);
-    void removeView(const QUuid& view);
+    void addView(const QUuid& view) override;
+    void removeView(const QUuid& view) override;
     bool hasView(const QUuid& view) const { return m_views.contains(view); }
 
     // Called after every change that can alter `runtimeState`; the application model sets it.
@@ -107,14 +109,14 @@ public:
     ModuleRuntimeState runtimeState() const;
     // Reads (or, with `requestingAccess`, asks for) camera access and lists the cameras; false when
     // refused (module off, quitting, a preview or a check running).
-    bool refresh(bool requestingAccess);
+    bool refresh(bool requestingAccess) override;
     std::optional<CameraDevice> selectedDevice() const;
-    bool canStartPreview() const;
-    bool startPreview(const QUuid& owner);
+    bool canStartPreview() const override;
+    bool startPreview(const QUuid& owner) override;
     // Stops the preview and shows `message`; true while a release of the camera is under way.
     bool stop(const QString& message, bool failed);
     // Stops the preview when `owner` started it.
-    void viewClosed(const QUuid& owner);
+    void viewClosed(const QUuid& owner) override;
     bool hasPendingWork() const;
     void prepareForQuit();
     // Runs `done` once the camera is released and a running file operation ended (at once when nothing runs).
@@ -139,11 +141,13 @@ public:
     bool exportSnapshot();
     void clearSnapshot();
 
-signals:
-    // Any published state but the live picture changed.
-    void stateChanged();
-    // A new live picture, or none.
-    void frameChanged();
+    // The preview as the tools that show the camera see it.
+    Access previewAccess() const override;
+    bool isStartingPreview() const override { return m_phase == Phase::starting; }
+    bool isPreviewStopped() const override { return m_phase == Phase::idle; }
+    QStringList cameraIDs() const override;
+    const QImage* livePicture() const override { return m_frame ? &m_frame->image : nullptr; }
+    void watchView(const QUuid& owner, QWidget* host) override;
 
 private:
     void changed();

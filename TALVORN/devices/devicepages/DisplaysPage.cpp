@@ -23,7 +23,7 @@
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3Section.h"
-#include "TALVORN/power/keepawake/KeepAwakeController.h"
+#include "TALVORN/vocabulary/KeepAwakeSessions.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -145,16 +145,15 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
                                QStringLiteral("For an hour: a presentation, a long read or a download."));
     m_keepAwake->setObjectName(QStringLiteral("keepScreensOn"));
     connect(m_keepAwake, &QAbstractButton::clicked, this, [this] {
-        KeepAwakeController* awake = m_dependencies.awake;
+        KeepAwakeSessions* awake = m_dependencies.awake;
         if (!awake)
             return;
-        if (!awake->sessions().isEmpty()) {
+        if (!awake->activeSessions().isEmpty()) {
             awake->endAllSessions();
             return;
         }
         // The point is the screens: the session keeps the display awake whatever the preference says.
-        if (!awake->startSession(KeepAwakeLength::duration(keepScreensOnSeconds), std::nullopt, true) &&
-            awake->message())
+        if (!awake->startTimedSession(keepScreensOnSeconds, true) && awake->message())
             showInventoryMessage(*awake->message());
     });
     V2Button* settings =
@@ -229,7 +228,7 @@ DisplaysPage::DisplaysPage(Dependencies dependencies, QWidget* parent)
     connect(&m_dependencies.modes, &DisplayModeSwitcher::changed, this, &DisplaysPage::refresh);
     connect(&m_dimming, &SoftwareDimmingController::changed, this, &DisplaysPage::refresh);
     if (m_dependencies.awake)
-        connect(m_dependencies.awake, &KeepAwakeController::changed, this, &DisplaysPage::refreshActions);
+        connect(m_dependencies.awake, &KeepAwakeSessions::changed, this, &DisplaysPage::refreshActions);
     refresh();
 }
 
@@ -354,8 +353,8 @@ void DisplaysPage::showInventoryMessage(const QString& text) {
 }
 
 void DisplaysPage::refreshActions() {
-    KeepAwakeController* awake = m_dependencies.awake;
-    const bool running = awake && !awake->sessions().isEmpty();
+    KeepAwakeSessions* awake = m_dependencies.awake;
+    const bool running = awake && !awake->activeSessions().isEmpty();
     m_keepAwake->setText(running ? QStringLiteral("Let Screens Sleep") : QStringLiteral("Keep Screens On"));
     m_keepAwake->setToolTip(running
                                 ? QStringLiteral("Stops Keep Awake, so screens sleep as usual.")

@@ -12,7 +12,6 @@ namespace talvorn {
 
 class DisplayInventoryController;
 class DisplayModeSwitcher;
-class KeepAwakeController;
 class KitBorderedButton;
 class KitText;
 class SoftwareDimmingController;
@@ -21,6 +20,7 @@ class V2Hero;
 class V3Page;
 class ExternalDisplayController;
 class ExtraBrightnessController;
+class KeepAwakeSessions;
 class VirtualDisplayController;
 class DisplayScreenCard;
 class DisplayArrangementMap;
@@ -43,7 +43,7 @@ public:
         DisplayInventoryController& displays;
         DisplayModeSwitcher& modes;
         // Null without Keep Awake: the second quick action is then disabled.
-        KeepAwakeController* awake;
+        KeepAwakeSessions* awake;
         platform::Defaults& defaults;
         // Opens the desktop's display settings; null where the desktop has none we know.
         std::function<void()> openDisplaySettings;

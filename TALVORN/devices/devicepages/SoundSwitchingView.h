@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 
 #include <QPointer>
 #include <QWidget>

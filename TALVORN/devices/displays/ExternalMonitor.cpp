@@ -47,6 +47,15 @@ bool ExternalMonitor::write(Ddc::Control control, int value) {
     return first || second;
 }
 
+std::optional<MonitorBrightness::Level> ExternalMonitor::brightness() {
+    const std::optional<Ddc::Reading> reading = read(Ddc::Control::brightness);
+    if (!reading)
+        return std::nullopt;
+    return Level{reading->value, reading->maximum};
+}
+
+bool ExternalMonitor::setBrightness(int value) { return write(Ddc::Control::brightness, value); }
+
 QList<std::shared_ptr<ExternalMonitor>> ExternalMonitor::discover(platform::DdcBus& bus, Sleep sleep) {
     QList<std::shared_ptr<ExternalMonitor>> monitors;
     int position = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/devices/audio/AudioAppActivity.h"
 #include "TALVORN/island/controller/IslandPoll.h"
+#include "TALVORN/vocabulary/AudioAppActivityRecord.h"
 #include "platform/PlatformError.h"
 #include "platform/input/KeyModifiers.h"
 #include "platform/power/ContinuousClock.h"

@@ -175,7 +175,7 @@ public:
         platform::FeedbackSound* feedbackSound = nullptr;
         // The external monitors the displays tool reaches over DDC, and how it is asked to look again;
         // null: the brightness keys serve the built-in panel only.
-        std::function<QList<std::shared_ptr<ExternalMonitor>>()> monitors = {};
+        std::function<QList<std::shared_ptr<MonitorBrightness>>()> monitors = {};
         std::function<void()> lookForMonitors = {};
         // The network connection; null: no network notices.
         platform::NetworkPath* network = nullptr;

@@ -28,7 +28,7 @@ struct IndicatorKeysController::WorkerState {
     std::optional<double> mutedLevel;
     // Each monitor's brightness as last written and its maximum, by monitor id: a monitor is read
     // only for its first step.
-    QHash<QString, Ddc::Reading> ddcLevels;
+    QHash<QString, MonitorBrightness::Level> ddcLevels;
 };
 
 double IndicatorKeysController::levelStep(double level, bool up, bool fine) {
@@ -91,7 +91,7 @@ IndicatorKeysController::Outcome IndicatorKeysController::volumeKey(const platfo
 
 QList<BrightnessRoute> IndicatorKeysController::brightnessRoutes(const QList<Screen>& screens,
                                                                   const std::optional<QString>& builtIn, bool automatic,
-                                                                  const QList<std::shared_ptr<ExternalMonitor>>& monitors) {
+                                                                  const QList<std::shared_ptr<MonitorBrightness>>& monitors) {
     // While the desktop follows the light sensor, a step of ours would be undone at its next reading.
     const bool panel = builtIn && !automatic;
     if (screens.isEmpty())
@@ -106,7 +106,7 @@ QList<BrightnessRoute> IndicatorKeysController::brightnessRoutes(const QList<Scr
             continue;
         }
         // The monitor's id is its connector on its card ("card0-DP-1").
-        const auto match = std::find_if(monitors.begin(), monitors.end(), [&](const std::shared_ptr<ExternalMonitor>& m) {
+        const auto match = std::find_if(monitors.begin(), monitors.end(), [&](const std::shared_ptr<MonitorBrightness>& m) {
             return m->id().endsWith(QLatin1Char('-') + screen.name) || m->name() == screen.name;
         });
         if (match != monitors.end())
@@ -175,8 +175,8 @@ void IndicatorKeysController::rebuildRoutes() {
         if (!external.isEmpty() && m_displays.lookForMonitors)
             m_displays.lookForMonitors();
     }
-    const QList<std::shared_ptr<ExternalMonitor>> monitors =
-        m_displays.monitors ? m_displays.monitors() : QList<std::shared_ptr<ExternalMonitor>>{};
+    const QList<std::shared_ptr<MonitorBrightness>> monitors =
+        m_displays.monitors ? m_displays.monitors() : QList<std::shared_ptr<MonitorBrightness>>{};
     QList<BrightnessRoute> routes =
         brightnessRoutes(screens, m_backlight ? m_backlight->builtIn() : std::nullopt, m_automatic, monitors);
     if (routes == m_routes)
@@ -337,15 +337,15 @@ void IndicatorKeysController::brightnessPressed(const platform::IndicatorKeys::P
                });
 }
 
-std::optional<IslandLevels::Change> IndicatorKeysController::ddcStep(ExternalMonitor& monitor,
-                                                                     QHash<QString, Ddc::Reading>& levels, bool up,
+std::optional<IslandLevels::Change> IndicatorKeysController::ddcStep(MonitorBrightness& monitor,
+                                                                     QHash<QString, MonitorBrightness::Level>& levels, bool up,
                                                                      bool fine) {
     // The cache first: later steps start from the value last written, not from a slow read.
-    std::optional<Ddc::Reading> now;
+    std::optional<MonitorBrightness::Level> now;
     if (const auto cached = levels.constFind(monitor.id()); cached != levels.constEnd())
         now = *cached;
     else
-        now = monitor.read(Ddc::Control::brightness);
+        now = monitor.brightness();
     if (!now || now->maximum <= 0)
         return std::nullopt;
     // A monitor's few levels may round a step back onto the value it has (31 of 100 is 0.31, a step
@@ -361,9 +361,9 @@ std::optional<IslandLevels::Change> IndicatorKeysController::ddcStep(ExternalMon
     }
     if (target == now->value)
         return std::nullopt;
-    if (!monitor.write(Ddc::Control::brightness, target))
+    if (!monitor.setBrightness(target))
         return std::nullopt;
-    levels.insert(monitor.id(), Ddc::Reading{target, now->maximum});
+    levels.insert(monitor.id(), MonitorBrightness::Level{target, now->maximum});
     return IslandLevels::Change::brightness(double(target) / now->maximum);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/devices/displays/ExternalMonitor.h"
 #include "TALVORN/island/sources/IslandLevels.h"
+#include "TALVORN/vocabulary/MonitorBrightness.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/backlight/Backlight.h"
 #include "platform/feedbacksound/FeedbackSound.h"
@@ -31,7 +31,7 @@ struct BrightnessRoute {
     // The backlight's kernel name ("intel_backlight"), for a backlight route.
     QString name;
     // For a DDC route.
-    std::shared_ptr<ExternalMonitor> monitor;
+    std::shared_ptr<MonitorBrightness> monitor;
     friend bool operator==(const BrightnessRoute&, const BrightnessRoute&) = default;
 };
 
@@ -48,7 +48,7 @@ struct IndicatorDisplays {
     // The connector of the screen under the pointer; none over no screen.
     std::function<std::optional<QString>()> underPointer = {};
     // The external monitors the displays tool found; null: no DDC routes.
-    std::function<QList<std::shared_ptr<ExternalMonitor>>()> monitors = {};
+    std::function<QList<std::shared_ptr<MonitorBrightness>>()> monitors = {};
     // Has the displays tool look for monitors again (off the main thread): an external screen came.
     std::function<void()> lookForMonitors = {};
 };
@@ -96,7 +96,7 @@ public:
     // external screen the monitor on its connector (or of its name), or, when one screen alone needs
     // DDC and one monitor alone answers, that monitor. No screens known: the panel alone.
     static QList<BrightnessRoute> brightnessRoutes(const QList<Screen>& screens, const std::optional<QString>& builtIn,
-                                                   bool automatic, const QList<std::shared_ptr<ExternalMonitor>>& monitors);
+                                                   bool automatic, const QList<std::shared_ptr<MonitorBrightness>>& monitors);
 
     // `backlight` null: no route to the built-in panel. A press over a display without a route is not
     // applied (the key was taken all the same: X cannot hand it on).
@@ -135,7 +135,7 @@ private:
     void readAutomatic();
     void rebuildRoutes();
     // One step of a monitor's brightness over DDC, on the worker; none when it did not answer or take it.
-    static std::optional<IslandLevels::Change> ddcStep(ExternalMonitor& monitor, QHash<QString, Ddc::Reading>& levels,
+    static std::optional<IslandLevels::Change> ddcStep(MonitorBrightness& monitor, QHash<QString, MonitorBrightness::Level>& levels,
                                                        bool up, bool fine);
 
     platform::ContinuousClock& m_clock;

@@ -1,10 +1,9 @@
 #include "TALVORN/island/views/IslandMirrorTab.h"
 
-#include "TALVORN/devices/camera/CameraController.h"
-#include "TALVORN/devices/devicepages/CameraViewLifetime.h"
 #include "TALVORN/island/views/IslandEmptyCard.h"
 #include "TALVORN/island/views/IslandPaint.h"
 #include "TALVORN/kit/KitSymbols.h"
+#include "TALVORN/vocabulary/CameraPreviewing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -14,21 +13,14 @@ namespace talvorn {
 
 namespace {
 
-QStringList idsOf(const CameraController& camera) {
-    QStringList ids;
-    for (const CameraDevice& device : camera.devices())
-        ids.append(device.id);
-    return ids;
-}
-
 // The live picture filling its area (cropped, never letterboxed) and flipped like a mirror, over black;
 // without a picture, what the camera is doing.
 class IslandMirrorPicture final : public QWidget {
 public:
-    IslandMirrorPicture(CameraController& camera, const IslandMirrorTab& tab) : m_camera(&camera), m_tab(tab) {
+    IslandMirrorPicture(CameraPreviewing& camera, const IslandMirrorTab& tab) : m_camera(&camera), m_tab(tab) {
         setFixedHeight(IslandMirrorTab::previewHeight);
         setAccessibleName(QStringLiteral("Camera mirror"));
-        connect(&camera, &CameraController::frameChanged, this, qOverload<>(&QWidget::update));
+        connect(&camera, &CameraPreviewing::frameChanged, this, qOverload<>(&QWidget::update));
     }
 
 protected:
@@ -40,7 +32,7 @@ protected:
         clip.addRoundedRect(QRectF(rect()), 16, 16);
         painter.setClipPath(clip);
         painter.fillRect(rect(), Qt::black);
-        const QImage* image = m_camera && m_camera->frame() ? &m_camera->frame()->image : nullptr;
+        const QImage* image = m_camera ? m_camera->livePicture() : nullptr;
         if (image && !image->isNull()) {
             const QSizeF filled = QSizeF(image->size()).scaled(QSizeF(size()), Qt::KeepAspectRatioByExpanding);
             const QRectF target(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled);
@@ -63,21 +55,21 @@ protected:
     }
 
 private:
-    QPointer<CameraController> m_camera;
+    QPointer<CameraPreviewing> m_camera;
     const IslandMirrorTab& m_tab;
 };
 
 } // namespace
 
-IslandMirrorTab::IslandMirrorTab(CameraController& camera, std::function<void()> turnOn, QWidget* parent)
+IslandMirrorTab::IslandMirrorTab(CameraPreviewing& camera, std::function<void()> turnOn, QWidget* parent)
     : QWidget(parent), m_camera(&camera), m_turnOn(std::move(turnOn)), m_column(new QVBoxLayout(this)) {
     m_column->setContentsMargins(0, 0, 0, 0);
     // Behind the content: the preview this tab owns also stops when the island's window closes, is
     // minimised, or the tab leaves it.
-    new CameraViewLifetime(camera, m_viewID, this);
-    connect(&camera, &CameraController::stateChanged, this, &IslandMirrorTab::cameraChanged);
+    camera.watchView(m_viewID, this);
+    connect(&camera, &CameraPreviewing::stateChanged, this, &IslandMirrorTab::cameraChanged);
     m_couldStart = camera.canStartPreview();
-    m_deviceIDs = idsOf(camera);
+    m_deviceIDs = camera.cameraIDs();
     rebuild();
 }
 
@@ -89,21 +81,19 @@ IslandMirrorTab::~IslandMirrorTab() {
 }
 
 QString IslandMirrorTab::previewCaption() const {
-    return m_camera && m_camera->phase() == CameraController::Phase::starting ? QStringLiteral("Starting the camera…")
+    return m_camera && m_camera->isStartingPreview() ? QStringLiteral("Starting the camera…")
                                                                              : QStringLiteral("Camera is off");
 }
 
 IslandMirrorTab::Content IslandMirrorTab::contentNow() const {
     if (!m_camera || !m_camera->isEnabled())
         return Content::turnOn;
-    switch (m_camera->permission()) {
-    case CameraAccess::denied:
-    case CameraAccess::restricted:
+    switch (m_camera->previewAccess()) {
+    case CameraPreviewing::Access::refused:
         return Content::denied;
-    case CameraAccess::granted:
+    case CameraPreviewing::Access::granted:
         return Content::preview;
-    case CameraAccess::unchecked:
-    case CameraAccess::notDetermined:
+    case CameraPreviewing::Access::undecided:
         break;
     }
     return Content::allow;
@@ -117,7 +107,7 @@ void IslandMirrorTab::rebuild() {
     }
     m_content = content;
     delete m_shown;
-    QPointer<CameraController> camera = m_camera;
+    QPointer<CameraPreviewing> camera = m_camera;
     switch (content) {
     case Content::turnOn:
         m_shown = new IslandEmptyCard(QStringLiteral("person.crop.square"), QStringLiteral("A quick look at yourself before a call."),
@@ -142,12 +132,14 @@ void IslandMirrorTab::rebuild() {
 }
 
 void IslandMirrorTab::selectFirstIfNone() {
-    if (m_camera && !m_camera->selectedID() && !m_camera->devices().empty())
-        m_camera->setSelectedID(m_camera->devices().front().id);
+    if (!m_camera || m_camera->selectedID())
+        return;
+    if (const QStringList ids = m_camera->cameraIDs(); !ids.isEmpty())
+        m_camera->setSelectedID(ids.front());
 }
 
 void IslandMirrorTab::startIfPossible() {
-    if (m_camera && m_camera->canStartPreview() && m_camera->phase() == CameraController::Phase::idle)
+    if (m_camera && m_camera->canStartPreview() && m_camera->isPreviewStopped())
         (void)m_camera->startPreview(m_viewID);
 }
 
@@ -155,7 +147,7 @@ void IslandMirrorTab::cameraChanged() {
     rebuild();
     if (!m_camera || !m_visible)
         return;
-    const QStringList ids = idsOf(*m_camera);
+    const QStringList ids = m_camera->cameraIDs();
     if (ids != m_deviceIDs) {
         m_deviceIDs = ids;
         selectFirstIfNone();
@@ -174,9 +166,9 @@ void IslandMirrorTab::showEvent(QShowEvent* event) {
     m_visible = true;
     m_camera->addView(m_viewID);
     // The values seen now are the ones later changes are told against.
-    m_deviceIDs = idsOf(*m_camera);
+    m_deviceIDs = m_camera->cameraIDs();
     m_couldStart = m_camera->canStartPreview();
-    if (m_camera->devices().empty())
+    if (m_camera->cameraIDs().isEmpty())
         (void)m_camera->refresh(false);
     selectFirstIfNone();
     startIfPossible();

@@ -11,12 +11,12 @@ class QVBoxLayout;
 
 namespace talvorn {
 
-class CameraController;
+class CameraPreviewing;
 
 // The open island's mirror: the camera's live picture flipped left to right, for a quick look before a
 // call, or a card offering the next step while the Camera module is off or camera access is missing.
 // It asks for a preview under its own identity only while it is on screen and stops only the one it
-// started, so a Camera page that took the camera over keeps it. Everything shown is the controller's.
+// started, so a Camera page that took the camera over keeps it. Everything shown is the camera's.
 // Main thread.
 class IslandMirrorTab final : public QWidget {
 public:
@@ -24,7 +24,7 @@ public:
     enum class Content { turnOn, denied, allow, preview };
 
     // `turnOn` switches the Camera module on.
-    IslandMirrorTab(CameraController& camera, std::function<void()> turnOn, QWidget* parent = nullptr);
+    IslandMirrorTab(CameraPreviewing& camera, std::function<void()> turnOn, QWidget* parent = nullptr);
     ~IslandMirrorTab() override;
 
     const QUuid& viewID() const { return m_viewID; }
@@ -45,7 +45,7 @@ private:
     void startIfPossible();
     void selectFirstIfNone();
 
-    QPointer<CameraController> m_camera;
+    QPointer<CameraPreviewing> m_camera;
     std::function<void()> m_turnOn;
     QUuid m_viewID = QUuid::createUuid();
     QVBoxLayout* m_column;

@@ -18,7 +18,7 @@
 namespace talvorn {
 
 KeepAwakeController::KeepAwakeController(Dependencies dependencies, QObject* parent)
-    : QObject(parent)
+    : KeepAwakeSessions(parent)
     , m_power(dependencies.power)
     , m_settings(std::move(dependencies.settings))
     , m_service(std::move(dependencies.service))
@@ -393,6 +393,19 @@ bool KeepAwakeController::canToggleSession() const {
     if (m_shortcutSessionID && indexOfSession(*m_shortcutSessionID) >= 0)
         return true;
     return canStartSession();
+}
+
+std::optional<QUuid> KeepAwakeController::startTimedSession(double seconds, bool keepDisplayAwake,
+                                                           const std::optional<QString>& name, bool isTaskSession) {
+    return startSession(KeepAwakeLength::duration(seconds), std::nullopt, keepDisplayAwake, name, isTaskSession);
+}
+
+QList<KeepAwakeSessions::Active> KeepAwakeController::activeSessions() const {
+    QList<Active> active;
+    active.reserve(m_sessions.size());
+    for (const KeepAwakeSession& session : m_sessions)
+        active.append({session.id, session.isTaskSession});
+    return active;
 }
 
 bool KeepAwakeController::hasAnySession() const {

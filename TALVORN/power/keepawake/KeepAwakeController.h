@@ -15,7 +15,7 @@
 #include "TALVORN/power/keepawake/KeepAwakeSettings.h"
 #include "TALVORN/power/keepawake/KeepAwakeWatchFailure.h"
 #include "TALVORN/power/keepawake/PendingKeepAwakeSession.h"
-#include "platform/power/PowerEvent.h"
+#include "TALVORN/vocabulary/KeepAwakeSessions.h"
 
 #include <QHash>
 #include <QList>
@@ -40,9 +40,6 @@ struct Power;
 class RunningApplications;
 } // namespace platform
 
-// What the environment monitor reports; the power events facility's own events.
-using KeepAwakeEnvironmentEvent = platform::PowerEvent;
-
 // The one way into keep-awake sessions: it owns the sessions, starts, ends and changes them, holds one
 // power activity for all of them, watches the power, thermal, clock and sleep events while anything
 // needs them, and publishes its state. Every other subsystem acts through it and follows its signals.
@@ -50,8 +47,8 @@ using KeepAwakeEnvironmentEvent = platform::PowerEvent;
 // Main thread only, without locks; the work it waits for (a watcher's start, a condition's end, the
 // next expiry) comes back on the main thread, re-checks that its session is still there and does
 // nothing once cancelled. Every change of published state ends with onStateChanged and then
-// `changed`.
-class KeepAwakeController final : public QObject {
+// `changed`. Its sessions are lent to the tools that keep the computer awake for their own work.
+class KeepAwakeController final : public KeepAwakeSessions {
     Q_OBJECT
 
 public:
@@ -87,13 +84,13 @@ public:
     const QList<KeepAwakeSession>& sessions() const { return m_sessions; }
     const QList<PendingKeepAwakeSession>& pendingSessions() const { return m_pendingSessions; }
     const KeepAwakePreferences& preferences() const { return m_preferences; }
-    const std::optional<QString>& message() const { return m_message; }
+    const std::optional<QString>& message() const override { return m_message; }
     // A views' own change of the message (a dismissed banner); sends `changed`.
     void setMessage(const std::optional<QString>& message);
     bool hasFailure() const { return m_hasFailure; }
     // The wall clock the sessions are timed by: every view that shows a remaining time reads it here.
     QDateTime now() const;
-    bool isEnabled() const { return m_isEnabled; }
+    bool isEnabled() const override { return m_isEnabled; }
     const std::optional<KeepAwakeSessionKind>& requestedSessionKind() const { return m_requestedSessionKind; }
     void setRequestedSessionKind(const std::optional<KeepAwakeSessionKind>& kind);
     const QMap<QString, GlobalHotKeyRegistrationState>& shortcutStates() const { return m_shortcutStates; }
@@ -113,19 +110,22 @@ public:
     std::optional<QUuid> startSession(const KeepAwakeLength& length, const std::optional<KeepAwakeRuleOrigin>& origin = {},
                                       std::optional<bool> keepDisplayAwake = {},
                                       const std::optional<QString>& name = {}, bool isTaskSession = false);
+    std::optional<QUuid> startTimedSession(double seconds, bool keepDisplayAwake, const std::optional<QString>& name = {},
+                                           bool isTaskSession = false) override;
+    QList<Active> activeSessions() const override;
     // True when the session waits for its condition; false when it was refused.
     bool startConditionalSession(const KeepAwakeCondition& condition, const std::optional<QString>& name,
                                  double maximumDuration);
     void toggleSession();
-    void endSession(const QUuid& id, const std::optional<QString>& message = {});
-    void endAllSessions(const std::optional<QString>& message = {});
+    void endSession(const QUuid& id, const std::optional<QString>& message = {}) override;
+    void endAllSessions(const std::optional<QString>& message = {}) override;
     void cancelPending(const QUuid& id);
     void changeSessionTime(const QUuid& id, double seconds);
     // False only when the monitor had to start and could not.
     bool setRulesRequireMonitoring(bool required);
     // For the rule controller: records that rules no longer need the monitor, without touching it.
     void clearRulesRequireMonitoring() { m_rulesRequireMonitoring = false; }
-    bool canStartSession() const;
+    bool canStartSession() const override;
     bool canToggleSession() const;
     bool hasAnySession() const;
     QString activeSessionsText() const;
@@ -165,14 +165,6 @@ public:
     std::expected<void, AwakeTaskError> finishTaskSession(const QString& identifier, AwakeTaskOutcome outcome);
 
 signals:
-    // Any published state changed (the last step of every change).
-    void changed();
-    // Keep Awake was switched on or off, before the `changed` that follows.
-    void enabledChanged();
-    // All sessions are about to end at once, before anything changes.
-    void allSessionsStopped();
-    // The controller has handled an event of its environment monitor.
-    void environmentEventHandled(talvorn::KeepAwakeEnvironmentEvent event);
     void shortcutStatesChanged();
 
 private:

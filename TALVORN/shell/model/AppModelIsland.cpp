@@ -382,7 +382,11 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     // The brightness keys over an external monitor go through the monitors the Displays page shows.
     dependencies.monitors = [app = QPointer<AppModel>(this)] {
         ExternalDisplayController* displays = app ? app->externalDisplays() : nullptr;
-        return displays ? displays->monitors() : QList<std::shared_ptr<ExternalMonitor>>{};
+        QList<std::shared_ptr<MonitorBrightness>> monitors;
+        if (displays)
+            for (const std::shared_ptr<ExternalMonitor>& monitor : displays->monitors())
+                monitors.append(monitor);
+        return monitors;
     };
     dependencies.lookForMonitors = [app = QPointer<AppModel>(this)] {
         ExternalDisplayController* displays = app ? app->externalDisplays() : nullptr;

@@ -14,6 +14,7 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/radial/RadialPage.h"
 #include "TALVORN/files/favorites/FinderRevealService.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/AppModel.h"

@@ -3,7 +3,7 @@
 #include "TALVORN/capture/dictation/DictationController.h"
 #include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 #include "TALVORN/devices/audio/AudioSettingsAccess.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/devices/radial/RadialController.h"

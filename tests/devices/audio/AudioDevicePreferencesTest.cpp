@@ -1,6 +1,6 @@
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/AudioDeviceEngine.h"
-#include "TALVORN/devices/audio/AudioDevicePreferences.h"
+#include "TALVORN/vocabulary/AudioDevicePreferences.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeDefaults.h"

@@ -1,4 +1,4 @@
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 
 #include <gtest/gtest.h>
 

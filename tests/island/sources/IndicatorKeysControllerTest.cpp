@@ -1,3 +1,4 @@
+#include "TALVORN/devices/displays/ExternalMonitor.h"
 #include "TALVORN/island/controller/IslandController.h"
 #include "TALVORN/island/sources/IndicatorKeysController.h"
 #include "platform/testing/FakeAudioSystem.h"
@@ -319,7 +320,7 @@ TEST_F(IndicatorKeysControllerTest, BrightnessKeysOverAnExternalMonitorStepItOve
     auto dell = std::make_shared<ExternalMonitor>(bus, platform::DdcEndpoint{"card0-DP-1", 7, {}}, "DELL U2720Q", noWait);
     auto tv = std::make_shared<ExternalMonitor>(bus, platform::DdcEndpoint{"card0-HDMI-A-1", 8, {}}, "External display 2", noWait);
     using Kind = BrightnessRoute::Kind;
-    using Monitors = QList<std::shared_ptr<ExternalMonitor>>;
+    using Monitors = QList<std::shared_ptr<MonitorBrightness>>;
     struct Case {
         const char* name;
         QList<Controller::Screen> screens;

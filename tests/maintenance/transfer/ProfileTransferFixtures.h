@@ -2,7 +2,7 @@
 
 #include "TALVORN/automation/profiles/ProfileImport.h"
 #include "TALVORN/automation/profiles/TalvornProfile.h"
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 #include "TALVORN/devices/audio/AudioSettingsAccess.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
 #include "tests/maintenance/transfer/LentSections.h"

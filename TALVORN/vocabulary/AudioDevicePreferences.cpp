@@ -1,4 +1,4 @@
-#include "TALVORN/devices/audio/AudioDevicePreferences.h"
+#include "TALVORN/vocabulary/AudioDevicePreferences.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
