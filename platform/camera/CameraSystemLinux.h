@@ -11,8 +11,8 @@ namespace talvorn::platform {
 
 // The cameras of a Linux machine: the capture nodes under /dev read with V4L2 (their card names, bus
 // and the stable names under /dev/v4l/by-id), access as the nodes open for this user, and pictures
-// through Qt Multimedia (GStreamer's v4l2src) on a thread of the backend's own, which Qt Multimedia's
-// objects need for their event loop.
+// through Qt Multimedia (GStreamer's v4l2src, in the module CameraCapture.h names) on a thread of the
+// backend's own, which Qt Multimedia's objects need for their event loop.
 class CameraSystemLinux final : public CameraSystem {
 public:
     // `root` is "/" on a real machine; tests point it at a fixture tree.

@@ -1,3 +1,5 @@
 list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/CameraSystemLinux.cpp
 )
+
+# Qt Multimedia is reached through CameraCapture.h, in the module that ../CMakeLists.txt builds.

@@ -4,11 +4,9 @@
 
 #include "platform/libraries/ProgramModule.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QtEndian>
 #include <QPainter>
-#include <QPdfDocument>
 
 #include <zlib.h>
 
@@ -19,6 +17,15 @@ namespace talvorn {
 std::expected<const PDFStructure*, PDFToolError> pdfStructure()
 {
     auto made = platform::ProgramModule::make<PDFStructure>(pdfStructureModule, pdfStructureFactory,
+                                                            QCoreApplication::translate("PDFDocument", "The PDF tools"));
+    if (!made)
+        return std::unexpected(PDFToolError{PDFToolError::Kind::output, made.error().message});
+    return *made;
+}
+
+std::expected<const PDFRendering*, PDFToolError> pdfRendering()
+{
+    auto made = platform::ProgramModule::make<PDFRendering>(pdfRenderingModule, pdfRenderingFactory,
                                                             QCoreApplication::translate("PDFDocument", "The PDF tools"));
     if (!made)
         return std::unexpected(PDFToolError{PDFToolError::Kind::output, made.error().message});
@@ -165,25 +172,22 @@ QSize pdfThumbnailSize(const PDFPageGeometry& geometry)
     return QSize(std::max(1, int(std::ceil(w * s - 1e-9))), std::max(1, int(std::ceil(h * s - 1e-9))));
 }
 
-PDFPageRenderer::PDFPageRenderer() = default;
-PDFPageRenderer::~PDFPageRenderer()
+PDFPageRenderer::PDFPageRenderer(std::unique_ptr<PDFRenderedDocument> document)
+    : m_document(std::move(document))
 {
-    m_document.reset();
-    m_buffer.reset();
 }
+
+PDFPageRenderer::~PDFPageRenderer() = default;
 
 std::expected<std::unique_ptr<PDFPageRenderer>, PDFToolError> PDFPageRenderer::load(const QByteArray& bytes)
 {
-    std::unique_ptr<PDFPageRenderer> renderer(new PDFPageRenderer);
-    renderer->m_bytes = bytes;
-    renderer->m_buffer = std::make_unique<QBuffer>(&renderer->m_bytes);
-    renderer->m_buffer->open(QIODevice::ReadOnly);
-    renderer->m_document = std::make_unique<QPdfDocument>();
-    renderer->m_document->load(renderer->m_buffer.get());
-    if (renderer->m_document->status() != QPdfDocument::Status::Ready
-        || renderer->m_document->error() != QPdfDocument::Error::None)
+    auto rendering = pdfRendering();
+    if (!rendering)
+        return std::unexpected(rendering.error());
+    std::unique_ptr<PDFRenderedDocument> document = (*rendering)->load(bytes);
+    if (!document)
         return std::unexpected(PDFToolError::output());
-    return renderer;
+    return std::unique_ptr<PDFPageRenderer>(new PDFPageRenderer(std::move(document)));
 }
 
 int PDFPageRenderer::pageCount() const
@@ -227,7 +231,7 @@ std::expected<QByteArray, PDFToolError> PDFPageRenderer::thumbnail(int index, co
 
 std::optional<QString> PDFPageRenderer::text(int index) const
 {
-    const QString text = m_document->getAllText(index).text();
+    const QString text = m_document->text(index);
     if (text.isEmpty())
         return std::nullopt;
     return text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/files/pdf/PDFRendering.h"
 #include "TALVORN/files/pdf/PDFStructure.h"
 #include "TALVORN/files/pdf/PDFToolError.h"
 
@@ -12,9 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QPdfDocument;
-class QBuffer;
-
 namespace talvorn {
 
 class PDFDocument;
@@ -25,6 +23,8 @@ std::expected<PDFDocument, PDFToolError> openCheckedPDF(const QByteArray& bytes,
 
 // The structure module, opened on first use; the sentence the PDF tools show when it cannot be.
 std::expected<const PDFStructure*, PDFToolError> pdfStructure();
+// The same for the module that draws, reads and shows pages.
+std::expected<const PDFRendering*, PDFToolError> pdfRendering();
 
 // One open PDF: the structure module's document, kept on the thread that opened it.
 class PDFDocument final {
@@ -56,11 +56,12 @@ std::expected<void, PDFToolError> checkPDFPageGeometry(const PDFPageGeometry& ge
 // The thumbnail's pixel size: the crop box, turned, fitted into 320 by 320.
 QSize pdfThumbnailSize(const PDFPageGeometry& geometry);
 
-// Draws and reads pages of one document with Qt PDF. Separate from the structure above: a second
-// parser that only renders, on the same thread.
+// Draws and reads pages of one document with Qt PDF (pdfRendering()). Separate from the structure
+// above: a second parser that only renders, on the same thread.
 class PDFPageRenderer final {
 public:
     ~PDFPageRenderer();
+    // The module's sentence when it cannot be opened; `output` when Qt PDF cannot load `bytes`.
     static std::expected<std::unique_ptr<PDFPageRenderer>, PDFToolError> load(const QByteArray& bytes);
     int pageCount() const;
     // The page's crop box with its rotation, over white, as a PNG within 320 by 320.
@@ -72,10 +73,8 @@ public:
     std::optional<QString> text(int index) const;
 
 private:
-    PDFPageRenderer();
-    QByteArray m_bytes;
-    std::unique_ptr<QBuffer> m_buffer;
-    std::unique_ptr<QPdfDocument> m_document;
+    explicit PDFPageRenderer(std::unique_ptr<PDFRenderedDocument> document);
+    std::unique_ptr<PDFRenderedDocument> m_document;
 };
 
 } // namespace talvorn

@@ -148,7 +148,9 @@ PDFToolEngine::Outcome<PDFToolWorkspace> PDFToolEngine::readPagesNow(FileOps& op
             if (workspace.pages.size() + count > PDFToolLimits::maximumPages)
                 return std::unexpected(PDFToolError::limit());
             auto renderer = PDFPageRenderer::load(read->contents);
-            if (!renderer || (*renderer)->pageCount() != count)
+            if (!renderer)
+                return std::unexpected(renderer.error());
+            if ((*renderer)->pageCount() != count)
                 return std::unexpected(PDFToolError::output());
             QList<PDFToolPage> pages;
             for (int c = 0; c < count; ++c) {
@@ -272,7 +274,9 @@ PDFToolEngine::assemblePDFPreview(const QList<PDFToolPage>& pages, const PDFTool
     if (document->pageCount() != n)
         return std::unexpected(PDFToolError::output());
     auto renderer = PDFPageRenderer::load(optimized->data);
-    if (!renderer || (*renderer)->pageCount() != n)
+    if (!renderer)
+        return std::unexpected(renderer.error());
+    if ((*renderer)->pageCount() != n)
         return std::unexpected(PDFToolError::output());
     Assembly assembly;
     qint64 thumbnailBytes = 0;

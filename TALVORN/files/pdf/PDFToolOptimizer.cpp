@@ -114,7 +114,9 @@ std::expected<QByteArray, PDFToolError> attempt(PDFToolQuality quality, const QB
     if (!document)
         return Failure(document.error());
     auto before = PDFPageRenderer::load(input);
-    if (!before || (*before)->pageCount() != document->pageCount())
+    if (!before)
+        return Failure(before.error());
+    if ((*before)->pageCount() != document->pageCount())
         return Failure(PDFToolError::output());
     std::vector<PageContent> contents;
     for (int i = 0; i < document->pageCount(); ++i) {
@@ -134,7 +136,9 @@ std::expected<QByteArray, PDFToolError> attempt(PDFToolQuality quality, const QB
         return Failure(reopened.error());
     // Proof that only images changed: the same pages with the same text, rotation and five boxes.
     auto after = PDFPageRenderer::load(*bytes);
-    if (!after || reopened->pageCount() != int(contents.size()) || (*after)->pageCount() != int(contents.size()))
+    if (!after)
+        return Failure(after.error());
+    if (reopened->pageCount() != int(contents.size()) || (*after)->pageCount() != int(contents.size()))
         return Failure(PDFToolError::output());
     for (int i = 0; i < reopened->pageCount(); ++i) {
         if (isCancelled(cancellation))

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/archives/ArchiveSelectableText.h"
 #include "TALVORN/files/images/ClassicToolPieces.h"
+#include "TALVORN/files/pdf/PDFDocument.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
@@ -11,7 +12,6 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -22,11 +22,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeData>
-#include <QPdfDocument>
-#include <QPdfPageRenderer>
-#include <QPdfView>
 #include <QPixmap>
-#include <QScroller>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -75,7 +71,6 @@ constexpr double zoomStep = 1.25;
 
 PDFOutputPreview::PDFOutputPreview(const PDFToolPreview& preview, const QString& name, QWidget* parent)
     : QDialog(parent)
-    , m_bytes(preview.data)
 {
     setObjectName(QStringLiteral("pdfOutputPreview"));
     setWindowTitle(QStringLiteral("Output PDF Preview"));
@@ -98,15 +93,15 @@ PDFOutputPreview::PDFOutputPreview(const PDFToolPreview& preview, const QString&
     column->addLayout(header);
     column->addWidget(caption(name + QStringLiteral(" · ") + grouped(preview.data.size()) + QStringLiteral(" bytes · ")
                               + QString::number(preview.pages.size()) + QStringLiteral(" pages")));
-    m_buffer = new QBuffer(&m_bytes, this);
-    m_buffer->open(QIODevice::ReadOnly);
-    m_document = new QPdfDocument(this);
-    m_document->load(m_buffer);
-    m_view = new QPdfView(this);
-    m_view->setAccessibleName(QStringLiteral("Output PDF preview"));
-    m_view->setDocument(m_document);
-    m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    column->addWidget(m_view, 1);
+    if (auto rendering = pdfRendering()) {
+        m_pages = (*rendering)->view(preview.data, QStringLiteral("Output PDF preview"), this);
+        column->addWidget(m_pages->widget(), 1);
+    } else {
+        KitText* failure = text(rendering.error().message, calloutFont(), KitSystemColors::red());
+        failure->setObjectName(QStringLiteral("pdfOutputPreviewUnavailable"));
+        column->addWidget(failure);
+        column->addStretch(1);
+    }
     column->addWidget(caption(QStringLiteral("Review image detail at a readable zoom. Export saves these exact bytes to a new file.")));
     auto* done = new QHBoxLayout;
     done->addStretch(1);
@@ -120,28 +115,26 @@ PDFOutputPreview::PDFOutputPreview(const PDFToolPreview& preview, const QString&
     applyZoom(1.0);
 }
 
-PDFOutputPreview::~PDFOutputPreview()
+// The pages' view tidies up after Qt PDF itself as it goes, with the other children.
+PDFOutputPreview::~PDFOutputPreview() = default;
+
+QWidget* PDFOutputPreview::view() const
 {
-    // Qt PDF's view leaves its page renderer's thread and the flick gesture it took behind when it goes:
-    // the renderer made single-threaded ends and deletes its thread, and the gesture is given back.
-    if (auto* renderer = m_view->findChild<QPdfPageRenderer*>())
-        renderer->setRenderMode(QPdfPageRenderer::RenderMode::SingleThreaded);
-    QScroller::ungrabGesture(m_view->viewport());
-    m_view->setDocument(nullptr);
+    return m_pages ? m_pages->widget() : nullptr;
 }
 
 int PDFOutputPreview::pageCount() const
 {
-    return m_document->pageCount();
+    return m_pages ? m_pages->pageCount() : 0;
 }
 
 void PDFOutputPreview::applyZoom(double zoom)
 {
     m_zoom = std::clamp(zoom, minimumZoom, maximumZoom);
-    m_view->setZoomMode(QPdfView::ZoomMode::Custom);
-    m_view->setZoomFactor(m_zoom);
-    m_zoomIn->setEnabled(m_zoom < maximumZoom);
-    m_zoomOut->setEnabled(m_zoom > minimumZoom);
+    if (m_pages)
+        m_pages->setZoom(m_zoom);
+    m_zoomIn->setEnabled(m_pages && m_zoom < maximumZoom);
+    m_zoomOut->setEnabled(m_pages && m_zoom > minimumZoom);
 }
 
 void PDFOutputPreview::zoomIn()
@@ -156,8 +149,9 @@ void PDFOutputPreview::zoomOut()
 
 void PDFOutputPreview::fitPage()
 {
-    m_view->setZoomMode(QPdfView::ZoomMode::FitInView);
-    m_zoom = std::clamp(m_view->zoomFactor(), minimumZoom, maximumZoom);
+    if (!m_pages)
+        return;
+    m_zoom = std::clamp(m_pages->fitPage(), minimumZoom, maximumZoom);
     m_zoomIn->setEnabled(true);
     m_zoomOut->setEnabled(true);
 }

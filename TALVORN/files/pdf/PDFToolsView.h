@@ -15,21 +15,20 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMimeData;
-class QPdfDocument;
-class QPdfView;
 class QSpinBox;
 class QTableWidget;
 class QToolButton;
-class QBuffer;
 
 namespace talvorn {
 
 class ArchiveSelectableText;
 class KitBorderedButton;
 class KitText;
+class PDFPagesView;
 class PDFToolController;
 
 // The full-size view of a prepared preview's exact bytes, with zoom from 0.1 to 8 in our own steps.
+// Where the pages cannot be shown (the module that draws them cannot be opened), it says why instead.
 class PDFOutputPreview final : public QDialog {
     Q_OBJECT
 
@@ -41,7 +40,8 @@ public:
     void zoomIn();
     void zoomOut();
     void fitPage();
-    QPdfView* view() const { return m_view; }
+    // The pages' view; null where they cannot be shown.
+    QWidget* view() const;
     int pageCount() const;
 
     static constexpr double minimumZoom = 0.1;
@@ -50,10 +50,7 @@ public:
 private:
     void applyZoom(double zoom);
 
-    QByteArray m_bytes;
-    QBuffer* m_buffer = nullptr;
-    QPdfDocument* m_document = nullptr;
-    QPdfView* m_view = nullptr;
+    PDFPagesView* m_pages = nullptr;
     double m_zoom = 1.0;
     QToolButton* m_zoomIn = nullptr;
     QToolButton* m_zoomOut = nullptr;

@@ -11,3 +11,4 @@ list(APPEND FILES_SOURCES
 
 # qpdf itself is reached through PDFStructure.h, in the module that ../CMakeLists.txt builds (not under
 # Clang, whose build of qpdf's headers fails: see there).
+# Qt PDF is reached through PDFRendering.h, in a module of its own built there too.

@@ -4,10 +4,9 @@
 #include "TALVORN/output/FileOps.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 
-#include <QAudioOutput>
-#include <QAudioDevice>
-#include <QMediaDevices>
-#include <QMediaPlayer>
+#include "platform/libraries/ProgramModule.h"
+
+#include <QCoreApplication>
 #include <QPointer>
 #include <QPromise>
 
@@ -99,62 +98,54 @@ VideoPlaybackSession::VideoPlaybackSession(QString name, VideoPlaybackStorage::F
     , m_name(std::move(name))
     , m_file(std::move(file))
 {
-    // The libraries' own backend plays what our encoder wrote; an explicit choice is left as it is.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
-        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-    m_player = new QMediaPlayer(this);
-    // With no sound output (no sound server, or one that did not answer) the player's audio thread
-    // writes into a device that never opened and the whole program goes down: the preview then plays
-    // without sound, and says so.
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        m_audio = new QAudioOutput(this);
-        m_player->setAudioOutput(m_audio);
+    auto media = platform::ProgramModule::make<VideoMedia>(videoMediaModule, videoMediaFactory,
+                                                           QCoreApplication::translate("VideoPlayback", "The video preview"));
+    if (!media) {
+        m_error = media.error().message;
+        return;
     }
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState state) {
-        const bool playing = state == QMediaPlayer::PlayingState;
+    VideoMediaEvents events;
+    events.playingChanged = [this](bool playing) {
         if (playing != m_playing) {
             m_playing = playing;
             Q_EMIT changed();
         }
-    });
-    const auto failed = [this] {
+    };
+    events.failed = [this] {
         if (m_closed || m_error)
             return;
         m_error = QString::fromLatin1(failureMessage);
         Q_EMIT changed();
     };
-    connect(m_player, &QMediaPlayer::errorOccurred, this, failed);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [failed](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::InvalidMedia)
-            failed();
-    });
-    m_player->setSource(m_file.url);
+    events.durationChanged = [this](qint64 duration) { Q_EMIT durationChanged(duration); };
+    events.positionChanged = [this](qint64 position) { Q_EMIT positionChanged(position); };
+    m_player = (*media)->player(m_file.url, std::move(events));
 }
 
 VideoPlaybackSession::~VideoPlaybackSession()
 {
     close();
+    // Gone while every member its reports reach is still there.
+    m_player.reset();
+}
+
+QMediaPlayer* VideoPlaybackSession::player() const
+{
+    return m_player ? m_player->mediaPlayer() : nullptr;
 }
 
 void VideoPlaybackSession::togglePlayback()
 {
-    if (m_closed)
+    if (m_closed || !m_player)
         return;
-    if (m_player->playbackState() == QMediaPlayer::PlayingState) {
-        m_player->pause();
-        return;
-    }
-    const qint64 duration = m_player->duration();
-    if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia || (duration > 0 && m_player->position() >= duration - 20))
-        m_player->setPosition(0);
-    m_player->play();
+    m_player->togglePlayback();
 }
 
 void VideoPlaybackSession::setMuted(bool muted)
 {
     m_muted = muted;
-    if (m_audio)
-        m_audio->setMuted(m_muted);
+    if (m_player)
+        m_player->setMuted(m_muted);
     Q_EMIT changed();
 }
 
@@ -163,11 +154,38 @@ void VideoPlaybackSession::close()
     if (m_closed)
         return;
     m_closed = true;
-    m_player->stop();
     // The player lets go of the file before it is checked and removed.
-    m_player->setSource(QUrl());
+    if (m_player)
+        m_player->stop();
     m_playing = false;
     Q_EMIT changed();
+}
+
+qint64 VideoPlaybackSession::position() const
+{
+    return m_player ? m_player->position() : 0;
+}
+
+qint64 VideoPlaybackSession::duration() const
+{
+    return m_player ? m_player->duration() : 0;
+}
+
+void VideoPlaybackSession::seek(qint64 position)
+{
+    if (m_player)
+        m_player->setPosition(position);
+}
+
+QWidget* VideoPlaybackSession::makeVideoWidget()
+{
+    return m_player ? m_player->makeVideoWidget() : nullptr;
+}
+
+void VideoPlaybackSession::detachVideo()
+{
+    if (m_player)
+        m_player->detachVideo();
 }
 
 VideoPlaybackController::VideoPlaybackController(std::shared_ptr<VideoPlaybackStorage> storage, PresenterFactory presenters,

@@ -2,6 +2,7 @@
 
 #include "TALVORN/output/ArchiveCancellation.h"
 #include "TALVORN/output/SerialExecutor.h"
+#include "TALVORN/files/video/VideoMedia.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
 #include "TALVORN/files/videotools/VideoToolScratch.h"
 
@@ -16,8 +17,8 @@
 #include <mutex>
 #include <optional>
 
-class QAudioOutput;
 class QMediaPlayer;
+class QWidget;
 
 namespace talvorn {
 
@@ -61,7 +62,7 @@ private:
 };
 
 // One open preview: a player over the stored file, whether it plays, whether it is muted, and the
-// failure the player reported. Main thread only.
+// failure the player reported, or the sentence saying why there is no player. Main thread only.
 class VideoPlaybackSession final : public QObject {
     Q_OBJECT
 
@@ -75,12 +76,15 @@ public:
     QUuid id() const { return m_id; }
     const QString& name() const { return m_name; }
     const VideoPlaybackStorage::File& file() const { return m_file; }
-    QMediaPlayer* player() const { return m_player; }
+    // The player itself, for tests; null where there is none.
+    QMediaPlayer* player() const;
     const std::optional<QString>& error() const { return m_error; }
     bool isPlaying() const { return m_playing; }
     bool isMuted() const { return m_muted; }
+    // False where the player could not start (the module that plays is missing): `error` says why.
+    bool hasPlayer() const { return m_player != nullptr; }
     // False where no sound output was there when the preview opened: it plays without sound.
-    bool hasSound() const { return m_audio != nullptr; }
+    bool hasSound() const { return m_player && m_player->hasSound(); }
     static constexpr const char* soundlessMessage = "No sound output is available, so the preview plays without sound.";
     bool isClosed() const { return m_closed; }
 
@@ -90,15 +94,25 @@ public:
     // Stops for good and lets go of the file.
     void close();
 
+    // In milliseconds; 0 while unknown.
+    qint64 position() const;
+    qint64 duration() const;
+    void seek(qint64 position);
+    // A new widget showing the picture, for the view to place and own; null where there is no player.
+    QWidget* makeVideoWidget();
+    // The player stops showing into the widget made above, which is going away.
+    void detachVideo();
+
 Q_SIGNALS:
     void changed();
+    void durationChanged(qint64 duration);
+    void positionChanged(qint64 position);
 
 private:
     QUuid m_id = QUuid::createUuid();
     QString m_name;
     VideoPlaybackStorage::File m_file;
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_audio = nullptr;
+    std::unique_ptr<VideoMediaPlayer> m_player;
     std::optional<QString> m_error;
     bool m_playing = false;
     bool m_muted = false;

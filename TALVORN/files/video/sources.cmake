@@ -12,3 +12,5 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/VideoToolRecords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoPlayback.cpp
 )
+
+# Qt Multimedia is reached through VideoMedia.h, in the module that ../CMakeLists.txt builds.

@@ -9,11 +9,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QMediaPlayer>
 #include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include <limits>
 
@@ -33,10 +31,11 @@ VideoPlaybackView::VideoPlaybackView(VideoPlaybackSession& session, std::functio
     name->setMaxLines(2);
     column->addWidget(name);
     column->addWidget(ClassicToolPieces::caption(QStringLiteral("Prepared output \u00b7 the exact video that will be exported")));
-    m_video = new QVideoWidget;
+    // Where the player could not start, an empty area keeps the window's shape under its sentence.
+    m_video = session.makeVideoWidget();
+    if (!m_video)
+        m_video = new QWidget;
     m_video->setMinimumSize(640, 360);
-    m_video->setAspectRatioMode(Qt::KeepAspectRatio);
-    session.player()->setVideoOutput(m_video);
     column->addWidget(m_video, 1);
     // The player has no controls of its own: the seek bar follows the position and moves it.
     auto* seekRow = new QHBoxLayout;
@@ -47,27 +46,27 @@ VideoPlaybackView::VideoPlaybackView(VideoPlaybackSession& session, std::functio
     m_time = ClassicToolPieces::caption(QString());
     seekRow->addWidget(m_time);
     column->addLayout(seekRow);
-    QMediaPlayer* player = session.player();
-    const auto showTime = [this, player] {
+    VideoPlaybackSession* preview = &session;
+    const auto showTime = [this, preview] {
         const auto clock = [](qint64 ms) {
             const qint64 seconds = ms / 1000;
             return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
         };
-        m_time->setText(clock(player->position()) + QStringLiteral(" / ") + clock(player->duration()));
+        m_time->setText(clock(preview->position()) + QStringLiteral(" / ") + clock(preview->duration()));
     };
-    connect(player, &QMediaPlayer::durationChanged, this, [this, showTime](qint64 duration) {
+    connect(preview, &VideoPlaybackSession::durationChanged, this, [this, showTime](qint64 duration) {
         m_seek->setRange(0, int(std::min<qint64>(duration, std::numeric_limits<int>::max())));
         showTime();
     });
-    connect(player, &QMediaPlayer::positionChanged, this, [this, showTime](qint64 position) {
+    connect(preview, &VideoPlaybackSession::positionChanged, this, [this, showTime](qint64 position) {
         if (!m_seek->isSliderDown())
             m_seek->setValue(int(std::min<qint64>(position, std::numeric_limits<int>::max())));
         showTime();
     });
-    connect(m_seek, &QSlider::sliderMoved, player, [player](int position) { player->setPosition(position); });
+    connect(m_seek, &QSlider::sliderMoved, preview, [preview](int position) { preview->seek(position); });
     // The length may be known before the window opens.
-    m_seek->setRange(0, int(std::min<qint64>(player->duration(), std::numeric_limits<int>::max())));
-    m_seek->setValue(int(std::min<qint64>(player->position(), std::numeric_limits<int>::max())));
+    m_seek->setRange(0, int(std::min<qint64>(preview->duration(), std::numeric_limits<int>::max())));
+    m_seek->setValue(int(std::min<qint64>(preview->position(), std::numeric_limits<int>::max())));
     showTime();
     m_error = ClassicToolPieces::text(QString(), ClassicToolPieces::calloutFont(), KitSystemColors::red());
     column->addWidget(m_error);
@@ -108,8 +107,8 @@ VideoPlaybackView::VideoPlaybackView(VideoPlaybackSession& session, std::functio
 VideoPlaybackView::~VideoPlaybackView()
 {
     // The player stops showing into a widget that is going away.
-    if (m_session && m_session->player())
-        m_session->player()->setVideoOutput(nullptr);
+    if (m_session)
+        m_session->detachVideo();
 }
 
 void VideoPlaybackView::refresh()
@@ -125,8 +124,10 @@ void VideoPlaybackView::refresh()
     if (m_mute->isChecked() != m_session->isMuted())
         m_mute->setChecked(m_session->isMuted());
     m_mute->setEnabled(m_session->hasSound());
-    m_mute->setToolTip(m_session->hasSound() ? QString() : QString::fromLatin1(VideoPlaybackSession::soundlessMessage));
-    m_soundless->setVisible(!m_session->hasSound());
+    // Without a player at all its error says why; there is no sound output to speak of.
+    const bool soundless = m_session->hasPlayer() && !m_session->hasSound();
+    m_mute->setToolTip(soundless ? QString::fromLatin1(VideoPlaybackSession::soundlessMessage) : QString());
+    m_soundless->setVisible(soundless);
 }
 
 void VideoPlaybackView::closeEvent(QCloseEvent* event)

@@ -9,7 +9,6 @@
 
 class QCheckBox;
 class QSlider;
-class QVideoWidget;
 
 namespace talvorn {
 
@@ -29,7 +28,7 @@ public:
     QCheckBox* muteSwitch() const { return m_mute; }
     KitText* soundlessNote() const { return m_soundless; }
     KitBorderedButton* doneButton() const { return m_done; }
-    QVideoWidget* videoWidget() const { return m_video; }
+    QWidget* videoWidget() const { return m_video; }
     QSlider* seekBar() const { return m_seek; }
     // What the window's close button does: ask, never close itself.
     std::function<void()> requestClose;
@@ -46,7 +45,7 @@ private:
     KitBorderedButton* m_play = nullptr;
     QCheckBox* m_mute = nullptr;
     KitBorderedButton* m_done = nullptr;
-    QVideoWidget* m_video = nullptr;
+    QWidget* m_video = nullptr;
     QSlider* m_seek = nullptr;
     KitText* m_time = nullptr;
 };

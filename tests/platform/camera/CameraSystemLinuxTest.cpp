@@ -56,5 +56,23 @@ TEST(CameraSystemLinuxTest, ACameraIsInUseElsewhereWhileAnotherProcessHoldsItsNo
     EXPECT_TRUE(fixture.activeVideoEffects().empty());
 }
 
+// Opening goes through the capture module beside the program, found and opened on this first use: a
+// camera Qt Multimedia does not list fails as a value with its sentence, and nothing is delivered.
+TEST(CameraSystemLinuxTest, OpeningACameraTheSystemDoesNotListFailsWithItsSentence) {
+    QTemporaryDir root;
+    CameraSystemLinux cameras(root.path());
+    CameraHardware absent;
+    absent.id = QStringLiteral("usb-Absent-video-index0");
+    absent.name = QStringLiteral("TALVORN Absent Camera");
+    absent.node = root.filePath(QStringLiteral("dev/video99"));
+    bool delivered = false;
+    const auto opened = cameras.open(absent, CameraSessionSink{[&](const CameraBuffer&) { delivered = true; },
+                                                               [&] { delivered = true; }});
+    ASSERT_FALSE(opened.has_value());
+    EXPECT_EQ(opened.error().kind, CameraOpenFailure::Kind::platform);
+    EXPECT_EQ(opened.error().message, QStringLiteral("The camera TALVORN Absent Camera could not be opened."));
+    EXPECT_FALSE(delivered);
+}
+
 } // namespace
 } // namespace talvorn::platform
