@@ -8,6 +8,8 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ModuleTint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitoringState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitoringStatusView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OCRError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OCRImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.cpp
@@ -16,5 +18,7 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DiskImageInstalling.h
   ${CMAKE_CURRENT_LIST_DIR}/ModuleDirectory.h
   ${CMAKE_CURRENT_LIST_DIR}/Navigation.h
+  ${CMAKE_CURRENT_LIST_DIR}/OCRImageDestination.h
+  ${CMAKE_CURRENT_LIST_DIR}/OCRImageReceiving.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
 )
