@@ -3,7 +3,7 @@
 #include "TALVORN/output/ArchiveCancellation.h"
 #include "TALVORN/output/SerialExecutor.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
-#include "TALVORN/files/videotools/VideoToolScratch.h"
+#include "TALVORN/output/VideoToolScratch.h"
 
 #include <QFuture>
 #include <QObject>
