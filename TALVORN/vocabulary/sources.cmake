@@ -13,6 +13,7 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PageSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornDestination.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiskImageInstalling.h
@@ -20,5 +21,7 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Navigation.h
   ${CMAKE_CURRENT_LIST_DIR}/OCRImageDestination.h
   ${CMAKE_CURRENT_LIST_DIR}/OCRImageReceiving.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccessing.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfFileReference.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
 )
