@@ -1,7 +1,6 @@
 // The clipboard page over a full history: 1,000 history records and 100 favorites holding 32 MiB of
 // text. Typing is one search per keystroke over every record (the page filters, then lists at most 20
 // rows); opening is what showing the Clipboard page pays: the page with its rows, laid out.
-#include "TALVORN/kit/V3Page.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
@@ -10,7 +9,8 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardMemoryStore.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/kit/V3Page.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 

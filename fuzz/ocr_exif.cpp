@@ -1,6 +1,6 @@
 // The EXIF orientation reader of text recognition's image intake: whatever the bytes of a JPEG, PNG,
 // WebP or TIFF, it never reads past them, and the intake admits only orientations 1 to 8.
-#include "TALVORN/capture/ocr/OCRImage.h"
+#include "TALVORN/vocabulary/OCRImage.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzGuiApplication.h"
 

@@ -11,10 +11,13 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/MonitoringState.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MonitoringStatusView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NormalizedWindowRegion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OCRError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/OCRImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornDestination.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowArrangement.cpp
@@ -26,5 +29,9 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ModuleDirectory.h
   ${CMAKE_CURRENT_LIST_DIR}/MonitorBrightness.h
   ${CMAKE_CURRENT_LIST_DIR}/Navigation.h
+  ${CMAKE_CURRENT_LIST_DIR}/OCRImageDestination.h
+  ${CMAKE_CURRENT_LIST_DIR}/OCRImageReceiving.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccessing.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfFileReference.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
 )

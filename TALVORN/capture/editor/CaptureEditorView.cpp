@@ -8,7 +8,6 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/motion/CaptureStillMovie.h"
 #include "TALVORN/capture/ocr/OCRController.h"
-#include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -17,6 +16,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "TALVORN/kit/V3Motion.h"
+#include "TALVORN/vocabulary/OCRImage.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/pasteboard/Pasteboard.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/library/CaptureItem.h"
-#include "TALVORN/capture/ocr/OCRError.h"
+#include "TALVORN/vocabulary/OCRError.h"
 
 #include <QString>
 #include <chrono>

@@ -49,7 +49,7 @@ struct OCRController::Job {
 OCRController::OCRController() : OCRController(Dependencies{}) {}
 
 OCRController::OCRController(Dependencies dependencies, QObject* parent)
-    : QObject(parent)
+    : OCRImageReceiving(parent)
     , m_defaults(dependencies.defaults)
     , m_engine(dependencies.engine ? std::move(dependencies.engine) : std::make_shared<OCREngine>())
     , m_capture(dependencies.capture)

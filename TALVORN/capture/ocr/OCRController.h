@@ -1,10 +1,11 @@
 #pragma once
 
-#include "TALVORN/capture/ocr/OCRError.h"
-#include "TALVORN/capture/ocr/OCRImage.h"
-#include "TALVORN/capture/ocr/OCRImageDestination.h"
 #include "TALVORN/capture/ocr/OCRRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
+#include "TALVORN/vocabulary/OCRError.h"
+#include "TALVORN/vocabulary/OCRImage.h"
+#include "TALVORN/vocabulary/OCRImageDestination.h"
+#include "TALVORN/vocabulary/OCRImageReceiving.h"
 
 #include <QList>
 #include <QObject>
@@ -32,7 +33,7 @@ class OCRScreenCapturing;
 // languages) runs as one job at a time; its outcome is applied only while its token is still the
 // controller's generation and the text has not changed since it began, so late progress and late
 // outcomes are dropped rather than locked out. Main thread only.
-class OCRController final : public QObject {
+class OCRController final : public OCRImageReceiving {
     Q_OBJECT
 
 public:
@@ -109,12 +110,9 @@ public:
     void setOptions(const OCROptions& options);
 
     // Hand-offs of other tools.
-    // A snapshot for a hand-off; `destinationChanged` while busy or quitting.
-    std::expected<OCRImageDestination, OCRError> currentDestination() const;
-    // Makes `image` current when the page is still as `expected` recorded it, switching text
-    // recognition on through `enable` when it was off. Recognition is not started.
+    std::expected<OCRImageDestination, OCRError> currentDestination() const override;
     std::expected<void, OCRError> acceptClipboardImage(OCRImage image, const OCRImageDestination& expected,
-                                                       const std::function<void()>& enable);
+                                                       const std::function<void()>& enable) override;
     // Reads an image from `source` (run on the engine's threads), recognises it and copies the text,
     // replacing the page's image and text without asking.
     using ImageSource = std::function<std::expected<OCRImage, OCRError>(std::stop_token)>;
@@ -131,7 +129,7 @@ public:
     void whenJobEnds(const QUuid& token, std::function<void()> done);
 
 signals:
-    void changed();
+    // `changed` is the hand-off interface's.
     void jobEnded(const QUuid& token);
 
 private:

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TALVORN/capture/ocr/OCRError.h"
-#include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/capture/ocr/OCRRecords.h"
 #include "TALVORN/capture/ocr/VisionJob.h"
 #include "TALVORN/kit/BlockingCall.h"
+#include "TALVORN/vocabulary/OCRError.h"
+#include "TALVORN/vocabulary/OCRImage.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TALVORN/capture/ocr/OCRError.h"
-#include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/kit/CaptureExclusion.h"
+#include "TALVORN/vocabulary/OCRError.h"
+#include "TALVORN/vocabulary/OCRImage.h"
 
 #include <QObject>
 #include <expected>

@@ -2,7 +2,7 @@
 
 #include "TALVORN/capture/shooter/ScreenshotError.h"
 #include "TALVORN/output/ArchiveError.h"
-#include "TALVORN/files/videotools/VideoToolError.h"
+#include "TALVORN/output/VideoToolError.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 #include "TALVORN/output/ArchiveFileSink.h"
 #include "TALVORN/output/ArchiveOutputWriter.h"
 #include "TALVORN/output/FileOps.h"
-#include "TALVORN/files/videotools/VideoToolScratch.h"
+#include "TALVORN/output/VideoToolScratch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

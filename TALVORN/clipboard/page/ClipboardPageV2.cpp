@@ -28,7 +28,7 @@
 #include "TALVORN/clipboard/picker/ClipboardPickerPreferences.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
-#include "TALVORN/files/shelf/ShelfWebLink.h"
+#include "TALVORN/kit/LocalItemOpener.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -271,7 +271,7 @@ std::optional<ClipboardPayload> ClipboardPageV2::keptTextPayload(const QString& 
     static const QRegularExpression space(QStringLiteral("\\s"));
     if (!trimmed.contains(space)) {
         const QUrl url(trimmed, QUrl::StrictMode);
-        if (url.isValid() && isSafeWebLink(url))
+        if (url.isValid() && LocalItemOpener::isSafeWebLink(url))
             return ClipboardPayload::link(url);
     }
     return ClipboardPayload::text(trimmed);

@@ -1,8 +1,8 @@
 #include "TALVORN/clipboard/records/ClipboardOCRButton.h"
 
-#include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/records/ClipboardOCRReviewView.h"
+#include "TALVORN/vocabulary/OCRImageReceiving.h"
 
 namespace talvorn {
 
@@ -23,7 +23,7 @@ ClipboardOCRReviewView* ClipboardOCRButton::reviewSheet() const {
 }
 
 std::expected<ClipboardOCRReview, QString>
-ClipboardOCRButton::prepare(ClipboardController& controller, OCRController& ocr, const QList<QUuid>& ids) {
+ClipboardOCRButton::prepare(ClipboardController& controller, OCRImageReceiving& ocr, const QList<QUuid>& ids) {
     controller.pauseHistory();
     const auto selection = controller.makeSelection(ids);
     const auto destination = ocr.currentDestination();

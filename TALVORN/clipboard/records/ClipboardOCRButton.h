@@ -24,7 +24,7 @@ public:
     // What any opener of the review does first: history paused with a resume pending, the record
     // chosen and the snapshot taken. On failure the pending resume is honoured and the sentence given.
     static std::expected<ClipboardOCRReview, QString> prepare(ClipboardController& controller,
-                                                              OCRController& ocr, const QList<QUuid>& ids);
+                                                              OCRImageReceiving& ocr, const QList<QUuid>& ids);
 
     bool canPrepare() const override;
     void prepareReview();

@@ -4,13 +4,13 @@
 
 namespace talvorn {
 
-class OCRController;
+class OCRImageReceiving;
 
-// Text recognition as the clipboard's hand-off reaches it: its controller, how to switch the module
-// on, and how to bring the main window to it once the image was loaded. Filled in by the application
-// model.
+// Text recognition as the clipboard's hand-off reaches it: what takes the image, how to switch the
+// module on, and how to bring the main window to it once the image was loaded. Filled in by the shell,
+// which hands in text recognition itself.
 struct ClipboardOCRDestination {
-    OCRController* ocr = nullptr;
+    OCRImageReceiving* ocr = nullptr;
     std::function<void()> enable;
     std::function<void()> showOCR;
 };

@@ -1,6 +1,6 @@
 #include "TALVORN/clipboard/records/ClipboardOCRError.h"
 
-#include "TALVORN/capture/ocr/OCRError.h"
+#include "TALVORN/vocabulary/OCRError.h"
 
 #include <QCoreApplication>
 

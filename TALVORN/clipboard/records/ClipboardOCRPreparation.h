@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/clipboard/store/ClipboardEntry.h"
 #include "TALVORN/clipboard/store/ClipboardError.h"
+#include "TALVORN/vocabulary/OCRImage.h"
 
 #include <QFuture>
 #include <QThreadPool>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/capture/ocr/OCRImageDestination.h"
 #include "TALVORN/clipboard/store/ClipboardSelection.h"
+#include "TALVORN/vocabulary/OCRImageDestination.h"
 
 #include <QUuid>
 

@@ -1,10 +1,10 @@
 #include "TALVORN/clipboard/records/ClipboardOCRReviewView.h"
 
-#include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/records/ClipboardOCRError.h"
 #include "TALVORN/clipboard/records/ClipboardOCRPreparation.h"
 #include "TALVORN/clipboard/sheets/ClipboardPicture.h"
+#include "TALVORN/vocabulary/OCRImageReceiving.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -24,7 +24,7 @@ using Kind = ClipboardError::Kind;
 // not needed (the hand-off paused it).
 ClipboardAsync<Done> transferImageToOCR(QPointer<ClipboardController> self, std::weak_ptr<ClipboardJob> job,
                                         ClipboardEntry record, std::shared_ptr<ClipboardOCRPreparation> preparation,
-                                        ClipboardSelection source, QPointer<OCRController> ocr,
+                                        ClipboardSelection source, QPointer<OCRImageReceiving> ocr,
                                         OCRImageDestination destination, std::function<void()> enable,
                                         std::function<void()> success) {
     ClipboardEntry withData = record;
@@ -113,7 +113,7 @@ ClipboardOCRReviewView::ClipboardOCRReviewView(ClipboardOCRReview review, Clipbo
     addTransferControls(*layout, tr("Checking Image…"),
                         m_review.destination.isEnabled ? tr("Open in OCR") : tr("Enable and Open"));
     if (m_destination.ocr)
-        connect(m_destination.ocr, &OCRController::changed, this, &ClipboardOCRReviewView::refresh);
+        connect(m_destination.ocr, &OCRImageReceiving::changed, this, &ClipboardOCRReviewView::refresh);
     refresh();
 }
 

@@ -1,6 +1,6 @@
 #include "TALVORN/clipboard/records/ClipboardShelfItems.h"
 
-#include "TALVORN/files/shelf/ShelfError.h"
+#include "TALVORN/vocabulary/ShelfError.h"
 
 #include <QFileInfo>
 #include <QSet>

@@ -3,7 +3,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardJob.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
-#include "TALVORN/files/shelf/ShelfWebLink.h"
+#include "TALVORN/kit/LocalItemOpener.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,7 +122,7 @@ std::optional<ClipboardPayload> ClipboardTextFavorite::payload() const {
     const QString content = m_textEditor->toPlainText();
     if (m_linkToggle->isChecked()) {
         const QUrl url(ClipboardText::trimmed(content), QUrl::StrictMode);
-        if (!url.isValid() || !isSafeWebLink(url))
+        if (!url.isValid() || !LocalItemOpener::isSafeWebLink(url))
             return std::nullopt;
         return ClipboardPayload::link(url);
     }

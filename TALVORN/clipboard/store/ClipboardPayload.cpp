@@ -1,7 +1,7 @@
 #include "TALVORN/clipboard/store/ClipboardPayload.h"
 
 #include "TALVORN/clipboard/store/ClipboardText.h"
-#include "TALVORN/files/shelf/ShelfWebLink.h"
+#include "TALVORN/kit/LocalItemOpener.h"
 
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
@@ -87,7 +87,7 @@ bool ClipboardPayload::isValid() const
     case ClipboardKind::text:
         return !ClipboardText::isBlank(*asText()) && m_textBytes <= textByteLimit;
     case ClipboardKind::link:
-        return isSafeWebLink(*asLink());
+        return LocalItemOpener::isSafeWebLink(*asLink());
     case ClipboardKind::image:
         return asImage()->isValid();
     case ClipboardKind::files: {

@@ -2,7 +2,7 @@
 
 #include "TALVORN/clipboard/store/ClipboardImage.h"
 #include "TALVORN/clipboard/store/ClipboardKind.h"
-#include "TALVORN/files/shelf/ShelfFileReference.h"
+#include "TALVORN/vocabulary/ShelfFileReference.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "TALVORN/clipboard/store/ClipboardDigest.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/files/imagetools/ImageTools.h"
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
-#include "TALVORN/files/shelf/ShelfWebLink.h"
+#include "TALVORN/kit/LocalItemOpener.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 
 #include <QBuffer>
 #include <QImageIOHandler>
@@ -130,7 +130,7 @@ ClipboardProcessor::makePayloadNow(const ClipboardRawPayload& raw, ShelfFileAcce
             && (lower.startsWith(QLatin1String("https:")) || lower.startsWith(QLatin1String("http:")))) {
             // A lone web address is kept as a link or not at all: an unsafe one is not kept as text.
             const QUrl url(trimmed, QUrl::StrictMode);
-            if (!url.isValid() || !isSafeWebLink(url))
+            if (!url.isValid() || !LocalItemOpener::isSafeWebLink(url))
                 return fail(Kind::item);
             payload = ClipboardPayload::link(url);
         } else {
@@ -143,7 +143,7 @@ ClipboardProcessor::makePayloadNow(const ClipboardRawPayload& raw, ShelfFileAcce
         if (!decoded)
             return fail(Kind::item);
         const QUrl url(*decoded, QUrl::StrictMode);
-        if (decoded->isEmpty() || !url.isValid() || !isSafeWebLink(url))
+        if (decoded->isEmpty() || !url.isValid() || !LocalItemOpener::isSafeWebLink(url))
             return fail(Kind::item);
         payload = ClipboardPayload::link(url);
     } else if (const auto* image = std::get_if<ClipboardRawPayload::Image>(&raw.value)) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/shelf/ShelfCollection.h"
-#include "TALVORN/files/shelf/ShelfError.h"
+#include "TALVORN/vocabulary/ShelfError.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 
 #include "TALVORN/output/ArchiveError.h"
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 #include "TALVORN/kit/CountedNoun.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/shelf/ShelfArchive.h"
-#include "TALVORN/files/shelf/ShelfError.h"
+#include "TALVORN/vocabulary/ShelfError.h"
 #include "TALVORN/files/shelf/ShelfFileTool.h"
 #include "TALVORN/files/shelf/ShelfIncoming.h"
 #include "TALVORN/files/shelf/ShelfOutputDestinationReceipt.h"

@@ -1,7 +1,7 @@
 // Adding a tool's finished output to the Shelf: one file item that names the output where it lies,
 // after both receipts of the review are checked again, before and after the reference is made.
 #include "TALVORN/files/shelf/ShelfController.h"
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 #include "TALVORN/files/shelf/ShelfOutputSource.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/shelf/ShelfFileReference.h"
+#include "TALVORN/vocabulary/ShelfFileReference.h"
 
 #include <QString>
 #include <QUrl>

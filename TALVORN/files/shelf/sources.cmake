@@ -1,7 +1,6 @@
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfWebLink.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccess.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ShelfError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfItem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfRetention.cpp

@@ -1,6 +1,6 @@
 #include "TALVORN/files/shelfviews/ShelfFileDrag.h"
 
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 
 #include <QThreadPool>
 #include <QUrl>

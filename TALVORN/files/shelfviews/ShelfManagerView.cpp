@@ -1,7 +1,7 @@
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
 
 #include "TALVORN/files/shelf/ShelfController.h"
-#include "TALVORN/files/shelf/ShelfError.h"
+#include "TALVORN/vocabulary/ShelfError.h"
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
 

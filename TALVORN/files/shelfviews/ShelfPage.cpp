@@ -8,7 +8,7 @@
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
 #include "TALVORN/files/shelfviews/ShelfFileDrag.h"
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 #include "TALVORN/files/shelfviews/ShelfToolReviewView.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/DSFlow.h"

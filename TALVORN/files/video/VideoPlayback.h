@@ -4,7 +4,7 @@
 #include "TALVORN/output/SerialExecutor.h"
 #include "TALVORN/files/video/VideoMedia.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
-#include "TALVORN/files/videotools/VideoToolScratch.h"
+#include "TALVORN/output/VideoToolScratch.h"
 
 #include <QFuture>
 #include <QObject>

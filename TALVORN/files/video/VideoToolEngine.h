@@ -5,7 +5,7 @@
 #include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/output/SerialExecutor.h"
 #include "TALVORN/files/video/VideoToolRecords.h"
-#include "TALVORN/files/videotools/VideoToolScratch.h"
+#include "TALVORN/output/VideoToolScratch.h"
 
 #include <QFuture>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/videotools/VideoToolError.h"
+#include "TALVORN/output/VideoToolError.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "TALVORN/output/ArchiveCreatePlan.h"
 #include "TALVORN/files/video/VideoToolInfo.h"
-#include "TALVORN/files/videotools/VideoToolError.h"
+#include "TALVORN/output/VideoToolError.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,3 +1,4 @@
+#include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPastePageV2.h"
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
 #include "TALVORN/clipboard/records/ClipboardOCRButton.h"

@@ -4,7 +4,7 @@
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 #include "TALVORN/clipboard/store/ClipboardMemoryStore.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/clipboard/store/ClipboardFixtures.h"

@@ -1,11 +1,11 @@
 #include "tests/clipboard/controller/ClipboardControllerFixture.h"
 
 #include "TALVORN/capture/ocr/OCRController.h"
-#include "TALVORN/capture/ocr/OCRImage.h"
 #include "TALVORN/clipboard/records/ClipboardOCRButton.h"
 #include "TALVORN/clipboard/records/ClipboardOCRError.h"
 #include "TALVORN/clipboard/records/ClipboardOCRPreparation.h"
 #include "TALVORN/clipboard/records/ClipboardOCRReviewView.h"
+#include "TALVORN/vocabulary/OCRImage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>

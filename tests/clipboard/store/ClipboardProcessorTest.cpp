@@ -1,7 +1,7 @@
 #include "TALVORN/clipboard/store/ClipboardDigest.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 #include "platform/testing/FakeKeychain.h"
 #include "tests/clipboard/store/ClipboardFixtures.h"
 #include "tests/support/TestSupport.h"

@@ -1,5 +1,5 @@
 #include "TALVORN/files/shelf/ShelfController.h"
-#include "TALVORN/files/shelf/ShelfFileAccessing.h"
+#include "TALVORN/vocabulary/ShelfFileAccessing.h"
 #include "TALVORN/kit/LocalItemOpening.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/files/video/VideoBoxReader.h"
 #include "TALVORN/files/video/VideoQuickConverter.h"
 #include "TALVORN/files/video/VideoQuickMedia.h"
-#include "TALVORN/files/videotools/VideoToolError.h"
+#include "TALVORN/output/VideoToolError.h"
 #include "tests/files/video/VideoFixtures.h"
 #include "tests/support/TestSupport.h"
 

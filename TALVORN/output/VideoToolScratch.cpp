@@ -1,4 +1,4 @@
-#include "TALVORN/files/videotools/VideoToolScratch.h"
+#include "TALVORN/output/VideoToolScratch.h"
 
 #include "TALVORN/output/ArchiveCreatePlan.h"
 #include "TALVORN/output/ArchiveFileSink.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/files/shelf/ShelfError.h"
-#include "TALVORN/files/shelf/ShelfFileReference.h"
+#include "TALVORN/vocabulary/ShelfError.h"
+#include "TALVORN/vocabulary/ShelfFileReference.h"
 
 #include <QString>
 #include <expected>

@@ -1,4 +1,4 @@
-#include "TALVORN/files/shelf/ShelfError.h"
+#include "TALVORN/vocabulary/ShelfError.h"
 
 #include <QCoreApplication>
 

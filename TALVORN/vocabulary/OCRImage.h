@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/capture/ocr/OCRError.h"
+#include "TALVORN/vocabulary/OCRError.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TALVORN/capture/ocr/OCRError.h"
+#include "TALVORN/vocabulary/OCRError.h"
 
 #include <QCoreApplication>
 

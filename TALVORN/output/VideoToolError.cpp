@@ -1,4 +1,4 @@
-#include "TALVORN/files/videotools/VideoToolError.h"
+#include "TALVORN/output/VideoToolError.h"
 
 #include <QCoreApplication>
 

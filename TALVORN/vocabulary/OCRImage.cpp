@@ -1,4 +1,4 @@
-#include "TALVORN/capture/ocr/OCRImage.h"
+#include "TALVORN/vocabulary/OCRImage.h"
 
 #include "platform/files/FileDescriptor.h"
 

@@ -3,7 +3,7 @@
 #include "TALVORN/output/ArchiveCancellation.h"
 #include "TALVORN/output/ArchiveError.h"
 #include "TALVORN/output/ArchiveStamp.h"
-#include "TALVORN/files/videotools/VideoToolError.h"
+#include "TALVORN/output/VideoToolError.h"
 
 #include <QByteArray>
 #include <QHash>
