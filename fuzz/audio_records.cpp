@@ -3,8 +3,8 @@
 // bytes, reading never writes, what is kept follows the records' rules, and what is written reads back.
 #include "TALVORN/devices/audio/AppVolumeJournal.h"
 #include "TALVORN/devices/audio/AppVolumeMixer.h"
-#include "TALVORN/devices/audio/AudioDevicePreferences.h"
-#include "TALVORN/devices/audio/AudioDeviceSnapshot.h"
+#include "TALVORN/vocabulary/AudioDevicePreferences.h"
+#include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/testing/FakeDefaults.h"
 
