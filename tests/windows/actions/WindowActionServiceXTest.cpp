@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QTest>
+#include <optional>
 #include <unistd.h>
 
 using namespace talvorn;
@@ -28,9 +29,11 @@ protected:
             TALVORN_SKIP_UNLESS_REQUIRED(
                 "No EWMH window manager runs on the X server; `make test` starts openbox.");
         m_service = std::make_unique<WindowActionService>(*m_windows, m_trust, getpid() + 1);
-        m_id = m_client.open("Maximised", QRect(160, 140, 420, 300));
+        // The other client connects only once an X server is known to run, so a run without one skips.
+        m_client.emplace();
+        m_id = m_client->open("Maximised", QRect(160, 140, 420, 300));
         ASSERT_TRUE(waitUntil([&] { return m_windows->window(m_id).has_value(); }));
-        m_client.maximize(m_id);
+        m_client->maximize(m_id);
         m_area = m_windows->displays().front().workArea;
         ASSERT_TRUE(waitUntil([&] { return isMaximised() && m_windows->window(m_id)->frame == m_area; }));
         m_snapshot.windowID = m_id;
@@ -55,7 +58,7 @@ protected:
     platform::FakeAccessibilityTrust m_trust;
     std::unique_ptr<platform::WindowSystemXcb> m_windows;
     std::unique_ptr<WindowActionService> m_service;
-    ClientWindows m_client;
+    std::optional<ClientWindows> m_client;
     quint32 m_id = 0;
     QRect m_area;
     WindowSnapshot m_snapshot;
