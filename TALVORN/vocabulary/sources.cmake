@@ -11,6 +11,8 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/NormalizedWindowRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessApplication.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessMetric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornDestination.cpp
@@ -19,5 +21,6 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DiskImageInstalling.h
   ${CMAKE_CURRENT_LIST_DIR}/ModuleDirectory.h
   ${CMAKE_CURRENT_LIST_DIR}/Navigation.h
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessListing.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
 )
