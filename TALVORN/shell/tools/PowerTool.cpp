@@ -14,6 +14,7 @@
 #include "TALVORN/extras/processes/ProcessesWindow.h"
 #include "TALVORN/extras/speedtest/SpeedTestCard.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/ProcessIcons.h"
 #include "TALVORN/statistics/views/StatisticsDashboardView.h"
@@ -68,6 +69,11 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
             return new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics, defaults});
         };
         dependencies.makeStatisticsSettings = [statistics]() -> QWidget* { return new StatisticsSettingsView(*statistics); };
+        if (StatisticsArchiveController* archive = statistics->archive())
+            dependencies.makeStatisticsHistory = [statistics, archive, defaults]() -> QWidget* {
+                return new StatisticsArchiveView(StatisticsArchiveView::Dependencies{
+                    *statistics, *archive, *defaults, [] { return QDateTime::currentDateTimeUtc(); }, {}});
+            };
         // The statistics were handed the extras' whole process list (AppModelStatistics.cpp); the
         // processes window needs all of it.
         auto* processList = qobject_cast<ProcessController*>(statistics->processes());
