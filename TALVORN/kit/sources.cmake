@@ -62,6 +62,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LocalOpenError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MetricFacts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PressableSurface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegularFileReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StaticImage.cpp

@@ -15,6 +15,8 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OCRImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessApplication.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessMetric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfError.cpp
@@ -33,5 +35,6 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OCRImageReceiving.h
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccessing.h
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileReference.h
+  ${CMAKE_CURRENT_LIST_DIR}/ProcessListing.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
 )

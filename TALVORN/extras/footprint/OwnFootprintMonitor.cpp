@@ -1,6 +1,6 @@
 #include "TALVORN/extras/footprint/OwnFootprintMonitor.h"
 
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "TALVORN/extras/footprint/OwnFootprintView.h"
 
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/WindowVisibilityProbe.h"
 

@@ -1,20 +1,14 @@
 #include "TALVORN/extras/processes/ProcessController.h"
 
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 
 #include <QFutureWatcher>
 #include <QLocale>
 
 namespace talvorn {
 
-QString ProcessMetric::cpuText() const {
-    if (!cpu)
-        return QStringLiteral("\u2014");
-    return localePercent(*cpu, 1);
-}
-
 ProcessController::ProcessController(std::unique_ptr<ProcessSampler> sampler, QObject* parent)
-    : QObject(parent)
+    : ProcessListing(parent)
     , m_sampler(std::move(sampler)) {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ProcessController::read);

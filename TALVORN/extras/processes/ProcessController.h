@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TALVORN/extras/processes/ProcessSampler.h"
+#include "TALVORN/vocabulary/ProcessListing.h"
+#include "TALVORN/vocabulary/ProcessMetric.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,37 +13,9 @@
 
 namespace talvorn {
 
-struct ProcessIdentity {
-    qint32 pid = 0;
-    quint64 launch = 0;
-    friend bool operator==(const ProcessIdentity&, const ProcessIdentity&) = default;
-};
-
-inline size_t qHash(const ProcessIdentity& identity, size_t seed = 0) {
-    return qHashMulti(seed, identity.pid, identity.launch);
-}
-
-// One process's use of the machine since the previous read; a share or rate is absent without a
-// previous read of the same process within the gap.
-struct ProcessMetric {
-    ProcessIdentity id;
-    QString name;
-    // Processor time as a share of one processor (1.0 = one busy).
-    std::optional<double> cpu;
-    quint64 footprint = 0;
-    // Bytes per second to and from storage.
-    std::optional<double> read;
-    std::optional<double> write;
-    // The process that started it.
-    qint32 parent = 0;
-
-    // "—" without a share, else the share as a percentage with one fraction digit.
-    QString cpuText() const;
-};
-
 // The process list: samples every process at the statistics interval while the statistics are on,
 // awake and somebody looks at the list, and publishes one row per process. Main thread only.
-class ProcessController final : public QObject {
+class ProcessController final : public ProcessListing {
     Q_OBJECT
 
 public:
@@ -51,9 +25,9 @@ public:
 
     // The statistics module's state; while off the rows, date, error and omissions are cleared, while
     // asleep the last rows stay, frozen. Intervals below two seconds read every two seconds.
-    void configure(bool enabled, bool sleeping, qint64 intervalSeconds);
+    void configure(bool enabled, bool sleeping, qint64 intervalSeconds) override;
     // The menu bar's list of the busiest processes is on screen or not.
-    void setVisible(bool visible) { setViewerVisible(nullptr, visible); }
+    void setVisible(bool visible) override { setViewerVisible(nullptr, visible); }
     // One list on screen (keyed by any address that stays its own while it lives) wants rows or not.
     // Sampling runs while any list wants rows, so one list leaving never freezes another that stays.
     void setViewerVisible(const void* viewer, bool visible);
@@ -70,8 +44,8 @@ public:
     bool isEnabled() const { return m_enabled; }
     bool isSleeping() const { return m_sleeping; }
     bool isRefreshing() const { return m_reading; }
-    bool isRunning() const { return m_running; }
-    const QList<ProcessMetric>& rows() const { return m_rows; }
+    bool isRunning() const override { return m_running; }
+    const QList<ProcessMetric>& rows() const override { return m_rows; }
     const std::optional<QDateTime>& date() const { return m_date; }
     const std::optional<QString>& error() const { return m_error; }
     // Some processes could not be read, or there were more than the list holds.
@@ -92,8 +66,6 @@ public:
                                             double ticksPerSecond, double maximumGap);
 
 Q_SIGNALS:
-    void rowsChanged();
-    void runningChanged(bool running);
     // Enabled, sleeping, paused or refreshing changed.
     void stateChanged();
 

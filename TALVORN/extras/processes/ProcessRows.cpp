@@ -1,6 +1,6 @@
 #include "TALVORN/extras/processes/ProcessRows.h"
 
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -151,20 +151,6 @@ QList<ProcessMetric> filteredAndSorted(const QList<ProcessMetric>& rows, const Q
         return precedes(sort, a, b, descending);
     });
     return kept;
-}
-
-QString shownName(const ProcessMetric& row, const ProcessMetric* parent,
-                  const ProcessApplicationOf& application) {
-    if (!application)
-        return row.name;
-    const std::optional<ProcessApplication> own = application(row.id);
-    if (!own || own->name.isEmpty())
-        return row.name;
-    if (parent)
-        if (const std::optional<ProcessApplication> above = application(parent->id);
-            above && above->id == own->id)
-            return row.name;
-    return own->name;
 }
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/extras/processes/ProcessController.h"
+#include "TALVORN/vocabulary/ProcessApplication.h"
 
 #include <QList>
 #include <QString>
@@ -30,18 +31,6 @@ bool precedes(ProcessSort sort, const ProcessMetric& a, const ProcessMetric& b, 
 QString copyLine(const ProcessMetric& row);
 // The header line over copied rows, with the same six fields.
 QString copyHeader();
-
-// The installed application a process belongs to: its desktop-file id and the name its entry shows.
-struct ProcessApplication {
-    QString id;
-    QString name;
-};
-using ProcessApplicationOf = std::function<std::optional<ProcessApplication>(const ProcessIdentity&)>;
-// The name a row shows: its application's when the process is what that application runs as, its own
-// for a helper (a child of a process of the same application: "Web Content" under the browser) and for
-// a process of no known application. `parent` is the row of the process that started it, when listed.
-QString shownName(const ProcessMetric& row, const ProcessMetric* parent,
-                  const ProcessApplicationOf& application);
 
 QList<ProcessMetric> filteredAndSorted(const QList<ProcessMetric>& rows, const QString& query,
                                        ProcessSort sort, bool descending);

@@ -1,6 +1,6 @@
 #include "TALVORN/extras/processes/ProcessTableModel.h"
 
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 #include "TALVORN/kit/KitSymbols.h"
 
 #include <QGuiApplication>

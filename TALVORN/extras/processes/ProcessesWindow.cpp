@@ -1,7 +1,7 @@
 #include "TALVORN/extras/processes/ProcessesWindow.h"
 
 #include "TALVORN/extras/processes/ProcessTableModel.h"
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/WindowVisibilityProbe.h"
 #include "platform/defaults/Defaults.h"

@@ -1,6 +1,6 @@
 #include "TALVORN/extras/speedtest/SpeedTestCard.h"
 
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 #include "TALVORN/kit/ChartTicks.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/FittingText.h"

@@ -55,6 +55,9 @@ struct PowerPageDependencies {
     // The statistics settings for the System page's Options sheet, made by the statistics tool; null
     // leaves the sheet out.
     std::function<QWidget*()> makeStatisticsSettings = {};
+    // The statistics' saved history for the System page's History sheet, made by the statistics tool
+    // while they keep an archive; null leaves the sheet out.
+    std::function<QWidget*()> makeStatisticsHistory = {};
     // Every process, for the System page's "All Processes" sheet, made by the shell over the statistics'
     // process list; null leaves the sheet out.
     std::function<QWidget*()> makeProcessesList = {};

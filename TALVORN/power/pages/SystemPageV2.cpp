@@ -17,7 +17,6 @@
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/fans/FanControlPage.h"
 #include "TALVORN/power/sensors/StatisticsAlertsView.h"
-#include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/MetricFactLists.h"
 #include "TALVORN/statistics/valueitems/MetricViews.h"
@@ -60,12 +59,12 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         inputs.sections.append({fansSheet.id, fansSheet.title, QStringLiteral("fan"), false});
     if (m_dependencies.statistics && m_dependencies.makeStatisticsSettings)
         inputs.sections.append({optionsSheet.id, optionsSheet.title, QStringLiteral("slider.horizontal.3"), false});
-    if (m_dependencies.statistics && m_dependencies.statistics->archive())
+    if (m_dependencies.statistics && m_dependencies.makeStatisticsHistory)
         inputs.sections.append({historySheet.id, historySheet.title, QStringLiteral("clock.arrow.circlepath"), false});
     inputs.openSheet = [this](const V3SectionItem& item) {
         if (item.id == fansSheet.id && m_dependencies.fans)
             m_page->setSheet(fansSheet);
-        else if (item.id == historySheet.id && m_dependencies.statistics && m_dependencies.statistics->archive())
+        else if (item.id == historySheet.id && m_dependencies.statistics && m_dependencies.makeStatisticsHistory)
             m_page->setSheet(historySheet);
         else if (item.id == alertsSheet.id && m_dependencies.statistics)
             m_page->setSheet(alertsSheet);
@@ -92,10 +91,8 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             return m_dependencies.makeProcessesList();
         if (sheet.id == optionsSheet.id && m_dependencies.makeStatisticsSettings)
             return m_dependencies.makeStatisticsSettings();
-        if (sheet.id == historySheet.id && m_dependencies.statistics && m_dependencies.statistics->archive())
-            return new StatisticsArchiveView(StatisticsArchiveView::Dependencies{
-                *m_dependencies.statistics, *m_dependencies.statistics->archive(), m_dependencies.defaults,
-                [] { return QDateTime::currentDateTimeUtc(); }, {}});
+        if (sheet.id == historySheet.id && m_dependencies.statistics && m_dependencies.makeStatisticsHistory)
+            return m_dependencies.makeStatisticsHistory();
         if (sheet.id == moreSheet.id && m_dependencies.statistics)
             return storageAndTemperature(*m_dependencies.statistics);
         if (sheet.id == alertsSheet.id && m_dependencies.statistics) {
@@ -153,7 +150,7 @@ void SystemPageV2::showSection() {
         m_page->setSheet(fansSheet);
     else if (*section == PageSection::systemAlerts && m_dependencies.statistics)
         m_page->setSheet(alertsSheet);
-    else if (*section == PageSection::systemHistory && m_dependencies.statistics && m_dependencies.statistics->archive())
+    else if (*section == PageSection::systemHistory && m_dependencies.statistics && m_dependencies.makeStatisticsHistory)
         m_page->setSheet(historySheet);
     m_router.setSection(std::nullopt);
 }

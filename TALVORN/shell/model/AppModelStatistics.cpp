@@ -1,6 +1,7 @@
 // The Statistics module's place in the application model: the one statistics controller with its
 // sampler over the machine's hardware readers, its preferences, alerts, sleep and wake events and its
 // long-term archive with the archive's quit steps.
+#include "TALVORN/extras/processes/ProcessController.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
@@ -71,6 +72,8 @@ struct AppModel::StatisticsParts {
     std::unique_ptr<StatisticsAlertsController> alerts;
     std::unique_ptr<ArchiveSettings> archiveSettings;
     std::unique_ptr<StatisticsArchiveController> archive;
+    // The extras' process list, which the statistics tell when to read.
+    std::unique_ptr<ProcessController> processes;
     // Last: it is built over everything above and goes first.
     std::unique_ptr<StatisticsController> controller;
 };
@@ -104,8 +107,10 @@ void AppModel::startStatistics(bool enabled) {
         *parts->archiveSettings, std::make_shared<StatisticsArchiveStore>(), [] { return QDateTime::currentDateTimeUtc(); },
         QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("History")),
         parts->preferences->load().effectiveOptions().archiveDays});
+    parts->processes = std::make_unique<ProcessController>();
     parts->controller = std::make_unique<StatisticsController>(StatisticsController::Dependencies{
-        *parts->preferences, *parts->sampler, *parts->monitor, *power.clock, *parts->alerts, parts->archive.get()});
+        *parts->preferences, *parts->sampler, *parts->monitor, *power.clock, *parts->alerts, parts->archive.get(), true,
+        parts->processes.get()});
     StatisticsController* controller = parts->controller.get();
     m_statistics = std::move(parts);
 

@@ -10,9 +10,11 @@
 #include "TALVORN/power/pages/KeepAwakeControls.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
+#include "TALVORN/extras/processes/ProcessController.h"
 #include "TALVORN/extras/processes/ProcessesWindow.h"
 #include "TALVORN/extras/speedtest/SpeedTestCard.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/ProcessIcons.h"
 #include "TALVORN/statistics/views/StatisticsDashboardView.h"
@@ -67,29 +69,38 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
             return new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics, defaults});
         };
         dependencies.makeStatisticsSettings = [statistics]() -> QWidget* { return new StatisticsSettingsView(*statistics); };
-        dependencies.makeProcessesList = [&model, statistics, defaults]() -> QWidget* {
-            platform::Platform& facilities = model.platform();
-            ProcessesWindow::Dependencies processes{statistics->processes(), defaults, facilities.pasteboard.get()};
-            ProcessIcons* icons = nullptr;
-            if (facilities.applicationIdentity) {
-                icons = new ProcessIcons(*facilities.applicationIdentity);
-                processes.icon = [icons](const ProcessIdentity& process) { return icons->icon(process); };
-                processes.application =
-                    [icons](const ProcessIdentity& process) -> std::optional<ProcessesWindow::Application> {
-                    if (std::optional<ProcessIcons::Application> found = icons->application(process))
-                        return ProcessesWindow::Application{found->id, found->name};
-                    return std::nullopt;
-                };
-            }
-            auto* list = new ProcessesWindow(std::move(processes));
-            if (icons) {
-                icons->setParent(list);
-                QObject::connect(icons, &ProcessIcons::iconsChanged, list, &ProcessesWindow::iconsChanged);
-            }
-            // The statistics sample at the user's pace while the list can be seen.
-            new LiveStatisticsViewer(*list, [&model] { return model.statistics(); });
-            return list;
-        };
+        if (StatisticsArchiveController* archive = statistics->archive())
+            dependencies.makeStatisticsHistory = [statistics, archive, defaults]() -> QWidget* {
+                return new StatisticsArchiveView(StatisticsArchiveView::Dependencies{
+                    *statistics, *archive, *defaults, [] { return QDateTime::currentDateTimeUtc(); }, {}});
+            };
+        // The statistics were handed the extras' whole process list (AppModelStatistics.cpp); the
+        // processes window needs all of it.
+        auto* processList = qobject_cast<ProcessController*>(statistics->processes());
+        if (processList)
+            dependencies.makeProcessesList = [&model, processList, defaults]() -> QWidget* {
+                platform::Platform& facilities = model.platform();
+                ProcessesWindow::Dependencies processes{*processList, defaults, facilities.pasteboard.get()};
+                ProcessIcons* icons = nullptr;
+                if (facilities.applicationIdentity) {
+                    icons = new ProcessIcons(*facilities.applicationIdentity);
+                    processes.icon = [icons](const ProcessIdentity& process) { return icons->icon(process); };
+                    processes.application =
+                        [icons](const ProcessIdentity& process) -> std::optional<ProcessesWindow::Application> {
+                        if (std::optional<ProcessIcons::Application> found = icons->application(process))
+                            return ProcessesWindow::Application{found->id, found->name};
+                        return std::nullopt;
+                    };
+                }
+                auto* list = new ProcessesWindow(std::move(processes));
+                if (icons) {
+                    icons->setParent(list);
+                    QObject::connect(icons, &ProcessIcons::iconsChanged, list, &ProcessesWindow::iconsChanged);
+                }
+                // The statistics sample at the user's pace while the list can be seen.
+                new LiveStatisticsViewer(*list, [&model] { return model.statistics(); });
+                return list;
+            };
     }
     dependencies.makeSpeedTestCard = [&model]() -> QWidget* {
         return new SpeedTestCard(SpeedTestCard::Dependencies{

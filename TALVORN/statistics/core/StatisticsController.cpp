@@ -1,9 +1,9 @@
 #include "TALVORN/statistics/core/StatisticsController.h"
 
-#include "TALVORN/extras/processes/ProcessController.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
+#include "TALVORN/vocabulary/ProcessListing.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -13,9 +13,6 @@ namespace talvorn {
 
 StatisticsController::StatisticsController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(dependencies) {
-    if (!m_dependencies.processes)
-        m_ownedProcesses = std::make_unique<ProcessController>();
-    m_processes = m_dependencies.processes ? m_dependencies.processes : m_ownedProcesses.get();
     m_preferences = m_dependencies.settings.load();
     // Said in the log too: the user may only notice much later that their settings went back.
     if (const auto& problem = m_dependencies.settings.loadProblem())
@@ -207,7 +204,8 @@ void StatisticsController::updateMonitoringState() {
 }
 
 void StatisticsController::configureProcesses() {
-    m_processes->configure(m_enabled, m_sleeping, effectiveIntervalSeconds());
+    if (m_dependencies.processes)
+        m_dependencies.processes->configure(m_enabled, m_sleeping, effectiveIntervalSeconds());
 }
 
 void StatisticsController::resetReadings() {

@@ -18,7 +18,7 @@
 
 namespace talvorn {
 
-class ProcessController;
+class ProcessListing;
 class StatisticsAlertsController;
 class StatisticsArchiveController;
 class StatisticsPreferencesStore;
@@ -47,9 +47,9 @@ public:
         StatisticsArchiveController* archive = nullptr;
         // False: no read is ever scheduled, reads happen only on request.
         bool schedulesAutomatically = true;
-        // The process list the controller keeps informed; null makes the controller own one of its own
-        // over this machine's /proc.
-        ProcessController* processes = nullptr;
+        // The process list the controller tells whether statistics are on, asleep and how fast they
+        // read; null keeps no process list.
+        ProcessListing* processes = nullptr;
     };
 
     explicit StatisticsController(Dependencies dependencies, QObject* parent = nullptr);
@@ -74,7 +74,8 @@ public:
     qsizetype liveViewerCount() const { return m_liveViewers.size(); }
     StatisticsAlertsController& alerts() const { return m_dependencies.alerts; }
     StatisticsArchiveController* archive() const { return m_dependencies.archive; }
-    ProcessController& processes() const { return *m_processes; }
+    // The process list handed in; null when none was.
+    ProcessListing* processes() const { return m_dependencies.processes; }
 
     qint64 effectiveIntervalSeconds() const;
     qint64 samplingInterval() const;
@@ -127,8 +128,6 @@ private:
     void clearSnapshot();
 
     Dependencies m_dependencies;
-    std::unique_ptr<ProcessController> m_ownedProcesses;
-    ProcessController* m_processes = nullptr;
     MonitoringState m_monitoringState = MonitoringState::off;
     bool m_enabled = false;
     bool m_sleeping = false;

@@ -166,11 +166,13 @@ void MenuBarValuePanel::addContent(QVBoxLayout* layout) {
     }
 }
 
-void MenuBarValuePanel::addTopProcesses(QVBoxLayout* layout, ProcessController& processes, const QString& caption,
+void MenuBarValuePanel::addTopProcesses(QVBoxLayout* layout, ProcessListing* processes, const QString& caption,
                                         bool byMemory, bool byDisk) {
+    if (!processes)
+        return;
     layout->addWidget(new KitDivider);
     layout->addWidget(new KitText(caption, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
-    m_topProcesses = new TopProcesses(processes, byMemory, byDisk, topProcessRows, m_dependencies.processIcons);
+    m_topProcesses = new TopProcesses(*processes, byMemory, byDisk, topProcessRows, m_dependencies.processIcons);
     layout->addWidget(m_topProcesses);
 }
 

@@ -12,7 +12,7 @@
 namespace talvorn {
 
 class KitText;
-class ProcessController;
+class ProcessListing;
 class ProcessIcons;
 class TopProcesses;
 
@@ -55,7 +55,8 @@ public:
 
 private:
     void addContent(QVBoxLayout* layout);
-    void addTopProcesses(QVBoxLayout* layout, ProcessController& processes, const QString& caption, bool byMemory,
+    // Nothing without a process list.
+    void addTopProcesses(QVBoxLayout* layout, ProcessListing* processes, const QString& caption, bool byMemory,
                          bool byDisk);
 
     Dependencies m_dependencies;

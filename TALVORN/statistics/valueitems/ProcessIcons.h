@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/extras/processes/ProcessController.h"
+#include "TALVORN/vocabulary/ProcessMetric.h"
 
 #include <QHash>
 #include <QIcon>

@@ -1,6 +1,5 @@
 #include "TALVORN/statistics/valueitems/TopProcesses.h"
 
-#include "TALVORN/extras/processes/ProcessRows.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -8,6 +7,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/statistics/archive/ExportFormatting.h"
 #include "TALVORN/statistics/valueitems/ProcessIcons.h"
+#include "TALVORN/vocabulary/ProcessApplication.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QHBoxLayout>
@@ -73,7 +73,7 @@ struct TopProcesses::Row final : QWidget {
     KitText* value;
 };
 
-TopProcesses::TopProcesses(ProcessController& processes, bool byMemory, bool byDisk, int limit, ProcessIcons* icons,
+TopProcesses::TopProcesses(ProcessListing& processes, bool byMemory, bool byDisk, int limit, ProcessIcons* icons,
                            QWidget* parent)
     : QWidget(parent), m_processes(processes), m_byMemory(byMemory), m_byDisk(byDisk), m_limit(std::max(limit, 0)),
       m_icons(icons) {
@@ -87,8 +87,8 @@ TopProcesses::TopProcesses(ProcessController& processes, bool byMemory, bool byD
         layout->addWidget(row);
         m_rows.append(row);
     }
-    connect(&processes, &ProcessController::rowsChanged, this, &TopProcesses::refresh);
-    connect(&processes, &ProcessController::runningChanged, this, &TopProcesses::refresh);
+    connect(&processes, &ProcessListing::rowsChanged, this, &TopProcesses::refresh);
+    connect(&processes, &ProcessListing::runningChanged, this, &TopProcesses::refresh);
     if (icons)
         connect(icons, &ProcessIcons::iconsChanged, this, &TopProcesses::refresh);
     refresh();

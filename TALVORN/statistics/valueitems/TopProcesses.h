@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/extras/processes/ProcessController.h"
+#include "TALVORN/vocabulary/ProcessListing.h"
 
 #include <QList>
 #include <QPointer>
@@ -12,7 +12,7 @@ class KitText;
 class ProcessIcons;
 
 // The few processes using the most processor time, memory or disk throughput, from the process
-// controller's rows. While the list is on screen it tells the controller it is visible, so the
+// list's rows. While the list is on screen it tells the list it is visible, so the
 // process table is read only while somebody looks. Main thread.
 class TopProcesses final : public QWidget {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     // `byDisk` wins over `byMemory`; with neither the list ranks by processor share. Each row shows its
     // application's icon from `icons`, and the gear for a process of no known application or while
     // `icons` is null.
-    TopProcesses(ProcessController& processes, bool byMemory, bool byDisk, int limit, ProcessIcons* icons = nullptr,
+    TopProcesses(ProcessListing& processes, bool byMemory, bool byDisk, int limit, ProcessIcons* icons = nullptr,
                  QWidget* parent = nullptr);
     ~TopProcesses() override;
 
@@ -43,7 +43,7 @@ private:
     void refresh();
     QString valueText(const ProcessMetric& metric) const;
 
-    ProcessController& m_processes;
+    ProcessListing& m_processes;
     bool m_byMemory;
     bool m_byDisk;
     int m_limit;

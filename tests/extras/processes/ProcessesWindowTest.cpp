@@ -1,6 +1,6 @@
 #include "TALVORN/extras/processes/ProcessesWindow.h"
 
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"

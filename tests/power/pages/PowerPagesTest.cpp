@@ -646,7 +646,8 @@ TEST(SystemPage, figuresChangeInPlaceWhenASnapshotArrives) {
     ASSERT_TRUE(page.page()->sheetFrame());
     EXPECT_EQ(page.page()->sheetFrame()->headingText(), QStringLiteral("All Processes"));
     EXPECT_TRUE(page.page()->sheetFrame()->findChild<ProcessesWindow*>());
-    EXPECT_TRUE(testing::waitUntil([&] { return !statistics.processes().rows().isEmpty(); }, 20'000));
+    ASSERT_TRUE(statistics.processes()) << "the shell hands the statistics their process list";
+    EXPECT_TRUE(testing::waitUntil([&] { return !statistics.processes()->rows().isEmpty(); }, 20'000));
     page.page()->setSheet(std::nullopt);
 }
 

@@ -119,7 +119,7 @@ TEST(ProcessControllerTest, TheStatisticsControllerTellsItsProcessListTheModuleS
     statisticsviews::NoNotifications notifications;
     StatisticsAlertsController alerts{notifications};
     StatisticsController controller{{store, sampler, monitor, clock, alerts, nullptr, false, &processes}};
-    EXPECT_EQ(&controller.processes(), &processes);
+    EXPECT_EQ(controller.processes(), &processes);
     processes.setVisible(true);
     EXPECT_FALSE(processes.isRunning());
     controller.setEnabled(true);

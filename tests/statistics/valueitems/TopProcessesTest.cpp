@@ -1,4 +1,5 @@
 #include "TALVORN/statistics/valueitems/TopProcesses.h"
+#include "TALVORN/extras/processes/ProcessController.h"
 
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
@@ -109,8 +110,9 @@ TEST(TopProcessesTest, TheProcessorPanelsBusiestAppsAgreeWithPs) {
     statisticstesting::NoLifecycle monitor;
     statisticstesting::NoNotifications notifications;
     StatisticsAlertsController alerts(notifications);
-    // Without a process list of its own the controller reads this machine's /proc.
-    StatisticsController controller({store, sampler, monitor, clock, alerts, nullptr, false});
+    // The list over this machine's /proc, handed in as the shell hands it.
+    ProcessController processes;
+    StatisticsController controller({store, sampler, monitor, clock, alerts, nullptr, false, &processes});
     StatisticsPreferences preferences;
     preferences.intervalSeconds = 1;
     preferences.slowOnBattery = false;
@@ -121,7 +123,7 @@ TEST(TopProcessesTest, TheProcessorPanelsBusiestAppsAgreeWithPs) {
     panel.show();
     TopProcesses* busiest = panel.topProcesses();
     ASSERT_TRUE(busiest);
-    EXPECT_TRUE(controller.processes().isRunning());
+    EXPECT_TRUE(processes.isRunning());
     // The second read gives the shares.
     ASSERT_TRUE(testing::waitUntil(
         [&] { return busiest->shownRows().size() == MenuBarValuePanel::topProcessRows &&
@@ -129,7 +131,7 @@ TEST(TopProcessesTest, TheProcessorPanelsBusiestAppsAgreeWithPs) {
         5000))
         << busiest->message().toStdString();
     const QList<std::pair<QString, QString>> shown = busiest->shownRows();
-    const qsizetype listed = controller.processes().rows().size();
+    const qsizetype listed = processes.rows().size();
     const std::optional<QSet<QString>> after = psNames();
     ASSERT_TRUE(after);
     for (const auto& [name, share] : shown) {
@@ -141,7 +143,7 @@ TEST(TopProcessesTest, TheProcessorPanelsBusiestAppsAgreeWithPs) {
     EXPECT_GE(listed, common / 2);
     testing::writeShot(panel, QStringLiteral("value-panel-cpu-busiest"));
     panel.hide();
-    EXPECT_FALSE(controller.processes().isRunning());
+    EXPECT_FALSE(processes.isRunning());
 }
 
 TEST(TopProcessesTest, EachRowShowsItsApplicationsIconFromItsDesktopEntryAndTheGearWithout) {

@@ -1,4 +1,4 @@
-#include "TALVORN/extras/processes/ProcessTexts.h"
+#include "TALVORN/kit/ProcessTexts.h"
 
 #include <QDateTime>
 #include <QFontDatabase>
