@@ -1,4 +1,5 @@
 #include "TALVORN/kit/FileByteCount.h"
+#include "TALVORN/kit/TrimmedNumber.h"
 
 #include <array>
 #include <cmath>
@@ -24,14 +25,7 @@ QString fileByteCount(qint64 bytes, const QLocale& locale) {
         const double scale = std::pow(10.0, units[unit].decimals);
         const double rounded = std::round(value * scale) / scale;
         if (rounded < 1000 || unit + 1 == units.size()) {
-            QString text = locale.toString(rounded, 'f', units[unit].decimals);
-            if (units[unit].decimals > 0) {
-                const QString point = locale.decimalPoint();
-                while (text.endsWith(locale.zeroDigit()) && text.contains(point))
-                    text.chop(1);
-                if (text.endsWith(point))
-                    text.chop(point.size());
-            }
+            const QString text = trimmedNumber(rounded, units[unit].decimals, locale);
             return sign + text + QLatin1Char(' ') + QLatin1String(units[unit].name);
         }
         value /= 1000;

@@ -1,4 +1,5 @@
 #include "TALVORN/kit/ProcessTexts.h"
+#include "TALVORN/kit/TrimmedNumber.h"
 
 #include <QDateTime>
 #include <QFontDatabase>
@@ -17,19 +18,6 @@ namespace {
 
 QByteArray icuLocale() {
     return QLocale().name().toUtf8();
-}
-
-// A number with at most `digits` fraction digits in the user's locale, trailing zeros dropped.
-QString shortNumber(double value, int digits) {
-    QString text = QLocale().toString(value, 'f', digits);
-    const QString point = QLocale().decimalPoint();
-    if (digits > 0 && text.contains(point)) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
-    return text;
 }
 
 } // namespace
@@ -79,7 +67,7 @@ QString processMemoryText(quint64 bytes) {
         x /= 1024.0;
         ++index;
     }
-    return shortNumber(x, 2) + QLatin1Char(' ') + QLatin1String(names[index]);
+    return trimmedNumber(x, 2) + QLatin1Char(' ') + QLatin1String(names[index]);
 }
 
 QString processRateText(std::optional<double> bytesPerSecond) {
@@ -92,7 +80,7 @@ QString processRateText(std::optional<double> bytesPerSecond) {
         x /= 1024.0;
         ++index;
     }
-    return shortNumber(x, 1) + QLatin1Char(' ') + QLatin1String(names[index]);
+    return trimmedNumber(x, 1) + QLatin1Char(' ') + QLatin1String(names[index]);
 }
 
 bool hasEqualDigits(const QFont& font) {

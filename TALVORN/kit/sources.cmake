@@ -71,6 +71,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/TalvornGlyph.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornMetric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornSurface.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrimmedNumber.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TypedReplacement.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V2BigChoice.cpp
   ${CMAKE_CURRENT_LIST_DIR}/V2Button.cpp

@@ -41,6 +41,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/KitWindowShapeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UserFacingTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowVisibilityProbeTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrimmedNumberTest.cpp
 )
 
 # The symbol and user-facing text checks read the application's sources for the symbol names they use.

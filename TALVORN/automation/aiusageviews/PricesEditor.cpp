@@ -6,6 +6,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/KitTextField.h"
 #include "TALVORN/kit/V3IconButton.h"
+#include "TALVORN/kit/TrimmedNumber.h"
 
 #include <QDoubleValidator>
 #include <QGridLayout>
@@ -58,18 +59,7 @@ std::optional<AIPrice> matchingOverride(const QMap<QString, AIPrice>& prices, co
 }
 
 // 0 to 3 fraction digits in the user's locale.
-QString fieldText(double value) {
-    const QLocale locale;
-    QString text = locale.toString(value, 'f', 3);
-    const QString point = locale.decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
-    return text;
-}
+QString fieldText(double value) { return trimmedNumber(value, 3); }
 
 QString amount(double value, const QLocale& locale) {
     return locale.toString(value, 'g', 15);

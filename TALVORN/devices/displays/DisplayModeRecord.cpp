@@ -1,4 +1,5 @@
 #include "TALVORN/devices/displays/DisplayModeRecord.h"
+#include "TALVORN/kit/TrimmedNumber.h"
 
 #include <QLocale>
 #include <cmath>
@@ -15,19 +16,8 @@ QString shortestWithFraction(double value) {
     return text;
 }
 
-QString factor(double value) {
-    QLocale locale;
-    QString text = locale.toString(value, 'f', 2);
-    // 0 to 2 fraction digits: trailing zeros and a bare separator go.
-    const QString point = locale.decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
-    return text;
-}
+// 0 to 2 fraction digits.
+QString factor(double value) { return trimmedNumber(value, 2); }
 
 } // namespace
 

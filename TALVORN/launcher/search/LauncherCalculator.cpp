@@ -1,6 +1,7 @@
 #include "TALVORN/launcher/search/LauncherCalculator.h"
 
 #include "TALVORN/launcher/search/LauncherEntry.h"
+#include "TALVORN/kit/TrimmedNumber.h"
 
 #include <QHash>
 #include <QLocale>
@@ -207,14 +208,7 @@ QString formatAnswerNumber(double value) {
     if (magnitude >= 1e15 || (value != 0 && magnitude < 1e-6))
         return QString::asprintf("%.6g", value);
     const QLocale locale;
-    QString text = locale.toString(value, 'f', 8);
-    const QString point = locale.decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
+    QString text = trimmedNumber(value, 8, locale);
     // "-0" after rounding a tiny negative reads as nothing but noise.
     if (text == locale.negativeSign() + locale.zeroDigit())
         text = locale.zeroDigit();

@@ -1,4 +1,5 @@
 #include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/TrimmedNumber.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -21,18 +22,7 @@ QString formatPercent(std::optional<double> fraction) {
 
 namespace {
 
-// The number in the user's locale with at least none and at most `digits` fraction digits.
-QString localeNumber(double value, int digits) {
-    QString text = QLocale().toString(value, 'f', digits);
-    const QString point = QLocale().decimalPoint();
-    if (digits > 0 && text.contains(point)) {
-        while (text.endsWith(QLocale().zeroDigit()))
-            text.chop(QLocale().zeroDigit().size());
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
-    return text;
-}
+QString localeNumber(double value, int digits) { return trimmedNumber(value, digits); }
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "TALVORN/statistics/views/StatisticsFormat.h"
+#include "TALVORN/kit/TrimmedNumber.h"
 
 #include <QLocale>
 #include <cmath>
@@ -10,18 +11,7 @@ namespace {
 
 const QString emDash = QStringLiteral("\u2014");
 
-// The number with at most `digits` fraction digits, trailing zeros dropped.
-QString number(double value, int digits) {
-    QString text = QLocale().toString(value, 'f', digits);
-    const QString point = QLocale().decimalPoint();
-    if (digits > 0 && text.contains(point)) {
-        while (text.endsWith(QLatin1Char('0')))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
-    return text;
-}
+QString number(double value, int digits) { return trimmedNumber(value, digits); }
 
 QString scaled(double value, double base, const QStringList& units, int digits) {
     qsizetype unit = 0;
