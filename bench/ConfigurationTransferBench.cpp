@@ -15,7 +15,7 @@
 #include "TALVORN/shell/entry/InterruptedImport.h"
 #include "TALVORN/shell/tools/SettingsSectionRegistrations.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "shared/FanProfileLibrary.h"

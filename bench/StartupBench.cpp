@@ -2,7 +2,7 @@
 // from a populated domain, as the launch does before any window shows.
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
-#include "TALVORN/windows/core/SavedWindowRegion.h"
+#include "TALVORN/vocabulary/SavedWindowRegion.h"
 #include "platform/Platform.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/testing/FakeAccessibilityTrust.h"

@@ -1,7 +1,7 @@
 // The window settings as an imported file brings them: the whole configuration record, and the
 // behaviour record on its own as the settings keep it.
 #include "TALVORN/windows/core/WindowConfiguration.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

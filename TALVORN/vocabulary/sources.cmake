@@ -2,6 +2,7 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioDevicePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DefaultWindowShortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleCapability.cpp
@@ -18,11 +19,14 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProcessApplication.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessMetric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordJson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SavedWindowRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfError.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnapModifier.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornDestination.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TalvornModule.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowArrangement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowManagementPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioAppActivityRecord.h
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceFollowing.h
   ${CMAKE_CURRENT_LIST_DIR}/CameraPreviewing.h

@@ -3,7 +3,7 @@
 #include "TALVORN/vocabulary/PortableValueChecks.h"
 #include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "TALVORN/windows/switcher/SwitcherPreferences.h"
 
 #include <QJsonArray>

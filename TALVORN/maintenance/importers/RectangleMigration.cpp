@@ -1,8 +1,8 @@
 #include "TALVORN/maintenance/importers/RectangleMigration.h"
 
 #include "TALVORN/vocabulary/PortableValueChecks.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -22,7 +22,7 @@
 #include "TALVORN/windows/core/WindowActionFeedback.h"
 #include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowManagementFeedback.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowManagementModel.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyManaging.h"

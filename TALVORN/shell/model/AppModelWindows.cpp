@@ -2,7 +2,7 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/windows/actions/WindowActionManaging.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"

@@ -4,7 +4,7 @@
 #include "TALVORN/vocabulary/TalvornModule.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/vocabulary/WindowArrangement.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QByteArray>

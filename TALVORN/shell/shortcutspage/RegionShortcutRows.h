@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/shell/shortcutspage/ShortcutRowSource.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 
 #include <functional>
 

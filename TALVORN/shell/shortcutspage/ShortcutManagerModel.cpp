@@ -6,7 +6,7 @@
 #include "TALVORN/shell/shortcutspage/RegionShortcutRows.h"
 #include "TALVORN/shell/shortcutspage/TextServiceShortcutRows.h"
 #include "TALVORN/shell/shortcutspage/WindowShortcutRows.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 
 #include <algorithm>
 

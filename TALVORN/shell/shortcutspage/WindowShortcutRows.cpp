@@ -1,7 +1,7 @@
 #include "TALVORN/shell/shortcutspage/WindowShortcutRows.h"
 
 #include "TALVORN/shell/model/AppModel.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 
 namespace talvorn {
 

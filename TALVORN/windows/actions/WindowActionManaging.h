@@ -4,7 +4,7 @@
 #include "TALVORN/windows/actions/SnapPlacement.h"
 #include "TALVORN/windows/core/EarlierFrame.h"
 #include "TALVORN/windows/core/WindowActivationResult.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowManagementResult.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 

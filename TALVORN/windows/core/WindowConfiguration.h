@@ -2,7 +2,7 @@
 
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/vocabulary/WindowRecordError.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/vocabulary/WindowArrangement.h"
-#include "TALVORN/windows/core/SavedWindowRegion.h"
+#include "TALVORN/vocabulary/SavedWindowRegion.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 
 #include <QList>

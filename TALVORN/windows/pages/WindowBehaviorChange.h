@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 
 #include <QString>
 #include <optional>

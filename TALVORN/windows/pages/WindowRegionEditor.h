@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/windows/core/SavedWindowRegion.h"
+#include "TALVORN/vocabulary/SavedWindowRegion.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
-#include "TALVORN/windows/core/SavedWindowRegion.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/SavedWindowRegion.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 
 #include <QUuid>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/windows/core/SavedWindowRegion.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/SavedWindowRegion.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 #include "TALVORN/windows/pages/WindowRegionEditor.h"
 
 #include <QPointer>

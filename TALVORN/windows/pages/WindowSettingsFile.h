@@ -3,7 +3,7 @@
 #include "TALVORN/shortcuts/KeyboardShortcut.h"
 #include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowConfiguration.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 
 #include <QByteArray>
 #include <QMap>

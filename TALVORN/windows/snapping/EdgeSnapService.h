@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/vocabulary/DisplayGeometry.h"
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
 #include "TALVORN/windows/snapping/EdgeSnapDestination.h"
 #include "TALVORN/windows/snapping/EdgeSnapManaging.h"

@@ -1,7 +1,7 @@
 #include "TALVORN/maintenance/importers/RectangleMigration.h"
 
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

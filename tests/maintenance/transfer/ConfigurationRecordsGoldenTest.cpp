@@ -5,7 +5,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationMappings.h"
 #include "TALVORN/maintenance/transfer/ConfigurationMutation.h"
 #include "TALVORN/maintenance/transfer/PortableConfiguration.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 
 #include "tests/maintenance/transfer/ConfigurationFixtures.h"
 #include "tests/maintenance/transfer/LentSections.h"

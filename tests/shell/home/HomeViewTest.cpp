@@ -13,7 +13,7 @@
 #include "TALVORN/shell/tiles/TileBoard.h"
 #include "TALVORN/shell/tiles/TileGallery.h"
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/kit/KitShots.h"
 

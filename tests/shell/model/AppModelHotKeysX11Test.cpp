@@ -1,6 +1,6 @@
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/maintenance/update/HangWatchdog.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 #include "platform/Platform.h"
 #include "platform/hotkeys/HotKeysXcb.h"

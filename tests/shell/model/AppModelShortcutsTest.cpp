@@ -1,4 +1,4 @@
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "platform/windows/WindowManagerTiling.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 

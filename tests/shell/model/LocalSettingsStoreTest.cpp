@@ -1,6 +1,6 @@
 #include "TALVORN/shell/model/LocalSettingsStore.h"
 
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "TALVORN/shell/shortcutspage/ShortcutManagerModel.h"
 
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "tests/shell/shortcutspage/ShortcutPageTestSupport.h"
 
 #include <QSignalSpy>

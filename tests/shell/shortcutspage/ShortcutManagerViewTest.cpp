@@ -14,7 +14,7 @@
 #include "TALVORN/shell/shortcutspage/ShortcutManagerModel.h"
 #include "TALVORN/shell/shortcutspage/ShortcutRowView.h"
 #include "TALVORN/kit/KitSearchField.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/shell/shortcutspage/ShortcutPageTestSupport.h"
 

@@ -31,7 +31,7 @@
 #include "TALVORN/shell/panel/PanelFaceStage.h"
 #include "TALVORN/shell/settings/SettingsView.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/power/Power.h"

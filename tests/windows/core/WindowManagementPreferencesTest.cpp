@@ -1,4 +1,4 @@
-#include "TALVORN/windows/core/WindowManagementPreferences.h"
+#include "TALVORN/vocabulary/WindowManagementPreferences.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "TALVORN/shortcuts/KeyCaps.h"
 #include "TALVORN/windows/hints/ArrangeHintCell.h"
 #include "TALVORN/windows/hints/ArrangeHintView.h"
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
 
-#include "TALVORN/windows/hotkeys/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "platform/testing/FakeHotKeys.h"
 #include "tests/support/TestSupport.h"
 

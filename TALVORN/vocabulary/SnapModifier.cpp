@@ -1,4 +1,4 @@
-#include "TALVORN/windows/core/SnapModifier.h"
+#include "TALVORN/vocabulary/SnapModifier.h"
 
 #include <array>
 

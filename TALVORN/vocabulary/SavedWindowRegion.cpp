@@ -1,4 +1,4 @@
-#include "TALVORN/windows/core/SavedWindowRegion.h"
+#include "TALVORN/vocabulary/SavedWindowRegion.h"
 
 #include "TALVORN/vocabulary/RecordJson.h"
 #include "TALVORN/shortcuts/KeyboardShortcut.h"

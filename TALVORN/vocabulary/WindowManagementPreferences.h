@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TALVORN/vocabulary/SavedWindowRegion.h"
+#include "TALVORN/vocabulary/SnapModifier.h"
 #include "TALVORN/vocabulary/WindowRecordError.h"
-#include "TALVORN/windows/core/SavedWindowRegion.h"
-#include "TALVORN/windows/core/SnapModifier.h"
 
 #include <QByteArray>
 #include <QJsonObject>
