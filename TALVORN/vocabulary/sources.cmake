@@ -40,5 +40,6 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccessing.h
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileReference.h
   ${CMAKE_CURRENT_LIST_DIR}/ProcessListing.h
+  ${CMAKE_CURRENT_LIST_DIR}/SavedTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
 )

@@ -12,6 +12,7 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SnippetExpansionPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetListRow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetSavedTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetTemplate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetTypingBuffer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetUseView.cpp

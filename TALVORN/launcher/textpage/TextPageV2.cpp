@@ -1,9 +1,5 @@
 #include "TALVORN/launcher/textpage/TextPageV2.h"
 
-#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
-#include "TALVORN/clipboard/snippets/SnippetTemplate.h"
-#include "TALVORN/clipboard/snippets/SnippetsView.h"
-#include "TALVORN/clipboard/snippets/TextSnippet.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -27,10 +23,8 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,23 +50,17 @@ KitText* smallText(const QString& text, const AdaptiveColor& color, qreal size =
     return label;
 }
 
-// A saved text "has blanks" also when its blanks cannot be read: the saved-texts view then explains.
-bool hasBlanks(const TextSnippet& snippet) {
-    const auto names = SnippetTemplate::inputNames(snippet.text);
-    return !names || !names->isEmpty();
-}
-
 // Linux has no permission panes to lead to: the hints say what the session lacks.
-QString typingHint(SnippetExpander::Status status) {
+QString typingHint(SavedTexts::TypingStatus status) {
     switch (status) {
-    case SnippetExpander::Status::off:
+    case SavedTexts::TypingStatus::off:
         return QStringLiteral("Give a saved text an abbreviation like ;sig, then type it in any app to insert the text.");
-    case SnippetExpander::Status::running:
+    case SavedTexts::TypingStatus::running:
         return QStringLiteral("On. Type an abbreviation in any app. Password fields are skipped.");
-    case SnippetExpander::Status::needsInputMonitoring:
-    case SnippetExpander::Status::needsAccessibility:
+    case SavedTexts::TypingStatus::needsInputMonitoring:
+    case SavedTexts::TypingStatus::needsAccessibility:
         return QStringLiteral("Not available in this session.");
-    case SnippetExpander::Status::noAbbreviations:
+    case SavedTexts::TypingStatus::noAbbreviations:
         return QStringLiteral("Give a saved text an abbreviation (like ;sig) in its editor, then type it anywhere.");
     }
     return QString();
@@ -120,7 +108,8 @@ TextPageV2::TextPageV2(V3PageDestination destination, Dependencies dependencies,
                        {QStringLiteral("snippets"), QStringLiteral("Saved texts"), QStringLiteral("text.quote"), true}};
     if (m_deps.makeSelectionSettings)
         inputs.sections.append({sheetSelection(), QStringLiteral("Over selected text"), QStringLiteral("text.badge.plus"), false});
-    inputs.sections.append({sheetSnippets(), QStringLiteral("Manage texts"), QStringLiteral("square.stack"), false});
+    if (m_deps.makeSavedTexts)
+        inputs.sections.append({sheetSnippets(), QStringLiteral("Manage texts"), QStringLiteral("square.stack"), false});
     if (m_deps.makeTextActions)
         inputs.sections.append({sheetTools(), QStringLiteral("In any app"), QStringLiteral("contextualmenu.and.cursorarrow"), false});
     inputs.openSheet = [this](const V3SectionItem& item) { openSheet(item.id); };
@@ -132,9 +121,8 @@ TextPageV2::TextPageV2(V3PageDestination destination, Dependencies dependencies,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_page);
 
-    connect(&m_deps.snippets, &SnippetLibrary::snippetsChanged, this, &TextPageV2::refreshSaved);
-    connect(&m_deps.snippets, &SnippetLibrary::expansionChanged, this, &TextPageV2::refreshTyping);
-    connect(&m_deps.snippets, &SnippetLibrary::expansionStatusChanged, this, &TextPageV2::refreshTyping);
+    connect(&m_deps.savedTexts, &SavedTexts::textsChanged, this, &TextPageV2::refreshSaved);
+    connect(&m_deps.savedTexts, &SavedTexts::typingChanged, this, &TextPageV2::refreshTyping);
     if (m_deps.router)
         connect(m_deps.router, &Navigation::moduleChanged, this, &TextPageV2::watchRouter);
     refreshPinned();
@@ -149,7 +137,7 @@ void TextPageV2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     watchRouter();
     // Fresh after the user comes back from changing the session's settings.
-    m_deps.snippets.updateExpansion();
+    m_deps.savedTexts.checkTypingAgain();
 }
 
 QWidget* TextPageV2::buildFix() {
@@ -345,7 +333,7 @@ QWidget* TextPageV2::buildSaved() {
     return new V3Section(QStringLiteral("snippets"), QStringLiteral("Saved texts"), content, trailing);
 }
 
-QString TextPageV2::savedSubtitle(const TextSnippet& snippet) const {
+QString TextPageV2::savedSubtitle(const SavedTexts::Text& snippet) const {
     return m_copied == snippet.id ? QStringLiteral("Copied. Paste it anywhere")
                                   : QString(snippet.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
@@ -353,7 +341,7 @@ QString TextPageV2::savedSubtitle(const TextSnippet& snippet) const {
 void TextPageV2::refreshSaved() {
     emptyLayout(m_savedColumn);
     m_savedRows.clear();
-    const QList<TextSnippet>& snippets = m_deps.snippets.snippets();
+    const QList<SavedTexts::Text> snippets = m_deps.savedTexts.texts();
     if (snippets.isEmpty()) {
         auto* save = new V2Button(QStringLiteral("Save a Text"), std::nullopt, V2Button::Role::primary, textPageViolet());
         connect(save, &QAbstractButton::clicked, this, [this] { openSheet(sheetSnippets()); });
@@ -367,7 +355,7 @@ void TextPageV2::refreshSaved() {
     auto* list = new V3List;
     list->setObjectName(QStringLiteral("textSavedList"));
     for (qsizetype index = 0; index < std::min<qsizetype>(snippets.size(), savedTextRows); ++index) {
-        const TextSnippet snippet = snippets[index];
+        const SavedTexts::Text snippet = snippets[index];
         auto* row = new V3Row(snippet.title, savedSubtitle(snippet), QStringLiteral("text.quote"), notesAccent(), std::nullopt,
                               [this, snippet](bool hovering) -> QWidget* {
                                   auto* holder = new QWidget;
@@ -383,7 +371,7 @@ void TextPageV2::refreshSaved() {
                                   }
                                   auto* copy = new V3IconButton(m_copied == snippet.id ? QStringLiteral("checkmark")
                                                                                        : QStringLiteral("doc.on.doc"),
-                                                                hasBlanks(snippet) ? QStringLiteral("Fill in and copy")
+                                                                snippet.hasBlanks ? QStringLiteral("Fill in and copy")
                                                                                    : QStringLiteral("Copy"),
                                                                 notesAccent());
                                   copy->setObjectName(QStringLiteral("copy"));
@@ -398,21 +386,17 @@ void TextPageV2::refreshSaved() {
     m_savedColumn->addWidget(list);
 }
 
-void TextPageV2::copySnippet(const TextSnippet& snippet) {
-    const auto names = SnippetTemplate::inputNames(snippet.text);
-    if (names && names->isEmpty()) {
-        const auto rendered = SnippetTemplate::render(snippet.text, {}, QDateTime::currentDateTime(), QTimeZone::systemTimeZone());
-        if (rendered && m_deps.snippets.copy(*rendered, m_deps.pasteboard)) {
-            setCopied(snippet.id);
-            return;
-        }
+void TextPageV2::copySnippet(const SavedTexts::Text& snippet) {
+    if (m_deps.savedTexts.copy(snippet)) {
+        setCopied(snippet.id);
+        return;
     }
     // Blanks to fill, or a text that can't be copied as it stands: the saved-texts view opens on it.
     editSnippet(snippet);
 }
 
-void TextPageV2::editSnippet(const TextSnippet& snippet) {
-    m_deps.snippets.requestSnippet(snippet.id);
+void TextPageV2::editSnippet(const SavedTexts::Text& snippet) {
+    m_deps.savedTexts.request(snippet.id);
     openSheet(sheetSnippets());
 }
 
@@ -444,23 +428,15 @@ QWidget* TextPageV2::buildTypingCard() {
     picker->setObjectName(QStringLiteral("typingWhen"));
     picker->setAccessibleName(QStringLiteral("When"));
     m_whenPicker = picker;
-    connect(picker, &KitPicker::activated, this, [this](int index) {
-        SnippetExpansionPreferences preferences = m_deps.snippets.expansion();
-        preferences.trigger = index == 1 ? SnippetExpansionTrigger::afterSpace : SnippetExpansionTrigger::immediately;
-        m_deps.snippets.setExpansion(preferences);
-    });
+    connect(picker, &KitPicker::activated, this, [this](int index) { m_deps.savedTexts.setTypesAfterSpace(index == 1); });
     auto* toggle = new KitSwitch;
     m_typingToggle = toggle;
     toggle->setObjectName(QStringLiteral("typingShortcutsToggle"));
     toggle->setAccessibleName(QStringLiteral("Typing shortcuts"));
-    connect(toggle, &QAbstractButton::toggled, this, [this](bool on) {
-        SnippetExpansionPreferences preferences = m_deps.snippets.expansion();
-        preferences.enabled = on;
-        m_deps.snippets.setExpansion(preferences);
-    });
+    connect(toggle, &QAbstractButton::toggled, this, [this](bool on) { m_deps.savedTexts.setTypingShortcutsOn(on); });
     controlRow->addWidget(picker);
     controlRow->addWidget(toggle);
-    m_typingRow = new V3OptionRow(QStringLiteral("Typing shortcuts"), typingHint(m_deps.snippets.expansionStatus()), controls);
+    m_typingRow = new V3OptionRow(QStringLiteral("Typing shortcuts"), typingHint(m_deps.savedTexts.typingStatus()), controls);
     card->addContent(m_typingRow);
 
     m_typingHelp = new QWidget;
@@ -473,30 +449,30 @@ QWidget* TextPageV2::buildTypingCard() {
     helpText->setMaxLines(0);
     helpRow->addWidget(helpText, 1);
     auto* again = new KitBorderedButton(QStringLiteral("Check Again"), KitBorderedButton::Size::small);
-    connect(again, &QAbstractButton::clicked, this, [this] { m_deps.snippets.updateExpansion(); });
+    connect(again, &QAbstractButton::clicked, this, [this] { m_deps.savedTexts.checkTypingAgain(); });
     helpRow->addWidget(again);
     card->addContent(m_typingHelp);
     return card;
 }
 
 void TextPageV2::refreshTyping() {
-    const SnippetExpansionPreferences& preferences = m_deps.snippets.expansion();
-    m_whenPicker->setCurrentIndex(preferences.trigger == SnippetExpansionTrigger::afterSpace ? 1 : 0);
-    m_whenPicker->setEnabled(preferences.enabled);
-    if (m_typingToggle->isChecked() != preferences.enabled) {
+    const bool on = m_deps.savedTexts.typingShortcutsOn();
+    m_whenPicker->setCurrentIndex(m_deps.savedTexts.typesAfterSpace() ? 1 : 0);
+    m_whenPicker->setEnabled(on);
+    if (m_typingToggle->isChecked() != on) {
         const QSignalBlocker quiet(m_typingToggle);
-        m_typingToggle->setChecked(preferences.enabled);
+        m_typingToggle->setChecked(on);
     }
-    const SnippetExpander::Status status = m_deps.snippets.expansionStatus();
+    const SavedTexts::TypingStatus status = m_deps.savedTexts.typingStatus();
     m_typingRow->hintText()->setText(typingHint(status));
-    m_typingHelp->setVisible(status == SnippetExpander::Status::needsInputMonitoring ||
-                             status == SnippetExpander::Status::needsAccessibility);
+    m_typingHelp->setVisible(status == SavedTexts::TypingStatus::needsInputMonitoring ||
+                             status == SavedTexts::TypingStatus::needsAccessibility);
 }
 
 void TextPageV2::openSheet(const QString& id) {
     const auto found = std::find_if(pageSheets().begin(), pageSheets().end(), [&id](const PageSheet& sheet) { return sheet.id == id; });
     if (found == pageSheets().end() || (id == sheetSelection() && !m_deps.makeSelectionSettings) ||
-        (id == sheetTools() && !m_deps.makeTextActions)) {
+        (id == sheetTools() && !m_deps.makeTextActions) || (id == sheetSnippets() && !m_deps.makeSavedTexts)) {
         m_page->setSheet(std::nullopt);
         return;
     }
@@ -508,7 +484,7 @@ QWidget* TextPageV2::sheetContent(const PageSheet& sheet) {
         return m_deps.makeTextActions();
     if (sheet.id == sheetSelection() && m_deps.makeSelectionSettings)
         return m_deps.makeSelectionSettings();
-    return new SnippetsView(m_deps.snippets, m_deps.pasteboard, m_deps.defaults);
+    return m_deps.makeSavedTexts ? m_deps.makeSavedTexts() : nullptr;
 }
 
 void TextPageV2::watchRouter() {

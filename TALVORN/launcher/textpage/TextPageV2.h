@@ -2,9 +2,9 @@
 
 #include "TALVORN/kit/PageSheet.h"
 #include "TALVORN/kit/V3Page.h"
-#include "TALVORN/clipboard/snippets/TextSnippet.h"
 #include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/launcher/textpage/TextRecipeBook.h"
+#include "TALVORN/vocabulary/SavedTexts.h"
 
 #include <QList>
 #include <QPointer>
@@ -29,7 +29,6 @@ class KitPicker;
 class KitSwitch;
 class KitText;
 class Navigation;
-class SnippetLibrary;
 class TextWorkspace;
 class V3OptionRow;
 class V3Row;
@@ -49,7 +48,7 @@ public:
 
     struct Dependencies {
         const TextRecipeBook& recipes;
-        SnippetLibrary& snippets;
+        SavedTexts& savedTexts;
         platform::Pasteboard& pasteboard;
         platform::Defaults& defaults;
         // Watched for a request of the text actions' module; none: nothing is watched.
@@ -57,6 +56,8 @@ public:
         // The sheets of other tools; none: their menu entries are left out.
         std::function<QWidget*()> makeSelectionSettings;
         std::function<QWidget*()> makeTextActions;
+        // The view of every saved text, made by the shell; none: its sheet is left out.
+        std::function<QWidget*()> makeSavedTexts;
     };
 
     TextPageV2(V3PageDestination destination, Dependencies dependencies, QWidget* parent = nullptr);
@@ -72,8 +73,8 @@ public:
     void setPinned(const TextRecipeEntry& recipe, bool on);
     void resetPinned();
     void applyToClipboard(const TextRecipeEntry& recipe);
-    void copySnippet(const TextSnippet& snippet);
-    void editSnippet(const TextSnippet& snippet);
+    void copySnippet(const SavedTexts::Text& snippet);
+    void editSnippet(const SavedTexts::Text& snippet);
     // The outcome line of the clipboard changes, or none.
     std::optional<QString> statusLine() const;
     const std::optional<QUuid>& copied() const { return m_copied; }
@@ -94,7 +95,7 @@ private:
     void refreshPinned();
     void refreshStatus();
     void refreshSaved();
-    QString savedSubtitle(const TextSnippet& snippet) const;
+    QString savedSubtitle(const SavedTexts::Text& snippet) const;
     void refreshTyping();
     void setDone(std::optional<QString> done);
     void setCopied(std::optional<QUuid> copied);
@@ -115,7 +116,7 @@ private:
     QWidget* m_grid = nullptr;
     QStringList m_shownPinned;
     QVBoxLayout* m_savedColumn = nullptr;
-    QList<std::pair<TextSnippet, QPointer<V3Row>>> m_savedRows;
+    QList<std::pair<SavedTexts::Text, QPointer<V3Row>>> m_savedRows;
     V3OptionRow* m_typingRow = nullptr;
     KitPicker* m_whenPicker = nullptr;
     KitSwitch* m_typingToggle = nullptr;

@@ -1,4 +1,6 @@
 // The Text page: the workspace, clipboard changes, saved texts and typing shortcuts.
+#include "TALVORN/clipboard/snippets/SnippetSavedTexts.h"
+#include "TALVORN/clipboard/snippets/SnippetsView.h"
 #include "TALVORN/launcher/selectionbar/SelectionBarSettings.h"
 #include "TALVORN/launcher/textpage/TextPageV2.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -23,12 +25,21 @@ ToolRegistration textTool() {
              std::function<QWidget*()> textActions;
              if (model.textActions())
                  textActions = [&model] { return makeTextActionsView(model); };
-             return new TextPageV2(V3PageDestination{destinationName(page), destinationTitle(page),
-                                                     destinationSymbol(page), destinationCategory(page)},
-                                   TextPageV2::Dependencies{model.textRecipes(), model.snippetLibrary(),
-                                                            *model.platform().pasteboard,
-                                                            *model.settingsStore().defaults(), &router,
-                                                            std::move(selectionSettings), std::move(textActions)});
+             // The snippets as the page's saved texts, owned by the page they serve.
+             auto* savedTexts = new SnippetSavedTexts(model.snippetLibrary(), *model.platform().pasteboard);
+             std::function<QWidget*()> savedTextsView = [&model] {
+                 return new SnippetsView(model.snippetLibrary(), *model.platform().pasteboard,
+                                         *model.settingsStore().defaults());
+             };
+             auto* textPage = new TextPageV2(V3PageDestination{destinationName(page), destinationTitle(page),
+                                                               destinationSymbol(page), destinationCategory(page)},
+                                             TextPageV2::Dependencies{model.textRecipes(), *savedTexts,
+                                                                      *model.platform().pasteboard,
+                                                                      *model.settingsStore().defaults(), &router,
+                                                                      std::move(selectionSettings), std::move(textActions),
+                                                                      std::move(savedTextsView)});
+             savedTexts->setParent(textPage);
+             return textPage;
          }},
     };
     return tool;

@@ -1,4 +1,5 @@
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/clipboard/snippets/SnippetSavedTexts.h"
 #include "TALVORN/clipboard/snippets/SnippetsView.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitPicker.h"
@@ -58,19 +59,25 @@ struct PageFixture {
     platform::FakePasteboard pasteboard;
     testing::FakeTextRecipes recipes;
     SnippetLibrary library{defaults, SnippetExpander::Dependencies{listener, keys, pasteboard}};
+    // The library as the shell hands it to the page.
+    SnippetSavedTexts texts{library, pasteboard};
     FakeNavigation router;
     std::unique_ptr<TextPageV2> page;
 
     explicit PageFixture(std::optional<QString> storedPins = std::nullopt,
-                         platform::ColorScheme scheme = platform::ColorScheme::light) {
+                         platform::ColorScheme scheme = platform::ColorScheme::light, bool savedTextsView = true) {
         library.setEnabled(true);
         if (storedPins)
             (void)defaults.setValue(QString::fromLatin1(TextPageV2::pinnedKey), *storedPins);
         recipes.writeThrough([this](const QString& text) { return pasteboard.write(platform::Pasteboard::plainTextItem(text)); });
         page = std::make_unique<TextPageV2>(
             V3PageDestination{QStringLiteral("text"), QStringLiteral("Text"), QStringLiteral("textformat"), std::nullopt},
-            TextPageV2::Dependencies{recipes.book, library, pasteboard, defaults, &router, {},
-                                     [] { return new QWidget; }});
+            TextPageV2::Dependencies{recipes.book, texts, pasteboard, defaults, &router, {},
+                                     [] { return new QWidget; },
+                                     savedTextsView ? std::function<QWidget*()>([this] {
+                                         return new SnippetsView(library, pasteboard, defaults);
+                                     })
+                                                    : std::function<QWidget*()>()});
         platform::AppearanceState appearance;
         appearance.colorScheme = scheme;
         KitEnvironment::setAppearance(page.get(), appearance);
@@ -195,7 +202,9 @@ TEST(TextPageV2Test, SavedTextsListTheFirstTwentyAndCopyOrOpenForTheirBlanks) {
               QStringLiteral("checkmark"));
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !f.page->copied(); }, 4000)) << "waited for the copied mark to go";
 
-    const TextSnippet withBlank = f.library.snippets().last();
+    const SavedTexts::Text withBlank = f.texts.texts().last();
+    EXPECT_TRUE(withBlank.hasBlanks);
+    EXPECT_FALSE(f.texts.texts().first().hasBlanks);
     f.pasteboard.write(platform::Pasteboard::plainTextItem(QStringLiteral("kept")));
     f.page->copySnippet(withBlank);
     EXPECT_EQ(f.pasteboard.string(), QStringLiteral("kept"));
@@ -227,11 +236,26 @@ TEST(TextPageV2Test, TheSectionMenuAndTheRouterOpenTheSheets) {
         if (!item.isInline) {
             f.page->page().choose(item);
             EXPECT_TRUE(f.openSheet().has_value()) << item.title.toStdString();
+            if (item.title == QStringLiteral("Manage texts")) {
+                ASSERT_NE(f.page->page().sheetFrame(), nullptr);
+                EXPECT_NE(f.page->page().sheetFrame()->findChild<SnippetsView*>(), nullptr)
+                    << "the saved texts' sheet shows the view the shell makes";
+            }
         }
     f.page->page().setSheet(std::nullopt);
     f.router.setModule(TalvornModule::textActions);
     EXPECT_EQ(f.openSheet(), QStringLiteral("Text in Any App"));
     EXPECT_EQ(f.router.module(), TalvornModule::snippets);
+}
+
+TEST(TextPageV2Test, WithoutTheSavedTextsViewItsSheetIsLeftOut) {
+    PageFixture f(std::nullopt, platform::ColorScheme::light, false);
+    f.add(QStringLiteral("Greeting"), QStringLiteral("Hello {{input:name}}"));
+    for (const V3SectionItem& item : f.page->page().sections())
+        EXPECT_NE(item.title, QStringLiteral("Manage texts"));
+    f.page->copySnippet(f.texts.texts().first());
+    EXPECT_EQ(f.library.requestedSnippetID(), f.texts.texts().first().id) << "the request still reaches the library";
+    EXPECT_EQ(f.openSheet(), std::nullopt);
 }
 
 TEST(TextPageV2Test, TheShotsOfThePage) {
