@@ -3,8 +3,10 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DefaultWindowShortcuts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleCapability.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleEnums.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleState.cpp
@@ -19,6 +21,7 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProcessApplication.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessMetric.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecordJson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SavedFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SavedWindowRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SettingsSection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfError.cpp
@@ -31,6 +34,9 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceFollowing.h
   ${CMAKE_CURRENT_LIST_DIR}/CameraPreviewing.h
   ${CMAKE_CURRENT_LIST_DIR}/DiskImageInstalling.h
+  ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceFailure.h
+  ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceScanning.h
+  ${CMAKE_CURRENT_LIST_DIR}/FolderAccessing.h
   ${CMAKE_CURRENT_LIST_DIR}/KeepAwakeSessions.h
   ${CMAKE_CURRENT_LIST_DIR}/ModuleDirectory.h
   ${CMAKE_CURRENT_LIST_DIR}/MonitorBrightness.h

@@ -1,9 +1,9 @@
 #include "TALVORN/automation/modeldata/ModelDataController.h"
 
 #include "TALVORN/automation/modeldata/ModelStoreLocator.h"
-#include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
-#include "TALVORN/files/favorites/FolderFavoritesError.h"
+#include "TALVORN/vocabulary/DiskSpaceScanning.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderFavoritesError.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QFileInfo>

@@ -15,7 +15,7 @@ namespace platform {
 class Defaults;
 }
 
-class DiskSpaceScanner;
+class DiskSpaceScanning;
 class FolderAccessing;
 class ModelStoreLocator;
 
@@ -30,7 +30,7 @@ public:
 
     struct Dependencies {
         platform::Defaults& defaults;
-        std::shared_ptr<DiskSpaceScanner> scanner;
+        std::shared_ptr<DiskSpaceScanning> scanner;
         std::shared_ptr<FolderAccessing> access;
         std::shared_ptr<ModelStoreLocator> locator;
         // Shows a file in the file manager.

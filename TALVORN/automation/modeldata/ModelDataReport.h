@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/files/diskactivity/DiskSpaceModel.h"
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/vocabulary/DiskSpaceModel.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 
 #include <QDateTime>
 #include <QList>

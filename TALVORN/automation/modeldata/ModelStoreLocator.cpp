@@ -2,9 +2,9 @@
 
 #include "platform/files/FileDescriptor.h"
 
-#include "TALVORN/files/diskactivity/DiskSpaceModel.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
-#include "TALVORN/files/favorites/FolderFavoritesError.h"
+#include "TALVORN/vocabulary/DiskSpaceModel.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderFavoritesError.h"
 #include "platform/files/MountTable.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "TALVORN/files/diskactivity/DiskSpaceController.h"
 
-#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/diskactivity/FolderReadAhead.h"
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
 #include "TALVORN/output/FileOps.h"
 
 #include <QFile>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/diskactivity/DiskSpaceModel.h"
-#include "TALVORN/files/favorites/FolderFavoritesError.h"
+#include "TALVORN/vocabulary/DiskSpaceScanning.h"
 
 #include <expected>
 #include <functional>
@@ -15,28 +14,12 @@ namespace talvorn {
 class FileOps;
 class FolderAccessing;
 
-// Why a disk space scan gave no result: the analyser's own error, a folder reference that could not be
-// resolved, or the request was withdrawn.
-struct DiskSpaceFailure {
-    enum class Kind { diskSpace, folder, cancelled };
-    Kind kind = Kind::cancelled;
-    DiskSpaceError error = DiskSpaceError::cannotReadFolder;
-    FolderFavoritesError folder = FolderFavoritesError::unavailable;
-
-    static DiskSpaceFailure of(DiskSpaceError error) { return {Kind::diskSpace, error, {}}; }
-    static DiskSpaceFailure of(FolderFavoritesError folder) {
-        return folder == FolderFavoritesError::cancelled ? DiskSpaceFailure{} : DiskSpaceFailure{Kind::folder, {}, folder};
-    }
-    bool isCancelled() const { return kind == Kind::cancelled; }
-    friend bool operator==(const DiskSpaceFailure&, const DiskSpaceFailure&) = default;
-};
-
 // Measures one folder or disk root from its metadata alone: totals in logical and allocated bytes,
 // totals per content category, and the candidates for the largest files and folders. Never opens a
 // file, never follows a link, never enters another mounted filesystem. One scan at a time per
 // instance, on a worker thread of the caller's, with folders read ahead on threads of its own; keeps
 // nothing between scans.
-class DiskSpaceScanner final {
+class DiskSpaceScanner final : public DiskSpaceScanning {
 public:
     struct Limits {
         qint64 entries = 100000;
@@ -46,7 +29,6 @@ public:
         // walk). One reads them only as the walk reaches them.
         int threads = 0;
     };
-    using Progress = std::function<void(const DiskSpaceProgress&)>;
     using Locality = std::function<std::optional<bool>(const QString& path)>;
     struct Dependencies {
         std::shared_ptr<FolderAccessing> access;
@@ -60,7 +42,7 @@ public:
     explicit DiskSpaceScanner(Dependencies dependencies);
 
     std::expected<DiskSpaceSnapshot, DiskSpaceFailure> scan(const SavedFolderReference& reference, const Progress& progress,
-                                                            std::stop_token stop = {}) const;
+                                                            std::stop_token stop = {}) const override;
     // Cuts a candidate list to the entries that can still rank under either metric.
     static QList<DiskSpaceEntry> trimLargest(const QList<DiskSpaceEntry>& entries, qint64 limit);
     const std::shared_ptr<FolderAccessing>& access() const { return m_deps.access; }

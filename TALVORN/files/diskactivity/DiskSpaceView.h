@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/diskactivity/DiskSpaceModel.h"
+#include "TALVORN/vocabulary/DiskSpaceModel.h"
 #include "TALVORN/kit/KitPanelPieces.h"
 
 #include <QWidget>

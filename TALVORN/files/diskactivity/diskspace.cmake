@@ -2,7 +2,6 @@
 # output layer's descriptor calls.
 list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceController.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceScanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceView.cpp
 )

@@ -1,6 +1,6 @@
 #include "TALVORN/files/duplicates/DuplicateController.h"
 
-#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
 #include "TALVORN/output/FileOps.h"
 #include "TALVORN/kit/FileByteCount.h"
 #include "TALVORN/kit/FolderPanel.h"

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "TALVORN/files/favorites/FolderFavoritesError.h"
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/kit/FinderTextOrder.h"
+#include "TALVORN/vocabulary/FolderFavoritesError.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 
 #include <QDateTime>
 #include <QList>
@@ -132,10 +133,5 @@ struct DuplicateFailure {
     QString message() const;
     friend bool operator==(const DuplicateFailure&, const DuplicateFailure&) = default;
 };
-
-// The finder's text order: canonically equivalent texts are equal, others compare by Unicode scalar
-// values; neither locale-aware nor case-insensitive.
-int compareDuplicateText(const QString& a, const QString& b);
-bool duplicateTextLess(const QString& a, const QString& b);
 
 } // namespace talvorn

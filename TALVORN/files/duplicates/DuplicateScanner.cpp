@@ -3,7 +3,7 @@
 #include "TALVORN/files/duplicates/DuplicateFolderListing.h"
 #include "TALVORN/files/duplicates/DuplicateReadAhead.h"
 #include "TALVORN/files/duplicates/DuplicateReadSupport.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
 #include "TALVORN/output/FileOps.h"
 #include "platform/files/MountTable.h"
 

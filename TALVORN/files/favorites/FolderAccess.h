@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
 
 #include <chrono>
 

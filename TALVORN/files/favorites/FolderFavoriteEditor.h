@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/files/favorites/FolderFavoritesError.h"
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/vocabulary/FolderFavoritesError.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 
 #include <QByteArray>
 #include <QList>

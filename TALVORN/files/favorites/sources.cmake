@@ -1,6 +1,4 @@
 list(APPEND FILES_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesError.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SavedFolder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderFavoritesArchive.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableFavorite.cpp

@@ -1,6 +1,6 @@
 #include "TALVORN/files/shelf/ShelfArchive.h"
 
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

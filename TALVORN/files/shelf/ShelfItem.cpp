@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/shelf/ShelfWebLink.h"
 
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 
 #include <cmath>
 

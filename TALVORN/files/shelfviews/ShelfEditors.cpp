@@ -1,6 +1,6 @@
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
 
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 #include "TALVORN/files/shelf/ShelfArchive.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/kit/KitSegmentedControl.h"

@@ -2,7 +2,7 @@
 
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/favorites/FolderManagerView.h"
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 #include "TALVORN/files/shelf/DropBoxSection.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/files/shelfviews/ShelfEditors.h"

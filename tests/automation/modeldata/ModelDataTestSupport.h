@@ -3,7 +3,7 @@
 #include "TALVORN/automation/modeldata/ModelDataController.h"
 #include "TALVORN/automation/modeldata/ModelStoreLocator.h"
 #include "TALVORN/files/diskactivity/DiskSpaceScanner.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
 #include "TALVORN/output/FileOpsLinux.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"

@@ -1,8 +1,8 @@
 #include "TALVORN/automation/modeldata/ModelStoreLocator.h"
 
-#include "TALVORN/files/diskactivity/DiskSpaceModel.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
-#include "TALVORN/files/favorites/FolderFavoritesError.h"
+#include "TALVORN/vocabulary/DiskSpaceModel.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderFavoritesError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
-#include "TALVORN/files/favorites/FolderAccessing.h"
+#include "TALVORN/vocabulary/FolderAccessing.h"
 #include "TALVORN/output/FileOpsLinux.h"
 
 #include <QDir>

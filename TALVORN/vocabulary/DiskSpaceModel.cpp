@@ -1,7 +1,7 @@
-#include "TALVORN/files/diskactivity/DiskSpaceModel.h"
+#include "TALVORN/vocabulary/DiskSpaceModel.h"
 
-#include "TALVORN/files/duplicates/DuplicateModel.h"
 #include "TALVORN/kit/FileByteCount.h"
+#include "TALVORN/kit/FinderTextOrder.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "TALVORN/files/favorites/FolderFavoritesError.h"
+#include "TALVORN/vocabulary/FolderFavoritesError.h"
 
 namespace talvorn {
 

@@ -1,4 +1,4 @@
-#include "TALVORN/files/favorites/SavedFolder.h"
+#include "TALVORN/vocabulary/SavedFolder.h"
 
 #include <QTextBoundaryFinder>
 
