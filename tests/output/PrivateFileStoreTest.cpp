@@ -19,6 +19,7 @@ namespace talvorn {
 namespace {
 
 using Kind = PrivateStoreError::Kind;
+using testing::temporaryFolder;
 
 QByteArray contents(const QString& path)
 {
