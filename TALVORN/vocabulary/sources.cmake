@@ -45,6 +45,9 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OCRImageReceiving.h
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileAccessing.h
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileReference.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfHandOff.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfHandOffItem.h
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfHandOffReceipt.h
   ${CMAKE_CURRENT_LIST_DIR}/ProcessListing.h
   ${CMAKE_CURRENT_LIST_DIR}/SavedTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h

@@ -6,4 +6,5 @@ list(APPEND FILES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FileToolRunnerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderScanRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HiddenOutputFileTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PrivateFileStoreTest.cpp
 )

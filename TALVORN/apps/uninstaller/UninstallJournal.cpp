@@ -1,7 +1,5 @@
 #include "TALVORN/apps/uninstaller/UninstallJournal.h"
 
-#include "TALVORN/clipboard/store/ClipboardFileStore.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
@@ -27,12 +25,14 @@ bool withinPathLimit(const QString& path) {
 
 } // namespace
 
-UninstallJournal::UninstallJournal(std::unique_ptr<ClipboardStoring> storage) : m_storage(std::move(storage)) {}
+UninstallJournal::UninstallJournal(std::unique_ptr<PrivateFileStore> storage) : m_storage(std::move(storage)) {}
+
+std::unique_ptr<PrivateFileStore> UninstallJournal::makeStore(const QString& folder) {
+    return std::make_unique<PrivateFileStore>(folder, QStringLiteral("library-v1.json"), byteLimit);
+}
 
 std::unique_ptr<UninstallJournal> UninstallJournal::makeDefault(const QString& applicationSupport) {
-    return std::make_unique<UninstallJournal>(std::make_unique<ClipboardFileStore>(
-        applicationSupport + QStringLiteral("/Uninstaller"), QStringLiteral("library-v1.json"), std::nullopt,
-        QStringLiteral("images")));
+    return std::make_unique<UninstallJournal>(makeStore(applicationSupport + QStringLiteral("/Uninstaller")));
 }
 
 std::expected<void, UninstallError> UninstallJournal::validate(const UninstallReport& report) {
@@ -86,11 +86,7 @@ std::expected<std::optional<UninstallReport>, UninstallError> UninstallJournal::
         return fail(Code::busy);
     BusyMark mark{m_busy};
     std::lock_guard lock(m_mutex);
-    auto future = m_storage->load();
-    future.waitForFinished();
-    if (future.isCanceled() || future.resultCount() == 0)
-        return fail(Code::cancelled);
-    const auto stored = future.result();
+    const auto stored = m_storage->load();
     if (!stored)
         return fail(Code::journal);
     if (!*stored) {
@@ -119,11 +115,7 @@ std::expected<void, UninstallError> UninstallJournal::save(const std::optional<U
     const QByteArray bytes = encode(report);
     if (bytes.size() > byteLimit)
         return fail(Code::journal);
-    auto future = m_storage->save(bytes, m_revision);
-    future.waitForFinished();
-    if (future.isCanceled() || future.resultCount() == 0)
-        return fail(Code::cancelled);
-    const auto saved = future.result();
+    const auto saved = m_storage->save(bytes, m_revision);
     if (!saved)
         return fail(Code::journal);
     m_revision = saved->revision;

@@ -4,7 +4,7 @@
 #include "TALVORN/clipboard/records/ClipboardShelfItems.h"
 #include "TALVORN/clipboard/records/ClipboardShelfReviewView.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
-#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/vocabulary/ShelfHandOff.h"
 
 #include <QDateTime>
 
@@ -28,7 +28,7 @@ ClipboardShelfReviewView* ClipboardShelfButton::reviewSheet() const {
 }
 
 std::expected<ClipboardShelfReview, QString> ClipboardShelfButton::prepare(ClipboardController& controller,
-                                                                           ShelfController& shelf,
+                                                                           ShelfHandOff& shelf,
                                                                            const QList<QUuid>& ids) {
     controller.pauseHistory();
     const auto failed = [&](const QString& text) {
@@ -38,10 +38,10 @@ std::expected<ClipboardShelfReview, QString> ClipboardShelfButton::prepare(Clipb
     const auto selection = controller.makeSelection(ids);
     if (!selection)
         return failed(selection.error().message);
-    const auto items = makeShelfItems(selection->entries, double(QDateTime::currentSecsSinceEpoch()));
+    const auto items = makeShelfItems(shelf, selection->entries, double(QDateTime::currentSecsSinceEpoch()));
     if (!items)
         return failed(items.error());
-    const auto receipt = shelf.outputDestinationReceipt();
+    const auto receipt = shelf.handOffReceipt();
     if (!receipt)
         return failed(receipt.error().message);
     return ClipboardShelfReview{QUuid::createUuid(), *selection, *receipt, items->size()};

@@ -24,7 +24,7 @@ public:
     // paused with a resume pending, the records chosen, the items counted and the Shelf's snapshot
     // taken. On failure the pending resume is honoured and the sentence to show is given.
     static std::expected<ClipboardShelfReview, QString>
-    prepare(ClipboardController& controller, ShelfController& shelf, const QList<QUuid>& ids);
+    prepare(ClipboardController& controller, ShelfHandOff& shelf, const QList<QUuid>& ids);
 
     // Ready, at least one id, and every id a record that is not an image.
     bool canPrepare() const override;

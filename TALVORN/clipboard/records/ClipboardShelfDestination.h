@@ -4,13 +4,13 @@
 
 namespace talvorn {
 
-class ShelfController;
+class ShelfHandOff;
 
-// The Shelf as the clipboard's hand-off reaches it: its controller, how to switch the Shelf module on,
+// The Shelf as the clipboard's hand-off reaches it: its hand-off, how to switch the Shelf module on,
 // and how to bring the main window to the Shelf page once items were added. Filled in by the
 // application model.
 struct ClipboardShelfDestination {
-    ShelfController* shelf = nullptr;
+    ShelfHandOff* shelf = nullptr;
     std::function<void()> enable;
     std::function<void()> showShelf;
 };

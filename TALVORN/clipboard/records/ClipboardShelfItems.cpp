@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/records/ClipboardShelfItems.h"
 
 #include "TALVORN/vocabulary/ShelfError.h"
+#include "TALVORN/vocabulary/ShelfHandOff.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -15,9 +16,9 @@ QString cut(const QString& title) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, title);
     qsizetype count = 0;
     qsizetype end = 0;
-    while (count < ShelfItem::titleLimit && (end = finder.toNextBoundary()) >= 0)
+    while (count < ShelfHandOffItem::titleLimit && (end = finder.toNextBoundary()) >= 0)
         ++count;
-    return count < ShelfItem::titleLimit ? title : title.left(end);
+    return count < ShelfHandOffItem::titleLimit ? title : title.left(end);
 }
 
 QString fileName(const QString& path) {
@@ -29,7 +30,8 @@ QString fileName(const QString& path) {
 
 } // namespace
 
-std::expected<QList<ShelfItem>, QString> makeShelfItems(const QList<ClipboardEntry>& records, double addedAt) {
+std::expected<QList<ShelfHandOffItem>, QString> makeShelfItems(const ShelfHandOff& shelf, const QList<ClipboardEntry>& records,
+                                                               double addedAt) {
     const QString changed = ClipboardError::of(ClipboardError::Kind::changed).message;
     if (records.isEmpty())
         return std::unexpected(changed);
@@ -41,9 +43,9 @@ std::expected<QList<ShelfItem>, QString> makeShelfItems(const QList<ClipboardEnt
     }
     if (ids.size() != records.size())
         return std::unexpected(changed);
-    QList<ShelfItem> items;
-    const auto make = [&](QString title, ShelfItem::Payload payload) {
-        items.append(ShelfItem{QUuid::createUuid(), cut(title), std::move(payload), addedAt, std::nullopt});
+    QList<ShelfHandOffItem> items;
+    const auto make = [&](QString title, ShelfHandOffItem::Payload payload) {
+        items.append(ShelfHandOffItem{cut(title), std::move(payload), addedAt});
     };
     for (const ClipboardEntry& record : records) {
         if (const QString* text = record.payload.asText())
@@ -55,11 +57,11 @@ std::expected<QList<ShelfItem>, QString> makeShelfItems(const QList<ClipboardEnt
                 make(fileName(reference.lastKnownPath), reference);
         else
             return std::unexpected(ClipboardError::of(ClipboardError::Kind::shelfType).message);
-        if (items.size() > ShelfItem::itemLimit)
+        if (items.size() > ShelfHandOffItem::itemLimit)
             return std::unexpected(ShelfError::full().message);
     }
-    for (const ShelfItem& item : items)
-        if (!item.isValid())
+    for (const ShelfHandOffItem& item : items)
+        if (!shelf.acceptsItem(item))
             return std::unexpected(ShelfError::invalidItem().message);
     return items;
 }

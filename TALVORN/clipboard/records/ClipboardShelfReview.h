@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/clipboard/store/ClipboardSelection.h"
-#include "TALVORN/files/shelf/ShelfOutputDestinationReceipt.h"
+#include "TALVORN/vocabulary/ShelfHandOffReceipt.h"
 
 #include <QUuid>
 
@@ -12,7 +12,7 @@ namespace talvorn {
 struct ClipboardShelfReview {
     QUuid id;
     ClipboardSelection source;
-    ShelfOutputDestinationReceipt destination;
+    ShelfHandOffReceipt destination;
     qsizetype itemCount = 0;
 };
 

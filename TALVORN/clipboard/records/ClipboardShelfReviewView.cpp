@@ -4,7 +4,7 @@
 #include "TALVORN/clipboard/records/ClipboardShelfItems.h"
 #include "TALVORN/clipboard/store/ClipboardKind.h"
 #include "TALVORN/clipboard/store/ClipboardProcessing.h"
-#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/vocabulary/ShelfHandOff.h"
 #include "TALVORN/kit/CountedNoun.h"
 
 #include <QComboBox>
@@ -31,8 +31,8 @@ bool holdsAll(const ClipboardLibrary& library, const QList<ClipboardEntry>& reco
 // it and with nothing in between, the clipboard and the Shelf checked again and the items added.
 // The clipboard module must still be on; watching history is not needed (the hand-off paused it).
 ClipboardAsync<Done> transferRecordsToShelf(QPointer<ClipboardController> self, std::weak_ptr<ClipboardJob> job,
-                                            ClipboardSelection source, QPointer<ShelfController> shelf,
-                                            QList<ShelfItem> items, ShelfOutputDestinationReceipt destination,
+                                            ClipboardSelection source, QPointer<ShelfHandOff> shelf,
+                                            QList<ShelfHandOffItem> items, ShelfHandOffReceipt destination,
                                             QUuid collection, std::function<void()> enable,
                                             std::function<void()> success) {
     auto pending = clipboardWait(self->processor().checkEntries(source.entries));
@@ -49,7 +49,7 @@ ClipboardAsync<Done> transferRecordsToShelf(QPointer<ClipboardController> self, 
         co_return std::unexpected(ClipboardError::of(Kind::changed));
     if (!shelf)
         co_return std::unexpected(ClipboardError::passedOn(ShelfError::destinationChanged().message));
-    if (const auto added = shelf->addReviewed(items, destination, collection, enable); !added)
+    if (const auto added = shelf->addHandedOff(items, destination, collection, enable); !added)
         co_return std::unexpected(ClipboardError::passedOn(added.error().message));
     self->publishMessage(QObject::tr("Added %1 to Shelf. Clipboard records were kept.").arg(countedNoun(items.size(), QObject::tr("item"))));
     success();
@@ -99,7 +99,7 @@ ClipboardShelfReviewView::ClipboardShelfReviewView(ClipboardShelfReview review, 
     m_picker = new QComboBox(this);
     m_picker->setAccessibleName(tr("Shelf Collection"));
     m_picker->addItem(tr("Choose a Collection"));
-    for (const ShelfCollection& collection : m_review.destination.collections)
+    for (const ShelfHandOffReceipt::Collection& collection : m_review.destination.collections)
         m_picker->addItem(collection.name, collection.id);
     layout->addWidget(m_picker);
     connect(m_picker, &QComboBox::activated, this, [this](int index) {
@@ -116,7 +116,7 @@ ClipboardShelfReviewView::ClipboardShelfReviewView(ClipboardShelfReview review, 
     addTransferControls(*layout, tr("Checking references…"),
                         m_review.destination.isEnabled ? tr("Add to Shelf") : tr("Enable and Add"));
     if (m_destination.shelf)
-        connect(m_destination.shelf, &ShelfController::changed, this, &ClipboardShelfReviewView::refresh);
+        connect(m_destination.shelf, &ShelfHandOff::changed, this, &ClipboardShelfReviewView::refresh);
 
     // The first collection of the snapshot is chosen from the start.
     if (!m_review.destination.collections.isEmpty())
@@ -153,7 +153,10 @@ void ClipboardShelfReviewView::startTransfer() {
         refresh();
         return;
     }
-    const auto items = makeShelfItems(m_review.source.entries, double(QDateTime::currentSecsSinceEpoch()));
+    // Without a Shelf the transfer itself says the destination changed.
+    std::expected<QList<ShelfHandOffItem>, QString> items = QList<ShelfHandOffItem>();
+    if (m_destination.shelf)
+        items = makeShelfItems(*m_destination.shelf, m_review.source.entries, double(QDateTime::currentSecsSinceEpoch()));
     if (!items) {
         controller.publishMessage(items.error());
         refresh();
@@ -187,8 +190,8 @@ void ClipboardShelfReviewView::refresh() {
         const int index = m_collectionID ? m_picker->findData(*m_collectionID) : 0;
         m_picker->setCurrentIndex(std::max(0, index));
     }
-    const ShelfCollection* chosen = nullptr;
-    for (const ShelfCollection& collection : m_review.destination.collections)
+    const ShelfHandOffReceipt::Collection* chosen = nullptr;
+    for (const ShelfHandOffReceipt::Collection& collection : m_review.destination.collections)
         if (m_collectionID && collection.id == *m_collectionID)
             chosen = &collection;
     m_keeps->setVisible(chosen);

@@ -1,6 +1,5 @@
 #include "TALVORN/clipboard/store/ClipboardFileStore.h"
 
-#include "TALVORN/clipboard/store/ClipboardDigest.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
 #include "platform/files/FileWriting.h"
 #include "platform/paths/Paths.h"
@@ -12,9 +11,6 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
-#include <unistd.h>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +18,80 @@ namespace talvorn {
 namespace {
 
 using Kind = ClipboardError::Kind;
-using Files = ClipboardStoreFiles;
+using Files = PrivateStoreFiles;
+using PlainKind = PrivateStoreError::Kind;
 
 std::unexpected<ClipboardError> fail(Kind kind)
 {
     return std::unexpected(ClipboardError::of(kind));
+}
+
+// The private store's failure in the clipboard's own sentence.
+ClipboardError clipboardError(const PrivateStoreError& error)
+{
+    switch (error.kind) {
+    case PlainKind::storage:
+        return ClipboardError::of(Kind::storage);
+    case PlainKind::unreadable:
+        return ClipboardError::of(Kind::library);
+    case PlainKind::changed:
+        return ClipboardError::of(Kind::changed);
+    case PlainKind::full:
+        return ClipboardError::of(Kind::full);
+    case PlainKind::identityUnavailable:
+        return ClipboardError::of(Kind::identityUnavailable);
+    case PlainKind::cancelled:
+        return ClipboardError::of(Kind::cancelled);
+    case PlainKind::passedOn:
+        break;
+    }
+    return ClipboardError::passedOn(error.message);
+}
+
+std::unexpected<ClipboardError> lift(const PrivateStoreError& error)
+{
+    return std::unexpected(clipboardError(error));
+}
+
+std::unexpected<PrivateStoreError> plainFailure(PlainKind kind)
+{
+    return std::unexpected(PrivateStoreError::of(kind));
+}
+
+ClipboardStorageRevision clipboardRevision(const PrivateFileStore::Revision& revision)
+{
+    return {revision.stamp, revision.digest};
+}
+
+std::optional<PrivateFileStore::Revision> plainRevision(const ClipboardStoring::Revision& revision)
+{
+    if (!revision)
+        return std::nullopt;
+    return PrivateFileStore::Revision{revision->stamp, revision->digest};
+}
+
+// The store's points of a save under the clipboard's names for them.
+ClipboardFileStore::Step clipboardStep(PrivateFileStore::Step step)
+{
+    using Plain = PrivateFileStore::Step;
+    using Step = ClipboardFileStore::Step;
+    switch (step) {
+    case Plain::afterLock:
+        return Step::afterLock;
+    case Plain::afterTempCreate:
+        return Step::afterTempCreate;
+    case Plain::midTempWrite:
+        return Step::midTempWrite;
+    case Plain::afterTempSync:
+        return Step::afterTempSync;
+    case Plain::beforeRename:
+        return Step::beforeRename;
+    case Plain::afterRename:
+        return Step::afterRename;
+    case Plain::afterDirectorySync:
+        break;
+    }
+    return Step::afterDirectorySync;
 }
 
 QByteArray encoded(const QString& name)
@@ -42,55 +107,6 @@ QByteArray recoveryFileName(const QString& uuid)
 QByteArray recoveryImagesName(const QString& uuid)
 {
     return encoded(QStringLiteral("recovery-") + uuid + QStringLiteral("-images"));
-}
-
-// A rename that never replaces what is already at the new name (a recovery copy, or an images folder
-// made meanwhile). File systems without RENAME_NOREPLACE fall back to a check, then a plain rename.
-bool renameWithoutReplacing(int folderFd, const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    struct stat existing {};
-    if (::fstatat(folderFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::renameat(folderFd, from.constData(), folderFd, to.constData()) == 0;
-}
-
-bool revisionsMatch(const ClipboardStoring::Revision& expected, const ClipboardStoring::Revision& current)
-{
-    return expected == current;
-}
-
-ClipboardStoring::Revision revisionOf(const std::optional<Files::ReadFile>& file)
-{
-    if (!file)
-        return std::nullopt;
-    return ClipboardStorageRevision{file->stamp, ClipboardDigest::sha256(file->bytes)};
-}
-
-// The names in an open folder, as raw bytes, "." and ".." left out.
-QList<QByteArray> listFolder(int folderFd)
-{
-    QList<QByteArray> names;
-    const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return names;
-    DIR* directory = ::fdopendir(listing);
-    if (!directory) {
-        ::close(listing);
-        return names;
-    }
-    while (const dirent* entry = ::readdir(directory)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(directory);
-    return names;
 }
 
 } // namespace
@@ -112,8 +128,13 @@ ClipboardFileStore::ClipboardFileStore(QString directory, QString name, std::opt
     , m_name(std::move(name))
     , m_legacyName(std::move(legacyName))
     , m_imagesName(std::move(imagesName))
+    , m_file(m_directory, m_name, fileByteLimit)
 {
     m_executor.setMaxThreadCount(1);
+    m_file.setFoundHook([this](int folderFd, const QByteArray& current, bool holdingLock) {
+        restoreSetAsideImages(folderFd, current, holdingLock);
+    });
+    m_file.setStepHook([this](PrivateFileStore::Step step) { reach(clipboardStep(step)); });
 }
 
 ClipboardFileStore::~ClipboardFileStore()
@@ -219,71 +240,40 @@ QFuture<void> ClipboardFileStore::pruneImages(QSet<QString> keep)
     return QtConcurrent::run(&m_executor, [this, keep = std::move(keep)] { deleteOldImages(keep); });
 }
 
-std::expected<std::optional<ClipboardStoreFiles::Descriptor>, ClipboardError>
+std::expected<std::optional<PrivateStoreFiles::Descriptor>, ClipboardError>
 ClipboardFileStore::openStore(bool create, const Cancelled& cancelled) const
 {
-    if (cancelled && cancelled())
-        return fail(Kind::cancelled);
-    if (!m_directory.startsWith(QLatin1Char('/')))
-        return fail(Kind::storage);
-    if (!Files::statusOfPath(m_directory)) {
-        if (errno != ENOENT)
-            return fail(Kind::storage);
-        if (!create)
-            return std::optional<Descriptor>();
-        if (auto made = Files::makeFolders(m_directory); !made)
-            return std::unexpected(made.error());
-    }
-    auto folder = Files::openFolder(m_directory);
+    auto folder = m_file.openFolder(create, cancelled);
     if (!folder)
-        return std::unexpected(folder.error());
-    if (!*folder)
-        return fail(Kind::storage);
-    return folder;
+        return lift(folder.error());
+    return std::move(*folder);
 }
 
 std::expected<std::optional<ClipboardStoredData>, ClipboardError>
 ClipboardFileStore::loadFile(const QString& fileName, const Cancelled& cancelled) const
 {
+    if (fileName == m_name) {
+        auto stored = m_file.load(cancelled);
+        if (!stored)
+            return lift(stored.error());
+        if (!*stored)
+            return std::nullopt;
+        return ClipboardStoredData{(*stored)->data, clipboardRevision((*stored)->revision)};
+    }
     auto folder = openStore(false, cancelled);
     if (!folder)
         return std::unexpected(folder.error());
     if (!*folder)
         return std::nullopt;
     const int folderFd = (*folder)->get();
-    if (fileName == m_name)
-        removeLeftoverTemporaries(folderFd);
     auto file = Files::readFile(folderFd, encoded(fileName), fileByteLimit, cancelled);
     if (!file)
-        return std::unexpected(file.error());
-    if (*file && fileName == m_name)
-        restoreSetAsideImages(folderFd, (*file)->bytes, false);
+        return lift(file.error());
     if (auto same = Files::checkFolderIdentity(folderFd, m_directory); !same)
-        return std::unexpected(same.error());
+        return lift(same.error());
     if (!*file)
         return std::nullopt;
-    return ClipboardStoredData{(*file)->bytes, *revisionOf(*file)};
-}
-
-void ClipboardFileStore::removeLeftoverTemporaries(int folderFd) const
-{
-    // A commit killed before its rename leaves its new file behind: plain history text that neither
-    // clearing nor expiry would ever reach. Only under the lock, so a live writer's file is never taken.
-    auto lock = Files::takeLock(folderFd);
-    if (!lock)
-        return; // a writer is at work; the next load tries again
-    const QByteArray prefix = ".new-";
-    bool removed = false;
-    for (const QByteArray& entry : listFolder(folderFd)) {
-        if (!entry.startsWith(prefix) || entry.size() != prefix.size() + 36)
-            continue;
-        const auto status = Files::statusAt(folderFd, entry);
-        if (!status || !Files::isPrivateFile(*status))
-            continue;
-        removed = ::unlinkat(folderFd, entry.constData(), 0) == 0 || removed;
-    }
-    if (removed)
-        platform::FileWriting::syncFolder(folderFd);
+    return ClipboardStoredData{(*file)->bytes, {(*file)->stamp, PrivateFileStore::digest((*file)->bytes)}};
 }
 
 void ClipboardFileStore::restoreSetAsideImages(int folderFd, const QByteArray& current, bool holdingLock) const
@@ -294,7 +284,7 @@ void ClipboardFileStore::restoreSetAsideImages(int folderFd, const QByteArray& c
     const QByteArray prefix = "recovery-", suffix = "-images";
     QByteArray chosen;
     ArchiveStamp chosenStamp;
-    for (const QByteArray& entry : listFolder(folderFd)) {
+    for (const QByteArray& entry : Files::listFolder(folderFd)) {
         if (!entry.startsWith(prefix) || !entry.endsWith(suffix)
             || entry.size() != prefix.size() + 36 + suffix.size())
             continue;
@@ -322,7 +312,7 @@ void ClipboardFileStore::restoreSetAsideImages(int folderFd, const QByteArray& c
             return; // a writer is at work; the next load or save tries again
         lock = std::move(*taken);
     }
-    if (renameWithoutReplacing(folderFd, chosen, images))
+    if (Files::renameWithoutReplacing(folderFd, chosen, images))
         platform::FileWriting::syncFolder(folderFd);
 }
 
@@ -332,120 +322,45 @@ std::expected<ClipboardSavedData, ClipboardError> ClipboardFileStore::commit(con
                                                                              Descriptor& replaced,
                                                                              const Cancelled& cancelled) const
 {
-    if (bytes.size() > fileByteLimit)
-        return fail(Kind::full);
-    auto opened = openStore(true, cancelled);
-    if (!opened)
-        return std::unexpected(opened.error());
-    Descriptor folder = std::move(**opened);
-    const int folderFd = folder.get();
-    auto lock = Files::takeLock(folderFd);
-    if (!lock)
-        return std::unexpected(lock.error());
-    reach(Step::afterLock);
-
-    const QByteArray name = encoded(m_name);
-    auto current = Files::readFile(folderFd, name, fileByteLimit, cancelled);
-    if (!current)
-        return std::unexpected(current.error());
-    if (*current)
-        restoreSetAsideImages(folderFd, (**current).bytes, true);
-    const Revision currentRevision = revisionOf(*current);
-    if (!revisionsMatch(expected, currentRevision))
-        return fail(Kind::changed);
-
     const QByteArray images = encoded(m_imagesName);
     QByteArray setAside;
+    PrivateFileStore::SaveSteps steps;
     if (keepRecoveryCopy) {
-        if (!*current)
-            return fail(Kind::changed);
-        const QString uuid = Files::newUuidText();
-        const QByteArray recoveryName = recoveryFileName(uuid);
-        auto recovery = Files::createNew(folderFd, recoveryName);
-        if (!recovery)
-            return std::unexpected(recovery.error());
-        reach(Step::afterRecoveryCreate);
-        auto written = Files::writeAll(recovery->get(), (**current).bytes, cancelled);
-        if (!written || ::fsync(recovery->get()) != 0 || !platform::FileWriting::syncFolder(folderFd)) {
-            recovery->close();
-            ::unlinkat(folderFd, recoveryName.constData(), 0);
-            return std::unexpected(written ? ClipboardError::of(Kind::storage) : written.error());
-        }
-        reach(Step::afterRecoveryWrite);
-        const QByteArray aside = recoveryImagesName(uuid);
-        if (renameWithoutReplacing(folderFd, images, aside))
-            setAside = aside;
-        else if (errno != ENOENT)
-            return fail(Kind::storage);
-        reach(Step::afterImagesMoved);
+        steps.prepare = [&](int folderFd,
+                            const std::optional<QByteArray>& current) -> std::expected<void, PrivateStoreError> {
+            if (!current)
+                return plainFailure(PlainKind::changed);
+            const QString uuid = Files::newUuidText();
+            const QByteArray recoveryName = recoveryFileName(uuid);
+            auto recovery = Files::createNew(folderFd, recoveryName);
+            if (!recovery)
+                return std::unexpected(recovery.error());
+            reach(Step::afterRecoveryCreate);
+            auto written = Files::writeAll(recovery->get(), *current, cancelled);
+            if (!written || ::fsync(recovery->get()) != 0 || !platform::FileWriting::syncFolder(folderFd)) {
+                recovery->close();
+                ::unlinkat(folderFd, recoveryName.constData(), 0);
+                return std::unexpected(written ? PrivateStoreError::of(PlainKind::storage) : written.error());
+            }
+            reach(Step::afterRecoveryWrite);
+            const QByteArray aside = recoveryImagesName(uuid);
+            if (Files::renameWithoutReplacing(folderFd, images, aside))
+                setAside = aside;
+            else if (errno != ENOENT)
+                return plainFailure(PlainKind::storage);
+            reach(Step::afterImagesMoved);
+            return {};
+        };
+        // Set-aside images come back when the save fails before its rename.
+        steps.undo = [&](int folderFd) {
+            if (!setAside.isEmpty())
+                Files::renameWithoutReplacing(folderFd, setAside, images);
+        };
     }
-
-    const QByteArray temporaryName = encoded(QStringLiteral(".new-") + Files::newUuidText());
-    std::optional<Descriptor> temporary;
-    QByteArray digest;
-    // Steps up to the rename; on failure the temporary file goes and set-aside images come back.
-    auto prepareAndRename = [&]() -> std::expected<void, ClipboardError> {
-        auto created = Files::createNew(folderFd, temporaryName);
-        if (!created)
-            return std::unexpected(created.error());
-        temporary = std::move(*created);
-        reach(Step::afterTempCreate);
-        auto written = Files::writeAll(temporary->get(), bytes, cancelled, [this] { reach(Step::midTempWrite); });
-        if (!written)
-            return written;
-        // The disk starts on the new bytes while their digest is computed; the fsync still waits for
-        // every one of them.
-        ::sync_file_range(temporary->get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-        digest = ClipboardDigest::sha256(bytes);
-        if (::fsync(temporary->get()) != 0)
-            return fail(Kind::storage);
-        reach(Step::afterTempSync);
-        if (cancelled && cancelled())
-            return fail(Kind::cancelled);
-        if (auto same = Files::checkFolderIdentity(folderFd, m_directory); !same)
-            return same;
-        // Compared with the bytes read under the lock rather than hashed again: the same bytes have
-        // that read's digest, and other bytes cannot match the expected digest that those matched.
-        auto again = Files::compareFile(folderFd, name, fileByteLimit, *current ? (**current).bytes : QByteArray(),
-                                        cancelled);
-        if (!again)
-            return std::unexpected(again.error());
-        Revision againRevision;
-        if (*again) {
-            if (!*current || !(**again).sameBytes)
-                return fail(Kind::changed);
-            againRevision = ClipboardStorageRevision{(**again).stamp, currentRevision->digest};
-            // Held open over the rename, so that the old file is freed only when this closes.
-            replaced = std::move((**again).file);
-        }
-        if (!revisionsMatch(expected, againRevision))
-            return fail(Kind::changed);
-        reach(Step::beforeRename);
-        if (::renameat(folderFd, temporaryName.constData(), folderFd, name.constData()) != 0)
-            return fail(Kind::storage);
-        return {};
-    };
-    if (auto renamed = prepareAndRename(); !renamed) {
-        if (temporary) {
-            temporary->close();
-            ::unlinkat(folderFd, temporaryName.constData(), 0);
-        }
-        if (!setAside.isEmpty())
-            renameWithoutReplacing(folderFd, setAside, images);
-        return std::unexpected(renamed.error());
-    }
-    reach(Step::afterRename);
-
-    // The status after the rename: renaming changes the file's status-change time, and a later load
-    // must find the very stamp handed back here.
-    const auto committed = Files::status(temporary->get());
-    if (!committed)
-        return fail(Kind::identityUnavailable);
-    const bool synced = platform::FileWriting::syncFolder(folderFd);
-    reach(Step::afterDirectorySync);
-    temporary->close();
-    ::unlinkat(folderFd, temporaryName.constData(), 0);
-    return ClipboardSavedData{{committed->stamp, digest}, synced};
+    auto saved = m_file.save(bytes, plainRevision(expected), cancelled, steps, &replaced);
+    if (!saved)
+        return lift(saved.error());
+    return ClipboardSavedData{clipboardRevision(saved->revision), saved->directorySyncConfirmed};
 }
 
 std::expected<void, ClipboardError> ClipboardFileStore::retire(const Revision& expected, bool keep,
@@ -461,7 +376,7 @@ std::expected<void, ClipboardError> ClipboardFileStore::retire(const Revision& e
     const int folderFd = (*opened)->get();
     auto lock = Files::takeLock(folderFd);
     if (!lock)
-        return std::unexpected(lock.error());
+        return lift(lock.error());
     reach(Step::legacyAfterLock);
     const QByteArray legacy = encoded(*m_legacyName);
     const auto status = Files::statusAt(folderFd, legacy);
@@ -469,7 +384,7 @@ std::expected<void, ClipboardError> ClipboardFileStore::retire(const Revision& e
         return errno == ENOENT ? std::expected<void, ClipboardError>() : fail(Kind::storage);
     if (expected && expected->stamp != status->stamp)
         return fail(Kind::changed);
-    const bool done = keep ? renameWithoutReplacing(folderFd, legacy, recoveryFileName(Files::newUuidText()))
+    const bool done = keep ? Files::renameWithoutReplacing(folderFd, legacy, recoveryFileName(Files::newUuidText()))
                            : ::unlinkat(folderFd, legacy.constData(), 0) == 0;
     if (!done)
         return fail(Kind::storage);
@@ -491,7 +406,7 @@ std::expected<void, ClipboardError> ClipboardFileStore::storeImage(const QByteAr
         return fail(Kind::storage);
     auto imagesOpened = Files::openFolderAt(folderFd, imagesName);
     if (!imagesOpened)
-        return std::unexpected(imagesOpened.error());
+        return lift(imagesOpened.error());
     if (!*imagesOpened)
         return fail(Kind::storage);
     const int imagesFd = (*imagesOpened)->get();
@@ -517,10 +432,12 @@ std::expected<void, ClipboardError> ClipboardFileStore::storeImage(const QByteAr
     const QByteArray temporaryName = encoded(QStringLiteral(".new-") + Files::newUuidText());
     auto temporary = Files::createNew(imagesFd, temporaryName);
     if (!temporary)
-        return std::unexpected(temporary.error());
+        return lift(temporary.error());
     reach(Step::imageAfterTempCreate);
     auto written = Files::writeAll(temporary->get(), content, cancelled, [this] { reach(Step::imageMidWrite); });
-    std::expected<void, ClipboardError> outcome = written;
+    std::expected<void, ClipboardError> outcome;
+    if (!written)
+        outcome = lift(written.error());
     if (outcome && ::fsync(temporary->get()) != 0)
         outcome = fail(Kind::storage);
     if (outcome)
@@ -552,13 +469,13 @@ std::expected<QByteArray, ClipboardError> ClipboardFileStore::fetchImage(const Q
         return fail(Kind::storage);
     auto images = Files::openFolderAt((*opened)->get(), encoded(m_imagesName));
     if (!images)
-        return std::unexpected(images.error());
+        return lift(images.error());
     if (!*images)
         return fail(Kind::storage);
     const qint64 limit = image.byteCount + (key ? sealOverhead : 0);
     auto file = Files::readFile((*images)->get(), encoded(fileName), limit, cancelled);
     if (!file)
-        return std::unexpected(file.error());
+        return lift(file.error());
     if (!*file)
         return fail(Kind::storage);
     return ClipboardProcessor::openImageData((*file)->bytes, key, image);
@@ -576,7 +493,7 @@ std::expected<void, ClipboardError> ClipboardFileStore::checkImages(const QHash<
         return fail(Kind::library);
     auto images = Files::openFolderAt((*opened)->get(), encoded(m_imagesName));
     if (!images)
-        return std::unexpected(images.error());
+        return lift(images.error());
     if (!*images)
         return fail(Kind::library);
     for (auto it = expectedSizes.constBegin(); it != expectedSizes.constEnd(); ++it) {
@@ -589,7 +506,7 @@ std::expected<void, ClipboardError> ClipboardFileStore::checkImages(const QHash<
     return {};
 }
 
-std::optional<std::pair<ClipboardStoreFiles::Descriptor, ClipboardStoreFiles::Descriptor>>
+std::optional<std::pair<PrivateStoreFiles::Descriptor, PrivateStoreFiles::Descriptor>>
 ClipboardFileStore::openImagesQuietly() const
 {
     auto opened = openStore(false, {});
@@ -623,7 +540,7 @@ void ClipboardFileStore::deleteOldImages(const QSet<QString>& keep) const
     const int imagesFd = folders->second.get();
     const qint64 cutoff = qint64(std::time(nullptr)) - imagePruneAgeSeconds;
     bool deleted = false;
-    for (const QByteArray& entry : listFolder(imagesFd)) {
+    for (const QByteArray& entry : Files::listFolder(imagesFd)) {
         if (keep.contains(QString::fromUtf8(entry)))
             continue;
         const auto status = Files::statusAt(imagesFd, entry);

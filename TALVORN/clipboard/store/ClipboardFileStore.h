@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/clipboard/store/ClipboardStoreFiles.h"
 #include "TALVORN/clipboard/store/ClipboardStoring.h"
+#include "TALVORN/output/PrivateFileStore.h"
 
 #include <QThreadPool>
 #include <functional>
@@ -14,10 +14,10 @@ namespace platform {
 struct Paths;
 }
 
-// The store in one private folder (0700, files 0600 with one link, nothing followed through a link):
-// the current file under `name`, replaced only by renaming a complete, synchronised temporary file
-// over it; writers exclude each other through a lock on "library.lock" asked for without waiting;
-// recovery copies ("recovery-<UUID>.json" and "-images") that are never deleted; and an images
+// The clipboard history's store, built on the private file store of its folder (0700, files 0600 with
+// one link, nothing followed through a link): the current file under `name`, replaced only by renaming
+// a complete, synchronised temporary file over it; writers exclude each other through a lock on
+// "library.lock" asked for without waiting; an older file that is only read and retired; recovery copies ("recovery-<UUID>.json" and "-images") that are never deleted; and an images
 // folder of files named by their content.
 //
 // The object keeps nothing between operations but its four names: every operation opens the folder,
@@ -82,8 +82,8 @@ public:
     QFuture<void> pruneImages(QSet<QString> keep) override;
 
 private:
-    using Cancelled = ClipboardStoreFiles::Cancelled;
-    using Descriptor = ClipboardStoreFiles::Descriptor;
+    using Cancelled = PrivateStoreFiles::Cancelled;
+    using Descriptor = PrivateStoreFiles::Descriptor;
 
     template <typename T, typename Work>
     Result<T> run(Work work);
@@ -112,13 +112,13 @@ private:
     // Moves a set-aside images folder back when the current file is exactly its recovery copy and no
     // images folder exists. Best effort; takes the lock itself unless the caller holds it.
     void restoreSetAsideImages(int folderFd, const QByteArray& current, bool holdingLock) const;
-    void removeLeftoverTemporaries(int folderFd) const;
 
     QString m_directory;
     QString m_name;
     std::optional<QString> m_legacyName;
     QString m_imagesName;
     std::function<void(Step)> m_stepHook;
+    PrivateFileStore m_file;
     QThreadPool m_executor;
 };
 

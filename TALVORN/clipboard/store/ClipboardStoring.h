@@ -18,7 +18,7 @@ namespace talvorn {
 
 // A private store of one opaque saved file, an optional older file that is only read and retired,
 // recovery copies and image files. Used by the clipboard history and, through load and save only, by
-// the file rules and the uninstaller's journal.
+// the file rules.
 //
 // Every operation runs on the store's own serial executor; callers await the future. Cancelling a
 // future stops the operation at its next check (before each read or write and before a save's final

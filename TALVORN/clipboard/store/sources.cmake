@@ -14,7 +14,6 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardProcessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardProcessorSealing.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ClipboardStoreFiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardFileStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardMemoryStore.cpp
 )

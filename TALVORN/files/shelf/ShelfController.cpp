@@ -35,7 +35,7 @@ struct ShelfController::AddOutcome {
 };
 
 ShelfController::ShelfController(Dependencies dependencies, QObject* parent)
-    : QObject(parent)
+    : ShelfHandOff(parent)
     , m_defaults(&dependencies.defaults)
     , m_files(std::move(dependencies.files))
     , m_opener(std::move(dependencies.opener))
@@ -46,7 +46,7 @@ ShelfController::ShelfController(Dependencies dependencies, QObject* parent)
 }
 
 ShelfController::ShelfController(Save save, QList<ShelfCollection> collections, QObject* parent)
-    : QObject(parent)
+    : ShelfHandOff(parent)
     , m_now(currentSeconds)
     , m_save(std::move(save)) {
     m_archive.collections = std::move(collections);

@@ -7,6 +7,7 @@
 #include "TALVORN/files/shelf/ShelfOutputDestinationReceipt.h"
 #include "TALVORN/files/shelf/ShelfRetention.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
+#include "TALVORN/vocabulary/ShelfHandOff.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QByteArray>
@@ -43,7 +44,7 @@ struct ShelfOutputReceipt;
 // a late result is dropped. Saved data that cannot be read is never overwritten until the user resets
 // it, and then it is kept under the recovery key first. Main thread only; file references are made
 // on the thread pool.
-class ShelfController final : public QObject {
+class ShelfController final : public ShelfHandOff {
     Q_OBJECT
 
 public:
@@ -212,8 +213,11 @@ public:
     // The title a new item gets for its payload (first 100 characters).
     static QString titleFor(const ShelfIncoming& incoming);
 
-signals:
-    void changed();
+    // The hand-off of reviewed items from other tools, on the review receipt and addReviewed.
+    std::expected<ShelfHandOffReceipt, ShelfError> handOffReceipt() const override;
+    bool acceptsItem(const ShelfHandOffItem& item) const override;
+    std::expected<void, ShelfError> addHandedOff(const QList<ShelfHandOffItem>& items, const ShelfHandOffReceipt& receipt,
+                                                 const QUuid& collection, const std::function<void()>& enable) override;
 
 private:
     struct AddOutcome;

@@ -1,6 +1,22 @@
 #include "TALVORN/files/shelf/ShelfController.h"
 
 namespace talvorn {
+namespace {
+
+// The whole Shelf as a hand-off's receipt saw it: what addReviewed checks the Shelf against.
+struct ShelfHandOffSnapshot final : ShelfHandOffReceipt::Snapshot {
+    explicit ShelfHandOffSnapshot(ShelfOutputDestinationReceipt seen) : receipt(std::move(seen)) {}
+    ShelfOutputDestinationReceipt receipt;
+};
+
+ShelfItem shelfItemOf(const ShelfHandOffItem& item) {
+    return ShelfItem{QUuid::createUuid(), item.title, item.payload, item.addedAt, std::nullopt};
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
 
 std::expected<ShelfToolSelection, ShelfError> ShelfController::toolSelection(const QSet<QUuid>& items,
                                                                              const QUuid& collection) const {
@@ -94,6 +110,36 @@ std::expected<QFuture<void>, QString> ShelfController::sendToTool(const ShelfToo
         if (followUp)
             followUp();
     });
+}
+
+std::expected<ShelfHandOffReceipt, ShelfError> ShelfController::handOffReceipt() const {
+    const auto receipt = outputDestinationReceipt();
+    if (!receipt)
+        return std::unexpected(receipt.error());
+    ShelfHandOffReceipt handOff{receipt->revision, receipt->isEnabled, {},
+                                std::make_shared<const ShelfHandOffSnapshot>(*receipt)};
+    for (const ShelfCollection& collection : receipt->collections)
+        handOff.collections.append({collection.id, collection.name, collection.keepsItemsAfterRestart});
+    return handOff;
+}
+
+bool ShelfController::acceptsItem(const ShelfHandOffItem& item) const {
+    return shelfItemOf(item).isValid();
+}
+
+std::expected<void, ShelfError> ShelfController::addHandedOff(const QList<ShelfHandOffItem>& items,
+                                                              const ShelfHandOffReceipt& receipt,
+                                                              const QUuid& collection,
+                                                              const std::function<void()>& enable) {
+    // Only a receipt this Shelf made holds what it saw; any other is no longer the Shelf as it is.
+    const auto* seen = dynamic_cast<const ShelfHandOffSnapshot*>(receipt.snapshot.get());
+    if (!seen)
+        return std::unexpected(ShelfError::destinationChanged());
+    QList<ShelfItem> added;
+    added.reserve(items.size());
+    for (const ShelfHandOffItem& item : items)
+        added.append(shelfItemOf(item));
+    return addReviewed(added, seen->receipt, collection, enable);
 }
 
 } // namespace talvorn

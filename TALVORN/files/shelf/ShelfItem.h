@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/vocabulary/ShelfFileReference.h"
+#include "TALVORN/vocabulary/ShelfHandOffItem.h"
 
 #include <QString>
 #include <QUrl>
@@ -12,12 +13,13 @@ namespace talvorn {
 
 // One item kept on the Shelf: a text, a web link or a reference to a file or folder.
 struct ShelfItem {
-    static constexpr qsizetype titleLimit = 100;
+    // The limits and payload of the items other tools hand over, which become these.
+    static constexpr qsizetype titleLimit = ShelfHandOffItem::titleLimit;
     static constexpr qint64 textByteLimit = 65'536;
-    static constexpr int itemLimit = 200;
+    static constexpr int itemLimit = ShelfHandOffItem::itemLimit;
 
     // In this order: text, link, file.
-    using Payload = std::variant<QString, QUrl, ShelfFileReference>;
+    using Payload = ShelfHandOffItem::Payload;
 
     QUuid id;
     QString title;

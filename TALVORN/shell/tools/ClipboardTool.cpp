@@ -10,6 +10,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/clipboard/snippets/SnippetsView.h"
+#include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/clipboard/importing/RaycastExport.h"
 #include "TALVORN/kit/V3OptionRow.h"

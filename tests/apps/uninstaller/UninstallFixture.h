@@ -3,7 +3,6 @@
 #include "TALVORN/apps/uninstaller/UninstallEngine.h"
 #include "TALVORN/apps/uninstaller/UninstallJournal.h"
 #include "TALVORN/apps/uninstaller/UninstallLocations.h"
-#include "TALVORN/clipboard/store/ClipboardFileStore.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -70,8 +69,7 @@ struct UninstallHome {
         return UninstallLocations::resolve(env, ::geteuid(), {QStringLiteral("/usr/bin/talvorn-test-runner")}, superuser);
     }
     std::shared_ptr<UninstallJournal> journal() const {
-        return std::make_shared<UninstallJournal>(std::make_unique<ClipboardFileStore>(
-            home + "/.local/share/TALVORN/Uninstaller", "library-v1.json", std::nullopt, "images"));
+        return std::make_shared<UninstallJournal>(UninstallJournal::makeStore(home + "/.local/share/TALVORN/Uninstaller"));
     }
 };
 

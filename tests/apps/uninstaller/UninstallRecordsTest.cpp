@@ -4,6 +4,7 @@
 #include "tests/apps/uninstaller/UninstallFixture.h"
 
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <sys/stat.h>
 
 namespace talvorn {
@@ -163,6 +164,37 @@ TEST(UninstallRecordsTest, JournalNeverWritesOverARecordItCouldNotRead) {
     twice.results.append(twice.results.first());
     EXPECT_FALSE(UninstallJournal::validate(twice));
     EXPECT_FALSE(UninstallJournal::validate(UninstallReport{"", QDateTime::currentDateTimeUtc(), {}}));
+}
+
+TEST(UninstallRecordsTest, TheJournalReadsAndReplacesTheRecordEarlierVersionsLeft) {
+    // Laid down by hand as every earlier version left it: "library-v1.json", 0600, in a 0700
+    // "Uninstaller" folder of the application's data folder, beside its lock file.
+    const QString support = temporaryFolder() + "/TALVORN";
+    const QString folder = support + "/Uninstaller";
+    ASSERT_EQ(::mkdir(QFile::encodeName(support).constData(), 0700), 0);
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder).constData(), 0700), 0);
+    const UninstallReport earlier{"Editor", QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC),
+                                  {result(UninstallOutcome::moved, "/t/x")}};
+    const QByteArray record =
+        QJsonDocument(QJsonObject{{"version", 1}, {"report", earlier.toJson()}}).toJson(QJsonDocument::Compact);
+    for (const QString& name : {QStringLiteral("library-v1.json"), QStringLiteral("library.lock")}) {
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (name.endsWith(".json"))
+            file.write(record);
+        ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    auto journal = UninstallJournal::makeDefault(support);
+    const auto loaded = journal->load();
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(*loaded);
+    EXPECT_EQ((*loaded)->application, earlier.application);
+    EXPECT_EQ((*loaded)->completedAt, earlier.completedAt);
+    EXPECT_EQ((*loaded)->results, earlier.results);
+    ASSERT_TRUE(journal->save(std::nullopt));
+    QFile replaced(folder + "/library-v1.json");
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), "{\"version\":1}");
 }
 
 TEST(UninstallRecordsTest, ManagedAndForeignAppsAreProtected) {

@@ -28,6 +28,7 @@ ClipboardEntry filesEntry(int count, const QString& stem = QStringLiteral("/tmp/
 }
 
 TEST(ClipboardShelfItemsTest, recordsBecomeItemsOrAreRefusedWithTheirSentence) {
+    const ShelfController shelf{ShelfController::Save{}};
     const QString changed = ClipboardError::of(ClipboardError::Kind::changed).message;
     ClipboardEntry longTitle = textEntry(QStringLiteral("body"));
     longTitle.title = QString(150, u't');
@@ -53,7 +54,7 @@ TEST(ClipboardShelfItemsTest, recordsBecomeItemsOrAreRefusedWithTheirSentence) {
         {"a long title", {longTitle}, std::nullopt, 1},
     };
     for (const auto& c : cases) {
-        const auto made = makeShelfItems(c.records, 1'700'000'000);
+        const auto made = makeShelfItems(shelf, c.records, 1'700'000'000);
         if (c.failure) {
             ASSERT_FALSE(made) << c.name;
             EXPECT_EQ(made.error(), *c.failure) << c.name;
@@ -62,13 +63,13 @@ TEST(ClipboardShelfItemsTest, recordsBecomeItemsOrAreRefusedWithTheirSentence) {
             EXPECT_EQ(made->size(), c.items) << c.name;
         }
     }
-    const auto five = makeShelfItems({text, linkEntry(QStringLiteral("https://example.org/a")), filesEntry(3)}, 1);
+    const auto five = makeShelfItems(shelf, {text, linkEntry(QStringLiteral("https://example.org/a")), filesEntry(3)}, 1);
     QStringList titles;
-    for (const ShelfItem& item : *five)
+    for (const ShelfHandOffItem& item : *five)
         titles.append(item.title);
     EXPECT_EQ(titles, (QStringList{"hello", "example.org/a", "file0.txt", "file1.txt", "file2.txt"}));
     EXPECT_EQ(std::get<ShelfFileReference>(five->at(3).payload), filesEntry(3).payload.asFiles()->at(1));
-    EXPECT_EQ(makeShelfItems({longTitle}, 1)->first().title, QString(100, u't'));
+    EXPECT_EQ(makeShelfItems(shelf, {longTitle}, 1)->first().title, QString(100, u't'));
 }
 
 TEST(ShelfFileAccessTest, referencesResolveOnlyToTheSameItem) {

@@ -373,8 +373,8 @@ TEST_F(ClipboardFileStoreTest, FilesOfManyChunksRoundTripAndAreSavedOverWithThei
 {
     // Sizes around the read chunk: each is read whole and compared whole before the next save.
     ClipboardStoring::Revision revision;
-    for (const qsizetype size : {ClipboardStoreFiles::readChunk - 1, ClipboardStoreFiles::readChunk,
-                                 ClipboardStoreFiles::readChunk * 3 + 17, qsizetype(0)}) {
+    for (const qsizetype size : {PrivateStoreFiles::readChunk - 1, PrivateStoreFiles::readChunk,
+                                 PrivateStoreFiles::readChunk * 3 + 17, qsizetype(0)}) {
         QByteArray bytes(size, Qt::Uninitialized);
         for (qsizetype i = 0; i < size; ++i)
             bytes[i] = char('a' + (i * 7 + size) % 26);

@@ -269,6 +269,51 @@ TEST_F(ShelfControllerTest, reviewedItemsGoInAllOrNone) {
     EXPECT_EQ(shelf->collections().first().items.size(), 1);
 }
 
+TEST_F(ShelfControllerTest, handedOffItemsGoInOnlyOnTheShelfsOwnReceipt) {
+    auto shelf = make(false);
+    ShelfHandOff& handOff = *shelf;
+    const auto receipt = handOff.handOffReceipt();
+    ASSERT_TRUE(receipt.has_value());
+    EXPECT_FALSE(receipt->isEnabled);
+    ASSERT_EQ(receipt->collections.size(), 1);
+    EXPECT_EQ(receipt->collections.first().id, inbox(*shelf));
+    EXPECT_EQ(receipt->collections.first().name, shelf->collections().first().name);
+
+    const struct {
+        const char* name;
+        ShelfHandOffItem item;
+        bool accepted;
+    } items[] = {
+        {"a text", {QStringLiteral("Note"), QStringLiteral("body"), 1}, true},
+        {"a web link", {QStringLiteral("Link"), QUrl(QStringLiteral("https://example.org")), 1}, true},
+        {"a blank title", {QStringLiteral("  "), QStringLiteral("body"), 1}, false},
+        {"a title past 100 characters", {QString(101, u't'), QStringLiteral("body"), 1}, false},
+        {"a link that is not a web link", {QStringLiteral("Link"), QUrl(QStringLiteral("file:///etc/passwd")), 1}, false},
+    };
+    for (const auto& c : items)
+        EXPECT_EQ(handOff.acceptsItem(c.item), c.accepted) << c.name;
+
+    // A receipt the Shelf did not make holds nothing it saw: nothing goes in.
+    ShelfHandOffReceipt foreign = *receipt;
+    foreign.snapshot.reset();
+    const ShelfHandOffItem note{QStringLiteral("Note"), QStringLiteral("body"), 1'000};
+    EXPECT_EQ(handOff.addHandedOff({note}, foreign, inbox(*shelf), {}).error(), ShelfError::destinationChanged());
+    EXPECT_TRUE(shelf->collections().first().items.isEmpty());
+
+    int enabled = 0;
+    ASSERT_TRUE(handOff.addHandedOff({note, note}, *receipt, inbox(*shelf), [&] {
+        ++enabled;
+        shelf->setEnabled(true);
+    }).has_value());
+    EXPECT_EQ(enabled, 1) << "the receipt found the Shelf off";
+    const QList<ShelfItem> added = shelf->collections().first().items;
+    ASSERT_EQ(added.size(), 2);
+    EXPECT_NE(added[0].id, added[1].id) << "each item gets its own identifier";
+    EXPECT_EQ(added[0].title, note.title);
+    EXPECT_EQ(added[0].payload, note.payload);
+    EXPECT_EQ(added[0].addedAt, note.addedAt);
+}
+
 TEST_F(ShelfControllerTest, removingAndPinningSaveAndKeepOtherItemsErrorLinesAndOrder) {
     ShelfCollection work{QUuid::createUuid(), QStringLiteral("Work"), true,
                          {textItem(QStringLiteral("a")), textItem(QStringLiteral("b")), textItem(QStringLiteral("c"))}};

@@ -2,10 +2,11 @@
 
 #include "platform/files/FileDescriptor.h"
 
-#include "TALVORN/clipboard/store/ClipboardError.h"
+#include "TALVORN/output/PrivateStoreError.h"
 #include "TALVORN/output/ArchiveStamp.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <expected>
 #include <functional>
@@ -14,11 +15,11 @@
 
 namespace talvorn {
 
-// The POSIX steps of the clipboard file store, each on descriptors relative to an open folder and
-// nothing ever followed through a symbolic link. A private folder is the user's own, a directory and
+// The POSIX steps of the private stores (the clipboard history, the Uninstaller's journal), each on
+// descriptors relative to an open folder and nothing ever followed through a symbolic link. A private folder is the user's own, a directory and
 // closed to group and others; a private file is the user's own, a regular file, closed to group and
 // others and with exactly one link.
-class ClipboardStoreFiles final {
+class PrivateStoreFiles final {
 public:
     using Cancelled = std::function<bool()>;
 
@@ -59,38 +60,45 @@ public:
 
     // Opens a folder (an absolute path, or `name` within `parentFd`) under the private folder rule;
     // nothing when it does not exist. `storage` for anything else wrong.
-    static std::expected<std::optional<Descriptor>, ClipboardError> openFolder(const QString& path);
-    static std::expected<std::optional<Descriptor>, ClipboardError> openFolderAt(int parentFd, const QByteArray& name);
+    static std::expected<std::optional<Descriptor>, PrivateStoreError> openFolder(const QString& path);
+    static std::expected<std::optional<Descriptor>, PrivateStoreError> openFolderAt(int parentFd, const QByteArray& name);
     // Creates the missing folders of `path`, each 0700; the system's own failure is passed on.
-    static std::expected<void, ClipboardError> makeFolders(const QString& path);
+    static std::expected<void, PrivateStoreError> makeFolders(const QString& path);
 
     // Reads a private file in 256 KiB chunks: nothing when absent, `storage` when it cannot be opened
-    // or breaks the rule, `library` past `limit`, `changed` when it changed while read.
-    static std::expected<std::optional<ReadFile>, ClipboardError>
+    // or breaks the rule, `unreadable` past `limit`, `changed` when it changed while read.
+    static std::expected<std::optional<ReadFile>, PrivateStoreError>
     readFile(int folderFd, const QByteArray& name, qint64 limit, const Cancelled& cancelled);
 
     // Reads the file as readFile does, comparing it with `expected` chunk by chunk instead of keeping
     // it; it stops at the first difference, which `sameBytes` false reports. Nothing when absent.
-    static std::expected<std::optional<Comparison>, ClipboardError>
+    static std::expected<std::optional<Comparison>, PrivateStoreError>
     compareFile(int folderFd, const QByteArray& name, qint64 limit, const QByteArray& expected,
                 const Cancelled& cancelled);
 
     // The open folder is still the one the path names (device, inode, birth time), and a folder.
-    static std::expected<void, ClipboardError> checkFolderIdentity(int folderFd, const QString& path);
+    static std::expected<void, PrivateStoreError> checkFolderIdentity(int folderFd, const QString& path);
 
     // The exclusive lock on "library.lock", asked for without waiting: `changed` when another holds it.
-    static std::expected<Descriptor, ClipboardError> takeLock(int folderFd);
+    static std::expected<Descriptor, PrivateStoreError> takeLock(int folderFd);
 
     // A new private file (exclusive creation), write-only.
-    static std::expected<Descriptor, ClipboardError> createNew(int folderFd, const QByteArray& name);
+    static std::expected<Descriptor, PrivateStoreError> createNew(int folderFd, const QByteArray& name);
 
     // Writes every byte, asking `cancelled` before each write; `halfway`, when given, runs once when
     // half the bytes are written (a crash point for tests).
-    static std::expected<void, ClipboardError> writeAll(int fd, const QByteArray& bytes, const Cancelled& cancelled,
+    static std::expected<void, PrivateStoreError> writeAll(int fd, const QByteArray& bytes, const Cancelled& cancelled,
                                                         const std::function<void()>& halfway = {});
 
     // A new random UUID in its upper-case 36-character form.
     static QString newUuidText();
+
+    // The names in an open folder, as raw bytes, "." and ".." left out; none when it cannot be listed.
+    static QList<QByteArray> listFolder(int folderFd);
+
+    // A rename that never replaces what is already at the new name. File systems without
+    // RENAME_NOREPLACE fall back to a check, then a plain rename. False with errno set on failure.
+    static bool renameWithoutReplacing(int folderFd, const QByteArray& from, const QByteArray& to);
 
 private:
     struct OpenFile {
@@ -99,7 +107,7 @@ private:
     };
     // Opens a file to read under the private file rule and the size limit, with its first status;
     // nothing when it is absent.
-    static std::expected<std::optional<OpenFile>, ClipboardError> openPrivateFile(int folderFd, const QByteArray& name,
+    static std::expected<std::optional<OpenFile>, PrivateStoreError> openPrivateFile(int folderFd, const QByteArray& name,
                                                                                   qint64 limit);
 };
 

@@ -1,11 +1,13 @@
-#include "TALVORN/clipboard/store/ClipboardStoreFiles.h"
+#include "TALVORN/output/PrivateStoreFiles.h"
 
 #include <QFile>
 #include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,16 +17,16 @@
 namespace talvorn {
 namespace {
 
-using Kind = ClipboardError::Kind;
+using Kind = PrivateStoreError::Kind;
 
-std::unexpected<ClipboardError> fail(Kind kind)
+std::unexpected<PrivateStoreError> fail(Kind kind)
 {
-    return std::unexpected(ClipboardError::of(kind));
+    return std::unexpected(PrivateStoreError::of(kind));
 }
 
-ClipboardStoreFiles::Status fromStatx(const struct statx& s)
+PrivateStoreFiles::Status fromStatx(const struct statx& s)
 {
-    ClipboardStoreFiles::Status status;
+    PrivateStoreFiles::Status status;
     ArchiveStamp& stamp = status.stamp;
     stamp.device = static_cast<qint32>(static_cast<quint32>(makedev(s.stx_dev_major, s.stx_dev_minor)));
     stamp.inode = s.stx_ino;
@@ -52,7 +54,7 @@ constexpr unsigned int statxMask = STATX_BASIC_STATS | STATX_BTIME;
 
 } // namespace
 
-std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::status(int fd)
+std::optional<PrivateStoreFiles::Status> PrivateStoreFiles::status(int fd)
 {
     struct statx s {};
     if (::statx(fd, "", AT_EMPTY_PATH, statxMask, &s) != 0)
@@ -60,7 +62,7 @@ std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::status(int fd)
     return fromStatx(s);
 }
 
-std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::statusAt(int folderFd, const QByteArray& name)
+std::optional<PrivateStoreFiles::Status> PrivateStoreFiles::statusAt(int folderFd, const QByteArray& name)
 {
     struct statx s {};
     if (::statx(folderFd, name.constData(), AT_SYMLINK_NOFOLLOW, statxMask, &s) != 0)
@@ -68,29 +70,29 @@ std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::statusAt(int fol
     return fromStatx(s);
 }
 
-std::optional<ClipboardStoreFiles::Status> ClipboardStoreFiles::statusOfPath(const QString& path)
+std::optional<PrivateStoreFiles::Status> PrivateStoreFiles::statusOfPath(const QString& path)
 {
     return statusAt(AT_FDCWD, QFile::encodeName(path));
 }
 
-bool ClipboardStoreFiles::isPrivateFolder(const Status& status)
+bool PrivateStoreFiles::isPrivateFolder(const Status& status)
 {
     return status.uid == ::getuid() && (status.mode & 077) == 0 && status.isFolder;
 }
 
-bool ClipboardStoreFiles::isPrivateFile(const Status& status)
+bool PrivateStoreFiles::isPrivateFile(const Status& status)
 {
     return status.uid == ::getuid() && (status.mode & 077) == 0 && status.isRegular && status.links == 1;
 }
 
-std::expected<std::optional<ClipboardStoreFiles::Descriptor>, ClipboardError>
-ClipboardStoreFiles::openFolder(const QString& path)
+std::expected<std::optional<PrivateStoreFiles::Descriptor>, PrivateStoreError>
+PrivateStoreFiles::openFolder(const QString& path)
 {
     return openFolderAt(AT_FDCWD, QFile::encodeName(path));
 }
 
-std::expected<std::optional<ClipboardStoreFiles::Descriptor>, ClipboardError>
-ClipboardStoreFiles::openFolderAt(int parentFd, const QByteArray& name)
+std::expected<std::optional<PrivateStoreFiles::Descriptor>, PrivateStoreError>
+PrivateStoreFiles::openFolderAt(int parentFd, const QByteArray& name)
 {
     Descriptor folder(::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) {
@@ -104,7 +106,7 @@ ClipboardStoreFiles::openFolderAt(int parentFd, const QByteArray& name)
     return std::optional<Descriptor>(std::move(folder));
 }
 
-std::expected<void, ClipboardError> ClipboardStoreFiles::makeFolders(const QString& path)
+std::expected<void, PrivateStoreError> PrivateStoreFiles::makeFolders(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
     for (qsizetype at = 1; at <= encoded.size(); ++at) {
@@ -112,15 +114,15 @@ std::expected<void, ClipboardError> ClipboardStoreFiles::makeFolders(const QStri
             continue;
         const QByteArray prefix = encoded.left(at);
         if (::mkdir(prefix.constData(), 0700) != 0 && errno != EEXIST)
-            return std::unexpected(ClipboardError::passedOn(
+            return std::unexpected(PrivateStoreError::passedOn(
                 QStringLiteral("The folder “%1” could not be created: %2.")
                     .arg(QFile::decodeName(prefix), QString::fromLocal8Bit(std::strerror(errno)))));
     }
     return {};
 }
 
-std::expected<std::optional<ClipboardStoreFiles::OpenFile>, ClipboardError>
-ClipboardStoreFiles::openPrivateFile(int folderFd, const QByteArray& name, qint64 limit)
+std::expected<std::optional<PrivateStoreFiles::OpenFile>, PrivateStoreError>
+PrivateStoreFiles::openPrivateFile(int folderFd, const QByteArray& name, qint64 limit)
 {
     Descriptor file(::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!file.valid()) {
@@ -130,16 +132,16 @@ ClipboardStoreFiles::openPrivateFile(int folderFd, const QByteArray& name, qint6
     }
     const auto first = status(file.get());
     if (!first)
-        return fail(Kind::library);
+        return fail(Kind::unreadable);
     if (!isPrivateFile(*first))
         return fail(Kind::storage);
     if (first->stamp.size < 0 || first->stamp.size > limit)
-        return fail(Kind::library);
+        return fail(Kind::unreadable);
     return std::optional<OpenFile>(OpenFile{std::move(file), first->stamp});
 }
 
-std::expected<std::optional<ClipboardStoreFiles::ReadFile>, ClipboardError>
-ClipboardStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit, const Cancelled& cancelled)
+std::expected<std::optional<PrivateStoreFiles::ReadFile>, PrivateStoreError>
+PrivateStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit, const Cancelled& cancelled)
 {
     auto opened = openPrivateFile(folderFd, name, limit);
     if (!opened)
@@ -167,7 +169,7 @@ ClipboardStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit
         if (count == 0)
             break;
         if (filled + count > limit)
-            return fail(Kind::library);
+            return fail(Kind::unreadable);
         filled += count;
     }
     bytes.truncate(filled);
@@ -177,8 +179,8 @@ ClipboardStoreFiles::readFile(int folderFd, const QByteArray& name, qint64 limit
     return std::optional<ReadFile>(ReadFile{std::move(bytes), second->stamp});
 }
 
-std::expected<std::optional<ClipboardStoreFiles::Comparison>, ClipboardError>
-ClipboardStoreFiles::compareFile(int folderFd, const QByteArray& name, qint64 limit, const QByteArray& expected,
+std::expected<std::optional<PrivateStoreFiles::Comparison>, PrivateStoreError>
+PrivateStoreFiles::compareFile(int folderFd, const QByteArray& name, qint64 limit, const QByteArray& expected,
                                  const Cancelled& cancelled)
 {
     auto opened = openPrivateFile(folderFd, name, limit);
@@ -203,7 +205,7 @@ ClipboardStoreFiles::compareFile(int folderFd, const QByteArray& name, qint64 li
         if (count == 0)
             break;
         if (compared + count > limit)
-            return fail(Kind::library);
+            return fail(Kind::unreadable);
         result.sameBytes = compared + count <= expected.size()
                            && std::memcmp(chunk.constData(), expected.constData() + compared, size_t(count)) == 0;
         compared += count;
@@ -215,7 +217,7 @@ ClipboardStoreFiles::compareFile(int folderFd, const QByteArray& name, qint64 li
     return std::optional<Comparison>(std::move(result));
 }
 
-std::expected<void, ClipboardError> ClipboardStoreFiles::checkFolderIdentity(int folderFd, const QString& path)
+std::expected<void, PrivateStoreError> PrivateStoreFiles::checkFolderIdentity(int folderFd, const QString& path)
 {
     const auto opened = status(folderFd);
     const auto named = statusOfPath(path);
@@ -226,7 +228,7 @@ std::expected<void, ClipboardError> ClipboardStoreFiles::checkFolderIdentity(int
     return {};
 }
 
-std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFiles::takeLock(int folderFd)
+std::expected<PrivateStoreFiles::Descriptor, PrivateStoreError> PrivateStoreFiles::takeLock(int folderFd)
 {
     Descriptor lock(::openat(folderFd, "library.lock", O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock.valid())
@@ -242,7 +244,7 @@ std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFil
     return Descriptor::holdingLock(lock.release());
 }
 
-std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFiles::createNew(int folderFd,
+std::expected<PrivateStoreFiles::Descriptor, PrivateStoreError> PrivateStoreFiles::createNew(int folderFd,
                                                                                            const QByteArray& name)
 {
     Descriptor file(::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -251,7 +253,7 @@ std::expected<ClipboardStoreFiles::Descriptor, ClipboardError> ClipboardStoreFil
     return file;
 }
 
-std::expected<void, ClipboardError> ClipboardStoreFiles::writeAll(int fd, const QByteArray& bytes,
+std::expected<void, PrivateStoreError> PrivateStoreFiles::writeAll(int fd, const QByteArray& bytes,
                                                                   const Cancelled& cancelled,
                                                                   const std::function<void()>& halfway)
 {
@@ -278,9 +280,43 @@ std::expected<void, ClipboardError> ClipboardStoreFiles::writeAll(int fd, const 
     return {};
 }
 
-QString ClipboardStoreFiles::newUuidText()
+QString PrivateStoreFiles::newUuidText()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+QList<QByteArray> PrivateStoreFiles::listFolder(int folderFd)
+{
+    QList<QByteArray> names;
+    const int listing = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return names;
+    DIR* directory = ::fdopendir(listing);
+    if (!directory) {
+        ::close(listing);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(directory);
+    return names;
+}
+
+bool PrivateStoreFiles::renameWithoutReplacing(int folderFd, const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(folderFd, from.constData(), folderFd, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    struct stat existing {};
+    if (::fstatat(folderFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::renameat(folderFd, from.constData(), folderFd, to.constData()) == 0;
 }
 
 } // namespace talvorn
