@@ -8,7 +8,7 @@
 // Prints what was made; exits 2 with the error's sentence when the work fails.
 #include "TALVORN/files/filetools/AudioConverter.h"
 #include "TALVORN/files/filetools/BackgroundRemover.h"
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/files/imagetools/PreparedImage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         options.background = ImageToolBackground::white;
         qint64 total = 0;
         for (const QString& path : arguments.mid(2)) {
-            const auto prepared = ImageTools::prepareImage(readAll(path), options);
+            const auto prepared = prepareImage(readAll(path), options);
             if (!prepared)
                 return fail(path + QStringLiteral(": ") + prepared.error().message);
             total += prepared->data.size();

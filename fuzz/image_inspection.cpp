@@ -1,6 +1,6 @@
 // Pictures from outside, in both inspection modes: nothing crashes, what the strict mode takes the
 // any-format mode takes too, and an accepted picture is within the limits and decodes at its size.
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // The strict mode's own parsers, reached past the type sniffing: the input is set behind a PNG
 // signature and a valid header, behind a JPEG's start marker, and behind a HEIF file-type box, so
 // the chunk walk, the segment walk and the container reader see outside bytes from their first step.
-#include "TALVORN/files/imagetools/ImageHeif.h"
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageHeif.h"
+#include "TALVORN/output/ImageTools.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -7,4 +7,6 @@ list(APPEND FILES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/FolderScanRunTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HiddenOutputFileTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrivateFileStoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenshotErrorTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenshotExportingTest.cpp
 )

@@ -8,7 +8,7 @@
 #include "TALVORN/capture/library/CapturePreferences.h"
 #include "TALVORN/capture/screenshots/ScreenshotCaptureTarget.h"
 #include "TALVORN/capture/screenshots/ScreenshotEdit.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/output/ScreenshotImage.h"
 #include "TALVORN/capture/shooter/CaptureSelection.h"
 #include "TALVORN/capture/shooter/FrozenScreen.h"
 #include "TALVORN/kit/CaptureExclusion.h"

@@ -2,8 +2,8 @@
 
 #include "TALVORN/capture/editor/CaptureDocumentState.h"
 #include "TALVORN/capture/library/CaptureItem.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotImage.h"
+#include "TALVORN/output/ScreenshotError.h"
 
 #include <QImage>
 #include <QList>

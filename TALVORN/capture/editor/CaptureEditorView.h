@@ -2,7 +2,7 @@
 
 #include "TALVORN/capture/editor/CaptureEditorTool.h"
 #include "TALVORN/capture/library/CaptureItem.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/output/ScreenshotImage.h"
 
 #include <QImage>
 #include <QUuid>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TALVORN/capture/editor/CaptureDocumentState.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotImage.h"
+#include "TALVORN/output/ScreenshotError.h"
 
 #include <QByteArray>
 #include <QString>

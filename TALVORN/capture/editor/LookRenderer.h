@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/editor/ScreenshotFrame.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -3,7 +3,7 @@
 #include "TALVORN/capture/library/CaptureFolderFiles.h"
 #include "TALVORN/capture/library/CaptureFolderWatcher.h"
 #include "TALVORN/capture/library/CaptureLibraryIndex.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 #include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/files/Trash.h"

@@ -2,7 +2,7 @@
 
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/capture/ScreenCapture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/screenshots/ScreenshotEdit.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/output/ScreenshotImage.h"
 
 #include <QImage>
 #include <QWidget>

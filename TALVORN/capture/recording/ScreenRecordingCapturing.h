@@ -3,7 +3,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingError.h"
 #include "TALVORN/capture/recording/ScreenRecordingOptions.h"
 #include "TALVORN/capture/screenshots/ScreenshotCaptureTarget.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/output/ScreenshotImage.h"
 
 #include <QList>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "TALVORN/capture/recording/ScreenRecordingOptions.h"
 #include "TALVORN/capture/recording/ScreenRecordingWorkspace.h"
 #include "TALVORN/capture/screenshots/ScreenshotCaptureTarget.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/output/ScreenshotImage.h"
 #include "TALVORN/output/ArchiveCancellation.h"
 #include "TALVORN/output/ArchiveDestination.h"
 #include "TALVORN/output/ArchiveRecords.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 #include "TALVORN/output/ArchiveError.h"
 #include "TALVORN/output/VideoToolError.h"
 

@@ -3,7 +3,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotCaptureTarget.h"
 #include "TALVORN/capture/screenshots/ScreenshotEdit.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
+#include "TALVORN/output/ScreenshotImage.h"
 #include "TALVORN/output/ArchiveDestination.h"
 #include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"

@@ -2,7 +2,7 @@
 
 #include "TALVORN/capture/editor/CaptureEditorTool.h"
 #include "TALVORN/capture/editor/ScreenshotFrame.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 
 #include "TALVORN/capture/editor/LookRenderer.h"
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 #include "TALVORN/output/ArchiveCreatePlan.h"
 #include "TALVORN/output/ArchiveEntryPaths.h"
 #include "TALVORN/output/ArchiveFileSink.h"
@@ -342,13 +342,6 @@ ScreenshotExportOutcome ScreenshotEngine::exportPNGNow(FileOps& ops, const Scree
     output.outputBytes = data.size();
     output.completedAt = QDateTime::currentDateTime();
     return output;
-}
-
-std::expected<QString, ScreenshotError> validatedPNGFileName(const QString& name) {
-    const auto components = sanitizedArchiveEntryPath(name, false);
-    if (!components || components->size() != 1 || !name.toLower().endsWith(QLatin1String(".png")) || name.size() <= 4)
-        return refuse(E::outputName);
-    return name;
 }
 
 std::expected<QImage, ScreenshotError> decodeScreenshotPNG(const ScreenshotImage& image,

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "TALVORN/capture/screenshots/ScreenshotEdit.h"
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
 #include "TALVORN/output/ArchiveCancellation.h"
 #include "TALVORN/output/ArchiveDestination.h"
 #include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotExporting.h"
+#include "TALVORN/output/ScreenshotImage.h"
 
 #include <QFuture>
 #include <QImage>
@@ -18,22 +19,13 @@ namespace talvorn {
 
 class FileOps;
 
-// A failed export, with the path of an unfinished file the writer could not remove.
-struct ScreenshotExportFailure {
-    ScreenshotError error;
-    std::optional<QString> cleanupPath;
-};
-
 using ScreenshotOutcome = std::expected<ScreenshotImage, ScreenshotError>;
-using ScreenshotDestinationOutcome = std::expected<ArchiveDestination, ScreenshotError>;
-using ScreenshotExportOutcome = std::expected<ArchiveOutput, ScreenshotExportFailure>;
 
 // What the screenshot controller and the capture service hold of the engine: every operation runs on
-// the engine's own thread, one at a time, and answers a future that finishes there. `cancelled` is
-// asked at the engine's checks; a cancelled call answers an error whose `cancelled` is set.
-class ScreenshotEditing {
+// the engine's own thread, one at a time, and answers a future that finishes there, exports included.
+// `cancelled` is asked at the engine's checks; a cancelled call answers an error whose `cancelled` is set.
+class ScreenshotEditing : public ScreenshotExporting {
 public:
-    virtual ~ScreenshotEditing() = default;
     virtual QFuture<ScreenshotOutcome> openImage(QString path, ArchiveCancellation cancelled) = 0;
     virtual QFuture<ScreenshotOutcome> captureImage(QImage bitmap, QString name, ArchiveCancellation cancelled) = 0;
     virtual QFuture<ScreenshotOutcome> importImageData(QByteArray data, QString name,
@@ -41,10 +33,6 @@ public:
                                                        ArchiveCancellation cancelled) = 0;
     virtual QFuture<ScreenshotOutcome> renderImage(ScreenshotImage image, ScreenshotEdit edit,
                                                    ArchiveCancellation cancelled) = 0;
-    virtual QFuture<ScreenshotDestinationOutcome> captureDestination(QString folder) = 0;
-    // A new PNG of the picture named `name` in the folder; never over an existing item.
-    virtual QFuture<ScreenshotExportOutcome> exportPNG(ScreenshotImage image, ArchiveDestination destination,
-                                                       QString name, ArchiveCancellation cancelled) = 0;
 };
 
 // Turns files, encoded data and captured bitmaps into checked 8-bit sRGB PNG pictures and applies one
@@ -103,9 +91,6 @@ private:
     std::unique_ptr<QThreadPool> m_thread;
 };
 
-// The name unchanged when it is one safe file name ending in ".png" (any case) with more before it;
-// `outputName` otherwise.
-std::expected<QString, ScreenshotError> validatedPNGFileName(const QString& name);
 // The picture of a record, strictly: one still PNG of the recorded size, at most 8 bits a component.
 std::expected<QImage, ScreenshotError> decodeScreenshotPNG(const ScreenshotImage& image,
                                                            const ArchiveCancellation& cancelled = {});

@@ -2,7 +2,7 @@
 
 #include "TALVORN/capture/shooter/CaptureSelection.h"
 #include "TALVORN/capture/shooter/FrozenScreen.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -1,6 +1,6 @@
 #include "TALVORN/capture/web/CaptureWebSession.h"
 
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardJsonWriter.h"
 #include "TALVORN/clipboard/store/ClipboardRecordJson.h"
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "TALVORN/clipboard/store/ClipboardDigest.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 #include "TALVORN/kit/LocalItemOpener.h"
 #include "TALVORN/vocabulary/ShelfFileAccessing.h"
 

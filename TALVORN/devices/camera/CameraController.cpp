@@ -1,10 +1,10 @@
 #include "TALVORN/devices/camera/CameraController.h"
 
-#include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/devices/camera/CameraCapturing.h"
 #include "TALVORN/devices/camera/CameraEventStream.h"
 #include "TALVORN/devices/camera/CameraSnapshotRenderer.h"
 #include "TALVORN/kit/QueuedContinuation.h"
+#include "TALVORN/output/ScreenshotExporting.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/devices/camera/CameraAccess.h"
 #include "TALVORN/devices/camera/CameraCapturing.h"
 #include "TALVORN/devices/camera/CameraDevice.h"
 #include "TALVORN/devices/camera/CameraFrame.h"
 #include "TALVORN/output/ArchiveDestination.h"
 #include "TALVORN/output/ArchiveRecords.h"
+#include "TALVORN/output/ScreenshotImage.h"
 #include "TALVORN/vocabulary/CameraPreviewing.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
@@ -26,7 +26,7 @@ namespace talvorn {
 
 class CameraEventStream;
 class CameraSnapshotRenderer;
-class ScreenshotEditing;
+class ScreenshotExporting;
 struct CameraError;
 struct CameraEvent;
 
@@ -56,8 +56,9 @@ public:
     struct Dependencies {
         std::shared_ptr<CameraCapturing> capture;
         std::shared_ptr<CameraSnapshotRenderer> snapshots;
-        // The camera's own screenshot engine: folder checks and exports queue behind camera work only.
-        std::shared_ptr<ScreenshotEditing> files;
+        // The camera's own screenshot exporting (a screenshot engine the shell makes for it): folder
+        // checks and exports queue behind camera work only.
+        std::shared_ptr<ScreenshotExporting> files;
         // The continuous clock.
         Clock now;
         // Stop the preview when the machine goes to sleep or the login becomes inactive.

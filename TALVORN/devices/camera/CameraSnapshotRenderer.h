@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TALVORN/capture/screenshots/ScreenshotImage.h"
 #include "TALVORN/devices/camera/CameraCapturing.h"
 #include "TALVORN/devices/camera/CameraFrame.h"
+#include "TALVORN/output/ScreenshotImage.h"
 
 #include <QFuture>
 #include <QThreadPool>

@@ -1,6 +1,5 @@
 #include "TALVORN/devices/devicepages/CameraPreviewView.h"
 
-#include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/devices/camera/CameraController.h"
 #include "TALVORN/devices/devicepages/CameraPicture.h"
 #include "TALVORN/devices/devicepages/CameraViewLifetime.h"
@@ -14,6 +13,7 @@
 #include "TALVORN/kit/KitTextField.h"
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/output/ScreenshotExporting.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "TALVORN/files/filetools/BackgroundRemover.h"
 
 #include "TALVORN/files/filetools/BackgroundMasker.h"
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 #include "platform/libraries/ProgramModule.h"
 
 #include <QBuffer>

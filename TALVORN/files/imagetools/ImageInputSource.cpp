@@ -1,6 +1,6 @@
 #include "TALVORN/files/imagetools/ImageInputSource.h"
 
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 #include "platform/libraries/CryptoLibrary.h"
 
 namespace talvorn {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/imagetools/ImageToolError.h"
+#include "TALVORN/output/ImageToolError.h"
 #include "TALVORN/files/imagetools/ImageToolFailure.h"
 #include "TALVORN/files/imagetools/ImageToolRecords.h"
 #include "TALVORN/output/ArchiveCancellation.h"

@@ -2,7 +2,8 @@
 
 #include "TALVORN/files/imagetools/ImageInputSource.h"
 #include "TALVORN/files/imagetools/ImageQualityFitter.h"
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/files/imagetools/PreparedImage.h"
+#include "TALVORN/output/ImageTools.h"
 #include "TALVORN/files/imagetools/PreparedResultWriting.h"
 #include "TALVORN/output/ArchiveEntryPaths.h"
 #include "TALVORN/output/ArchiveFileSink.h"
@@ -157,7 +158,9 @@ ImageToolEngine::Outcome<ImageToolInput> ImageToolEngine::makeInput(FileOps& ops
     const auto thumbnail = ImageTools::encodeImageData(*small, ImageToolFormat::png, 100);
     if (!thumbnail)
         return std::unexpected(thumbnail.error());
-    return ImageToolInput{*root, entry, digest, inspected->info(), *thumbnail};
+    const ImageToolInfo info{inspected->width, inspected->height, inspected->hasAlpha, inspected->keptFormat,
+                             inspected->kind};
+    return ImageToolInput{*root, entry, digest, info, *thumbnail};
 }
 
 QString ImageToolEngine::fileExtension(ImageToolFormat format)
@@ -245,7 +248,7 @@ ImageToolEngine::preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& in
             rendering.quality = quality;
             rendering.maximumEdge = edge;
             rendering.targetEnabled = false;
-            auto prepared = ImageTools::prepareImage(source->bytes, rendering, cancellation);
+            auto prepared = prepareImage(source->bytes, rendering, cancellation);
             if (!prepared)
                 return std::unexpected(prepared.error());
             return resultOf(input, names->at(index), std::move(*prepared), eachTarget, std::move(source->quarantine));
@@ -267,7 +270,7 @@ ImageToolEngine::preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& in
             auto source = readInputSource(ops, input, cancellation);
             if (!source)
                 return std::unexpected(named(input.entry.archivePath, source.error()));
-            auto prepared = ImageTools::prepareImage(source->bytes, options, cancellation);
+            auto prepared = prepareImage(source->bytes, options, cancellation);
             if (!prepared)
                 return std::unexpected(named(input.entry.archivePath, prepared.error()));
             const qint64 size = prepared->data.size();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/files/imagetools/ImageToolError.h"
+#include "TALVORN/output/ImageToolError.h"
 #include "TALVORN/output/ArchiveError.h"
 #include "TALVORN/output/ArchiveRecords.h"
 #include "TALVORN/output/FileToolFailure.h"

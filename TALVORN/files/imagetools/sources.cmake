@@ -1,8 +1,6 @@
 list(APPEND FILES_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ImageHeif.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ImageToolError.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ImageTools.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolRecords.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreparedImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageQualityFitter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageInputSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolEngine.cpp

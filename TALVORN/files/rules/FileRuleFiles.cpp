@@ -3,7 +3,7 @@
 #include "platform/files/FileDescriptor.h"
 
 #include "TALVORN/files/archives/ArchiveEngine.h"
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/files/imagetools/PreparedImage.h"
 #include "TALVORN/output/ArchiveCreatePlan.h"
 #include "TALVORN/output/ArchiveFileSink.h"
 #include "TALVORN/output/ArchiveOutputWriter.h"
@@ -584,7 +584,7 @@ std::expected<QString, FileRuleError> FileRuleFiles::writeOutput(const FileRuleC
         options.quality = rule.imageQuality;
         options.maximumEdge = rule.imageMaxEdge;
         options.background = ImageToolBackground::white;
-        const auto prepared = ImageTools::prepareImage(bytes, options, cancellation);
+        const auto prepared = prepareImage(bytes, options, cancellation);
         if (!prepared)
             return fail(prepared.error());
         bytes = prepared->data;

@@ -1,6 +1,6 @@
 #include "TALVORN/files/video/VideoToolEngine.h"
 
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 #include "TALVORN/files/imagetools/PreparedResultWriting.h"
 #include "TALVORN/output/ArchiveCreatePlan.h"
 #include "TALVORN/output/ArchiveFileSink.h"

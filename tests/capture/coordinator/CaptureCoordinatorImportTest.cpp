@@ -4,7 +4,7 @@
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/capture/motion/CaptureMotionEditorWindow.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 #include "tests/capture/coordinator/CaptureCoordinatorInFolder.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/library/CaptureFolderFiles.h"
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 #include "platform/files/Trash.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"

@@ -213,13 +213,6 @@ TEST(ScreenshotEngineIntake, PixelLimitsAndNamesHoldForCapturedBitmaps) {
     EXPECT_EQ(decodeScreenshotPNG(lying).error().kind, E::decode);
 }
 
-TEST(ScreenshotEngineNames, NewPNGNamesAreOneSafeComponentEndingInPNG) {
-    for (const char* good : {"Shot.png", "Shot.PNG", "a.Png"})
-        EXPECT_TRUE(validatedPNGFileName(QString::fromUtf8(good)).has_value()) << good;
-    for (const char* bad : {".png", "shot.jpg", "a/b.png", "a\\b.png", "a:b.png", "", "x.png "})
-        EXPECT_FALSE(validatedPNGFileName(QString::fromUtf8(bad)).has_value()) << bad;
-}
-
 TEST(ScreenshotEngineRender, EveryKindDrawsAndWritesItsShot) {
     const auto base = ScreenshotEngine::captureImageNow(pattern(240, 160), QStringLiteral("Pattern"));
     ASSERT_OK(base);

@@ -1,6 +1,6 @@
 // The web capture session on a scripted page and a virtual clock: addresses, loads that end, fail, are
 // replaced or never end, and the picture's size and limits.
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 #include "TALVORN/capture/web/CaptureWebSession.h"
 #include "tests/capture/CaptureVirtualClock.h"
 #include "platform/testing/FakeWebPages.h"

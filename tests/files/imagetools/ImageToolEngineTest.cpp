@@ -1,6 +1,6 @@
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 #include "TALVORN/output/FileOpsLinux.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,7 @@
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 
-#include "TALVORN/files/imagetools/ImageHeif.h"
+#include "TALVORN/files/imagetools/PreparedImage.h"
+#include "TALVORN/output/ImageHeif.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -250,13 +251,13 @@ TEST(ImageToolsCodecTest, PreparingResolvesFormatAndBackgroundAndChecksTheOutput
     const QByteArray opaque = written(picture(800, 400), "bmp");
 
     ImageToolOptions options;
-    const auto refused = ImageTools::prepareImage(seeThrough, options);
+    const auto refused = prepareImage(seeThrough, options);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, Kind::alpha);
 
     options.background = ImageToolBackground::white;
     options.maximumEdge = 200;
-    const auto flattened = ImageTools::prepareImage(seeThrough, options);
+    const auto flattened = prepareImage(seeThrough, options);
     ASSERT_TRUE(flattened);
     EXPECT_EQ(ImageTools::sniffType(flattened->data), "public.jpeg");
     EXPECT_EQ(QSize(int(flattened->width), int(flattened->height)), QSize(200, 100));
@@ -268,13 +269,13 @@ TEST(ImageToolsCodecTest, PreparingResolvesFormatAndBackgroundAndChecksTheOutput
 
     options = {};
     options.format = ImageToolFormat::original;
-    const auto kept = ImageTools::prepareImage(seeThrough, options);
+    const auto kept = prepareImage(seeThrough, options);
     ASSERT_TRUE(kept);
     EXPECT_EQ(ImageTools::sniffType(kept->data), "public.png");
     EXPECT_FALSE(kept->quality);
     EXPECT_EQ(QSize(int(kept->width), int(kept->height)), QSize(800, 400));
     EXPECT_EQ(qAlpha(ImageTools::decodeImageThumbnail(kept->data, 0)->pixel(799, 399)), 0);
-    EXPECT_EQ(ImageTools::sniffType(ImageTools::prepareImage(opaque, options)->data), "public.jpeg")
+    EXPECT_EQ(ImageTools::sniffType(prepareImage(opaque, options)->data), "public.jpeg")
         << "an opaque BMP kept as JPEG, as nothing here writes BMP";
 
     // A size target is met by the quality search, and the result says which quality it took.
@@ -286,15 +287,15 @@ TEST(ImageToolsCodecTest, PreparingResolvesFormatAndBackgroundAndChecksTheOutput
     fitted.targetEnabled = true;
     fitted.targetDecimalBytes = 150'000;
     const QByteArray noisy = written(noise, "png");
-    ASSERT_GT(ImageTools::prepareImage(noisy, ImageToolOptions{})->data.size(), 150'000) << "the fixture must need fitting";
-    const auto fit = ImageTools::prepareImage(noisy, fitted);
+    ASSERT_GT(prepareImage(noisy, ImageToolOptions{})->data.size(), 150'000) << "the fixture must need fitting";
+    const auto fit = prepareImage(noisy, fitted);
     ASSERT_TRUE(fit);
     EXPECT_LE(fit->data.size(), 150'000);
     ASSERT_TRUE(fit->quality);
     EXPECT_LT(*fit->quality, 85);
 
     options.quality = 5;
-    const auto invalid = ImageTools::prepareImage(opaque, options);
+    const auto invalid = prepareImage(opaque, options);
     ASSERT_FALSE(invalid);
     EXPECT_EQ(invalid.error().kind, Kind::invalidOptions);
     EXPECT_EQ(invalid.error().message, "Quality must be between 10 and 100.");
@@ -330,7 +331,7 @@ TEST(ImageToolsCodecTest, HeicAndAvifRoundTripWithAlphaAndAreTakenOnlyInTheAnyFo
     }
     ImageToolOptions options;
     options.format = ImageToolFormat::heic;
-    const auto prepared = ImageTools::prepareImage(written(picture(120, 80, true), "png"), options);
+    const auto prepared = prepareImage(written(picture(120, 80, true), "png"), options);
     ASSERT_TRUE(prepared) << prepared.error().message.toStdString();
     EXPECT_EQ(ImageTools::sniffType(prepared->data), QStringLiteral("public.heic"));
 }

@@ -1,7 +1,7 @@
 // The folder scan and the six actions on real folders: which entries take part, the filters and
 // limits, output conflicts, receipts, the checks before a run, and actions that never replace.
 
-#include "TALVORN/files/imagetools/ImageToolError.h"
+#include "TALVORN/output/ImageToolError.h"
 #include "TALVORN/output/FileOpsLinux.h"
 #include "tests/output/FaultyFileOps.h"
 #include "tests/files/rules/FileRuleTesting.h"

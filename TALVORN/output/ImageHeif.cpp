@@ -1,4 +1,4 @@
-#include "TALVORN/files/imagetools/ImageHeif.h"
+#include "TALVORN/output/ImageHeif.h"
 
 #include "platform/libraries/SystemLibrary.h"
 

@@ -1,4 +1,4 @@
-#include "TALVORN/files/imagetools/ImageToolError.h"
+#include "TALVORN/output/ImageToolError.h"
 
 #include "TALVORN/output/ArchiveError.h"
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "TALVORN/files/imagetools/ImageToolError.h"
-#include "TALVORN/files/imagetools/ImageToolOptions.h"
+#include "TALVORN/output/ImageToolError.h"
+#include "TALVORN/output/ImageToolFormat.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <expected>
-#include <functional>
 
 namespace talvorn {
 
@@ -23,17 +22,6 @@ struct ImageInspection {
     ImageToolFormat keptFormat = ImageToolFormat::png;
     // The short title of its kind: "JPEG", "GIF"…
     QString kind;
-
-    ImageToolInfo info() const { return {width, height, hasAlpha, keptFormat, kind}; }
-};
-
-// One picture made ready for export: encoded, read back and checked, with a small PNG of it.
-struct PreparedImage {
-    QByteArray data;
-    QByteArray thumbnail; // PNG, longest edge at most 320 pixels
-    qint64 width = 0;
-    qint64 height = 0;
-    std::optional<qint64> quality; // none for a lossless format
 };
 
 // Reading, decoding and encoding images for every tool that takes images from outside: the one place
@@ -71,13 +59,12 @@ public:
     // A short title for a type identifier: "JPEG", "HEIF", "GIF"…, else "Image".
     static QString imageKindTitle(const QString& typeIdentifier);
 
-    // One picture encoded as the options ask (format, longest edge, see-through parts), read back to
-    // check it, with its thumbnail. A see-through source refused by JPEG with transparency kept: `alpha`.
-    // Cancellation (an ArchiveCancellation, named by its type here so the codec's many includers do not
-    // all see the output layer) is asked before every rendering; once it says so the answer is `cancelled`.
-    static std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& bytes,
-                                                                     const ImageToolOptions& options,
-                                                                     const std::function<bool()>& cancellation = {});
+    // The first picture whole and upright, through the one decoder its content's bytes name: what a
+    // written picture is read back with to check it.
+    static std::expected<QImage, ImageToolError> decodeWholeImage(const QByteArray& bytes);
+
+    // In sRGB, premultiplied for `preserve`, else opaque on the background's colour.
+    static std::expected<QImage, ImageToolError> flattenedImage(QImage image, ImageToolBackground background);
 
     // One complete, still (not animated), standard-range PNG of at most 8 bits per sample, judged from
     // its chunks without decoding.

@@ -1,4 +1,4 @@
-#include "TALVORN/capture/shooter/ScreenshotError.h"
+#include "TALVORN/output/ScreenshotError.h"
 
 namespace talvorn {
 

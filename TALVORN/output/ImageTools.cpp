@@ -1,8 +1,6 @@
-#include "TALVORN/files/imagetools/ImageTools.h"
+#include "TALVORN/output/ImageTools.h"
 
-#include "TALVORN/files/imagetools/ImageHeif.h"
-#include "TALVORN/files/imagetools/ImageQualityFitter.h"
-#include "TALVORN/output/ArchiveCancellation.h"
+#include "TALVORN/output/ImageHeif.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -202,8 +200,6 @@ QImage bareCopy(const QImage& image)
     return bare;
 }
 
-std::expected<QImage, ImageToolError> flattened(QImage image, ImageToolBackground background);
-
 } // namespace
 
 bool ImageTools::isStillPNG(const QByteArray& bytes)
@@ -328,7 +324,7 @@ std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QBy
             *whole = whole->scaled(whole->size().scaled(int(longerEdgeLimit), int(longerEdgeLimit), Qt::KeepAspectRatio)
                                        .expandedTo(QSize(1, 1)),
                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return flattened(*whole, background);
+        return flattenedImage(*whole, background);
     }
     QBuffer buffer;
     buffer.setData(bytes);
@@ -349,13 +345,10 @@ std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QBy
     QImage image = reader.read();
     if (image.isNull() || image.width() < 1 || image.height() < 1 || std::max(image.width(), image.height()) > target)
         return std::unexpected(ImageToolError::decode());
-    return flattened(std::move(image), background);
+    return flattenedImage(std::move(image), background);
 }
 
-namespace {
-
-// In sRGB, premultiplied for `preserve`, else opaque on the background's colour.
-std::expected<QImage, ImageToolError> flattened(QImage image, ImageToolBackground background)
+std::expected<QImage, ImageToolError> ImageTools::flattenedImage(QImage image, ImageToolBackground background)
 {
     if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb))
         image.convertToColorSpace(QColorSpace::SRgb);
@@ -374,7 +367,13 @@ std::expected<QImage, ImageToolError> flattened(QImage image, ImageToolBackgroun
     return image;
 }
 
-} // namespace
+std::expected<QImage, ImageToolError> ImageTools::decodeWholeImage(const QByteArray& bytes)
+{
+    std::optional<QImage> image = decodeWhole(bytes, sniffType(bytes));
+    if (!image)
+        return std::unexpected(ImageToolError::decode());
+    return *image;
+}
 
 std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QImage& image, ImageToolFormat format,
                                                                       qint64 quality)
@@ -406,77 +405,6 @@ std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QIma
     if (bytes.size() > encodedByteLimit)
         return std::unexpected(ImageToolError::limit());
     return bytes;
-}
-
-std::expected<PreparedImage, ImageToolError> ImageTools::prepareImage(const QByteArray& bytes,
-                                                                      const ImageToolOptions& options,
-                                                                      const std::function<bool()>& cancellation)
-{
-    if (const auto message = options.validationMessage())
-        return std::unexpected(ImageToolError::invalidOptions(*message));
-    const auto inspected = inspectImageData(bytes, true);
-    if (!inspected)
-        return std::unexpected(inspected.error());
-    const ImageToolFormat format = options.format == ImageToolFormat::original ? inspected->keptFormat
-                                                                               : options.format;
-    ImageToolBackground background = options.background;
-    if (!keepsTransparency(format) && background == ImageToolBackground::preserve) {
-        if (inspected->hasAlpha)
-            return std::unexpected(ImageToolError::alpha());
-        background = ImageToolBackground::white;
-    }
-    const ImageRenderStep render = [&](qint64 quality, qint64 edge) -> std::expected<EncodedCandidate, ImageToolError> {
-        if (isCancelled(cancellation))
-            return std::unexpected(ImageToolError::cancelled());
-        auto image = decodeImageThumbnail(bytes, edge, background);
-        if (!image)
-            return std::unexpected(image.error());
-        auto data = encodeImageData(*image, format, quality);
-        if (!data)
-            return std::unexpected(data.error());
-        return EncodedCandidate{*data, *image, usesQuality(format) ? std::optional<qint64>(quality) : std::nullopt};
-    };
-    std::expected<EncodedCandidate, ImageToolError> candidate;
-    if (const auto target = options.perImageTargetBytes()) {
-        const qint64 longest = std::max(inspected->width, inspected->height);
-        const qint64 startEdge = options.maximumEdge != 0 && options.maximumEdge <= longest ? options.maximumEdge
-                                                                                            : longest;
-        candidate = ImageBatchQualityFitter::fitImage(startEdge, usesQuality(format), options.quality, *target, render);
-    } else {
-        candidate = render(options.quality, options.maximumEdge);
-    }
-    if (!candidate)
-        return std::unexpected(candidate.error());
-    if (isCancelled(cancellation))
-        return std::unexpected(ImageToolError::cancelled());
-    const QImage* rendered = &candidate->image;
-    const QByteArray* data = &candidate->data;
-
-    // Read the output back as a stranger would: its own type, one whole frame of the rendered size,
-    // and still see-through where the source was.
-    const QString written = sniffType(*data);
-    const bool sameType = written == typeIdentifier(format)
-                          || (format == ImageToolFormat::heic && written == QLatin1String("public.heif"));
-    const QImage decoded = sameType ? decodeWhole(*data, written).value_or(QImage()) : QImage();
-    if (decoded.isNull() || decoded.size() != rendered->size()
-        || (background == ImageToolBackground::preserve && inspected->hasAlpha && !decoded.hasAlphaChannel()))
-        return std::unexpected(ImageToolError::encode());
-
-    // The thumbnail comes from the picture just read back, not from a second decode of the output: for
-    // HEIC, AVIF and PNG that decode is the largest single cost of a prepared picture after the encode.
-    const qint64 longest = std::max(decoded.width(), decoded.height());
-    const auto small = flattened(longest > thumbnailEdge
-                                     ? decoded.scaled(decoded.size().scaled(int(thumbnailEdge), int(thumbnailEdge), Qt::KeepAspectRatio)
-                                                          .expandedTo(QSize(1, 1)),
-                                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                     : decoded,
-                                 ImageToolBackground::preserve);
-    if (!small)
-        return std::unexpected(small.error());
-    const auto thumbnail = encodeImageData(*small, ImageToolFormat::png, 100);
-    if (!thumbnail)
-        return std::unexpected(thumbnail.error());
-    return PreparedImage{*data, *thumbnail, rendered->width(), rendered->height(), candidate->quality};
 }
 
 } // namespace talvorn
