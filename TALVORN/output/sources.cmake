@@ -12,6 +12,8 @@ set(OUTPUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ExactJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileOpsLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HiddenOutputFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryJournal.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoToolError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VideoToolScratch.cpp
 )

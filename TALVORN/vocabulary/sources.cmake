@@ -1,6 +1,7 @@
 list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioDevicePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CPULoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayGeometry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ElapsedTime.cpp
@@ -37,4 +38,5 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ShelfFileReference.h
   ${CMAKE_CURRENT_LIST_DIR}/ProcessListing.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsFollowing.h
 )
