@@ -1,6 +1,6 @@
 // One text field of the statistics exports, whatever the text: it is enclosed in double quotes, every
 // inner quote is doubled, and a spreadsheet never sees a formula at its start.
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // when a record can be appended, a part from its start when its end was torn); every record that
 // decodes as a change encodes to one that decodes the same.
 //   input: one byte (0: the bytes are the whole journal; else: they follow a header naming the file)
-#include "TALVORN/statistics/archive/HistoryJournal.h"
+#include "TALVORN/output/HistoryJournal.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveChange.h"
 #include "fuzz/FuzzCheck.h"
 

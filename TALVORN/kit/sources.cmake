@@ -20,6 +20,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DefaultApplicationLookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DesktopEntryCommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EqualGrid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportFormatting.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileByteCount.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FinderTextOrder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FittingText.cpp

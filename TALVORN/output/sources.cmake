@@ -12,10 +12,12 @@ set(OUTPUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ExactJson.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileOpsLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HiddenOutputFile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HistoryJournal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageHeif.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageToolFormat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ImageTools.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrivateFileStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrivateStoreError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PrivateStoreFiles.cpp

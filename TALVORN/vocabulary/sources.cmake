@@ -1,6 +1,7 @@
 list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioDevicePreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioDeviceSnapshot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CPULoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConfigurationTransferError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DefaultWindowShortcuts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiskSpaceModel.cpp
@@ -51,4 +52,5 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ProcessListing.h
   ${CMAKE_CURRENT_LIST_DIR}/SavedTexts.h
   ${CMAKE_CURRENT_LIST_DIR}/SpeechListening.h
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsFollowing.h
 )

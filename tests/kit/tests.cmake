@@ -4,6 +4,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CaptureExclusionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CardsAndChoicesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CountedNounTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportFormattingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QueuedContinuationTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSCategoryTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/EverydayControlsTest.cpp

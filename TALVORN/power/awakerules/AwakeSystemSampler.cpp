@@ -1,6 +1,6 @@
 #include "TALVORN/power/awakerules/AwakeSystemSampler.h"
 
-#include "TALVORN/statistics/core/CPULoad.h"
+#include "TALVORN/vocabulary/CPULoad.h"
 #include "platform/power/SystemReadings.h"
 
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/power/awakerules/AwakeSystemSampling.h"
-#include "TALVORN/statistics/core/CPUTicks.h"
+#include "TALVORN/vocabulary/CPUTicks.h"
 
 #include <QList>
 #include <QThreadPool>

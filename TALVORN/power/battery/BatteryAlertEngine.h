@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/power/battery/BatteryPreferences.h"
-#include "TALVORN/statistics/core/StatisticsAlertEvent.h"
+#include "TALVORN/vocabulary/StatisticsAlertEvent.h"
 #include "shared/BatterySnapshot.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/power/battery/BatteryHistoryPoint.h"
-#include "TALVORN/statistics/archive/StatisticsArchiveError.h"
+#include "TALVORN/output/StatisticsArchiveError.h"
 
 #include <QByteArray>
 #include <QFuture>

@@ -4,7 +4,7 @@
 #include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "TALVORN/power/battery/BatterySampling.h"
 #include "TALVORN/power/battery/BatterySettingsStore.h"
-#include "TALVORN/statistics/core/StatisticsNotificationDelivering.h"
+#include "TALVORN/vocabulary/StatisticsNotificationDelivering.h"
 #include "platform/power/PowerEvents.h"
 #include "platform/power/UserProcesses.h"
 #include "shared/ChargeTools.h"

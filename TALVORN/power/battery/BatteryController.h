@@ -4,7 +4,7 @@
 #include "TALVORN/power/battery/BatteryAlertEngine.h"
 #include "TALVORN/power/battery/BatteryHistoryPoint.h"
 #include "TALVORN/power/battery/BatteryPreferences.h"
-#include "TALVORN/statistics/core/StatisticsAlertEvent.h"
+#include "TALVORN/vocabulary/StatisticsAlertEvent.h"
 #include "TALVORN/vocabulary/StatisticsNotificationPermission.h"
 #include "platform/power/ContinuousClock.h"
 #include "platform/power/PowerEvent.h"

@@ -15,7 +15,7 @@
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryView.h"
 #include "TALVORN/power/chargepages/BatteryChargingView.h"
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

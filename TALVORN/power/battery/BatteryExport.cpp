@@ -1,6 +1,6 @@
 #include "TALVORN/power/battery/BatteryExport.h"
 
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "shared/JsonFields.h"
 
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/power/battery/BatteryArchiving.h"
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/output/LocalHistoryStore.h"
 
 namespace talvorn {
 

@@ -16,7 +16,7 @@
 #include "TALVORN/power/battery/BatteryHistoryChart.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "TALVORN/power/battery/BatteryObservedSessions.h"
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/output/LocalHistoryStore.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 #include "TALVORN/power/fans/FanProfileEditor.h"
 #include "TALVORN/power/fans/FanQuickControls.h"
 #include "TALVORN/power/fans/FanStatusCard.h"
-#include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/vocabulary/StatisticsFollowing.h"
 
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -139,7 +139,7 @@ FanControlPage::FanControlPage(Dependencies dependencies, QWidget* parent)
     connect(&m_refresh, &QTimer::timeout, this, &FanControlPage::requestStatus);
     connect(&m_controller, &FanControlController::changed, this, &FanControlPage::refresh);
     if (m_dependencies.statistics)
-        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this,
+        connect(m_dependencies.statistics, &StatisticsFollowing::snapshotChanged, this,
                 &FanControlPage::refresh);
     refresh();
 }
@@ -256,11 +256,14 @@ void FanControlPage::edit(const FanProfile& profile) {
     // A sensor is labelled by the latest reading with its id.
     FanRuleEditor::SensorLabel label;
     if (m_dependencies.statistics) {
-        label = [statistics = QPointer<StatisticsController>(m_dependencies.statistics)](
+        label = [statistics = QPointer<StatisticsFollowing>(m_dependencies.statistics)](
                     const QString& id) -> std::optional<QString> {
-            if (!statistics || !statistics->snapshot() || !statistics->snapshot()->hardware)
+            if (!statistics)
                 return std::nullopt;
-            for (const platform::SensorReading& reading : statistics->snapshot()->hardware->sensors.values) {
+            const std::optional<platform::HardwareSnapshot> hardware = statistics->hardware();
+            if (!hardware)
+                return std::nullopt;
+            for (const platform::SensorReading& reading : hardware->sensors.values) {
                 if (reading.id == id)
                     return reading.name;
             }
@@ -297,10 +300,10 @@ void FanControlPage::requestDelete(const FanProfile& profile) {
 QList<platform::FanReading> FanControlPage::measuredFans() const {
     if (!m_dependencies.statistics)
         return {};
-    const auto& snapshot = m_dependencies.statistics->snapshot();
-    if (!snapshot || !snapshot->hardware)
+    const std::optional<platform::HardwareSnapshot> hardware = m_dependencies.statistics->hardware();
+    if (!hardware)
         return {};
-    return snapshot->hardware->sensors.fans;
+    return hardware->sensors.fans;
 }
 
 void FanControlPage::refresh() {

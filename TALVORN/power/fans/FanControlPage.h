@@ -21,7 +21,7 @@ class FanQuickControls;
 class FanStatusCard;
 class KitBorderedButton;
 class KitText;
-class StatisticsController;
+class StatisticsFollowing;
 struct FanProfile;
 
 // The fan control page: the status card, the quick speeds, the saved profiles with Start, Edit and
@@ -38,7 +38,7 @@ public:
         // Switches the Fan Control module on (nothing when it is on already).
         std::function<void()> enable;
         // The latest statistics sample's fans, shown while the helper reports none; null without one.
-        StatisticsController* statistics = nullptr;
+        StatisticsFollowing* statistics = nullptr;
         // Opens the desktop's place for allowing background services; null where it has none.
         std::function<void()> openApprovalSettings = {};
     };

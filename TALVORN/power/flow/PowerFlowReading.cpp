@@ -1,7 +1,7 @@
 #include "TALVORN/power/flow/PowerFlowReading.h"
 
-#include "TALVORN/statistics/core/StatisticsController.h"
-#include "TALVORN/statistics/valueitems/BatteryFlowFigures.h"
+#include "TALVORN/vocabulary/StatisticsFollowing.h"
+#include "TALVORN/vocabulary/BatteryFlowFigures.h"
 #include "shared/BatterySnapshot.h"
 
 #include <cmath>
@@ -107,12 +107,13 @@ BatteryFlowFigures PowerFlowReading::figures() const {
     return result;
 }
 
-QList<SensorReading> PowerFlowReading::statisticsSensors(const StatisticsController* statistics) {
+QList<SensorReading> PowerFlowReading::statisticsSensors(const StatisticsFollowing* statistics) {
     QList<SensorReading> sensors;
-    if (!statistics || !statistics->snapshot() || !statistics->snapshot()->hardware)
+    const std::optional<platform::HardwareSnapshot> hardware = statistics ? statistics->hardware() : std::nullopt;
+    if (!hardware)
         return sensors;
     // The two sensor records name the same units in the same order.
-    for (const platform::SensorReading& value : statistics->snapshot()->hardware->sensors.values)
+    for (const platform::SensorReading& value : hardware->sensors.values)
         sensors.append({value.id, value.name, SensorUnit(int(value.unit)), value.value, value.capturedAt});
     return sensors;
 }

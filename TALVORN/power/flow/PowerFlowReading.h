@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/power/sensors/SensorReading.h"
-#include "TALVORN/statistics/valueitems/BatteryFlowFigures.h"
+#include "TALVORN/vocabulary/BatteryFlowFigures.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +11,7 @@
 namespace talvorn {
 
 struct BatterySnapshot;
-class StatisticsController;
+class StatisticsFollowing;
 
 // Where the computer's power comes from and goes at one moment, in watts, each value measured by a
 // sensor or worked out from the others. A plain value built from the battery reading and the sensor
@@ -44,7 +44,7 @@ struct PowerFlowReading {
     // The figures the battery details list.
     BatteryFlowFigures figures() const;
     // The statistics' latest sensor readings, in the flow's own record; none while they have none.
-    static QList<SensorReading> statisticsSensors(const StatisticsController* statistics);
+    static QList<SensorReading> statisticsSensors(const StatisticsFollowing* statistics);
 
     friend bool operator==(const PowerFlowReading&, const PowerFlowReading&) = default;
 };

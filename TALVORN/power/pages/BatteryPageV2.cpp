@@ -26,7 +26,6 @@
 #include "TALVORN/power/flow/PowerFlowView.h"
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/pages/PowerPageText.h"
-#include "TALVORN/statistics/valueitems/BatteryDetails.h"
 #include "platform/defaults/Defaults.h"
 #include "shared/BatteryReadCoordinator.h"
 
@@ -284,22 +283,18 @@ QWidget* BatteryPageV2::makeReadings() {
 }
 
 void BatteryPageV2::showDetails() {
-    if (!m_detailsHolder || !m_snapshot)
+    const BatteryDetailsViews& views = m_dependencies.batteryDetails;
+    if (!m_detailsHolder || !m_snapshot || !views.key || !views.make)
         return;
     const BatterySnapshot& s = *m_snapshot;
-    const std::optional<double> temperature = BatteryDetails::batteryTemperature(s, m_dependencies.statistics);
     const BatteryFlowFigures flow =
         PowerFlowReading::make(s, PowerFlowReading::statisticsSensors(m_dependencies.statistics)).figures();
     // The details are a plain picture of their rows, so an unchanged reading keeps the one shown.
-    QString key;
-    for (const auto& rows : {BatteryDetails::stateRows(s), BatteryDetails::batteryRows(s),
-                             BatteryDetails::derivedRows(s, flow), BatteryDetails::sensorRows(s, temperature, flow)})
-        for (const BatteryDetails::Row& row : rows)
-            key += row.label + QChar(0) + row.value + QChar(1);
+    const QString key = views.key(s, flow);
     if (key == m_detailsKey)
         return;
     m_detailsKey = key;
-    auto* details = new BatteryDetails(s, temperature, flow, false);
+    QWidget* details = views.make(s, flow);
     delete m_detailsHolder->layout()->replaceWidget(m_details, details);
     delete m_details;
     m_details = details;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TALVORN/vocabulary/BatteryFlowFigures.h"
+#include "shared/BatterySnapshot.h"
+
 #include <QDateTime>
 #include <QList>
 #include <functional>
@@ -18,7 +21,7 @@ class LidAwakeController;
 class ModuleDirectory;
 class Navigation;
 class SleepDiagnosticsController;
-class StatisticsController;
+class StatisticsFollowing;
 struct AwakeApplication;
 struct AwakeProcess;
 
@@ -32,6 +35,28 @@ class UserProcesses;
 // A controller is null while the platform offers no power facilities. The readers are built by the
 // shell; each may block for a moment and is called only when the user opens the step that lists its
 // answer. Every reference outlives the pages.
+// The statistics' own views of one figure that the System page shows: each insight and the grid of its
+// facts, and the temperature details.
+enum class StatisticsFigureView {
+    cpuInsight,
+    cpuFacts,
+    memoryInsight,
+    memoryFacts,
+    networkInsight,
+    networkFacts,
+    storageInsight,
+    storageFacts,
+    temperature,
+};
+
+// The statistics' details of one battery reading and its power flow, for the Battery page's readings
+// sheet; the battery's temperature is the sample's own, else what the statistics' battery sensors read.
+struct BatteryDetailsViews {
+    // Changes exactly when the details' rows do, so an unchanged reading keeps the details shown.
+    std::function<QString(const BatterySnapshot& sample, const BatteryFlowFigures& flow)> key;
+    std::function<QWidget*(const BatterySnapshot& sample, const BatteryFlowFigures& flow)> make;
+};
+
 struct PowerPageDependencies {
     ModuleDirectory& modules;
     Navigation& navigation;
@@ -48,7 +73,16 @@ struct PowerPageDependencies {
     ChargeControlController* chargeControl = nullptr;
     // The System page's fans section and its readings; null where the platform cannot run them.
     FanControlController* fans = nullptr;
-    StatisticsController* statistics = nullptr;
+    // The statistics' latest readings; null while the statistics are not running.
+    StatisticsFollowing* statistics = nullptr;
+    // The statistics' views of the System page's figures, made by the statistics tool; null leaves the
+    // figures' sections and the storage and temperature sheet out.
+    std::function<QWidget*(StatisticsFigureView view)> makeStatisticsFigure = {};
+    // The statistics' alert settings and raised alerts for the System page's Alerts sheet, made by the
+    // statistics tool; null leaves the sheet out.
+    std::function<QWidget*()> makeStatisticsAlerts = {};
+    // The Battery page's full readings; functions left null show the readings' placeholder only.
+    BatteryDetailsViews batteryDetails = {};
     // The statistics dashboard for the System page's Details sheet, made by the statistics tool; null
     // leaves the sheet out.
     std::function<QWidget*()> makeStatisticsDashboard = {};

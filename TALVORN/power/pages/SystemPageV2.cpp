@@ -16,11 +16,7 @@
 #include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/pages/PowerPageText.h"
 #include "TALVORN/power/fans/FanControlPage.h"
-#include "TALVORN/power/sensors/StatisticsAlertsView.h"
-#include "TALVORN/statistics/core/StatisticsController.h"
-#include "TALVORN/statistics/valueitems/MetricFactLists.h"
-#include "TALVORN/statistics/valueitems/MetricViews.h"
-#include "TALVORN/statistics/valueitems/TemperatureDetails.h"
+#include "TALVORN/vocabulary/StatisticsFollowing.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QVBoxLayout>
@@ -43,7 +39,7 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         [this] { return isEnabled(); }, [this](bool on) { m_dependencies.modules.setModuleEnabled(TalvornModule::statistics, on); }};
     if (m_dependencies.statistics || m_dependencies.fans)
         inputs.sections = {{QStringLiteral("overview"), QStringLiteral("Overview"), QStringLiteral("cpu"), true}};
-    if (m_dependencies.statistics) {
+    if (showsFigures()) {
         inputs.sections.append({QStringLiteral("cpu"), QStringLiteral("CPU"), QStringLiteral("cpu"), true});
         inputs.sections.append({QStringLiteral("memory"), QStringLiteral("Memory"), QStringLiteral("memorychip"), true});
         inputs.sections.append({QStringLiteral("network"), QStringLiteral("Network"), QStringLiteral("network"), true});
@@ -53,7 +49,7 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
         inputs.sections.append({processesSheet.id, processesSheet.title, QStringLiteral("list.bullet.rectangle"), false});
     if (m_dependencies.statistics && m_dependencies.makeStatisticsDashboard)
         inputs.sections.append({detailsSheet.id, detailsSheet.title, QStringLiteral("chart.xyaxis.line"), false});
-    if (m_dependencies.statistics)
+    if (showsAlerts())
         inputs.sections.append({alertsSheet.id, alertsSheet.title, QStringLiteral("bell"), false});
     if (m_dependencies.fans)
         inputs.sections.append({fansSheet.id, fansSheet.title, QStringLiteral("fan"), false});
@@ -66,9 +62,9 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             m_page->setSheet(fansSheet);
         else if (item.id == historySheet.id && m_dependencies.statistics && m_dependencies.makeStatisticsHistory)
             m_page->setSheet(historySheet);
-        else if (item.id == alertsSheet.id && m_dependencies.statistics)
+        else if (item.id == alertsSheet.id && showsAlerts())
             m_page->setSheet(alertsSheet);
-        else if (item.id == moreSheet.id && m_dependencies.statistics)
+        else if (item.id == moreSheet.id && showsFigures())
             m_page->setSheet(moreSheet);
         else if (item.id == detailsSheet.id && m_dependencies.makeStatisticsDashboard)
             m_page->setSheet(detailsSheet);
@@ -93,13 +89,10 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             return m_dependencies.makeStatisticsSettings();
         if (sheet.id == historySheet.id && m_dependencies.statistics && m_dependencies.makeStatisticsHistory)
             return m_dependencies.makeStatisticsHistory();
-        if (sheet.id == moreSheet.id && m_dependencies.statistics)
-            return storageAndTemperature(*m_dependencies.statistics);
-        if (sheet.id == alertsSheet.id && m_dependencies.statistics) {
-            ModuleDirectory& modules = m_dependencies.modules;
-            return new StatisticsAlertsView(*m_dependencies.statistics,
-                                            [&modules] { modules.setModuleEnabled(TalvornModule::statistics, true); });
-        }
+        if (sheet.id == moreSheet.id && showsFigures())
+            return storageAndTemperature();
+        if (sheet.id == alertsSheet.id && showsAlerts())
+            return m_dependencies.makeStatisticsAlerts();
         return new QWidget;
     };
     inputs.sheetActions = [](const PageSheet&) { return std::nullopt; };
@@ -112,13 +105,21 @@ SystemPageV2::SystemPageV2(const PowerPageDependencies& dependencies, QWidget* p
             fillContent();
     });
     if (m_dependencies.statistics)
-        connect(m_dependencies.statistics, &StatisticsController::snapshotChanged, this, [this] {
+        connect(m_dependencies.statistics, &StatisticsFollowing::snapshotChanged, this, [this] {
             if (m_figuresInSight)
                 m_figuresInSight->request();
         });
     connect(&m_router, &Navigation::sectionChanged, this, &SystemPageV2::showSection);
     fillContent();
     showSection();
+}
+
+bool SystemPageV2::showsFigures() const {
+    return m_dependencies.statistics && m_dependencies.makeStatisticsFigure;
+}
+
+bool SystemPageV2::showsAlerts() const {
+    return m_dependencies.statistics && m_dependencies.makeStatisticsAlerts;
 }
 
 bool SystemPageV2::isEnabled() const {
@@ -148,7 +149,7 @@ void SystemPageV2::showSection() {
         return;
     if (*section == PageSection::systemFans && m_dependencies.fans)
         m_page->setSheet(fansSheet);
-    else if (*section == PageSection::systemAlerts && m_dependencies.statistics)
+    else if (*section == PageSection::systemAlerts && showsAlerts())
         m_page->setSheet(alertsSheet);
     else if (*section == PageSection::systemHistory && m_dependencies.statistics && m_dependencies.makeStatisticsHistory)
         m_page->setSheet(historySheet);
@@ -189,19 +190,20 @@ void SystemPageV2::fillContent() {
     column->addWidget(m_loadHero);
     // The insights and facts follow the controller's snapshots themselves, so a reading changes their
     // figures without rebuilding them.
-    if (StatisticsController* statistics = m_dependencies.statistics) {
-        const auto section = [column](const QString& id, const QString& title, QWidget* insight, QWidget* facts) {
+    if (showsFigures()) {
+        const auto section = [this, column](const QString& id, const QString& title, StatisticsFigureView insight,
+                                            StatisticsFigureView facts) {
             auto* card = new V3Card(16);
-            card->addContent(insight);
-            card->addContent(facts);
+            card->addContent(m_dependencies.makeStatisticsFigure(insight));
+            card->addContent(m_dependencies.makeStatisticsFigure(facts));
             column->addWidget(new V3Section(id, title, card));
         };
-        section(QStringLiteral("cpu"), QStringLiteral("CPU"), new CPUInsight(*statistics, false),
-                new MetricFactsView(*statistics, MetricFactsView::Metric::cpu));
-        section(QStringLiteral("memory"), QStringLiteral("Memory"), new MemoryInsight(*statistics, false),
-                new MetricFactsView(*statistics, MetricFactsView::Metric::memory));
-        section(QStringLiteral("network"), QStringLiteral("Network"), new NetworkInsight(*statistics, false),
-                new MetricFactsView(*statistics, MetricFactsView::Metric::network));
+        section(QStringLiteral("cpu"), QStringLiteral("CPU"), StatisticsFigureView::cpuInsight,
+                StatisticsFigureView::cpuFacts);
+        section(QStringLiteral("memory"), QStringLiteral("Memory"), StatisticsFigureView::memoryInsight,
+                StatisticsFigureView::memoryFacts);
+        section(QStringLiteral("network"), QStringLiteral("Network"), StatisticsFigureView::networkInsight,
+                StatisticsFigureView::networkFacts);
     }
     if (m_speedTest)
         column->addWidget(m_speedTest);
@@ -209,7 +211,7 @@ void SystemPageV2::fillContent() {
     showFigures();
 }
 
-QWidget* SystemPageV2::storageAndTemperature(StatisticsController& statistics) {
+QWidget* SystemPageV2::storageAndTemperature() const {
     auto* sheet = new QWidget;
     auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 0);
@@ -226,9 +228,10 @@ QWidget* SystemPageV2::storageAndTemperature(StatisticsController& statistics) {
         box->addWidget(card);
         column->addLayout(box);
     };
+    const auto& make = m_dependencies.makeStatisticsFigure;
     group(QStringLiteral("Storage"),
-          {new StorageInsight(statistics), new MetricFactsView(statistics, MetricFactsView::Metric::disk)});
-    group(QStringLiteral("Temperature"), {new TemperatureDetails(statistics)});
+          {make(StatisticsFigureView::storageInsight), make(StatisticsFigureView::storageFacts)});
+    group(QStringLiteral("Temperature"), {make(StatisticsFigureView::temperature)});
     column->addStretch();
     return sheet;
 }
@@ -239,15 +242,14 @@ void SystemPageV2::showFigures() {
     std::optional<double> load;
     std::optional<double> memory;
     std::optional<PowerPageText::Thermal> thermal;
-    if (m_dependencies.statistics) {
-        const auto& snapshot = m_dependencies.statistics->snapshot();
-        if (snapshot && snapshot->cpu)
-            load = snapshot->cpu->user + snapshot->cpu->system;
-        if (snapshot && snapshot->memory && snapshot->memory->physical > 0)
-            memory = double(snapshot->memory->used()) / double(snapshot->memory->physical);
+    if (const StatisticsFollowing* statistics = m_dependencies.statistics) {
+        if (const std::optional<CPULoad> cpu = statistics->processorLoad())
+            load = cpu->user + cpu->system;
+        if (const std::optional<platform::MemoryMetrics> metrics = statistics->memory(); metrics && metrics->physical > 0)
+            memory = double(metrics->used()) / double(metrics->physical);
         // The two scales name the same four levels in the same order.
-        if (snapshot && snapshot->system && snapshot->system->thermal)
-            thermal = PowerPageText::Thermal(int(*snapshot->system->thermal));
+        if (const std::optional<platform::ThermalLevel> level = statistics->thermalLevel())
+            thermal = PowerPageText::Thermal(int(*level));
     }
     m_loadHero->setTexts(PowerPageText::loadSummary(load, std::nullopt),
                          PowerPageText::overviewLine(load, memory, thermal));

@@ -10,7 +10,6 @@ namespace talvorn {
 
 class InSightRefresh;
 class Navigation;
-class StatisticsController;
 
 class V2Hero;
 class V2Ring;
@@ -45,7 +44,10 @@ private:
     void fillContent();
     // New figures go into the hero in place, so a snapshot never pulls the widgets from under the user.
     void showFigures();
-    static QWidget* storageAndTemperature(StatisticsController& statistics);
+    QWidget* storageAndTemperature() const;
+    // The figures and their sheet are the statistics' own views, made only when both are handed in.
+    bool showsFigures() const;
+    bool showsAlerts() const;
     bool isEnabled() const;
 
     const PowerPageDependencies m_dependencies;

@@ -9,6 +9,7 @@
 #include "TALVORN/power/pages/BatteryPageV2.h"
 #include "TALVORN/power/pages/KeepAwakeControls.h"
 #include "TALVORN/power/pages/KeepAwakePageV2.h"
+#include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/power/pages/SystemPageV2.h"
 #include "TALVORN/extras/processes/ProcessController.h"
 #include "TALVORN/extras/processes/ProcessesWindow.h"
@@ -16,7 +17,12 @@
 #include "TALVORN/kit/V2Empty.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveView.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/valueitems/BatteryDetails.h"
+#include "TALVORN/statistics/valueitems/MetricFactLists.h"
+#include "TALVORN/statistics/valueitems/MetricViews.h"
 #include "TALVORN/statistics/valueitems/ProcessIcons.h"
+#include "TALVORN/statistics/valueitems/TemperatureDetails.h"
+#include "TALVORN/statistics/views/StatisticsAlertsView.h"
 #include "TALVORN/statistics/views/StatisticsDashboardView.h"
 #include "TALVORN/statistics/views/StatisticsSettingsView.h"
 #include "TALVORN/shell/mainwindow/AwakeBadge.h"
@@ -50,6 +56,51 @@ std::function<QDateTime()> sessionClock(const AppModel& model) {
     return [awake] { return awake ? awake->now() : QDateTime::currentDateTime(); };
 }
 
+QWidget* statisticsFigure(StatisticsController& statistics, StatisticsFigureView view) {
+    switch (view) {
+    case StatisticsFigureView::cpuInsight:
+        return new CPUInsight(statistics, false);
+    case StatisticsFigureView::cpuFacts:
+        return new MetricFactsView(statistics, MetricFactsView::Metric::cpu);
+    case StatisticsFigureView::memoryInsight:
+        return new MemoryInsight(statistics, false);
+    case StatisticsFigureView::memoryFacts:
+        return new MetricFactsView(statistics, MetricFactsView::Metric::memory);
+    case StatisticsFigureView::networkInsight:
+        return new NetworkInsight(statistics, false);
+    case StatisticsFigureView::networkFacts:
+        return new MetricFactsView(statistics, MetricFactsView::Metric::network);
+    case StatisticsFigureView::storageInsight:
+        return new StorageInsight(statistics);
+    case StatisticsFigureView::storageFacts:
+        return new MetricFactsView(statistics, MetricFactsView::Metric::disk);
+    case StatisticsFigureView::temperature:
+        return new TemperatureDetails(statistics);
+    }
+    return new QWidget;
+}
+
+// The Battery page's full readings are the statistics' battery details, which also read the battery's
+// temperature from the statistics' sensors when the battery reports none.
+BatteryDetailsViews batteryDetails(const AppModel& model) {
+    const QPointer<const StatisticsController> statistics(model.statistics());
+    BatteryDetailsViews views;
+    views.key = [statistics](const BatterySnapshot& sample, const BatteryFlowFigures& flow) {
+        const std::optional<double> temperature = BatteryDetails::batteryTemperature(sample, statistics.data());
+        QString key;
+        for (const auto& rows : {BatteryDetails::stateRows(sample), BatteryDetails::batteryRows(sample),
+                                 BatteryDetails::derivedRows(sample, flow),
+                                 BatteryDetails::sensorRows(sample, temperature, flow)})
+            for (const BatteryDetails::Row& row : rows)
+                key += row.label + QChar(0) + row.value + QChar(1);
+        return key;
+    };
+    views.make = [statistics](const BatterySnapshot& sample, const BatteryFlowFigures& flow) -> QWidget* {
+        return new BatteryDetails(sample, BatteryDetails::batteryTemperature(sample, statistics.data()), flow, false);
+    };
+    return views;
+}
+
 } // namespace
 
 PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigation) {
@@ -63,8 +114,17 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
     dependencies.chargeControl = model.chargeControl();
     dependencies.fans = model.fans();
     dependencies.statistics = model.statistics();
+    dependencies.batteryDetails = batteryDetails(model);
     if (StatisticsController* statistics = model.statistics()) {
         platform::Defaults* defaults = model.settingsStore().defaults().get();
+        dependencies.makeStatisticsFigure = [statistics](StatisticsFigureView view) {
+            return statisticsFigure(*statistics, view);
+        };
+        dependencies.makeStatisticsAlerts = [statistics, &model]() -> QWidget* {
+            return new StatisticsAlertsView(
+                *statistics, [&model] { model.setModuleEnabled(TalvornModule::statistics, true); },
+                PowerPageColors::accent());
+        };
         dependencies.makeStatisticsDashboard = [statistics, defaults]() -> QWidget* {
             return new StatisticsDashboardView(StatisticsDashboardView::Dependencies{*statistics, defaults});
         };

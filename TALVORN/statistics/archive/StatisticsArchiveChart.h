@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveChartBin.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveMetric.h"
 #include "TALVORN/statistics/archive/StatisticsArchivePoint.h"

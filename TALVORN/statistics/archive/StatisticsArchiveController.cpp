@@ -1,7 +1,7 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 
 #include "TALVORN/statistics/archive/ArchiveContinuation.h"
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/output/LocalHistoryStore.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
 #include "TALVORN/statistics/archive/StatisticsArchiving.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/archive/StatisticsArchiveError.h"
+#include "TALVORN/output/StatisticsArchiveError.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveReducer.h"
 
 #include <QDateTime>

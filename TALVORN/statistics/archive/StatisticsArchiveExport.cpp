@@ -1,6 +1,6 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveExport.h"
 
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveMetric.h"
 
 #include <QHash>

@@ -12,7 +12,7 @@
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/output/LocalHistoryStore.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 

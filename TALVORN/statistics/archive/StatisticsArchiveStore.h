@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/output/LocalHistoryStore.h"
 #include "TALVORN/statistics/archive/StatisticsArchiving.h"
 
 #include <memory>

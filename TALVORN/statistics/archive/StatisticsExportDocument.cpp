@@ -1,6 +1,6 @@
 #include "TALVORN/statistics/archive/StatisticsExportDocument.h"
 
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 
 #include <QStringConverter>
 #include <QStringDecoder>

@@ -1,7 +1,4 @@
 list(APPEND STATISTICS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/ExportFormatting.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/HistoryJournal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LocalHistoryStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChartBin.cpp

@@ -1,6 +1,6 @@
 #include "TALVORN/statistics/core/HardwareSampleExport.h"
 
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveSample.h"
 
 #include <QSet>

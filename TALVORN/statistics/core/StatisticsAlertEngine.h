@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/core/StatisticsAlertEvent.h"
+#include "TALVORN/vocabulary/StatisticsAlertEvent.h"
 #include "TALVORN/statistics/core/StatisticsAlertPreferences.h"
 #include "TALVORN/statistics/core/StatisticsSnapshot.h"
 

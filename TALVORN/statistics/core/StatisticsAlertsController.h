@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/statistics/core/StatisticsAlertEngine.h"
-#include "TALVORN/statistics/core/StatisticsNotificationDelivering.h"
+#include "TALVORN/vocabulary/StatisticsNotificationDelivering.h"
 
 #include <QList>
 #include <QObject>

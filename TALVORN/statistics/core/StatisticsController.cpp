@@ -12,7 +12,7 @@
 namespace talvorn {
 
 StatisticsController::StatisticsController(Dependencies dependencies, QObject* parent)
-    : QObject(parent), m_dependencies(dependencies) {
+    : StatisticsFollowing(parent), m_dependencies(dependencies) {
     m_preferences = m_dependencies.settings.load();
     // Said in the log too: the user may only notice much later that their settings went back.
     if (const auto& problem = m_dependencies.settings.loadProblem())
@@ -282,6 +282,22 @@ void StatisticsController::handleLifecycleEvent(StatisticsLifecycleMonitoring::E
         configureDependents();
     }
     updateMonitoringState();
+}
+
+std::optional<CPULoad> StatisticsController::processorLoad() const {
+    return m_snapshot ? m_snapshot->cpu : std::nullopt;
+}
+
+std::optional<platform::MemoryMetrics> StatisticsController::memory() const {
+    return m_snapshot ? m_snapshot->memory : std::nullopt;
+}
+
+std::optional<platform::ThermalLevel> StatisticsController::thermalLevel() const {
+    return m_snapshot && m_snapshot->system ? m_snapshot->system->thermal : std::nullopt;
+}
+
+std::optional<platform::HardwareSnapshot> StatisticsController::hardware() const {
+    return m_snapshot ? m_snapshot->hardware : std::nullopt;
 }
 
 void StatisticsController::addLiveViewer(const QUuid& token) {

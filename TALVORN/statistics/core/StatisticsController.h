@@ -5,6 +5,7 @@
 #include "TALVORN/statistics/core/StatisticsReducer.h"
 #include "TALVORN/statistics/core/StatisticsSampling.h"
 #include "TALVORN/vocabulary/MonitoringState.h"
+#include "TALVORN/vocabulary/StatisticsFollowing.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QList>
@@ -30,7 +31,7 @@ class StatisticsPreferencesStore;
 // before a reset (sleep, wake, a volume or clock change, new preferences that change what is read) is
 // recognised by its generation and dropped, and a fresh read follows. Waits run on the continuous clock,
 // which keeps counting while the machine sleeps. Main thread only.
-class StatisticsController final : public QObject {
+class StatisticsController final : public StatisticsFollowing {
     Q_OBJECT
 
 public:
@@ -60,6 +61,10 @@ public:
     bool isSleeping() const { return m_sleeping; }
     bool isRefreshing() const { return m_refreshing; }
     const std::optional<StatisticsSnapshot>& snapshot() const { return m_snapshot; }
+    std::optional<CPULoad> processorLoad() const override;
+    std::optional<platform::MemoryMetrics> memory() const override;
+    std::optional<platform::ThermalLevel> thermalLevel() const override;
+    std::optional<platform::HardwareSnapshot> hardware() const override;
     const QList<StatisticsHistoryPoint>& history() const { return m_history; }
     const StatisticsPreferences& preferences() const { return m_preferences; }
     // Why the stored statistics settings could not be used at start (their bytes are kept aside before
@@ -88,8 +93,8 @@ public:
     // nothing while off or asleep. Answers whether a read is under way afterwards.
     bool refresh(bool storage = false);
     void setPreferences(const StatisticsPreferences& preferences);
-    void addLiveViewer(const QUuid& token);
-    void removeLiveViewer(const QUuid& token);
+    void addLiveViewer(const QUuid& token) override;
+    void removeLiveViewer(const QUuid& token) override;
     void updateDemand();
     void selectGPU(quint64 id);
     // Picks the disk with that counter identifier when the snapshot lists it; otherwise nothing changes.
@@ -106,7 +111,6 @@ public:
     std::function<bool()> needsBackgroundReadings;
 
 Q_SIGNALS:
-    void snapshotChanged();
     void historyChanged();
     void preferencesChanged();
     void monitoringStateChanged(MonitoringState state);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/core/StatisticsNotificationDelivering.h"
+#include "TALVORN/vocabulary/StatisticsNotificationDelivering.h"
 
 #include <QObject>
 #include <memory>

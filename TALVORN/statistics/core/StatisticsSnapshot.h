@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/statistics/core/DiskActivity.h"
-#include "TALVORN/statistics/core/CPULoad.h"
+#include "TALVORN/vocabulary/CPULoad.h"
 #include "TALVORN/statistics/core/SystemStatistics.h"
 #include "TALVORN/statistics/core/VolumeMetrics.h"
 #include "platform/sensors/HardwareSnapshot.h"

@@ -1,5 +1,4 @@
 list(APPEND STATISTICS_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/CPULoad.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiskActivity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HardwareSampleExport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsAlertEngine.cpp

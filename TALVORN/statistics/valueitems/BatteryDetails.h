@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/valueitems/BatteryFlowFigures.h"
+#include "TALVORN/vocabulary/BatteryFlowFigures.h"
 #include "shared/BatterySnapshot.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "TALVORN/statistics/valueitems/MetricFactLists.h"
 
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "platform/sensors/HardwareSnapshot.h"
 

@@ -12,7 +12,7 @@
 #include "TALVORN/kit/V3AreaChart.h"
 #include "TALVORN/kit/V3Gauge.h"
 #include "TALVORN/kit/V3StackedBar.h"
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/valueitems/BatteryDetails.h"
 #include "TALVORN/statistics/valueitems/BatteryRecentChart.h"

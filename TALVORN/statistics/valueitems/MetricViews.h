@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TALVORN/kit/AdaptiveColor.h"
-#include "TALVORN/statistics/valueitems/BatteryFlowFigures.h"
+#include "TALVORN/vocabulary/BatteryFlowFigures.h"
 #include "shared/BatterySnapshot.h"
 
 #include <QMap>

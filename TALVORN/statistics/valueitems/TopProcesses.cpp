@@ -5,7 +5,7 @@
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/valueitems/ProcessIcons.h"
 #include "TALVORN/vocabulary/ProcessApplication.h"
 #include "platform/appearance/Appearance.h"

@@ -2,7 +2,7 @@
 
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPanelPieces.h"
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/views/StatisticsFormat.h"
 #include "TALVORN/statistics/views/StatisticsHistoryChart.h"

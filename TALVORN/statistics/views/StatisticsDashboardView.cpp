@@ -7,7 +7,7 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/views/DiskActivityView.h"
 #include "TALVORN/statistics/core/HardwareSampleExport.h"
 #include "TALVORN/statistics/core/StatisticsController.h"

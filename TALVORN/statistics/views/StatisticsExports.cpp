@@ -1,6 +1,6 @@
 #include "TALVORN/statistics/views/StatisticsExports.h"
 
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 
 #include <QStringList>
 #include <cmath>

@@ -63,8 +63,9 @@ StatisticsHardwareView::StatisticsHardwareView(StatisticsController& controller,
     m_sensorList->hide();
     // Below the fold of the dashboard, it is brought up to date when it is scrolled to.
     auto* inSight = new InSightRefresh(*this, [this] { refresh(); });
-    for (const auto signal : {&StatisticsController::snapshotChanged, &StatisticsController::historyChanged,
-                              &StatisticsController::preferencesChanged})
+    using Signal = void (StatisticsController::*)();
+    for (const Signal signal : {Signal(&StatisticsController::snapshotChanged), &StatisticsController::historyChanged,
+                                &StatisticsController::preferencesChanged})
         connect(&m_controller, signal, inSight, &InSightRefresh::request);
     refresh();
 }

@@ -2,6 +2,7 @@ list(APPEND STATISTICS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DiskActivityView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HardwareHistoryChart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SensorDetailsList.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsAlertsView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsChoices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsDashboardView.cpp

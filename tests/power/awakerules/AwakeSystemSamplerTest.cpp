@@ -1,6 +1,6 @@
 #include "TALVORN/power/awakerules/AwakeSystemSampler.h"
 
-#include "TALVORN/statistics/core/CPULoad.h"
+#include "TALVORN/vocabulary/CPULoad.h"
 #include "platform/testing/FakeSystemReadings.h"
 
 #include <gtest/gtest.h>

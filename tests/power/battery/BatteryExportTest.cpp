@@ -1,5 +1,5 @@
 #include "TALVORN/power/battery/BatteryExport.h"
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "tests/power/battery/BatteryExportGolden.h"
 #include "tests/power/battery/BatteryTestSupport.h"
 #include "tests/support/TestSupport.h"

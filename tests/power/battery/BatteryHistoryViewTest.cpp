@@ -9,7 +9,7 @@
 #include "TALVORN/power/battery/BatteryObservedSessions.h"
 #include "TALVORN/power/battery/BatteryPlotPoint.h"
 #include "TALVORN/power/battery/BatterySampling.h"
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/output/LocalHistoryStore.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "tests/power/battery/BatteryExportGolden.h"
 #include "tests/power/battery/BatteryTestSupport.h"

@@ -2,7 +2,7 @@
 
 #include "TALVORN/power/battery/BatteryArchiving.h"
 #include "TALVORN/power/battery/BatterySettingsStore.h"
-#include "TALVORN/statistics/core/StatisticsNotificationDelivering.h"
+#include "TALVORN/vocabulary/StatisticsNotificationDelivering.h"
 #include "tests/power/charge/MemoryBatteryData.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,6 @@
 #include "TALVORN/power/flow/PowerFlowLayout.h"
 #include "TALVORN/power/flow/PowerFlowText.h"
+#include "TALVORN/vocabulary/StatisticsFollowing.h"
 #include "shared/BatterySnapshot.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,37 @@ TEST(PowerFlowTest, sensorCasesAndThresholds) {
     heavyParts.system = 5;
     heavyParts.parts = {{"CPU", 6}};
     EXPECT_EQ(heavyParts.rest(), 0);
+}
+
+// The statistics as the flow reads them: only their latest hardware reading matters here.
+class ScriptedStatistics final : public StatisticsFollowing {
+public:
+    std::optional<platform::HardwareSnapshot> latest;
+
+    std::optional<CPULoad> processorLoad() const override { return std::nullopt; }
+    std::optional<platform::MemoryMetrics> memory() const override { return std::nullopt; }
+    std::optional<platform::ThermalLevel> thermalLevel() const override { return std::nullopt; }
+    std::optional<platform::HardwareSnapshot> hardware() const override { return latest; }
+    void addLiveViewer(const QUuid&) override {}
+    void removeLiveViewer(const QUuid&) override {}
+};
+
+TEST(PowerFlowTest, theStatisticsSensorsAreTheirLatestHardwareReadingInTheFlowsOwnRecord) {
+    EXPECT_TRUE(PowerFlowReading::statisticsSensors(nullptr).isEmpty());
+    ScriptedStatistics statistics;
+    EXPECT_TRUE(PowerFlowReading::statisticsSensors(&statistics).isEmpty()) << "no hardware reading yet";
+    const QDateTime read(QDate(2025, 3, 10), QTime(9, 0), Qt::UTC);
+    platform::HardwareSnapshot hardware;
+    hardware.sensors.values = {{QStringLiteral("PSTR"), QStringLiteral("System"), platform::SensorUnit::watts, 14.5, read},
+                               {QStringLiteral("VD0R"), QStringLiteral("Adapter"), platform::SensorUnit::volts, 20.1, read},
+                               {QStringLiteral("TB0T"), QStringLiteral("Battery"), platform::SensorUnit::celsius, 31, read},
+                               {QStringLiteral("ID0R"), QStringLiteral("Adapter"), platform::SensorUnit::amps, 1.5, read}};
+    statistics.latest = hardware;
+    const QList<SensorReading> expected = {{QStringLiteral("PSTR"), QStringLiteral("System"), SensorUnit::watts, 14.5, read},
+                                           {QStringLiteral("VD0R"), QStringLiteral("Adapter"), SensorUnit::volts, 20.1, read},
+                                           {QStringLiteral("TB0T"), QStringLiteral("Battery"), SensorUnit::celsius, 31, read},
+                                           {QStringLiteral("ID0R"), QStringLiteral("Adapter"), SensorUnit::amps, 1.5, read}};
+    EXPECT_EQ(PowerFlowReading::statisticsSensors(&statistics), expected);
 }
 
 TEST(PowerFlowTest, sharesPinSmallValuesAtTheirMinimum) {

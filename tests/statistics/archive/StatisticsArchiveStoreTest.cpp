@@ -1,6 +1,6 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
 
-#include "TALVORN/statistics/archive/HistoryJournal.h"
+#include "TALVORN/output/HistoryJournal.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveFile.h"
 #include "tests/support/TestSupport.h"
 

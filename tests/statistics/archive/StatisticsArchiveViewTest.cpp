@@ -2,7 +2,7 @@
 
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/V2Empty.h"
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/output/LocalHistoryStore.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveChartView.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveExport.h"

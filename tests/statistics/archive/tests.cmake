@@ -1,5 +1,4 @@
 list(APPEND STATISTICS_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/ExportFormattingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChartTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveChartViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveControllerTest.cpp

@@ -2,7 +2,7 @@
 
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V3AreaChart.h"
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"

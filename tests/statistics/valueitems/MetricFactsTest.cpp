@@ -2,7 +2,7 @@
 #include "TALVORN/statistics/valueitems/BatteryDetails.h"
 #include "TALVORN/statistics/valueitems/TemperatureDetails.h"
 
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "TALVORN/statistics/archive/HistoryJournal.h"
+#include "TALVORN/output/HistoryJournal.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "TALVORN/statistics/archive/ExportFormatting.h"
+#include "TALVORN/kit/ExportFormatting.h"
 #include "TALVORN/kit/TrimmedNumber.h"
 
 #include <QLocale>

@@ -1,9 +1,10 @@
-#include "TALVORN/power/sensors/StatisticsAlertsView.h"
+#include "TALVORN/statistics/views/StatisticsAlertsView.h"
 
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitStepper.h"
 #include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
@@ -96,7 +97,7 @@ struct Alerts {
 
 TEST(StatisticsAlertsViewTest, RulesShowTheDefaultsAndEachChangeSavesAWholeRecord) {
     Alerts a;
-    StatisticsAlertsView view(a.controller, [&a] { ++a.turnOns; });
+    StatisticsAlertsView view(a.controller, [&a] { ++a.turnOns; }, KitSystemColors::accent());
     EXPECT_TRUE(view.banner()->isVisibleTo(&view)) << "sampling is off";
     EXPECT_FALSE(view.cpuRule().toggle->isChecked());
     EXPECT_FALSE(view.cpuRule().stepper->isVisibleTo(&view));
@@ -148,7 +149,7 @@ TEST(StatisticsAlertsViewTest, AStoredTemperatureBeyondItsRangeShowsAtTheLimit) 
 
 TEST(StatisticsAlertsViewTest, TheSensorPickerLabelsEachSensorFromItsLatestReading) {
     Alerts a;
-    StatisticsAlertsView view(a.controller, {});
+    StatisticsAlertsView view(a.controller, {}, KitSystemColors::accent());
     a.controller.setEnabled(true);
     a.controller.refresh(true);
     ASSERT_TRUE(waitUntil([&] { return a.controller.snapshot() && a.controller.snapshot()->hardware; }));
@@ -166,7 +167,7 @@ TEST(StatisticsAlertsViewTest, TheSensorPickerLabelsEachSensorFromItsLatestReadi
 
 TEST(StatisticsAlertsViewTest, NotificationsAskOnceAndRecentAlertsClearOnConfirmation) {
     Alerts a;
-    auto* view = new StatisticsAlertsView(a.controller, {});
+    auto* view = new StatisticsAlertsView(a.controller, {}, KitSystemColors::accent());
     auto host = testing::shotHost(view, 720);
     host->show();
     EXPECT_EQ(view->notificationRow()->hintText()->text(), QStringLiteral("Alerts always show below."));

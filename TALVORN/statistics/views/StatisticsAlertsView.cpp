@@ -1,4 +1,4 @@
-#include "TALVORN/power/sensors/StatisticsAlertsView.h"
+#include "TALVORN/statistics/views/StatisticsAlertsView.h"
 
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
@@ -15,7 +15,6 @@
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "TALVORN/kit/V3Row.h"
-#include "TALVORN/power/pages/PowerPageColors.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 
@@ -79,11 +78,12 @@ QString StatisticsAlertsView::notificationStatus(const StatisticsAlertsControlle
 }
 
 StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std::function<void()> turnOn,
-                                           QWidget* parent)
+                                           AdaptiveColor tint, QWidget* parent)
     : QWidget(parent)
     , m_statistics(statistics)
     , m_alerts(statistics.alerts())
-    , m_turnOn(std::move(turnOn)) {
+    , m_turnOn(std::move(turnOn))
+    , m_tint(std::move(tint)) {
     setObjectName(QStringLiteral("statisticsAlerts"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -355,7 +355,7 @@ void StatisticsAlertsView::refreshRecent() {
     for (const StatisticsAlertEvent& event : events) {
         const QString time = timeText(event.date);
         list->addRow(new V3Row(event.title, event.message, QStringLiteral("bell.fill"),
-                               PowerPageColors::accent(), std::nullopt, [time](bool) {
+                               m_tint, std::nullopt, [time](bool) {
                                    return new KitText(time, V3Palette::detail(),
                                                       KitSystemColors::secondaryLabel());
                                }));

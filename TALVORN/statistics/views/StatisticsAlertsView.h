@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/kit/AdaptiveColor.h"
 #include "TALVORN/statistics/core/StatisticsAlertPreferences.h"
 
 #include <QPointer>
@@ -36,8 +37,9 @@ public:
         KitSwitch* toggle = nullptr;
     };
 
-    // `turnOn` switches the Statistics module on.
-    StatisticsAlertsView(StatisticsController& statistics, std::function<void()> turnOn,
+    // `turnOn` switches the Statistics module on; `tint` is the symbol colour of the raised alerts, the
+    // accent of the page that shows them.
+    StatisticsAlertsView(StatisticsController& statistics, std::function<void()> turnOn, AdaptiveColor tint,
                          QWidget* parent = nullptr);
 
     // The working temperature rule: the stored one with its limit kept to 40…120, else off at 90 °C.
@@ -78,6 +80,7 @@ private:
     StatisticsController& m_statistics;
     StatisticsAlertsController& m_alerts;
     std::function<void()> m_turnOn;
+    AdaptiveColor m_tint;
     QWidget* m_banner = nullptr;
     RuleRow m_cpu;
     RuleRow m_temperature;

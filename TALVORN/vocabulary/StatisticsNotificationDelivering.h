@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TALVORN/statistics/core/StatisticsAlertEvent.h"
-#include "TALVORN/statistics/core/StatisticsNotificationError.h"
+#include "TALVORN/vocabulary/StatisticsAlertEvent.h"
+#include "TALVORN/vocabulary/StatisticsNotificationError.h"
 #include "TALVORN/vocabulary/StatisticsNotificationPermission.h"
 
 #include <QFuture>

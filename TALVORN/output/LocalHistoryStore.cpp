@@ -1,8 +1,8 @@
-#include "TALVORN/statistics/archive/LocalHistoryStore.h"
+#include "TALVORN/output/LocalHistoryStore.h"
 
 #include "platform/files/FileDescriptor.h"
 
-#include "TALVORN/statistics/archive/HistoryJournal.h"
+#include "TALVORN/output/HistoryJournal.h"
 #include "platform/files/PrivateFolder.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "TALVORN/statistics/core/CPULoad.h"
+#include "TALVORN/vocabulary/CPULoad.h"
 
 namespace talvorn {
 

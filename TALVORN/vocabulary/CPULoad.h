@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TALVORN/statistics/core/CPUTicks.h"
+#include "TALVORN/vocabulary/CPUTicks.h"
 
 #include <QList>
 #include <optional>

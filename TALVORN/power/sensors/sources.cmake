@@ -1,3 +1,0 @@
-list(APPEND POWER_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/StatisticsAlertsView.cpp
-)

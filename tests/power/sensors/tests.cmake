@@ -1,3 +1,0 @@
-list(APPEND POWER_TESTS
-  ${CMAKE_CURRENT_LIST_DIR}/StatisticsAlertsViewTest.cpp
-)
