@@ -47,10 +47,14 @@ QFuture<Outcome> asFileToolOutcome(QFuture<std::expected<Value, Failure>> future
 // it, so that its public part is the controller's; the controller keeps what it has read and prepared
 // and applies a job's value through `Hooks::applied`, and the runner applies a failure, settles the job
 // and publishes. Main thread only, like the controller.
-template <typename Outcome>
+template <typename ToolOutcome>
 class FileToolRunner {
 public:
+    // Named here so that a controller deriving from the runner speaks of them as its own.
+    using Outcome = ToolOutcome;
+    using Runner = FileToolRunner;
     using Value = typename Outcome::value_type;
+    using Result = Value;
     using Failure = typename Outcome::error_type;
     using Job = FileJob<Outcome>;
     using Work = typename Job::Work;

@@ -107,18 +107,23 @@ public:
         bool operator==(const SinkMute&) const = default;
     };
 
-    // One program recording from the server now (a source output), as the program described itself.
-    struct InputUse {
+    // A stream of one program, recording or playing, as the program described itself.
+    struct ProgramStream {
         quint32 index = 0;
-        // The recording process; 0 when the program did not say.
+        // The program's process (the server's own check of it where it makes one); 0 when not said.
         qint64 pid = 0;
         // The executable's file name ("parecord"), the name it gave the server, and its own application
         // id (a Flatpak's id, or what the program declared), each empty when not said.
         QString binary;
         QString applicationName;
         QString applicationId;
-        // Paused by the program: it keeps the stream open without taking sound.
+        // Paused by the program: it keeps the stream open without taking or playing sound.
         bool corked = false;
+        bool operator==(const ProgramStream&) const = default;
+    };
+
+    // One program recording from the server now (a source output).
+    struct InputUse : ProgramStream {
         // It records what an output plays, not a microphone.
         bool fromMonitor = false;
         bool operator==(const InputUse&) const = default;
@@ -191,16 +196,8 @@ public:
     virtual std::expected<std::unique_ptr<DeviceWatch>, PlatformError> watchOutputLevel(OutputLevelHandlers handlers,
                                                                                        Timeout timeout) = 0;
 
-    // One program playing through the server now (a sink input), as the program described itself.
-    struct PlaybackStream {
-        quint32 index = 0;
-        // The playing process (the server's own check of it where it makes one); 0 when not said.
-        qint64 pid = 0;
-        QString binary;
-        QString applicationName;
-        QString applicationId;
-        // Paused by the program: it keeps the stream open without playing.
-        bool corked = false;
+    // One program playing through the server now (a sink input).
+    struct PlaybackStream : ProgramStream {
         // The stream's own volume per channel in the server's units (normalVolume is its normal level).
         QList<quint32> volume;
         // The server lets its volume be changed (a passthrough stream does not).

@@ -85,19 +85,18 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_clear, 0, Qt::AlignVCenter);
     loadedColumn->addLayout(header);
     // The strip lies on the drop area's own fill, its tiles flush with it.
-    m_tileScroll = studioTileStrip(96, Qt::ScrollBarAlwaysOff, true, m_tileRow);
-    m_tileScroll->viewport()->setAutoFillBackground(false);
-    m_tiles = m_tileScroll->widget();
-    m_tiles->setAutoFillBackground(false);
-    m_tileRow->setContentsMargins(0, 0, 0, 0);
-    loadedColumn->addWidget(m_tileScroll);
-    m_rows = new QWidget;
-    m_rowColumn = flushColumn(m_rows, 3);
-    loadedColumn->addWidget(m_rows);
-    m_more = smallText(QString(), KitSystemColors::secondaryLabel());
-    loadedColumn->addWidget(m_more);
-    m_skipped = smallText(QString(), KitSystemColors::secondaryLabel());
-    loadedColumn->addWidget(m_skipped);
+    m_tiles.scroll = studioTileStrip(96, Qt::ScrollBarAlwaysOff, true, m_tiles.row);
+    m_tiles.scroll->viewport()->setAutoFillBackground(false);
+    m_tiles.scroll->widget()->setAutoFillBackground(false);
+    m_tiles.row->setContentsMargins(0, 0, 0, 0);
+    loadedColumn->addWidget(m_tiles.scroll);
+    m_rows.panel = new QWidget;
+    m_rows.column = flushColumn(m_rows.panel, 3);
+    loadedColumn->addWidget(m_rows.panel);
+    m_rows.more = smallText(QString(), KitSystemColors::secondaryLabel());
+    loadedColumn->addWidget(m_rows.more);
+    m_rows.skipped = smallText(QString(), KitSystemColors::secondaryLabel());
+    loadedColumn->addWidget(m_rows.skipped);
     connect(m_clear, &QAbstractButton::clicked, this, &ArchiveStudioView::clear);
 
     m_drop = new StudioFiles(QStringLiteral("doc.zipper"), QStringLiteral("Drop files, folders or an archive here"),
@@ -111,58 +110,58 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
     // The password question while nothing could be listed yet.
     auto* question = new QWidget;
     auto* questionRow = flushRow(question);
-    questionRow->addWidget(makePasswordField(m_questionField));
+    questionRow->addWidget(makePasswordField(m_passwordQuestion.field));
     m_open = new KitBorderedButton(QStringLiteral("Open"));
     questionRow->addWidget(m_open);
     questionRow->addStretch(1);
     connect(m_open, &QAbstractButton::clicked, this, [this] { m_controller.start(); });
-    connect(m_questionField, &QLineEdit::returnPressed, this, [this] { m_controller.start(); });
-    m_passwordQuestion = new StudioStep(QStringLiteral("Password"), std::nullopt, question);
-    column->addWidget(m_passwordQuestion);
+    connect(m_passwordQuestion.field, &QLineEdit::returnPressed, this, [this] { m_controller.start(); });
+    m_passwordQuestion.step = new StudioStep(QStringLiteral("Password"), std::nullopt, question);
+    column->addWidget(m_passwordQuestion.step);
 
     // An archive of another format: its password when it has one, and the two options.
     m_otherOptions = new QWidget;
     auto* otherColumn = flushColumn(m_otherOptions, 8);
-    m_passwordStep = new StudioStep(QStringLiteral("Password"), std::nullopt, makePasswordField(m_stepField));
-    connect(m_stepField, &QLineEdit::returnPressed, this, [this] {
+    m_passwordStep.step = new StudioStep(QStringLiteral("Password"), std::nullopt, makePasswordField(m_passwordStep.field));
+    connect(m_passwordStep.field, &QLineEdit::returnPressed, this, [this] {
         if (m_controller.canStart())
             m_controller.start();
     });
-    otherColumn->addWidget(m_passwordStep);
+    otherColumn->addWidget(m_passwordStep.step);
     auto* options = new QWidget;
     auto* optionColumn = flushColumn(options, 4);
-    m_alwaysFolder = new QCheckBox(QStringLiteral("Always put them in a new folder"));
-    m_alwaysFolder->setToolTip(
+    m_contents.alwaysFolder = new QCheckBox(QStringLiteral("Always put them in a new folder"));
+    m_contents.alwaysFolder->setToolTip(
         QStringLiteral("Off: when everything is already in one folder, or it's one file, no extra folder is made around it"));
-    m_trash = new QCheckBox(QStringLiteral("Move the archive to the Trash afterwards"));
-    m_trash->setToolTip(
+    m_contents.trash = new QCheckBox(QStringLiteral("Move the archive to the Trash afterwards"));
+    m_contents.trash->setToolTip(
         QStringLiteral("Only after everything was extracted and checked. All parts of a split archive go together."));
-    optionColumn->addWidget(m_alwaysFolder);
-    optionColumn->addWidget(m_trash);
-    connect(m_alwaysFolder, &QCheckBox::toggled, this, [this](bool on) {
+    optionColumn->addWidget(m_contents.alwaysFolder);
+    optionColumn->addWidget(m_contents.trash);
+    connect(m_contents.alwaysFolder, &QCheckBox::toggled, this, [this](bool on) {
         if (on != m_controller.alwaysFolder())
             m_controller.setAlwaysFolder(on);
     });
-    connect(m_trash, &QCheckBox::toggled, this, [this](bool on) {
+    connect(m_contents.trash, &QCheckBox::toggled, this, [this](bool on) {
         if (on != m_controller.trashesArchive())
             m_controller.setTrashesArchive(on);
     });
-    m_contentsStep = new StudioStep(QStringLiteral("Contents"), std::nullopt, options);
-    otherColumn->addWidget(m_contentsStep);
+    m_contents.step = new StudioStep(QStringLiteral("Contents"), std::nullopt, options);
+    otherColumn->addWidget(m_contents.step);
     column->addWidget(m_otherOptions);
 
-    m_compression = new KitSegmentedControl({QStringLiteral("Smaller"), QStringLiteral("Fastest, no compression")});
-    connect(m_compression, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
+    m_compression.control = new KitSegmentedControl({QStringLiteral("Smaller"), QStringLiteral("Fastest, no compression")});
+    connect(m_compression.control, &KitSegmentedControl::currentIndexChanged, this, [this](int index) {
         const ArchiveCompression chosen = index == 1 ? ArchiveCompression::store : ArchiveCompression::deflate;
         if (chosen != m_controller.compression())
             m_controller.setCompression(chosen);
     });
     auto* chips = new QWidget;
     auto* chipRow = flushRow(chips);
-    chipRow->addWidget(m_compression);
+    chipRow->addWidget(m_compression.control);
     chipRow->addStretch(1);
-    m_compressionStep = new StudioStep(QStringLiteral("Compression"), std::nullopt, chips);
-    column->addWidget(m_compressionStep);
+    m_compression.step = new StudioStep(QStringLiteral("Compression"), std::nullopt, chips);
+    column->addWidget(m_compression.step);
 
     m_saveBar = new StudioSaveBar;
     connect(m_saveBar, &StudioSaveBar::nameEdited, this, [this](const QString& name) { m_controller.setOutputName(name); });
@@ -179,16 +178,16 @@ ArchiveStudioView::ArchiveStudioView(Dependencies dependencies, QWidget* parent)
         m_done->addAction(m_dependencies.addToShelf());
     column->addWidget(m_done);
 
-    m_cleanup = new QWidget;
-    auto* cleanupRow = flushRow(m_cleanup);
+    m_cleanup.row = new QWidget;
+    auto* cleanupRow = flushRow(m_cleanup.row);
     cleanupRow->addWidget(new SymbolTile(QStringLiteral("exclamationmark.triangle"), 12, KitSystemColors::orange(),
                                          QSizeF(16, 16)));
-    m_cleanupText = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::label());
-    cleanupRow->addWidget(m_cleanupText, 1);
+    m_cleanup.text = new KitText(QString(), KitFont::make(12, QFont::Normal), KitSystemColors::label());
+    cleanupRow->addWidget(m_cleanup.text, 1);
     auto* keep = new KitBorderedButton(QStringLiteral("Keep It"), KitBorderedButton::Size::small);
     connect(keep, &QAbstractButton::clicked, this, [this] { m_controller.keepPartialOutput(); });
     cleanupRow->addWidget(keep);
-    column->addWidget(m_cleanup);
+    column->addWidget(m_cleanup.row);
 
     auto* classic = new KitLinkButton(QStringLiteral("Every detail"));
     classic->setObjectName(QStringLiteral("studioClassicLink"));
@@ -291,25 +290,25 @@ void ArchiveStudioView::refresh()
     m_drop->setEmpty(empty);
     refreshLoaded();
 
-    m_passwordQuestion->setVisible(empty && !create && c.asksPassword());
+    m_passwordQuestion.step->setVisible(empty && !create && c.asksPassword());
     m_open->setEnabled(c.canStart());
-    for (QLineEdit* field : {m_questionField, m_stepField}) {
+    for (QLineEdit* field : {m_passwordQuestion.field, m_passwordStep.field}) {
         if (field->text() != c.password())
             field->setText(c.password());
     }
     const bool otherLoaded = !empty && !create && c.other();
     m_otherOptions->setVisible(otherLoaded);
-    m_passwordStep->setVisible(otherLoaded && c.asksPassword());
+    m_passwordStep.step->setVisible(otherLoaded && c.asksPassword());
     {
-        const QSignalBlocker blockFolder(m_alwaysFolder);
-        const QSignalBlocker blockTrash(m_trash);
-        m_alwaysFolder->setChecked(c.alwaysFolder());
-        m_trash->setChecked(c.trashesArchive());
+        const QSignalBlocker blockFolder(m_contents.alwaysFolder);
+        const QSignalBlocker blockTrash(m_contents.trash);
+        m_contents.alwaysFolder->setChecked(c.alwaysFolder());
+        m_contents.trash->setChecked(c.trashesArchive());
     }
-    m_compressionStep->setVisible(!empty && create);
+    m_compression.step->setVisible(!empty && create);
     {
-        const QSignalBlocker block(m_compression);
-        m_compression->setCurrentIndex(c.compression() == ArchiveCompression::store ? 1 : 0);
+        const QSignalBlocker block(m_compression.control);
+        m_compression.control->setCurrentIndex(c.compression() == ArchiveCompression::store ? 1 : 0);
     }
 
     m_saveBar->setVisible(!empty);
@@ -331,9 +330,9 @@ void ArchiveStudioView::refresh()
     if (c.output())
         m_done->setDone(create ? QStringLiteral("Made the ZIP") : QStringLiteral("Extracted"), c.output()->url.path());
 
-    m_cleanup->setVisible(c.cleanupIssue().has_value());
+    m_cleanup.row->setVisible(c.cleanupIssue().has_value());
     if (c.cleanupIssue())
-        m_cleanupText->setText(QStringLiteral("Some unfinished output couldn't be removed: ") + *c.cleanupIssue());
+        m_cleanup.text->setText(QStringLiteral("Some unfinished output couldn't be removed: ") + *c.cleanupIssue());
 }
 
 void ArchiveStudioView::refreshLoaded()
@@ -349,11 +348,11 @@ void ArchiveStudioView::refreshLoaded()
     if (key == m_loadedKey)
         return;
     m_loadedKey = key;
-    emptyLayout(m_tileRow);
-    emptyLayout(m_rowColumn);
-    m_tileScroll->setVisible(false);
-    m_more->hide();
-    m_skipped->hide();
+    emptyLayout(m_tiles.row);
+    emptyLayout(m_rows.column);
+    m_tiles.scroll->setVisible(false);
+    m_rows.more->hide();
+    m_rows.skipped->hide();
     m_summary->setText(QString());
     if (key.isEmpty())
         return;
@@ -363,8 +362,8 @@ void ArchiveStudioView::refreshLoaded()
         m_summary->setText(counted(plan.fileCount(), QStringLiteral("file")) + QStringLiteral(" · ")
                            + ArchivePreviewModel::formattedBytes(plan.totalBytes));
         for (const ArchiveSourceRoot& root : plan.roots)
-            m_tileRow->addWidget(new StudioTile(root.path, QFileInfo(root.path).fileName()));
-        m_tileScroll->setVisible(true);
+            m_tiles.row->addWidget(new StudioTile(root.path, QFileInfo(root.path).fileName()));
+        m_tiles.scroll->setVisible(true);
         return;
     }
     if (key.startsWith(QStringLiteral("other"))) {
@@ -389,9 +388,9 @@ void ArchiveStudioView::refreshLoaded()
         fillRows(files, listing.fileCount(), true, encrypted);
         if (listing.skipped >= 1) {
             const QString plural = listing.skipped == 1 ? QString() : QStringLiteral("s");
-            m_skipped->setText(QString::number(listing.skipped) + QStringLiteral(" link") + plural
+            m_rows.skipped->setText(QString::number(listing.skipped) + QStringLiteral(" link") + plural
                                + QStringLiteral(" or unsafe name") + plural + QStringLiteral(" will be left out"));
-            m_skipped->show();
+            m_rows.skipped->show();
         }
         return;
     }
@@ -433,11 +432,11 @@ void ArchiveStudioView::fillRows(const QList<std::pair<QString, std::optional<qi
             size->setFont(digits);
             line->addWidget(size);
         }
-        m_rowColumn->addWidget(row);
+        m_rows.column->addWidget(row);
     }
     if (count >= shownRows + 1) {
-        m_more->setText(QStringLiteral("and ") + QString::number(count - shownRows) + QStringLiteral(" more"));
-        m_more->show();
+        m_rows.more->setText(QStringLiteral("and ") + QString::number(count - shownRows) + QStringLiteral(" more"));
+        m_rows.more->show();
     }
 }
 
@@ -449,7 +448,7 @@ QString ArchiveStudioView::summaryText() const
 QStringList ArchiveStudioView::rowTexts() const
 {
     QStringList texts;
-    const auto rows = m_rows->findChildren<QWidget*>(QStringLiteral("archiveRow"), Qt::FindDirectChildrenOnly);
+    const auto rows = m_rows.panel->findChildren<QWidget*>(QStringLiteral("archiveRow"), Qt::FindDirectChildrenOnly);
     for (const QWidget* row : rows) {
         const QStringList parts = [row] {
             QStringList found;
@@ -465,12 +464,12 @@ QStringList ArchiveStudioView::rowTexts() const
 
 QString ArchiveStudioView::moreText() const
 {
-    return m_more->isHidden() ? QString() : m_more->text();
+    return m_rows.more->isHidden() ? QString() : m_rows.more->text();
 }
 
 QString ArchiveStudioView::skippedText() const
 {
-    return m_skipped->isHidden() ? QString() : m_skipped->text();
+    return m_rows.skipped->isHidden() ? QString() : m_rows.skipped->text();
 }
 
 } // namespace talvorn

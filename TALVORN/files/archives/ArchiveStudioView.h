@@ -54,11 +54,11 @@ public:
     StudioFiles* dropArea() const { return m_drop; }
     StudioSaveBar* saveBar() const { return m_saveBar; }
     V2Empty* offNotice() const { return m_offNotice; }
-    QWidget* passwordQuestion() const { return m_passwordQuestion; }
-    QWidget* contentsStep() const { return m_contentsStep; }
-    QWidget* compressionStep() const { return m_compressionStep; }
+    QWidget* passwordQuestion() const { return m_passwordQuestion.step; }
+    QWidget* contentsStep() const { return m_contents.step; }
+    QWidget* compressionStep() const { return m_compression.step; }
     StudioDone* doneCard() const { return m_done; }
-    QWidget* cleanupNotice() const { return m_cleanup; }
+    QWidget* cleanupNotice() const { return m_cleanup.row; }
     QString summaryText() const;
     QStringList rowTexts() const;
     QString moreText() const;
@@ -87,28 +87,48 @@ private:
     StudioFiles* m_drop = nullptr;
     KitText* m_summary = nullptr;
     KitBorderedButton* m_clear = nullptr;
-    QScrollArea* m_tileScroll = nullptr;
-    QWidget* m_tiles = nullptr;
-    QHBoxLayout* m_tileRow = nullptr;
-    QWidget* m_rows = nullptr;
-    QVBoxLayout* m_rowColumn = nullptr;
-    KitText* m_more = nullptr;
-    KitText* m_skipped = nullptr;
-    QWidget* m_passwordQuestion = nullptr;
-    QLineEdit* m_questionField = nullptr;
+    // The loaded items: one tile each, then one row a file and the lines under the rows.
+    struct Tiles {
+        QScrollArea* scroll = nullptr;
+        QHBoxLayout* row = nullptr;
+    };
+    Tiles m_tiles;
+    struct Rows {
+        QWidget* panel = nullptr;
+        QVBoxLayout* column = nullptr;
+        KitText* more = nullptr;
+        KitText* skipped = nullptr;
+    };
+    Rows m_rows;
+
+    // The password an archive asks for: a question before it opens, then a step among its options.
+    struct PasswordField {
+        QWidget* step = nullptr;
+        QLineEdit* field = nullptr;
+    };
+    PasswordField m_passwordQuestion;
     KitBorderedButton* m_open = nullptr;
     QWidget* m_otherOptions = nullptr;
-    QWidget* m_passwordStep = nullptr;
-    QLineEdit* m_stepField = nullptr;
-    QWidget* m_contentsStep = nullptr;
-    QCheckBox* m_alwaysFolder = nullptr;
-    QCheckBox* m_trash = nullptr;
-    QWidget* m_compressionStep = nullptr;
-    KitSegmentedControl* m_compression = nullptr;
+    PasswordField m_passwordStep;
+    struct Contents {
+        QWidget* step = nullptr;
+        QCheckBox* alwaysFolder = nullptr;
+        QCheckBox* trash = nullptr;
+    };
+    Contents m_contents;
+    struct Compression {
+        QWidget* step = nullptr;
+        KitSegmentedControl* control = nullptr;
+    };
+    Compression m_compression;
+
     StudioSaveBar* m_saveBar = nullptr;
     StudioDone* m_done = nullptr;
-    QWidget* m_cleanup = nullptr;
-    KitText* m_cleanupText = nullptr;
+    struct Cleanup {
+        QWidget* row = nullptr;
+        KitText* text = nullptr;
+    };
+    Cleanup m_cleanup;
 
     // What the loaded view shows, so its rows are made again only when another input arrives.
     QString m_loadedKey;

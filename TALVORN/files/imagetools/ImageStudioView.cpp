@@ -127,17 +127,17 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     // The filled drop area: the header row and one tile per picture.
     auto* filled = new QWidget;
     auto* filledColumn = flushColumn(filled, 8);
-    m_filesHeader = new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
+    m_pictures.header = new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::label());
     auto* add = new KitBorderedButton(QStringLiteral("Add"), KitBorderedButton::Size::small);
     auto* clear = new KitBorderedButton(QStringLiteral("Clear"), KitBorderedButton::Size::small);
     connect(add, &QAbstractButton::clicked, this, [this] { addPictures(m_dependencies.choosePictures(this)); });
     connect(clear, &QAbstractButton::clicked, this, &ImageStudioView::clearPictures);
     auto* header = new QHBoxLayout;
-    header->addWidget(m_filesHeader, 1);
+    header->addWidget(m_pictures.header, 1);
     header->addWidget(add);
     header->addWidget(clear);
     filledColumn->addLayout(header);
-    filledColumn->addWidget(studioTileStrip(120, Qt::ScrollBarAlwaysOff, true, m_tileRow));
+    filledColumn->addWidget(studioTileStrip(120, Qt::ScrollBarAlwaysOff, true, m_pictures.tileRow));
     m_drop = new StudioFiles(QStringLiteral("photo.on.rectangle.angled"), QStringLiteral("Drop pictures here"),
                              QStringLiteral("JPEG, PNG, HEIC, WebP, AVIF, TIFF, GIF, BMP and more · up to %1 at once\n"
                                             "The originals never change.")
@@ -148,12 +148,12 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     column->addWidget(m_drop);
 
     // The activity line while no picture is loaded.
-    m_activity = captionText();
-    m_activityCancel = new KitBorderedButton(QStringLiteral("Cancel"), KitBorderedButton::Size::small);
-    m_activityCancel->setShortcut(QKeySequence(QStringLiteral("Ctrl+.")));
-    connect(m_activityCancel, &QAbstractButton::clicked, this, [this] { m_controller.cancel(); });
-    m_activityRow = row({m_activity, m_activityCancel});
-    column->addWidget(m_activityRow);
+    m_activity.text = captionText();
+    m_activity.cancel = new KitBorderedButton(QStringLiteral("Cancel"), KitBorderedButton::Size::small);
+    m_activity.cancel->setShortcut(QKeySequence(QStringLiteral("Ctrl+.")));
+    connect(m_activity.cancel, &QAbstractButton::clicked, this, [this] { m_controller.cancel(); });
+    m_activity.row = row({m_activity.text, m_activity.cancel});
+    column->addWidget(m_activity.row);
 
     // The steps, while pictures are loaded.
     m_steps = new QWidget;
@@ -162,13 +162,13 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     QStringList formatTitles;
     for (ImageToolFormat format : availableImageToolFormats())
         formatTitles.append(formatLabel(format));
-    m_formatChips = new StudioChips(formatTitles, QStringLiteral("Save as"));
-    m_formatHint = smallText();
+    m_format.chips = new StudioChips(formatTitles, QStringLiteral("Save as"));
+    m_format.hint = smallText();
     auto* formatContent = new QWidget;
     auto* formatColumn = flushColumn(formatContent);
-    formatColumn->addWidget(m_formatChips);
-    formatColumn->addWidget(m_formatHint);
-    connect(m_formatChips, &StudioChips::chosen, this, [this](int index) {
+    formatColumn->addWidget(m_format.chips);
+    formatColumn->addWidget(m_format.hint);
+    connect(m_format.chips, &StudioChips::chosen, this, [this](int index) {
         const ImageToolFormat format = availableImageToolFormats().value(index, ImageToolFormat::jpeg);
         changeOptions([format](ImageToolOptions& options) {
             options.format = format;
@@ -177,104 +177,104 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
                 options.background = ImageToolBackground::preserve;
         });
     });
-    m_formatStep = new StudioStep(QStringLiteral("Save as"), std::nullopt, formatContent);
-    steps->addWidget(m_formatStep);
+    m_format.step = new StudioStep(QStringLiteral("Save as"), std::nullopt, formatContent);
+    steps->addWidget(m_format.step);
 
     QStringList sizeTitles;
     for (const auto& choice : sizeChoices)
         sizeTitles.append(choice.first);
-    m_sizeChips = new StudioChips(sizeTitles, QStringLiteral("Size"));
-    connect(m_sizeChips, &StudioChips::chosen, this, [this](int index) {
+    m_size.chips = new StudioChips(sizeTitles, QStringLiteral("Size"));
+    connect(m_size.chips, &StudioChips::chosen, this, [this](int index) {
         const qint64 edge = sizeChoices.value(index).second;
         changeOptions([edge](ImageToolOptions& options) { options.maximumEdge = edge; });
     });
-    m_customEdge = new QLineEdit;
-    m_customEdge->setObjectName(QStringLiteral("otherSize"));
-    m_customEdge->setPlaceholderText(QStringLiteral("Other"));
-    m_customEdge->setToolTip(QStringLiteral("Any size, in pixels, then Return"));
-    m_customEdge->setFixedWidth(70);
-    m_customEdge->installEventFilter(this);
+    m_size.customEdge = new QLineEdit;
+    m_size.customEdge->setObjectName(QStringLiteral("otherSize"));
+    m_size.customEdge->setPlaceholderText(QStringLiteral("Other"));
+    m_size.customEdge->setToolTip(QStringLiteral("Any size, in pixels, then Return"));
+    m_size.customEdge->setFixedWidth(70);
+    m_size.customEdge->installEventFilter(this);
     steps->addWidget(new StudioStep(QStringLiteral("Size"), QStringLiteral("Longest side in pixels · never enlarged"),
-                                    row({m_sizeChips, m_customEdge})));
+                                    row({m_size.chips, m_size.customEdge})));
 
-    m_quality = new QSlider(Qt::Horizontal);
-    m_quality->setRange(30, 100);
-    m_quality->setAccessibleName(QStringLiteral("Quality"));
-    connect(m_quality, &QSlider::valueChanged, this, [this](int value) {
+    m_quality.slider = new QSlider(Qt::Horizontal);
+    m_quality.slider->setRange(30, 100);
+    m_quality.slider->setAccessibleName(QStringLiteral("Quality"));
+    connect(m_quality.slider, &QSlider::valueChanged, this, [this](int value) {
         if (value != m_controller.options().quality && !(value == 30 && m_controller.options().quality < 30))
             changeOptions([value](ImageToolOptions& options) { options.quality = value; });
     });
-    m_qualityHint = smallText();
+    m_quality.hint = smallText();
     auto* qualityContent = new QWidget;
     auto* qualityColumn = flushColumn(qualityContent);
-    qualityColumn->addWidget(m_qualityHint);
-    auto* slider = row({smallText(QStringLiteral("Smaller file")), m_quality, smallText(QStringLiteral("Sharper"))}, false);
+    qualityColumn->addWidget(m_quality.hint);
+    auto* slider = row({smallText(QStringLiteral("Smaller file")), m_quality.slider, smallText(QStringLiteral("Sharper"))}, false);
     qualityColumn->addWidget(slider);
-    m_qualityStep = new StudioStep(QStringLiteral("Quality"), std::nullopt, qualityContent);
-    steps->addWidget(m_qualityStep);
+    m_quality.step = new StudioStep(QStringLiteral("Quality"), std::nullopt, qualityContent);
+    steps->addWidget(m_quality.step);
 
-    m_backgroundChips = new StudioChips({QStringLiteral("Keep"), QStringLiteral("White"), QStringLiteral("Black")},
+    m_transparency.chips = new StudioChips({QStringLiteral("Keep"), QStringLiteral("White"), QStringLiteral("Black")},
                                         QStringLiteral("See-through parts"));
-    connect(m_backgroundChips, &StudioChips::chosen, this, [this](int index) {
+    connect(m_transparency.chips, &StudioChips::chosen, this, [this](int index) {
         const ImageToolBackground background =
             m_fillChips ? (index == 0 ? ImageToolBackground::white : ImageToolBackground::black)
                         : allImageToolBackgrounds().value(index, ImageToolBackground::preserve);
         changeOptions([background](ImageToolOptions& options) { options.background = background; });
     });
-    m_transparencyHint = smallText();
+    m_transparency.hint = smallText();
     auto* transparencyContent = new QWidget;
     auto* transparencyColumn = flushColumn(transparencyContent);
-    transparencyColumn->addWidget(m_transparencyHint);
-    transparencyColumn->addWidget(m_backgroundChips);
-    m_transparencyStep = new StudioStep(QStringLiteral("See-through parts"), std::nullopt, transparencyContent);
-    steps->addWidget(m_transparencyStep);
+    transparencyColumn->addWidget(m_transparency.hint);
+    transparencyColumn->addWidget(m_transparency.chips);
+    m_transparency.step = new StudioStep(QStringLiteral("See-through parts"), std::nullopt, transparencyContent);
+    steps->addWidget(m_transparency.step);
 
     // The size limit.
-    m_limitLabel = new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::secondaryLabel());
-    m_limitToggle = new QCheckBox(QStringLiteral("Keep files under a size"));
-    connect(m_limitToggle, &QCheckBox::toggled, this, [this](bool on) {
+    m_limit.label = new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::secondaryLabel());
+    m_limit.toggle = new QCheckBox(QStringLiteral("Keep files under a size"));
+    connect(m_limit.toggle, &QCheckBox::toggled, this, [this](bool on) {
         if (on != m_controller.options().targetEnabled)
             changeOptions([on](ImageToolOptions& options) { options.targetEnabled = on; });
     });
-    m_limitPicker = new FileSizeLimitPicker([this] { return limitBytes(m_controller.options()); },
+    m_limit.picker = new FileSizeLimitPicker([this] { return limitBytes(m_controller.options()); },
                                             [this](qint64 bytes) {
                                                 if (bytes != limitBytes(m_controller.options()))
                                                     changeOptions([bytes](ImageToolOptions& options) {
                                                         options.targetDecimalBytes = bytes;
                                                     });
                                             });
-    m_scopeChips = new StudioChips({QStringLiteral("Per picture"), QStringLiteral("All together")}, QStringLiteral("Limit for"));
-    connect(m_scopeChips, &StudioChips::chosen, this, [this](int index) {
+    m_limit.scope = new StudioChips({QStringLiteral("Per picture"), QStringLiteral("All together")}, QStringLiteral("Limit for"));
+    connect(m_limit.scope, &StudioChips::chosen, this, [this](int index) {
         const ImageTargetScope scope = index == 1 ? ImageTargetScope::batch : ImageTargetScope::each;
         changeOptions([scope](ImageToolOptions& options) { options.targetScope = scope; });
     });
-    m_limitBody = new QWidget;
-    auto* limitColumn = flushColumn(m_limitBody, 8);
-    limitColumn->addWidget(m_limitPicker);
-    limitColumn->addWidget(m_scopeChips);
+    m_limit.body = new QWidget;
+    auto* limitColumn = flushColumn(m_limit.body, 8);
+    limitColumn->addWidget(m_limit.picker);
+    limitColumn->addWidget(m_limit.scope);
     limitColumn->addWidget(smallText(QStringLiteral("Quality is reduced first, then dimensions down to 640 px if needed. "
                                                     "Review the picture before saving. Originals stay unchanged.")));
     auto* limitSection = new QWidget;
     auto* limitSectionColumn = flushColumn(limitSection, 8);
-    limitSectionColumn->addWidget(m_limitLabel);
-    limitSectionColumn->addWidget(m_limitToggle);
-    limitSectionColumn->addWidget(m_limitBody);
+    limitSectionColumn->addWidget(m_limit.label);
+    limitSectionColumn->addWidget(m_limit.toggle);
+    limitSectionColumn->addWidget(m_limit.body);
     steps->addWidget(limitSection);
 
     // The preview: totals and one comparison row per picture.
-    m_summary = new QFrame;
-    m_summary->setObjectName(QStringLiteral("imagePreviewSummary"));
-    m_summary->setStyleSheet(QStringLiteral("#imagePreviewSummary { background: rgba(47, 127, 234, 20); border-radius: 14px; }"));
-    auto* summaryColumn = new QVBoxLayout(m_summary);
+    m_summary.panel = new QFrame;
+    m_summary.panel->setObjectName(QStringLiteral("imagePreviewSummary"));
+    m_summary.panel->setStyleSheet(QStringLiteral("#imagePreviewSummary { background: rgba(47, 127, 234, 20); border-radius: 14px; }"));
+    auto* summaryColumn = new QVBoxLayout(m_summary.panel);
     summaryColumn->setContentsMargins(12, 12, 12, 12);
     summaryColumn->setSpacing(1);
-    m_summaryTotals = new KitText(QString(), KitFont::make(17, QFont::Bold), KitSystemColors::label());
-    m_summaryVerdict = smallText();
-    summaryColumn->addWidget(m_summaryTotals);
-    summaryColumn->addWidget(m_summaryVerdict);
-    steps->addWidget(m_summary);
+    m_summary.totals = new KitText(QString(), KitFont::make(17, QFont::Bold), KitSystemColors::label());
+    m_summary.verdict = smallText();
+    summaryColumn->addWidget(m_summary.totals);
+    summaryColumn->addWidget(m_summary.verdict);
+    steps->addWidget(m_summary.panel);
     auto* rows = new QWidget;
-    m_rowsColumn = flushColumn(rows, 8);
+    m_summary.rows = flushColumn(rows, 8);
     steps->addWidget(rows);
 
     m_saveBar = new StudioSaveBar;
@@ -289,11 +289,11 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     steps->addWidget(m_saveBar);
     column->addWidget(m_steps);
 
-    m_cleanupText = captionText();
+    m_cleanup.text = captionText();
     auto* keep = new KitBorderedButton(QStringLiteral("Keep It"), KitBorderedButton::Size::small);
     connect(keep, &QAbstractButton::clicked, this, [this] { m_controller.dismissCleanupIssue(); });
-    m_cleanupRow = row({m_cleanupText, keep});
-    column->addWidget(m_cleanupRow);
+    m_cleanup.row = row({m_cleanup.text, keep});
+    column->addWidget(m_cleanup.row);
 
     m_done = new StudioDone(m_dependencies.reveal);
     if (m_dependencies.addToShelf)
@@ -312,9 +312,9 @@ ImageStudioView::ImageStudioView(Dependencies dependencies, QWidget* parent)
     connect(&m_controller, &ImageToolController::progressChanged, this, [this] {
         m_saveBar->setStatus(statusText());
         if (m_controller.inputs().isEmpty() && m_controller.isBusy())
-            m_activity->setText(m_controller.progress().phase);
+            m_activity.text->setText(m_controller.progress().phase);
     });
-    m_limitBody->setVisible(m_controller.options().targetEnabled);
+    m_limit.body->setVisible(m_controller.options().targetEnabled);
     refresh();
     m_controller.scheduleAutomaticPreview();
 }
@@ -323,10 +323,10 @@ bool ImageStudioView::eventFilter(QObject* watched, QEvent* event)
 {
     // Return in the two number fields commits them here: passed on, it would press the default
     // button of the sheet that hosts the page and close it.
-    if (event->type() == QEvent::KeyPress && (watched == m_customEdge)) {
+    if (event->type() == QEvent::KeyPress && (watched == m_size.customEdge)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            applyCustomEdge(m_customEdge->text());
+            applyCustomEdge(m_size.customEdge->text());
             return true;
         }
     }
@@ -417,21 +417,21 @@ void ImageStudioView::refresh()
     m_drop->setEmpty(!hasPictures);
     refreshTiles();
 
-    m_activityRow->setVisible(!hasPictures && (c.isBusy() || c.message()));
-    m_activity->setText(c.isBusy() ? c.progress().phase : c.message().value_or(QString()));
-    m_activityCancel->setVisible(c.isBusy());
+    m_activity.row->setVisible(!hasPictures && (c.isBusy() || c.message()));
+    m_activity.text->setText(c.isBusy() ? c.progress().phase : c.message().value_or(QString()));
+    m_activity.cancel->setVisible(c.isBusy());
 
     m_steps->setVisible(hasPictures);
     const QList<ImageToolFormat> formats = availableImageToolFormats();
-    m_formatChips->setCurrentIndex(int(formats.indexOf(options.format)));
-    m_formatHint->setText(options.format == ImageToolFormat::original ? QStringLiteral("Each picture keeps its own format")
+    m_format.chips->setCurrentIndex(int(formats.indexOf(options.format)));
+    m_format.hint->setText(options.format == ImageToolFormat::original ? QStringLiteral("Each picture keeps its own format")
                                                                       : QString());
-    m_formatHint->setVisible(options.format == ImageToolFormat::original);
+    m_format.hint->setVisible(options.format == ImageToolFormat::original);
     int sizeIndex = -1;
     for (int i = 0; i < sizeChoices.size(); ++i)
         if (sizeChoices.at(i).second == options.maximumEdge)
             sizeIndex = i;
-    m_sizeChips->setCurrentIndex(sizeIndex);
+    m_size.chips->setCurrentIndex(sizeIndex);
 
     bool showsQuality = usesQuality(options.format);
     bool anyAlpha = false;
@@ -440,21 +440,21 @@ void ImageStudioView::refresh()
             showsQuality = true;
         anyAlpha = anyAlpha || input.info.hasAlpha;
     }
-    m_qualityStep->setVisible(showsQuality);
-    m_qualityHint->setText(QStringLiteral("%1 %").arg(options.quality));
+    m_quality.step->setVisible(showsQuality);
+    m_quality.hint->setText(QStringLiteral("%1 %").arg(options.quality));
     {
-        const QSignalBlocker blocker(m_quality);
-        m_quality->setValue(int(std::clamp<qint64>(options.quality, 30, 100)));
+        const QSignalBlocker blocker(m_quality.slider);
+        m_quality.slider->setValue(int(std::clamp<qint64>(options.quality, 30, 100)));
     }
 
     const bool keeps = options.format == ImageToolFormat::original || keepsTransparency(options.format);
-    m_transparencyStep->setVisible(anyAlpha);
-    m_transparencyHint->setText(keeps ? QString() : formatLabel(options.format) + QStringLiteral(" can't keep them"));
-    m_transparencyHint->setVisible(!keeps);
+    m_transparency.step->setVisible(anyAlpha);
+    m_transparency.hint->setText(keeps ? QString() : formatLabel(options.format) + QStringLiteral(" can't keep them"));
+    m_transparency.hint->setVisible(!keeps);
     if (m_fillChips == keeps) {
         // Rebuilt in place: the same chips with the titles of the other case.
         m_fillChips = !keeps;
-        auto* chips = m_backgroundChips;
+        auto* chips = m_transparency.chips;
         const QStringList titles = keeps ? QStringList{QStringLiteral("Keep"), QStringLiteral("White"), QStringLiteral("Black")}
                                          : QStringList{QStringLiteral("Fill with white"), QStringLiteral("Fill with black")};
         for (int i = 0; i < 3; ++i) {
@@ -466,9 +466,9 @@ void ImageStudioView::refresh()
         }
     }
     if (keeps) {
-        m_backgroundChips->setCurrentIndex(int(allImageToolBackgrounds().indexOf(options.background)));
+        m_transparency.chips->setCurrentIndex(int(allImageToolBackgrounds().indexOf(options.background)));
     } else {
-        m_backgroundChips->setCurrentIndex(options.background == ImageToolBackground::black ? 1 : 0);
+        m_transparency.chips->setCurrentIndex(options.background == ImageToolBackground::black ? 1 : 0);
         if (anyAlpha && options.background == ImageToolBackground::preserve) {
             changeOptions([](ImageToolOptions& changed) { changed.background = ImageToolBackground::white; });
             return; // the change refreshes again
@@ -476,19 +476,19 @@ void ImageStudioView::refresh()
     }
 
     const qint64 limit = limitBytes(options);
-    m_limitLabel->setText(options.targetEnabled
+    m_limit.label->setText(options.targetEnabled
                               ? QStringLiteral("Size limit: %1 %2")
                                     .arg(decimalFileSize(limit),
                                          options.targetScope == ImageTargetScope::batch ? QStringLiteral("in total")
                                                                                         : QStringLiteral("per picture"))
                               : QStringLiteral("Size limit"));
     {
-        const QSignalBlocker toggle(m_limitToggle);
-        m_limitToggle->setChecked(options.targetEnabled);
-        m_limitPicker->refresh();
+        const QSignalBlocker toggle(m_limit.toggle);
+        m_limit.toggle->setChecked(options.targetEnabled);
+        m_limit.picker->refresh();
     }
-    m_limitBody->setVisible(options.targetEnabled);
-    m_scopeChips->setCurrentIndex(options.targetScope == ImageTargetScope::batch ? 1 : 0);
+    m_limit.body->setVisible(options.targetEnabled);
+    m_limit.scope->setCurrentIndex(options.targetScope == ImageTargetScope::batch ? 1 : 0);
 
     refreshPreview();
 
@@ -501,8 +501,8 @@ void ImageStudioView::refresh()
     m_saveBar->setBusy(c.isBusy(), true);
     m_saveBar->setStatus(statusText());
 
-    m_cleanupRow->setVisible(c.cleanupIssue().has_value());
-    m_cleanupText->setText(QStringLiteral("Some unfinished output couldn't be removed: ") + c.cleanupIssue().value_or(QString()));
+    m_cleanup.row->setVisible(c.cleanupIssue().has_value());
+    m_cleanup.text->setText(QStringLiteral("Some unfinished output couldn't be removed: ") + c.cleanupIssue().value_or(QString()));
     m_done->setVisible(c.output().has_value());
     if (const auto& output = c.output())
         m_done->setDone(output->fileCount == 1 ? QStringLiteral("Saved 1 picture")
@@ -519,7 +519,7 @@ void ImageStudioView::refreshTiles()
     for (const ImageToolInput& input : c.inputs())
         total += input.entry.stamp.size;
     const qsizetype count = c.inputs().size();
-    m_filesHeader->setText(QStringLiteral("%1 %2 · %3")
+    m_pictures.header->setText(QStringLiteral("%1 %2 · %3")
                                .arg(count)
                                .arg(count == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
                                .arg(decimalFileSize(total)));
@@ -530,10 +530,10 @@ void ImageStudioView::refreshTiles()
         key += input.id().toString() + QLatin1Char(' ');
     if (current)
         key += QString::number(c.preview()->createdAt.toMSecsSinceEpoch());
-    if (key == m_tileKey)
+    if (key == m_pictures.tileKey)
         return;
-    m_tileKey = key;
-    clearLayout(m_tileRow);
+    m_pictures.tileKey = key;
+    clearLayout(m_pictures.tileRow);
     for (const ImageToolInput& input : c.inputs()) {
         const ImageToolResult* result = nullptr;
         if (current)
@@ -568,7 +568,7 @@ void ImageStudioView::refreshTiles()
                                          result ? studioAccentColor() : KitSystemColors::secondaryLabel());
         captionLabel->setMaxLines(1);
         tileColumn->addWidget(captionLabel);
-        m_tileRow->addWidget(tile);
+        m_pictures.tileRow->addWidget(tile);
     }
 }
 
@@ -576,14 +576,14 @@ void ImageStudioView::refreshPreview()
 {
     const ImageToolController& c = m_controller;
     const bool shown = c.preview() && c.isPreviewCurrent();
-    m_summary->setVisible(shown);
+    m_summary.panel->setVisible(shown);
     const QString key = shown ? QString::number(c.preview()->createdAt.toMSecsSinceEpoch()) : QString();
     if (shown) {
         const ImageToolPreview& preview = *c.preview();
         qint64 source = 0;
         for (const ImageToolResult& result : preview.results)
             source += result.input.entry.stamp.size;
-        m_summaryTotals->setText(decimalFileSize(source) + QStringLiteral(" → ") + decimalFileSize(preview.totalBytes()));
+        m_summary.totals->setText(decimalFileSize(source) + QStringLiteral(" → ") + decimalFileSize(preview.totalBytes()));
         QString verdict = QStringLiteral("Closest we could get. Raise the limit or choose another format.");
         if (preview.meetsTarget()) {
             verdict = QStringLiteral("Ready");
@@ -594,12 +594,12 @@ void ImageStudioView::refreshPreview()
                                                                                                     : QStringLiteral("larger"));
             }
         }
-        m_summaryVerdict->setText(verdict);
+        m_summary.verdict->setText(verdict);
     }
-    if (key == m_rowsKey)
+    if (key == m_summary.rowsKey)
         return;
-    m_rowsKey = key;
-    clearLayout(m_rowsColumn);
+    m_summary.rowsKey = key;
+    clearLayout(m_summary.rows);
     if (!shown)
         return;
     for (const ImageToolResult& result : c.preview()->results) {
@@ -630,7 +630,7 @@ void ImageStudioView::refreshPreview()
         auto* cc = flushColumn(convertedColumn);
         cc->addWidget(converted);
         cc->addWidget(smallText(QStringLiteral("Preview")), 0, Qt::AlignHCenter);
-        m_rowsColumn->addWidget(row({originalColumn, convertedColumn, details}));
+        m_summary.rows->addWidget(row({originalColumn, convertedColumn, details}));
     }
 }
 

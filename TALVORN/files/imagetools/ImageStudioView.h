@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/files/studio/StudioStepParts.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -25,7 +27,6 @@ class StudioChips;
 class StudioDone;
 class StudioFiles;
 class StudioSaveBar;
-class StudioStep;
 class V2Empty;
 
 // The step-by-step page of the image tool: pictures dropped or chosen, the format, size, quality,
@@ -63,16 +64,16 @@ public:
     QString statusText() const;
 
     StudioSaveBar* saveBar() const { return m_saveBar; }
-    StudioChips* formatChips() const { return m_formatChips; }
-    StudioChips* sizeChips() const { return m_sizeChips; }
-    StudioChips* backgroundChips() const { return m_backgroundChips; }
-    QWidget* qualityStep() const { return m_qualityStep; }
-    QWidget* transparencyStep() const { return m_transparencyStep; }
-    KitText* summaryText() const { return m_summaryTotals; }
+    StudioChips* formatChips() const { return m_format.chips; }
+    StudioChips* sizeChips() const { return m_size.chips; }
+    StudioChips* backgroundChips() const { return m_transparency.chips; }
+    QWidget* qualityStep() const { return m_quality.step; }
+    QWidget* transparencyStep() const { return m_transparency.step; }
+    KitText* summaryText() const { return m_summary.totals; }
     StudioDone* doneCard() const { return m_done; }
     StudioFiles* dropArea() const { return m_drop; }
-    KitText* limitLabel() const { return m_limitLabel; }
-    FileSizeLimitPicker* limitPicker() const { return m_limitPicker; }
+    KitText* limitLabel() const { return m_limit.label; }
+    FileSizeLimitPicker* limitPicker() const { return m_limit.picker; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -89,38 +90,62 @@ private:
 
     V2Empty* m_offNotice = nullptr;
     StudioFiles* m_drop = nullptr;
-    KitText* m_filesHeader = nullptr;
-    QHBoxLayout* m_tileRow = nullptr;
-    QString m_tileKey;
-    KitText* m_activity = nullptr;
-    KitBorderedButton* m_activityCancel = nullptr;
-    QWidget* m_activityRow = nullptr;
+    // The loaded pictures' header and tiles, and the line of a job that works on them.
+    struct Pictures {
+        KitText* header = nullptr;
+        QHBoxLayout* tileRow = nullptr;
+        QString tileKey;
+    };
+    Pictures m_pictures;
+    struct Activity {
+        QWidget* row = nullptr;
+        KitText* text = nullptr;
+        KitBorderedButton* cancel = nullptr;
+    };
+    Activity m_activity;
+
+    // The steps, each with the controls that change after it is built.
     QWidget* m_steps = nullptr;
-    StudioStep* m_formatStep = nullptr;
-    StudioChips* m_formatChips = nullptr;
-    KitText* m_formatHint = nullptr;
-    StudioChips* m_sizeChips = nullptr;
-    QLineEdit* m_customEdge = nullptr;
-    QWidget* m_qualityStep = nullptr;
-    KitText* m_qualityHint = nullptr;
-    QSlider* m_quality = nullptr;
-    QWidget* m_transparencyStep = nullptr;
-    KitText* m_transparencyHint = nullptr;
-    StudioChips* m_backgroundChips = nullptr;
+    StudioStepParts m_format;
+    struct Size {
+        StudioChips* chips = nullptr;
+        QLineEdit* customEdge = nullptr;
+    };
+    Size m_size;
+    struct Quality {
+        QWidget* step = nullptr;
+        KitText* hint = nullptr;
+        QSlider* slider = nullptr;
+    };
+    Quality m_quality;
+    StudioStepParts m_transparency;
+    // The transparency chips offer white and black (a format without see-through parts) rather than
+    // keep, white or black.
     bool m_fillChips = false;
-    KitText* m_limitLabel = nullptr;
-    QCheckBox* m_limitToggle = nullptr;
-    QWidget* m_limitBody = nullptr;
-    FileSizeLimitPicker* m_limitPicker = nullptr;
-    StudioChips* m_scopeChips = nullptr;
-    QWidget* m_summary = nullptr;
-    KitText* m_summaryTotals = nullptr;
-    KitText* m_summaryVerdict = nullptr;
-    QVBoxLayout* m_rowsColumn = nullptr;
-    QString m_rowsKey;
+    struct Limit {
+        KitText* label = nullptr;
+        QCheckBox* toggle = nullptr;
+        QWidget* body = nullptr;
+        FileSizeLimitPicker* picker = nullptr;
+        StudioChips* scope = nullptr;
+    };
+    Limit m_limit;
+    // The preview's totals, its verdict and one row a picture.
+    struct Summary {
+        QWidget* panel = nullptr;
+        KitText* totals = nullptr;
+        KitText* verdict = nullptr;
+        QVBoxLayout* rows = nullptr;
+        QString rowsKey;
+    };
+    Summary m_summary;
+
     StudioSaveBar* m_saveBar = nullptr;
-    QWidget* m_cleanupRow = nullptr;
-    KitText* m_cleanupText = nullptr;
+    struct Cleanup {
+        QWidget* row = nullptr;
+        KitText* text = nullptr;
+    };
+    Cleanup m_cleanup;
     StudioDone* m_done = nullptr;
     KitText* m_trackingNote = nullptr;
 

@@ -44,12 +44,6 @@ class ImageToolController final : public QObject, public FileToolRunner<ImageToo
     Q_OBJECT
 
 public:
-    using Outcome = ImageToolJobOutcome;
-    using Result = Outcome::value_type;
-    using Runner = FileToolRunner<Outcome>;
-    using Work = Runner::Work;
-    using Task = Runner::Task;
-
     static constexpr const char* optionsKey = "talvorn.images.options.v1";
 
     struct Dependencies {

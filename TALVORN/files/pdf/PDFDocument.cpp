@@ -14,22 +14,29 @@
 
 namespace talvorn {
 
-std::expected<const PDFStructure*, PDFToolError> pdfStructure()
+namespace {
+
+// Both PDF modules are optional programs of their own; either missing is the same output error.
+template <typename Interface>
+std::expected<const Interface*, PDFToolError> loadPDFModule(const char* fileName, const char* factory)
 {
-    auto made = platform::ProgramModule::make<PDFStructure>(pdfStructureModule, pdfStructureFactory,
-                                                            QCoreApplication::translate("PDFDocument", "The PDF tools"));
+    auto made = platform::ProgramModule::make<Interface>(fileName, factory,
+                                                         QCoreApplication::translate("PDFDocument", "The PDF tools"));
     if (!made)
         return std::unexpected(PDFToolError{PDFToolError::Kind::output, made.error().message});
     return *made;
 }
 
+} // namespace
+
+std::expected<const PDFStructure*, PDFToolError> pdfStructure()
+{
+    return loadPDFModule<PDFStructure>(pdfStructureModule, pdfStructureFactory);
+}
+
 std::expected<const PDFRendering*, PDFToolError> pdfRendering()
 {
-    auto made = platform::ProgramModule::make<PDFRendering>(pdfRenderingModule, pdfRenderingFactory,
-                                                            QCoreApplication::translate("PDFDocument", "The PDF tools"));
-    if (!made)
-        return std::unexpected(PDFToolError{PDFToolError::Kind::output, made.error().message});
-    return *made;
+    return loadPDFModule<PDFRendering>(pdfRenderingModule, pdfRenderingFactory);
 }
 
 struct PDFDocument::State {

@@ -40,12 +40,6 @@ class PDFToolController final : public QObject, public FileToolRunner<PDFToolJob
     Q_OBJECT
 
 public:
-    using Outcome = PDFToolJobOutcome;
-    using Result = Outcome::value_type;
-    using Runner = FileToolRunner<Outcome>;
-    using Work = Runner::Work;
-    using Task = Runner::Task;
-
     static constexpr int historyLimit = 20;
 
     struct Dependencies {

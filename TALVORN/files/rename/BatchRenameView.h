@@ -28,14 +28,16 @@ class RenameOptionsView;
 // controller's; the page keeps nothing but what it is asking.
 class BatchRenameView final : public QWidget {
 public:
+    // Asks the user to confirm `title`; false when they did not.
+    using Confirmation = std::function<bool(QWidget* parent, const QString& title, const QString& text,
+                                            const QString& confirm, bool destructive)>;
+
     struct Dependencies {
         BatchRenameController& controller;
         // The panels and confirmations; tests replace them. Empty / none / false: the user cancelled.
         std::function<QStringList(QWidget* parent)> chooseFiles = {};
         std::function<std::optional<QString>(QWidget* parent)> chooseExport = {};
-        std::function<bool(QWidget* parent, const QString& title, const QString& text, const QString& confirm,
-                           bool destructive)>
-            confirm = {};
+        Confirmation confirm = {};
     };
 
     explicit BatchRenameView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -39,9 +39,7 @@ public:
         // The panels and confirmations of both faces; tests replace them.
         std::function<QStringList(QWidget* parent)> chooseFiles = {};
         std::function<std::optional<QString>(QWidget* parent)> chooseExport = {};
-        std::function<bool(QWidget* parent, const QString& title, const QString& text, const QString& confirm,
-                           bool destructive)>
-            confirm = {};
+        BatchRenameView::Confirmation confirm = {};
     };
 
     explicit RenameStudioView(Dependencies dependencies, QWidget* parent = nullptr);

@@ -38,12 +38,6 @@ class VideoToolController final : public QObject, public FileToolRunner<VideoToo
     Q_OBJECT
 
 public:
-    using Outcome = VideoToolJobOutcome;
-    using Result = Outcome::value_type;
-    using Runner = FileToolRunner<Outcome>;
-    using Work = Runner::Work;
-    using Task = Runner::Task;
-
     // The task monitor as the tool sees it; the application wires it, tests fake it.
     struct Tracker {
         enum class State { completed, failed, cancelled };

@@ -187,9 +187,8 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_add);
     header->addWidget(m_clear);
     listColumn->addLayout(header);
-    m_scroller = studioTileStrip(160, Qt::ScrollBarAsNeeded, false, m_tilesRow);
-    m_tiles = m_scroller->widget();
-    listColumn->addWidget(m_scroller);
+    m_tiles.scroller = studioTileStrip(160, Qt::ScrollBarAsNeeded, false, m_tiles.row);
+    listColumn->addWidget(m_tiles.scroller);
 
     m_files = new StudioFiles(QStringLiteral("film.stack"), QStringLiteral("Drop videos here"),
                               QStringLiteral("MOV, MP4, M4V, MKV, WebM, AVI and more · any length\nThe originals never change."),
@@ -210,27 +209,27 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     steps->addWidget(new StudioStep(QStringLiteral("Make it"), std::nullopt, m_formats));
     connect(m_formats, &StudioChips::chosen, this, [this](int index) { m_converter.setFormat(formatOrder.value(index)); });
 
-    m_sizeStep = new QWidget;
-    auto* sizeColumn = flushColumn(m_sizeStep, 6);
+    m_size.step = new QWidget;
+    auto* sizeColumn = flushColumn(m_size.step, 6);
     m_sizeTitle = text(QString(), 13, KitSystemColors::label(), QFont::DemiBold);
-    m_sizeHint = text(QString(), 12, KitSystemColors::secondaryLabel());
+    m_size.hint = text(QString(), 12, KitSystemColors::secondaryLabel());
     QStringList sizeTitles;
     for (const VideoQuickSize size : sizeOrder)
         sizeTitles.append(sizeTitle(size, false));
-    m_sizes = new StudioChips(sizeTitles, QStringLiteral("Size"));
+    m_size.chips = new StudioChips(sizeTitles, QStringLiteral("Size"));
     sizeColumn->addWidget(m_sizeTitle);
-    sizeColumn->addWidget(m_sizeHint);
-    sizeColumn->addWidget(m_sizes);
-    steps->addWidget(m_sizeStep);
-    connect(m_sizes, &StudioChips::chosen, this, [this](int index) { m_converter.setSize(sizeOrder.value(index)); });
+    sizeColumn->addWidget(m_size.hint);
+    sizeColumn->addWidget(m_size.chips);
+    steps->addWidget(m_size.step);
+    connect(m_size.chips, &StudioChips::chosen, this, [this](int index) { m_converter.setSize(sizeOrder.value(index)); });
 
     QStringList rateTitles;
     for (const int rate : rateOrder)
         rateTitles.append(QString::number(rate) + QStringLiteral(" fps"));
-    m_rates = new StudioChips(rateTitles, QStringLiteral("Smoothness"));
-    m_rateStep = new StudioStep(QStringLiteral("Smoothness"), std::nullopt, m_rates);
-    steps->addWidget(m_rateStep);
-    connect(m_rates, &StudioChips::chosen, this, [this](int index) { m_converter.setGifRate(rateOrder.value(index, 12)); });
+    m_rate.chips = new StudioChips(rateTitles, QStringLiteral("Smoothness"));
+    m_rate.step = new StudioStep(QStringLiteral("Smoothness"), std::nullopt, m_rate.chips);
+    steps->addWidget(m_rate.step);
+    connect(m_rate.chips, &StudioChips::chosen, this, [this](int index) { m_converter.setGifRate(rateOrder.value(index, 12)); });
 
     m_mute = new QCheckBox(QStringLiteral("Remove the sound"));
     steps->addWidget(m_mute);
@@ -240,27 +239,27 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     });
 
     // What it will weigh.
-    m_estimate = new QFrame;
-    m_estimate->setObjectName(QStringLiteral("videoEstimate"));
+    m_estimate.panel = new QFrame;
+    m_estimate.panel->setObjectName(QStringLiteral("videoEstimate"));
     QColor wash = studioAccentColor().light;
     wash.setAlphaF(0.08);
-    m_estimate->setStyleSheet(QStringLiteral("#videoEstimate { background: rgba(%1,%2,%3,%4); border-radius: 14px; }")
+    m_estimate.panel->setStyleSheet(QStringLiteral("#videoEstimate { background: rgba(%1,%2,%3,%4); border-radius: 14px; }")
                                   .arg(wash.red())
                                   .arg(wash.green())
                                   .arg(wash.blue())
                                   .arg(wash.alphaF()));
-    auto* estimateRow = new QHBoxLayout(m_estimate);
+    auto* estimateRow = new QHBoxLayout(m_estimate.panel);
     estimateRow->setContentsMargins(12, 12, 12, 12);
     estimateRow->setSpacing(12);
     estimateRow->addWidget(text(QStringLiteral("↘"), 22, studioAccentColor()));
     auto* estimateTexts = new QVBoxLayout;
     estimateTexts->setSpacing(1);
-    m_estimateLine = text(QString(), 17, KitSystemColors::label(), QFont::Bold);
-    m_estimateDetail = text(QString(), 11, KitSystemColors::secondaryLabel());
-    estimateTexts->addWidget(m_estimateLine);
-    estimateTexts->addWidget(m_estimateDetail);
+    m_estimate.line = text(QString(), 17, KitSystemColors::label(), QFont::Bold);
+    m_estimate.detail = text(QString(), 11, KitSystemColors::secondaryLabel());
+    estimateTexts->addWidget(m_estimate.line);
+    estimateTexts->addWidget(m_estimate.detail);
     estimateRow->addLayout(estimateTexts, 1);
-    steps->addWidget(m_estimate);
+    steps->addWidget(m_estimate.panel);
 
     m_saveBar = new StudioSaveBar;
     // Every converted video gets its own name.
@@ -277,14 +276,14 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     m_done = new StudioDone(m_dependencies.reveal);
     column->addWidget(m_done);
     if (m_dependencies.classic) {
-        m_classicLink = new KitLinkButton(QStringLiteral("Preview and exact size limits (up to 128 MB)"));
-        m_classicLink->setObjectName(QStringLiteral("studioClassicLink"));
-        connect(m_classicLink, &QAbstractButton::clicked, this, [this] { setShowsClassic(true); });
-        column->addWidget(m_classicLink, 0, Qt::AlignLeft);
-        m_classicView = new VideoToolsView(VideoToolsView::Dependencies{*m_dependencies.classic, {}, {}, m_dependencies.addToShelf});
-        m_classicPanel = studioClassicFace(m_classicView, 12, 0, [this] { setShowsClassic(false); }, &m_backLink);
-        column->addWidget(m_classicPanel);
-        m_showsClassic = m_dependencies.showsClassic;
+        m_classic.link = new KitLinkButton(QStringLiteral("Preview and exact size limits (up to 128 MB)"));
+        m_classic.link->setObjectName(QStringLiteral("studioClassicLink"));
+        connect(m_classic.link, &QAbstractButton::clicked, this, [this] { setShowsClassic(true); });
+        column->addWidget(m_classic.link, 0, Qt::AlignLeft);
+        m_classic.view = new VideoToolsView(VideoToolsView::Dependencies{*m_dependencies.classic, {}, {}, m_dependencies.addToShelf});
+        m_classic.panel = studioClassicFace(m_classic.view, 12, 0, [this] { setShowsClassic(false); }, &m_classic.backLink);
+        column->addWidget(m_classic.panel);
+        m_classic.shown = m_dependencies.showsClassic;
     }
     column->addStretch(1);
 
@@ -300,29 +299,29 @@ void VideoStudioView::choose()
 }
 
 QString VideoStudioView::headerText() const { return m_header->text(); }
-QString VideoStudioView::estimateText() const { return m_estimateLine->text(); }
-QString VideoStudioView::estimateDetail() const { return m_estimateDetail->text(); }
-QStringList VideoStudioView::tileCaptions() const { return m_captions; }
+QString VideoStudioView::estimateText() const { return m_estimate.line->text(); }
+QString VideoStudioView::estimateDetail() const { return m_estimate.detail->text(); }
+QStringList VideoStudioView::tileCaptions() const { return m_tiles.captions; }
 QString VideoStudioView::sizeStepTitle() const { return m_sizeTitle->text(); }
-QString VideoStudioView::sizeStepHint() const { return m_sizeHint->text(); }
+QString VideoStudioView::sizeStepHint() const { return m_size.hint->text(); }
 
 void VideoStudioView::rebuildTiles()
 {
-    emptyLayout(m_tilesRow);
-    m_captions.clear();
+    emptyLayout(m_tiles.row);
+    m_tiles.captions.clear();
     for (const VideoQuickItem& item : m_converter.items()) {
         const QUuid id = item.id;
         VideoQuickConverter* converter = &m_converter;
-        m_tilesRow->addWidget(new VideoTile(item, [converter, id] { converter->remove(id); }));
-        m_captions.append(caption(item));
+        m_tiles.row->addWidget(new VideoTile(item, [converter, id] { converter->remove(id); }));
+        m_tiles.captions.append(caption(item));
     }
 }
 
 void VideoStudioView::setShowsClassic(bool classic)
 {
-    if (!m_classicPanel)
+    if (!m_classic.panel)
         return;
-    m_showsClassic = classic;
+    m_classic.shown = classic;
     refresh();
 }
 
@@ -345,17 +344,17 @@ void VideoStudioView::refresh()
 
     m_steps->setVisible(!items.isEmpty());
     m_formats->setCurrentIndex(int(formatOrder.indexOf(format)));
-    m_sizeStep->setVisible(!audio);
+    m_size.step->setVisible(!audio);
     m_sizeTitle->setText(gif ? QStringLiteral("Width") : QStringLiteral("Size"));
-    m_sizeHint->setText(gif ? QStringLiteral("The first minute, %1 frames a second").arg(m_converter.gifRate())
+    m_size.hint->setText(gif ? QStringLiteral("The first minute, %1 frames a second").arg(m_converter.gifRate())
                             : QStringLiteral("Never enlarged"));
     for (int i = 0; i < sizeOrder.size(); ++i) {
-        m_sizes->chip(i)->setText(sizeTitle(sizeOrder.at(i), gif));
-        m_sizes->chip(i)->setVisible(!gif || sizeOrder.at(i) != VideoQuickSize::original);
+        m_size.chips->chip(i)->setText(sizeTitle(sizeOrder.at(i), gif));
+        m_size.chips->chip(i)->setVisible(!gif || sizeOrder.at(i) != VideoQuickSize::original);
     }
-    m_sizes->setCurrentIndex(int(sizeOrder.indexOf(m_converter.size())));
-    m_rateStep->setVisible(gif);
-    m_rates->setCurrentIndex(int(rateOrder.indexOf(m_converter.gifRate())));
+    m_size.chips->setCurrentIndex(int(sizeOrder.indexOf(m_converter.size())));
+    m_rate.step->setVisible(gif);
+    m_rate.chips->setCurrentIndex(int(rateOrder.indexOf(m_converter.gifRate())));
     const bool anySound = std::any_of(items.begin(), items.end(), [](const VideoQuickItem& item) { return item.hasAudio; });
     m_mute->setVisible(!gif && !audio && anySound);
     {
@@ -364,10 +363,10 @@ void VideoStudioView::refresh()
     }
 
     const std::optional<qint64> estimate = m_converter.estimatedTotal();
-    m_estimate->setVisible(estimate.has_value());
+    m_estimate.panel->setVisible(estimate.has_value());
     if (estimate) {
-        m_estimateLine->setText(decimalFileSize(m_converter.totalBytes()) + QStringLiteral(" → about ") + decimalFileSize(*estimate));
-        m_estimateDetail->setText(formatSizeChange(m_converter.totalBytes(), *estimate)
+        m_estimate.line->setText(decimalFileSize(m_converter.totalBytes()) + QStringLiteral(" → about ") + decimalFileSize(*estimate));
+        m_estimate.detail->setText(formatSizeChange(m_converter.totalBytes(), *estimate)
                                       .value_or(QStringLiteral("An estimate; the real size is known after converting.")));
     }
 
@@ -384,10 +383,10 @@ void VideoStudioView::refresh()
                         saved.first());
 
     // The classic mode shows the classic page alone; the simple mode keeps its list and choices meanwhile.
-    if (m_classicPanel) {
-        m_classicPanel->setVisible(m_showsClassic);
-        m_classicLink->setVisible(!m_showsClassic);
-        if (m_showsClassic) {
+    if (m_classic.panel) {
+        m_classic.panel->setVisible(m_classic.shown);
+        m_classic.link->setVisible(!m_classic.shown);
+        if (m_classic.shown) {
             m_files->setVisible(false);
             m_steps->setVisible(false);
             m_done->setVisible(false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/files/studio/StudioStepParts.h"
+
 #include <QUuid>
 #include <QWidget>
 
@@ -56,22 +58,22 @@ public:
     QStringList tileCaptions() const;
     StudioFiles* files() const { return m_files; }
     StudioChips* formats() const { return m_formats; }
-    StudioChips* sizes() const { return m_sizes; }
-    StudioChips* rates() const { return m_rates; }
+    StudioChips* sizes() const { return m_size.chips; }
+    StudioChips* rates() const { return m_rate.chips; }
     QCheckBox* muteSwitch() const { return m_mute; }
     StudioSaveBar* saveBar() const { return m_saveBar; }
     StudioDone* done() const { return m_done; }
     KitBorderedButton* addButton() const { return m_add; }
     KitBorderedButton* clearButton() const { return m_clear; }
-    QWidget* sizeStep() const { return m_sizeStep; }
-    QWidget* rateStep() const { return m_rateStep; }
-    QWidget* estimatePanel() const { return m_estimate; }
+    QWidget* sizeStep() const { return m_size.step; }
+    QWidget* rateStep() const { return m_rate.step; }
+    QWidget* estimatePanel() const { return m_estimate.panel; }
     QString sizeStepTitle() const;
-    bool showsClassic() const { return m_showsClassic; }
+    bool showsClassic() const { return m_classic.shown; }
     void setShowsClassic(bool classic);
-    VideoToolsView* classicView() const { return m_classicView; }
-    QAbstractButton* classicLink() const { return m_classicLink; }
-    QAbstractButton* backLink() const { return m_backLink; }
+    VideoToolsView* classicView() const { return m_classic.view; }
+    QAbstractButton* classicLink() const { return m_classic.link; }
+    QAbstractButton* backLink() const { return m_classic.backLink; }
     QString sizeStepHint() const;
 
     // A row's caption, as its tile shows it.
@@ -92,29 +94,39 @@ private:
     QProgressBar* m_loading = nullptr;
     KitBorderedButton* m_add = nullptr;
     KitBorderedButton* m_clear = nullptr;
-    QScrollArea* m_scroller = nullptr;
-    QWidget* m_tiles = nullptr;
-    QHBoxLayout* m_tilesRow = nullptr;
-    QStringList m_captions;
+    // One tile a video, in a row that scrolls sideways, with the captions the tiles show.
+    struct Tiles {
+        QScrollArea* scroller = nullptr;
+        QHBoxLayout* row = nullptr;
+        QStringList captions;
+    };
+    Tiles m_tiles;
+
     QWidget* m_steps = nullptr;
     StudioChips* m_formats = nullptr;
-    QWidget* m_sizeStep = nullptr;
+    StudioStepParts m_size;
+    // The size step's title: "Width" for a GIF, "Size" otherwise.
     KitText* m_sizeTitle = nullptr;
-    KitText* m_sizeHint = nullptr;
-    StudioChips* m_sizes = nullptr;
-    QWidget* m_rateStep = nullptr;
-    StudioChips* m_rates = nullptr;
+    StudioStepParts m_rate;
     QCheckBox* m_mute = nullptr;
-    QWidget* m_estimate = nullptr;
-    KitText* m_estimateLine = nullptr;
-    KitText* m_estimateDetail = nullptr;
+    struct Estimate {
+        QWidget* panel = nullptr;
+        KitText* line = nullptr;
+        KitText* detail = nullptr;
+    };
+    Estimate m_estimate;
     StudioSaveBar* m_saveBar = nullptr;
     StudioDone* m_done = nullptr;
-    bool m_showsClassic = false;
-    QAbstractButton* m_classicLink = nullptr;
-    QAbstractButton* m_backLink = nullptr;
-    QWidget* m_classicPanel = nullptr;
-    VideoToolsView* m_classicView = nullptr;
+
+    // The classic tool on the same page, and the links between the two.
+    struct Classic {
+        bool shown = false;
+        QAbstractButton* link = nullptr;
+        QAbstractButton* backLink = nullptr;
+        QWidget* panel = nullptr;
+        VideoToolsView* view = nullptr;
+    };
+    Classic m_classic;
 };
 
 } // namespace talvorn
