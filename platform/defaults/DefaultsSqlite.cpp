@@ -521,9 +521,19 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
         if (*version < formatVersion)
             if (auto created = createLocked(); !created)
                 return created;
-        if (brandNew)
+        if (brandNew) {
             if (auto synchronous = m_connection->execute("PRAGMA synchronous = NORMAL"); !synchronous)
                 return synchronous;
+        } else if (*version == formatVersion) {
+            // The last connection of the previous run folded the log into the file and removed it, so
+            // the first write of this run makes a new log, and SQLite flushes its header and the folder
+            // before anything goes into it. Rewriting the format, unchanged, does that here, on the
+            // thread that opens the database, rather than in the first setting's write on the main
+            // thread while the first window is built; later commits only append. Failing to is
+            // harmless: that write then makes the log.
+            static_assert(formatVersion == 1, "the statement below rewrites the format as it is");
+            (void)m_connection->execute("PRAGMA user_version = 1");
+        }
         m_state = State::Writable;
         m_problem.clear();
     }
