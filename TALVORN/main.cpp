@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     // second copy hands it to the running one, whose window then may come forward.
     const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
     // Begun before the application object, whose own start takes a good part of the first window's.
-    talvorn::platform::Platform::HeadStart probing = talvorn::platform::Platform::startProbing();
+    talvorn::platform::Platform::HeadStart probing = talvorn::platform::Platform::startProbing(paths);
     QApplication application(argc, argv);
     // While the platform and the model are built here; it ends before the application object.
     const talvorn::StartupWarmUp warmUp;

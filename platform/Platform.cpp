@@ -159,6 +159,8 @@ struct HeadStartConnection {
 
 struct Platform::HeadStart::State {
     std::future<HeadStartConnection> x11;
+    QString config;
+    std::future<std::shared_ptr<DefaultsSqlite>> defaults;
 };
 
 Platform::HeadStart::HeadStart() = default;
@@ -166,9 +168,12 @@ Platform::HeadStart::HeadStart(HeadStart&&) noexcept = default;
 Platform::HeadStart& Platform::HeadStart::operator=(HeadStart&&) noexcept = default;
 Platform::HeadStart::~HeadStart() = default;
 
-Platform::HeadStart Platform::startProbing() {
+Platform::HeadStart Platform::startProbing(const Paths& paths) {
     HeadStart head;
     head.state = std::make_unique<HeadStart::State>();
+    head.state->config = paths.config;
+    head.state->defaults = std::async(std::launch::async,
+                                      [folder = paths.config] { return std::make_shared<DefaultsSqlite>(folder); });
     // Connecting is mostly waiting for the server's answers, which would otherwise come after Qt's own
     // start; whether the session is X11 is only known once Qt has chosen its platform.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -193,10 +198,14 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
 {
     Platform platform;
     platform.paths = paths;
-    // The settings database is opened (and on the first run created) on another thread while the
-    // backends below connect to the X server and the bus; none of them reads a setting.
-    auto defaults = std::async(std::launch::async,
-                               [folder = paths.config] { return std::make_shared<DefaultsSqlite>(folder); });
+    // The settings database is opened (and on the first run created) on another thread while Qt
+    // starts and the backends below connect to the X server and the bus; none of them reads a setting.
+    std::future<std::shared_ptr<DefaultsSqlite>> defaults;
+    if (head.state && head.state->defaults.valid() && head.state->config == paths.config)
+        defaults = std::move(head.state->defaults);
+    else
+        defaults = std::async(std::launch::async,
+                              [folder = paths.config] { return std::make_shared<DefaultsSqlite>(folder); });
     platform.processLauncher = std::make_unique<ProcessLauncherPosix>();
     platform.terminalMultiplexer = std::make_shared<TerminalMultiplexerTmux>();
     platform.processHandles = std::make_unique<ProcessHandlesPidfd>();

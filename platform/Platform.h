@@ -218,9 +218,10 @@ struct Platform {
     // other start-up steps; empty in tests.
     std::vector<std::function<void()>> afterFirstFrame;
 
-    // What the probe can begin before the application object exists, on another thread while Qt
-    // starts: the X connection the backends share. Unused (and closed) when the probe finds no X11
-    // session after all.
+    // What the probe can begin before the application object exists, on other threads while Qt
+    // starts: the X connection the backends share, and the settings database of `paths`, opened (and
+    // on the first run created) with the disk flushes that opening may cost. The connection is unused
+    // (and closed) when the probe finds no X11 session after all.
     class HeadStart {
     public:
         HeadStart();
@@ -231,7 +232,7 @@ struct Platform {
         struct State;
         std::unique_ptr<State> state;
     };
-    static HeadStart startProbing();
+    static HeadStart startProbing(const Paths& paths);
 
     // The Linux backends for this session: X11 where an X server runs the session and answers, "not
     // supported here" backends elsewhere (under Wayland too, even where XWayland answers). Must run

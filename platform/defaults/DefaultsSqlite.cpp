@@ -486,6 +486,7 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
     // An earlier settings file taken in is the user's: its copy here is flushed before it is set aside.
     const bool brandNew = (::lstat(encoded(m_path).constData(), &status) != 0 || status.st_size == 0) &&
                           !QFileInfo::exists(m_jsonPath);
+    bool makeLog = false;
     if (auto connected = connect(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !connected)
         return connected;
     const auto version = m_connection->integer("PRAGMA user_version");
@@ -524,6 +525,7 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
         if (brandNew)
             if (auto synchronous = m_connection->execute("PRAGMA synchronous = NORMAL"); !synchronous)
                 return synchronous;
+        makeLog = !brandNew && *version == formatVersion;
         m_state = State::Writable;
         m_problem.clear();
     }
@@ -533,7 +535,19 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
     if (!dataVersion)
         return std::unexpected(dataVersion.error());
     m_dataVersion = *dataVersion;
-    return loadLocked();
+    auto loaded = loadLocked();
+    // The last connection of the previous run folded the log into the file and removed it, so the
+    // first write of this run makes a new log, and SQLite flushes its header and the folder before
+    // anything goes into it. Rewriting the format, unchanged, does that here, on the thread that opens
+    // the database, rather than in the first setting's write on the main thread while the first window
+    // is built; later commits only append. Only once the rows have been read: a damaged database and
+    // the log beside it are kept aside as they were, never written to. Failing to is harmless: the
+    // first write then makes the log.
+    if (loaded && makeLog) {
+        static_assert(formatVersion == 1, "the statement below rewrites the format as it is");
+        (void)m_connection->execute("PRAGMA user_version = 1");
+    }
+    return loaded;
 }
 
 std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::createLocked() {

@@ -73,6 +73,7 @@ SpotifyConnectCard::SpotifyConnectCard(SpotifyQueueController& spotify, QWidget*
 }
 
 void SpotifyConnectCard::showEvent(QShowEvent* event) {
+    m_spotify.recallSignIn();
     m_field->setText(m_spotify.clientID());
     QWidget::showEvent(event);
 }

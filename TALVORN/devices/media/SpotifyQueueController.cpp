@@ -15,6 +15,7 @@
 #include <QUrlQuery>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace talvorn {
 
@@ -118,12 +119,20 @@ SpotifyQueueController::SpotifyQueueController(Dependencies dependencies, QObjec
         m_openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (const auto stored = m_defaults.value(QString::fromLatin1(clientKey)); stored && stored->typeId() == QMetaType::QString)
         m_clientID = stored->toString();
+}
+
+void SpotifyQueueController::recallSignIn() {
+    if (std::exchange(m_signInRecalled, true))
+        return;
     QPointer<SpotifyQueueController> self(this);
     loadRefreshToken([self](std::optional<QString> token) {
-        if (self && token && !self->m_connected) {
-            self->m_connected = true;
-            emit self->changed();
-        }
+        if (!self || !token || self->m_connected)
+            return;
+        self->m_connected = true;
+        emit self->changed();
+        // A view that began watching while the keyring was asked waits for its queue.
+        if (self->m_watchers > 0)
+            self->startPolling();
     });
 }
 
@@ -466,6 +475,7 @@ void SpotifyQueueController::validAccessToken(std::function<void(std::optional<Q
 }
 
 void SpotifyQueueController::startWatching() {
+    recallSignIn();
     ++m_watchers;
     if (m_watchers == 1 && m_connected)
         startPolling();

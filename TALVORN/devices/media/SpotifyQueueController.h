@@ -87,6 +87,9 @@ public:
     bool isListening() const;
     QString redirectURI() const;
 
+    // Asks the keyring, once, for the sign-in kept from before, so that a user who never shows
+    // Spotify's card or queue never has the keyring asked. Called by the views as they are shown.
+    void recallSignIn();
     void setClientID(const QString& text);
     void disconnect();
     void connect();
@@ -139,6 +142,7 @@ private:
 
     QString m_clientID;
     bool m_connected = false;
+    bool m_signInRecalled = false;
     QList<SpotifyQueueItem> m_queue;
     std::optional<QString> m_problem;
     bool m_connecting = false;

@@ -226,8 +226,12 @@ TEST_F(SpotifyControllerTest, TheQueueIsPolledWhileWatchedAndEachStatusTold) {
     keychain.store(QStringLiteral("app.talvorn.spotify"), QStringLiteral("refresh-token"), "R0");
     static_cast<void>(defaults.setValue(QString::fromLatin1(SpotifyQueueController::clientKey), validID));
     make();
-    ASSERT_TRUE(waitUntil([&] { return controller->isConnected(); })) << "waited for the keyring's token";
+    waitUntil([] { return false; }, 50);
+    EXPECT_TRUE(keychain.calls().isEmpty()) << "the kept sign-in is read only once Spotify is shown";
+    EXPECT_FALSE(controller->isConnected());
+    // Watched before the keyring answers: the queue is polled once the token is there.
     controller->startWatching();
+    ASSERT_TRUE(waitUntil([&] { return controller->isConnected(); })) << "waited for the keyring's token";
     controller->startWatching();
     ASSERT_TRUE(waitUntil([&] { return !answers.isEmpty(); })) << "waited for the renewal";
     EXPECT_TRUE(QString::fromLatin1(requests.last().body).contains(QStringLiteral("grant_type=refresh_token")));

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QVariantHash>
 #include <cmath>
@@ -575,6 +576,24 @@ TEST_F(DefaultsSqliteTest, makingWritesDurableCopiesTheLogIntoTheDatabaseFile) {
     EXPECT_FALSE(readFile(database).contains(marker)) << "a commit first lands in the log only";
     ASSERT_OK(defaults.makeDurable());
     EXPECT_TRUE(readFile(database).contains(marker)) << "the checkpoint carried it into the database file";
+}
+
+TEST_F(DefaultsSqliteTest, openingAKeptDatabaseMakesItsLogSoTheFirstWriteOnlyAppends) {
+    ASSERT_OK(DefaultsSqlite(folder).setValue(QStringLiteral("key"), 7));
+    const QString log = database + QStringLiteral("-wal");
+    ASSERT_FALSE(QFileInfo::exists(log)) << "the last connection folds the log in and removes it";
+    const QByteArray before = readFile(database);
+
+    DefaultsSqlite defaults(folder);
+    // A log's header (32 bytes) and one frame: what the first write would otherwise have had to flush
+    // first is on disk before anyone writes.
+    EXPECT_GT(QFileInfo(log).size(), 32) << "the log was made as the database opened";
+    EXPECT_TRUE(defaults.notices().isEmpty());
+    EXPECT_EQ(defaults.integer(QStringLiteral("key")), qint64(7));
+    EXPECT_EQ(readFile(database), before) << "the database file itself is left as it was";
+    EXPECT_EQ(RawDatabase(database).text("PRAGMA user_version"), QByteArray::number(DefaultsSqlite::formatVersion));
+    ASSERT_OK(defaults.setValue(QStringLiteral("key"), 8));
+    EXPECT_EQ(DefaultsSqlite(folder).integer(QStringLiteral("key")), qint64(8));
 }
 
 TEST_F(DefaultsSqliteTest, aNewerFormatIsOnlyReadAndNeverChanged) {
