@@ -72,6 +72,9 @@ std::expected<void, ScreenshotError> CaptureStillMovie::write(const QByteArray& 
     options.height = height;
     options.framesPerSecond = framesPerSecond;
     options.bitRate = bitRate;
+    // Every frame is the same picture, so the encoder's own choice of threads (24 on 16 cores) only
+    // holds more frames in memory: four encoded a 1920×1440 movie faster and in 0.5 GB less.
+    options.threads = 4;
     auto encoder = MotionEncoder::create(partial, options);
     if (!encoder) {
         removePartial();

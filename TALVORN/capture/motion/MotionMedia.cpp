@@ -341,6 +341,8 @@ std::expected<std::unique_ptr<MotionEncoder>, ScreenshotError> MotionEncoder::cr
     s.video->color_range = AVCOL_RANGE_MPEG;
     if (s.output->oformat->flags & AVFMT_GLOBALHEADER)
         s.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (options.threads > 0)
+        s.video->thread_count = options.threads;
     AVDictionary* videoOptions = nullptr;
     ff().av_dict_set(&videoOptions, "preset", "medium", 0);
     if (options.crf >= 0) {

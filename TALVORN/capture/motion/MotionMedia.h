@@ -53,6 +53,8 @@ public:
         int crf = -1;
         qint64 bitRate = 8000000;
         bool sound = false;
+        // Encoder threads; 0 lets the encoder choose (one and a half per core).
+        int threads = 0;
     };
     static constexpr int soundSampleRate = 48000;
 
