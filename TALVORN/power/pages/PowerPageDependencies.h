@@ -81,7 +81,7 @@ struct PowerPageDependencies {
     // The statistics' alert settings and raised alerts for the System page's Alerts sheet, made by the
     // statistics tool; null leaves the sheet out.
     std::function<QWidget*()> makeStatisticsAlerts = {};
-    // The Battery page's full readings; functions left null show the readings' placeholder only.
+    // The Battery page's full readings, made by the shell; left null, the page keeps its details area empty.
     BatteryDetailsViews batteryDetails = {};
     // The statistics dashboard for the System page's Details sheet, made by the statistics tool; null
     // leaves the sheet out.
