@@ -1,7 +1,8 @@
 # The two set-up commands: `make run` and `make test`. Both install what is missing first.
 PRESET ?= default
 BUILD_DIR := build
-JOBS ?= $(shell nproc)
+# One compiler per core, as many as the memory left holds (scripts/build-jobs).
+JOBS ?= $(shell bash scripts/build-jobs)
 
 .PHONY: all deps configure build run test package bench fuzz format clean
 
