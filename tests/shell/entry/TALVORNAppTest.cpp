@@ -547,8 +547,9 @@ TEST_F(TALVORNAppKeepAwakeTest, AQuitTheUserAgreedToEndsEverySessionWithoutAMess
 
     EXPECT_EQ(coordinator.applicationShouldTerminate(), QuitCoordinator::Reply::later);
     EXPECT_EQ(controller->sessions().size(), 1) << "nothing ends before the quit is decided";
-    testing::pumpEvents();
-    EXPECT_TRUE(controller->sessions().isEmpty());
+    // The routine saves the histories on their own threads before it ends anything: a few turns of the
+    // event loop were not always enough on a busy machine.
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return controller->sessions().isEmpty(); }));
     EXPECT_FALSE(keepAwake->isActive());
     EXPECT_EQ(controller->message(), std::nullopt);
 }
