@@ -35,7 +35,8 @@ inline DuplicateFileStamp stampOf(const FileStatus& status) {
 // Closes a descriptor of the seam on every way out.
 using Descriptor = platform::FileDescriptor;
 
-// libcrypto, opened the first time a scan hashes; a scan without it reads nothing it could not check.
+// libcrypto, opened the first time a scan hashes: without it no file's contents can be checked, and
+// each is told as one that could not be read.
 inline std::expected<const platform::CryptoFunctions*, DuplicateFailure> crypto() {
     const auto loaded = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "finding duplicate files"));
     if (!loaded)
