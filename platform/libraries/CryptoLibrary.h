@@ -24,12 +24,18 @@ namespace talvorn::platform {
     X(EVP_DigestFinal_ex) \
     X(EVP_DigestInit_ex) \
     X(EVP_DigestUpdate) \
+    X(EVP_DigestVerify) \
+    X(EVP_DigestVerifyInit) \
     X(EVP_EncryptFinal_ex) \
     X(EVP_EncryptInit_ex) \
     X(EVP_EncryptUpdate) \
     X(EVP_MD_CTX_copy_ex) \
     X(EVP_MD_CTX_free) \
     X(EVP_MD_CTX_new) \
+    X(EVP_MD_fetch) \
+    X(EVP_MD_free) \
+    X(EVP_PKEY_free) \
+    X(EVP_PKEY_new_raw_public_key) \
     X(EVP_aes_128_cbc) \
     X(EVP_aes_192_cbc) \
     X(EVP_aes_256_cbc) \

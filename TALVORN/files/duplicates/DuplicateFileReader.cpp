@@ -189,8 +189,12 @@ std::expected<QString, DuplicateFailure> DuplicateFileReader::digestOpen(int fd,
                                                                          DuplicateProgress& record, const Progress& progress) {
     if (budget - record.bytesRead < file.stamp.size)
         return fail(E::budget);
-    std::unique_ptr<EVP_MD_CTX, EvpDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    const auto loaded = crypto();
+    if (!loaded)
+        return std::unexpected(loaded.error());
+    const platform::CryptoFunctions& c = **loaded;
+    const DigestContext context = newDigest(c);
+    if (!context || c.EVP_DigestInit_ex(context.get(), c.EVP_sha256(), nullptr) != 1)
         return fail(E::unavailable);
     char* buffer = firstBuffer();
     auto lastReport = Clock::now();
@@ -206,7 +210,7 @@ std::expected<QString, DuplicateFailure> DuplicateFileReader::digestOpen(int fd,
         }
         if (*got == 0)
             return fail(E::changed);
-        EVP_DigestUpdate(context.get(), buffer, size_t(*got));
+        c.EVP_DigestUpdate(context.get(), buffer, size_t(*got));
         record.bytesRead += *got;
         remaining -= *got;
         if (Clock::now() - lastReport >= reportInterval) {
@@ -221,7 +225,7 @@ std::expected<QString, DuplicateFailure> DuplicateFileReader::digestOpen(int fd,
         return cancelled();
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), value, &length) != 1)
+    if (c.EVP_DigestFinal_ex(context.get(), value, &length) != 1)
         return fail(E::unavailable);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex());
 }

@@ -120,7 +120,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
         std::vector<Member> members(static_cast<size_t>(count));
         // One digest per kind of contents, kept by the kind's first member: its members' bytes are
         // equal, so the digest is taken once for all of them.
-        std::vector<std::unique_ptr<EVP_MD_CTX, EvpDeleter>> digests(static_cast<size_t>(count));
+        std::vector<DigestContext> digests(static_cast<size_t>(count));
         char* const slab = windowBuffer(stride * count);
         const auto slot = [&](qsizetype m) { return slab + stride * m; };
         const auto closeAll = [&] {
@@ -137,9 +137,16 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
             out[size_t(begin + m)].digest = std::unexpected(failure);
         };
         const auto drop = [&](qsizetype m, DuplicateFailure failure) { dropBy(*this, m, failure); };
+        const auto loaded = crypto();
+        if (!loaded) {
+            for (qsizetype m = 0; m < count; ++m)
+                drop(m, loaded.error());
+            continue;
+        }
+        const platform::CryptoFunctions& c = **loaded;
         {
-            std::unique_ptr<EVP_MD_CTX, EvpDeleter> start(EVP_MD_CTX_new());
-            if (!start || !sha256() || EVP_DigestInit_ex(start.get(), sha256(), nullptr) != 1) {
+            DigestContext start = newDigest(c);
+            if (!start || !sha256(c) || c.EVP_DigestInit_ex(start.get(), sha256(c), nullptr) != 1) {
                 for (qsizetype m = 0; m < count; ++m)
                     drop(m, DuplicateFailure::of(E::unavailable));
                 continue;
@@ -244,7 +251,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
             }
             // A kind's digest so far goes on with each kind made from it, then takes this chunk.
             for (auto& [parent, made] : split) {
-                std::unique_ptr<EVP_MD_CTX, EvpDeleter> before = std::move(digests[size_t(parent)]);
+                DigestContext before = std::move(digests[size_t(parent)]);
                 for (size_t k = 0; k < made.size(); ++k) {
                     const qsizetype kind = made[k];
                     if (leaveUnique && sizes[size_t(kind)] == 1) {
@@ -266,12 +273,12 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                     }
                     if (whole)
                         continue; // hashed once its last bytes compared
-                    std::unique_ptr<EVP_MD_CTX, EvpDeleter> next;
+                    DigestContext next;
                     if (k + 1 == made.size() && before) {
                         next = std::move(before);
                     } else {
-                        next.reset(EVP_MD_CTX_new());
-                        if (next && (!before || EVP_MD_CTX_copy_ex(next.get(), before.get()) != 1))
+                        next = newDigest(c);
+                        if (next && (!before || c.EVP_MD_CTX_copy_ex(next.get(), before.get()) != 1))
                             next.reset();
                     }
                     if (!next) {
@@ -280,7 +287,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                                 drop(m, DuplicateFailure::of(E::unavailable));
                         continue;
                     }
-                    EVP_DigestUpdate(next.get(), slot(kind), size_t(length));
+                    c.EVP_DigestUpdate(next.get(), slot(kind), size_t(length));
                     digests[size_t(kind)] = std::move(next);
                 }
             }
@@ -299,8 +306,8 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                 unsigned int length = 0;
                 // Held whole, the kind's bytes are hashed here at once, from its first member's place.
                 EVP_MD_CTX* context = digests[size_t(member.kind)].get();
-                const bool made = whole ? EVP_Digest(slot(member.kind), size_t(size), value, &length, sha256(), nullptr) == 1
-                                        : context && EVP_DigestFinal_ex(context, value, &length) == 1;
+                const bool made = whole ? c.EVP_Digest(slot(member.kind), size_t(size), value, &length, sha256(c), nullptr) == 1
+                                        : context && c.EVP_DigestFinal_ex(context, value, &length) == 1;
                 if (!made) {
                     drop(m, DuplicateFailure::of(E::unavailable));
                     continue;

@@ -5,6 +5,7 @@
 #include "TALVORN/files/duplicates/DuplicateModel.h"
 #include "TALVORN/output/FileOps.h"
 #include "platform/files/FileDescriptor.h"
+#include "platform/libraries/CryptoLibrary.h"
 
 #include <openssl/evp.h>
 
@@ -34,16 +35,33 @@ inline DuplicateFileStamp stampOf(const FileStatus& status) {
 // Closes a descriptor of the seam on every way out.
 using Descriptor = platform::FileDescriptor;
 
+// libcrypto, opened the first time a scan hashes: without it no file's contents can be checked, and
+// each is told as one that could not be read.
+inline std::expected<const platform::CryptoFunctions*, DuplicateFailure> crypto() {
+    const auto loaded = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "finding duplicate files"));
+    if (!loaded)
+        return fail(E::unavailable);
+    return *loaded;
+}
+
+// Frees a digest through the table that made it: every context is made with its deleter, never reset
+// from a bare pointer.
 struct EvpDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    const platform::CryptoFunctions* functions = nullptr;
+    void operator()(EVP_MD_CTX* context) const { functions->EVP_MD_CTX_free(context); }
 };
+using DigestContext = std::unique_ptr<EVP_MD_CTX, EvpDeleter>;
+
+inline DigestContext newDigest(const platform::CryptoFunctions& c) {
+    return DigestContext(c.EVP_MD_CTX_new(), EvpDeleter{&c});
+}
 
 // SHA-256 from the library, fetched once for the process: the first fetch builds the library's
 // table of algorithms under its lock, and readers starting together all queued on it.
-inline const EVP_MD* sha256() {
-    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "SHA256", nullptr), &EVP_MD_free);
+inline const EVP_MD* sha256(const platform::CryptoFunctions& c) {
+    static const std::unique_ptr<EVP_MD, decltype(c.EVP_MD_free)> md(c.EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                                     c.EVP_MD_free);
     return md.get();
 }
-
 
 } // namespace talvorn::duplicates

@@ -381,8 +381,12 @@ std::expected<DuplicateSnapshot, DuplicateFailure> DuplicateScanner::scan(const 
     Scan scan{*this, progress, stop, {}, {}, {}, 0, {}, Clock::now()};
     scan.result.startedAt = QDateTime::currentDateTimeUtc();
     {
-        // The digest's first fetch is made beside the walk rather than by every reader after it.
-        std::jthread fetch([] { (void)sha256(); });
+        // libcrypto's opening and the digest's first fetch are made beside the walk rather than by
+        // every reader after it.
+        std::jthread fetch([] {
+            if (const auto loaded = crypto())
+                (void)sha256(**loaded);
+        });
         if (auto walked = scan.walk(root.get(), *rootStatus); !walked)
             return std::unexpected(walked.error());
     }

@@ -7,10 +7,10 @@
 #include "TALVORN/output/FileOps.h"
 #include "TALVORN/files/pdf/PDFDocument.h"
 
+#include "platform/libraries/CryptoLibrary.h"
+
 #include <QCryptographicHash>
 #include <QDir>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +20,7 @@ namespace talvorn {
 
 QByteArray pdfDigest(const QByteArray& bytes)
 {
-    QByteArray digest(32, Qt::Uninitialized);
-    unsigned int length = 0;
-    EVP_Digest(bytes.constData(), size_t(bytes.size()), reinterpret_cast<unsigned char*>(digest.data()), &length,
-               EVP_sha256(), nullptr);
-    return digest;
+    return platform::sha256Digest(bytes, QT_TRANSLATE_NOOP("CryptoLibrary", "checking the documents the PDF tools read"));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "TALVORN/maintenance/transfer/ConfigurationSection.h"
 #include "TALVORN/vocabulary/SettingsSection.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/libraries/CryptoLibrary.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -11,7 +12,6 @@
 #include <QSet>
 #include <algorithm>
 #include <functional>
-#include <openssl/evp.h>
 
 namespace talvorn {
 
@@ -51,11 +51,9 @@ QByteArray normalizedJson(const QByteArray& bytes) {
 } // namespace
 
 QString sha256Hex(const QByteArray& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        return {}; // no fingerprint equals the empty text, so nothing compares equal to a failed one
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return QString::fromLatin1(
+        platform::sha256Digest(bytes, QT_TRANSLATE_NOOP("CryptoLibrary", "the fingerprints of transferred settings"))
+            .toHex());
 }
 
 QJsonObject ConfigurationMutation::toJson() const {

@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/update/DiagnosticSources.h"
 
 #include "platform/files/FileDescriptor.h"
+#include "platform/libraries/CryptoLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,10 +93,6 @@ std::optional<quint64> ioCount(const QByteArray& io, const QByteArray& key) {
     }
     return std::nullopt;
 }
-
-struct Digest {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 
 } // namespace
 
@@ -193,8 +189,13 @@ std::expected<QString, DiagnosticSources::DigestFailure> DiagnosticSources::sha2
         return std::unexpected(DigestFailure::notRegularFile);
     if (info.st_size > limit)
         return std::unexpected(DigestFailure::tooLarge);
-    std::unique_ptr<EVP_MD_CTX, Digest> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+    // Without libcrypto the file cannot be hashed: it is told as one that could not be read.
+    const auto crypto = platform::cryptoLibrary(QT_TRANSLATE_NOOP("CryptoLibrary", "the diagnostic report's digests"));
+    if (!crypto)
+        return std::unexpected(DigestFailure::unreadable);
+    const platform::CryptoFunctions& c = **crypto;
+    std::unique_ptr<EVP_MD_CTX, decltype(c.EVP_MD_CTX_free)> context(c.EVP_MD_CTX_new(), c.EVP_MD_CTX_free);
+    if (!context || c.EVP_DigestInit_ex(context.get(), c.EVP_sha256(), nullptr) != 1)
         return std::unexpected(DigestFailure::unreadable);
     QByteArray chunk(digestChunk, Qt::Uninitialized);
     qint64 total = 0;
@@ -213,14 +214,14 @@ std::expected<QString, DiagnosticSources::DigestFailure> DiagnosticSources::sha2
         if (total + got > limit)
             return std::unexpected(DigestFailure::tooLarge);
         total += got;
-        if (EVP_DigestUpdate(context.get(), chunk.constData(), size_t(got)) != 1)
+        if (c.EVP_DigestUpdate(context.get(), chunk.constData(), size_t(got)) != 1)
             return std::unexpected(DigestFailure::unreadable);
         if (stop.stop_requested())
             return std::unexpected(DigestFailure::cancelled);
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+    if (c.EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
         return std::unexpected(DigestFailure::unreadable);
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }

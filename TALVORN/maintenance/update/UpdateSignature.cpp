@@ -1,18 +1,16 @@
 #include "TALVORN/maintenance/update/UpdateSignature.h"
 
+#include "platform/libraries/CryptoLibrary.h"
+
 #include <memory>
-#include <openssl/evp.h>
 
 namespace talvorn {
 
 namespace {
 
-struct KeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct ContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
+using Crypto = platform::CryptoFunctions;
+
+const char* const purpose = QT_TRANSLATE_NOOP("CryptoLibrary", "checking updates");
 
 int base64Value(char c) {
     if (c >= 'A' && c <= 'Z')
@@ -28,11 +26,12 @@ int base64Value(char c) {
     return -1;
 }
 
-std::unique_ptr<EVP_PKEY, KeyFree> publicKeyOf(const QByteArray& raw) {
+std::unique_ptr<EVP_PKEY, decltype(Crypto::EVP_PKEY_free)> publicKeyOf(const Crypto& c, const QByteArray& raw) {
     if (raw.size() != 32)
-        return nullptr;
-    return std::unique_ptr<EVP_PKEY, KeyFree>(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.constData()), size_t(raw.size())));
+        return {nullptr, c.EVP_PKEY_free};
+    return {c.EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                          reinterpret_cast<const unsigned char*>(raw.constData()), size_t(raw.size())),
+            c.EVP_PKEY_free};
 }
 
 } // namespace
@@ -74,26 +73,28 @@ std::optional<QByteArray> UpdateSignature::decodeBase64(const QByteArray& text) 
 }
 
 QString UpdateSignature::sha256Hex(const QByteArray& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
-        return {};
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return QString::fromLatin1(platform::sha256Digest(bytes, purpose).toHex());
 }
 
+// Without libcrypto no key is valid and nothing verifies: an update that cannot be checked is refused.
 bool UpdateSignature::isValidPublicKey(const QByteArray& publicKey) {
-    return publicKeyOf(publicKey) != nullptr;
+    const auto crypto = platform::cryptoLibrary(purpose);
+    return crypto && publicKeyOf(**crypto, publicKey) != nullptr;
 }
 
 bool UpdateSignature::verify(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature) {
-    const auto key = publicKeyOf(publicKey);
+    const auto crypto = platform::cryptoLibrary(purpose);
+    if (!crypto)
+        return false;
+    const Crypto& c = **crypto;
+    const auto key = publicKeyOf(c, publicKey);
     if (!key)
         return false;
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
+    std::unique_ptr<EVP_MD_CTX, decltype(c.EVP_MD_CTX_free)> context(c.EVP_MD_CTX_new(), c.EVP_MD_CTX_free);
     // Ed25519 signs the whole message at once: no digest is named and nothing is streamed.
-    if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    if (!context || c.EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return false;
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
+    return c.EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                             size_t(signature.size()), reinterpret_cast<const unsigned char*>(message.constData()),
                             size_t(message.size())) == 1;
 }

@@ -24,8 +24,9 @@ public:
     static std::optional<QByteArray> decodeBase64(const QByteArray& text);
     static QString sha256Hex(const QByteArray& bytes);
     // Whether `signature` is the key's Ed25519 signature of exactly `message`. False for a key that is
-    // not 32 bytes of a valid public key.
+    // not 32 bytes of a valid public key, and when libcrypto cannot be opened.
     static bool verify(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature);
+    // False too when libcrypto cannot be opened.
     static bool isValidPublicKey(const QByteArray& publicKey);
     // The first key with this identifier, compared exactly.
     static std::optional<UpdateTrustedKey> find(const QList<UpdateTrustedKey>& keys, const QString& id);
