@@ -1,7 +1,7 @@
 # Sourced by the scripts that start many programs at once (the build's compilers, the suite's tests).
 # available_mib: the memory in MB this machine, or the memory group these programs run in, has left.
 available_mib() {
-  local free group limit used stat
+  local free group limit used left stat
   free=$(awk '$1 == "MemAvailable:" { print int($2 / 1024) }' /proc/meminfo)
   # A memory group's limit (cgroup v2, or v1's hierarchical limit) less what its programs hold now.
   group=$(awk -F: '$1 == "0" { print $3 }' /proc/self/cgroup)
@@ -9,7 +9,8 @@ available_mib() {
     if [ -r "/sys/fs/cgroup$group/memory.max" ] && limit=$(cat "/sys/fs/cgroup$group/memory.max") &&
        [ "$limit" != max ]; then
       used=$(awk '$1 == "anon" { print $2 }' "/sys/fs/cgroup$group/memory.stat" 2>/dev/null)
-      free=$(( (limit - ${used:-0}) / 1048576 < free ? (limit - ${used:-0}) / 1048576 : free ))
+      left=$(( (limit - ${used:-0}) / 1048576 ))
+      [ "$left" -lt "$free" ] && free=$left
     fi
     [ "$group" = / ] && break
     group=$(dirname "$group")
@@ -23,4 +24,19 @@ available_mib() {
     break
   done
   echo $(( free > 0 ? free : 0 ))
+}
+
+# fitting WANTED EACH WHAT: WANTED, or as many programs of EACH MB as the memory left holds when that is
+# fewer, and never less than one; a cut count is told on stderr, naming WHAT was cut.
+fitting() {
+  local wanted=$1 each=$2 what=$3 left fits
+  left=$(available_mib)
+  fits=$(( left / each ))
+  [ "$fits" -lt 1 ] && fits=1
+  if [ "$fits" -lt "$wanted" ]; then
+    echo "$(basename "$0"): $fits $what at a time, not $wanted: the $left MB of memory left here hold no more" >&2
+    echo "$fits"
+  else
+    echo "$wanted"
+  fi
 }
