@@ -47,6 +47,28 @@ AppVolumeMixer::AppVolumeMixer(std::shared_ptr<AppVolumeOperating> engine, platf
     updateMonitoring();
 }
 
+AppVolumeMixer::AppVolumeMixer(std::shared_ptr<AppVolumeOperating> engine, platform::Defaults* defaults,
+                               Waiting waiting, QObject* parent)
+    : QObject(parent)
+    , m_engine(std::move(engine))
+    , m_defaults(defaults)
+    , m_supported(false)
+    , m_waiting(waiting.supported ? std::move(waiting.supported) : [] { return true; }) {
+    m_timer.setInterval(refreshInterval);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &AppVolumeMixer::refresh);
+}
+
+void AppVolumeMixer::start() {
+    if (!m_waiting || m_terminating)
+        return;
+    m_supported = std::exchange(m_waiting, {})();
+    load();
+    refresh();
+    updateMonitoring();
+    emit changed();
+}
+
 AppVolumeMixer::~AppVolumeMixer() = default;
 
 void AppVolumeMixer::load() {
@@ -206,6 +228,8 @@ QString AppVolumeMixer::keyFor(const QString& applicationID) const {
 }
 
 void AppVolumeMixer::updateMonitoring() {
+    if (m_waiting)
+        return;
     // A meter starts when its stream does, so a stream that comes is heard of at once.
     const bool listen = m_engine && !m_terminating && ((m_enabled && !m_levels.isEmpty()) || isMetering());
     if (listen != m_listenerWanted) {
@@ -237,7 +261,9 @@ void AppVolumeMixer::updateMonitoring() {
 }
 
 void AppVolumeMixer::runPass() {
-    if (!m_engine)
+    // A waiting mixer asks the sound server nothing, not even at a quit: an earlier run's volumes are
+    // put back by the first pass of the next start instead.
+    if (!m_engine || m_waiting)
         return;
     if (m_running) {
         m_pending = true;

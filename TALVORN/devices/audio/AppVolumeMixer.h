@@ -32,6 +32,14 @@ public:
     // `supported` false: the session has no sound server, and the feature cannot be switched on.
     AppVolumeMixer(std::shared_ptr<AppVolumeOperating> engine, platform::Defaults* defaults, bool supported = true,
                    QObject* parent = nullptr);
+    // A mixer that waits: nothing is read, nor asked of the sound server (whose library is opened
+    // by the first question), until start(), which asks `supported` whether there is one. Unsupported
+    // until then.
+    struct Waiting {
+        std::function<bool()> supported;
+    };
+    AppVolumeMixer(std::shared_ptr<AppVolumeOperating> engine, platform::Defaults* defaults, Waiting waiting,
+                   QObject* parent = nullptr);
     ~AppVolumeMixer() override;
 
     bool isEnabled() const { return m_enabled; }
@@ -43,6 +51,10 @@ public:
     bool isRefreshing() const { return m_timer.isActive(); }
     // The engine hears of streams that come and go (while on with levels).
     bool isListening() const { return m_listening; }
+
+    // A waiting mixer's first pass; once only, and nothing for one made without waiting.
+    void start();
+    bool isStarted() const { return !m_waiting; }
 
     void setEnabled(bool enabled);
     void setLevel(const AudioAppActivity& app, float level);
@@ -90,6 +102,8 @@ private:
     std::shared_ptr<AppVolumeOperating> m_engine;
     platform::Defaults* m_defaults = nullptr;
     bool m_supported = true;
+    // Set while a waiting mixer has not started.
+    std::function<bool()> m_waiting;
     bool m_enabled = false;
     QList<AudioAppActivity> m_apps;
     QHash<QString, float> m_levels;

@@ -1,7 +1,6 @@
 #include "TALVORN/shell/entry/StartupWarmUp.h"
 
 #include "TALVORN/kit/KitFont.h"
-#include "platform/audio/AudioSystemPulse.h"
 
 #include <QDBusConnection>
 #include <QFontDatabase>
@@ -29,19 +28,10 @@ void connectSystemBus() {
     (void)QDBusConnection::systemBus().isConnected();
 }
 
-// The sound tools ask whether there is a sound server library as the model is built, whatever their
-// switches; opening libpulse and its dozen codecs there took several milliseconds of the main thread.
-// By then the main thread has loaded Qt's plug-ins and loads nothing more until the first frame, so
-// the loader's lock is not in its way.
-void openSoundLibrary() {
-    (void)platform::AudioSystemPulse().unsupportedReason();
-}
-
 constexpr std::array standardStepRows{
     StartupWarmUp::Step{"installed fonts", &readInstalledFonts},
     StartupWarmUp::Step{"session bus", &connectSessionBus},
     StartupWarmUp::Step{"system bus", &connectSystemBus},
-    StartupWarmUp::Step{"sound library", &openSoundLibrary},
 };
 
 } // namespace

@@ -21,10 +21,8 @@ public:
     // Fontconfig's configuration and the installed fonts, which the first text measured otherwise
     // waits for (the largest share of building the first window), and the session bus's connection,
     // which the notifications, the appearance portal and the tray all make on it, and the system bus's,
-    // which the power backends make on it, and the sound server's library, which the sound tools'
-    // support check opens as the model is built. Nothing that loads libraries the main thread does not
-    // load before the first window anyway: the loader's lock is held while one loads, and the main
-    // thread loads Qt's plug-ins meanwhile.
+    // which the power backends make on it. Nothing that loads a library: the loader's lock is held
+    // while one loads, and a thread made meanwhile (the platform's probe makes several) waits for it.
     static std::span<const Step> standardSteps();
 
     explicit StartupWarmUp(std::span<const Step> steps = standardSteps());

@@ -623,6 +623,8 @@ TALVORNApp::MadeModel TALVORNApp::makeModel(platform::Platform& platform, HangWa
         .windowActionService = {},
         .edgeSnapService = {},
         .batteryReadings = {},
+        .agentHome = {},
+        .firstFrameFirst = true,
     };
     return {std::make_unique<AppModel>(std::move(dependencies)), defaults};
 }

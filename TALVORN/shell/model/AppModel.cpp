@@ -125,6 +125,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     , m_switcherShortcutOwner(std::make_unique<SwitcherShortcutOwner>(
           [this] { return isModuleOnAndGranted(TalvornModule::switcher); },
           [this](const QSet<QString>& conflicts) { setSwitcherShortcutConflicts(conflicts); })) {
+    m_firstFrameFirst = dependencies.firstFrameFirst;
     m_shortcutOwners.push_back(m_switcherShortcutOwner.get());
     wireInterface();
     wireUpdates();
@@ -217,9 +218,17 @@ void AppModel::startModules() {
     }
 }
 
+void AppModel::afterFirstFrame(std::function<void()> work) {
+    if (m_firstFrameFirst)
+        m_deferredStart.push_back(std::move(work));
+    else
+        work();
+}
+
 void AppModel::runDeferredStart() {
     // Released first: work that asks for more of what the hold defers gets it at once, not never.
     const bool held = std::exchange(m_passesHeldForStart, false);
+    m_firstFrameFirst = false;
     for (const std::function<void()>& work : std::exchange(m_deferredStart, {}))
         work();
     if (held && m_passScheduled)

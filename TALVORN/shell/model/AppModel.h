@@ -91,6 +91,9 @@ public:
         std::shared_ptr<BatteryReadCoordinator> batteryReadings = {};
         // The home folder whose coding-agent session logs are followed; the user's when empty.
         QString agentHome = {};
+        // The application's own start: work the first window does not show waits for
+        // runDeferredStart. Off (tests), it runs at once.
+        bool firstFrameFirst = false;
     };
 
     explicit AppModel(Dependencies dependencies, QObject* parent = nullptr);
@@ -580,15 +583,31 @@ private:
     };
     // The row of a controller that tells its run state through `onStateChanged`: its module switch
     // reaches it and its module shows the state it tells, from now on.
+    // `waitsForFirstFrame`: a switch made before the first frame reaches the controller only after
+    // it, as the module's state then is.
     template <typename Controller>
-    void followModuleController(Controller* controller, TalvornModule module) {
+    void followModuleController(Controller* controller, TalvornModule module, bool waitsForFirstFrame = false) {
         QPointer<AppModel> self(this);
         controller->onStateChanged = [self, controller, module] {
             if (self)
                 self->setModuleRuntime(controller->runtimeState(), module);
         };
-        m_moduleControllers.push_back(ModuleControllerRow{
-            module, [controller](bool on) { controller->setEnabled(on); }, [controller] { return controller->runtimeState(); }});
+        std::function<void(bool)> setEnabled = [controller](bool on) { controller->setEnabled(on); };
+        if (waitsForFirstFrame)
+            setEnabled = [self, controller, module](bool on) {
+                if (!self)
+                    return;
+                if (!self->m_firstFrameFirst) {
+                    controller->setEnabled(on);
+                    return;
+                }
+                self->afterFirstFrame([self, controller, module] {
+                    if (self)
+                        controller->setEnabled(self->isModuleOn(module));
+                });
+            };
+        m_moduleControllers.push_back(
+            ModuleControllerRow{module, std::move(setEnabled), [controller] { return controller->runtimeState(); }});
         setModuleRuntime(controller->runtimeState(), module);
     }
     std::vector<ModuleStartupRow> moduleStartupRows();
@@ -954,6 +973,10 @@ private:
     std::unique_ptr<LauncherController> m_launcher;
     std::shared_ptr<ShortcutOwner> m_launcherShortcutOwner;
     std::vector<std::function<void()>> m_deferredStart;
+    bool m_firstFrameFirst = false;
+    // Work the first window does not show: held for runDeferredStart while the application's start
+    // asks for that, run at once otherwise.
+    void afterFirstFrame(std::function<void()> work);
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

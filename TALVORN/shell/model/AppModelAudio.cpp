@@ -72,15 +72,22 @@ void AppModel::startAudioDevices(bool enabled) {
         if (m_platform.power && m_platform.power->microphoneEvents)
             endMicrophoneHoldsOnSleep(*mic, *m_platform.power->microphoneEvents);
     }
-    m_audioDevices->setEnabled(enabled);
-    followModuleController(m_audioDevices.get(), TalvornModule::audioDevices);
+    // Its first read opens the sound server's library and a dozen codecs, and the loader's lock, held
+    // meanwhile, stopped each thread the first window's start made: it begins after the first frame.
+    if (enabled)
+        afterFirstFrame([this] { m_audioDevices->setEnabled(isModuleOn(TalvornModule::audioDevices)); });
+    followModuleController(m_audioDevices.get(), TalvornModule::audioDevices, true);
     scheduleGlobalShortcutPass();
     // Made whatever the module's switch: its first pass puts back volumes an earlier run left changed.
+    // That pass, and asking whether there is a sound server at all, wait for the first frame as the
+    // devices' read does.
     m_appVolume = std::make_unique<AppVolumeMixer>(
         std::make_shared<AppVolumeEngine>(*m_platform.audio, m_settingsStore.defaults().get(),
                                           audioAppNaming(m_platform.applicationIdentity.get(), m_platform.runningApplications.get()),
                                           QCoreApplication::applicationPid()),
-        m_settingsStore.defaults().get(), m_platform.audio->unsupportedReason().isEmpty());
+        m_settingsStore.defaults().get(),
+        AppVolumeMixer::Waiting{[audio = m_platform.audio] { return audio->unsupportedReason().isEmpty(); }});
+    afterFirstFrame([mixer = m_appVolume.get()] { mixer->start(); });
 }
 
 } // namespace talvorn

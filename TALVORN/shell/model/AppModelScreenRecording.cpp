@@ -30,8 +30,11 @@ void AppModel::startScreenRecording(bool enabled) {
     m_screenRecordingFiles = ops;
     m_screenRecording = std::make_unique<ScreenRecordingController>(std::move(dependencies));
     ScreenRecordingController* controller = m_screenRecording.get();
-    followModuleController(controller, TalvornModule::screenRecording);
-    controller->setEnabled(enabled);
+    // Switching it on asks whether there is a sound server to record from, which opens the server's
+    // library: after the first frame, as the sound devices' first read.
+    followModuleController(controller, TalvornModule::screenRecording, true);
+    if (enabled)
+        afterFirstFrame([this] { m_screenRecording->setEnabled(isModuleOn(TalvornModule::screenRecording)); });
 }
 
 QuitComponent AppModel::screenRecordingQuitComponent() const {

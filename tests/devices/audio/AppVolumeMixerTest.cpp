@@ -217,6 +217,47 @@ TEST_F(AudioAppVolumeTest, ACrashedRunsVolumesArePutBackAtTheNextStart) {
     EXPECT_FALSE(defaults.value(AppVolumeJournal::key));
 }
 
+// A waiting mixer asks the server nothing (its library would load) until it starts: then its first
+// pass puts back what a crashed run left, and whether there is a server is asked once.
+TEST_F(AudioAppVolumeTest, AWaitingMixerAsksNothingUntilItStartsThenPutsBackACrashedRunsVolumes) {
+    defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    {
+        auto mixer = start();
+        settle(*mixer);
+        ASSERT_NE(volumeOf(3), (QList<quint32>{normal, normal}));
+        mixer.reset(); // killed: nothing written back
+    }
+    const QList<quint32> left = volumeOf(3);
+    defaults.setValue(AppVolumeMixer::key, savedRecord(false, {{QStringLiteral("player"), 0.5}}));
+    int asked = 0;
+    auto engine = std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1, [now = now] { return now->load(); });
+    AppVolumeMixer mixer(engine, &defaults, AppVolumeMixer::Waiting{[&asked] {
+                             ++asked;
+                             return true;
+                         }});
+    mixer.beginWatching();
+    mixer.beginMetering();
+    mixer.setEnabled(true);
+    mixer.refresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(mixer.hasPendingWork() || mixer.isListening() || mixer.isRefreshing());
+    EXPECT_FALSE(mixer.isSupported() || mixer.isEnabled() || mixer.isStarted());
+    EXPECT_EQ(volumeOf(3), left) << "no pass ran";
+
+    mixer.start();
+    mixer.start();
+    EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(mixer.isStarted() && mixer.isSupported());
+    EXPECT_FALSE(mixer.isEnabled()) << "as saved";
+    EXPECT_TRUE(mixer.isRefreshing()) << "the views that asked before the start are served";
+    EXPECT_EQ(volumeOf(3), (QList<quint32>{normal, normal})) << "put back by the first pass";
+    mixer.endMetering();
+    mixer.endWatching();
+}
+
 TEST_F(AudioAppVolumeTest, ACancelledQuitPutsTheLevelsInPlaceAgain) {
     defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
     audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});

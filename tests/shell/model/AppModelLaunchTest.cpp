@@ -1,6 +1,12 @@
 #include "tests/shell/model/AppModelTestSupport.h"
+#include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "platform/testing/FakeAudioSystem.h"
+#include "platform/testing/FakeScreenCapture.h"
 
 #include <QObject>
+#include <algorithm>
 
 namespace talvorn::testing {
 namespace {
@@ -145,4 +151,53 @@ TEST_F(AppModelTest, safeModeSwitchesOnAsItsReasonAllows) {
 }
 
 } // namespace
+
+// The sound server's library (and its dozen codecs) is opened by the first question put to the
+// server. As the application starts, nothing asks it before the first frame: the devices' read, the
+// recorder's switch and the app volumes' first pass all wait, and a switch made meanwhile holds.
+TEST_F(AppModelTest, theSoundServerIsAskedNothingUntilTheFirstFrame) {
+    auto audio = std::make_shared<platform::FakeAudioSystem>();
+    platform.audio = audio;
+    platform.screenCapture = std::make_unique<platform::FakeScreenCapture>();
+    saveEnabled({QStringLiteral("AUDIO"), QStringLiteral("RECORD")});
+    firstFrameFirst = true;
+    const auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    ASSERT_TRUE(model->audioDevices() && model->screenRecording() && model->appVolume());
+    const QList<ModuleState> states = model->moduleStates();
+    EXPECT_TRUE(std::any_of(states.cbegin(), states.cend(), [](const ModuleState& state) {
+        return state.module == TalvornModule::audioDevices && state.isEnabled;
+    })) << "the module is on; only its controller waits";
+    EXPECT_TRUE(audio->calls().isEmpty()) << audio->calls().join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(model->audioDevices()->isEnabled());
+    EXPECT_FALSE(model->screenRecording()->isEnabled());
+    EXPECT_FALSE(model->appVolume()->isStarted());
+    model->setModuleEnabled(TalvornModule::screenRecording, false);
+
+    model->runDeferredStart();
+    settle();
+    EXPECT_TRUE(model->audioDevices()->isEnabled());
+    EXPECT_TRUE(model->appVolume()->isStarted());
+    EXPECT_TRUE(model->appVolume()->isSupported());
+    EXPECT_FALSE(model->screenRecording()->isEnabled()) << "switched off before the first frame";
+    EXPECT_TRUE(testing::waitUntil([&] { return audio->calls().contains(QStringLiteral("devices")); }));
+
+    // From then on a switch reaches the controller at once.
+    model->setModuleEnabled(TalvornModule::screenRecording, true);
+    EXPECT_TRUE(model->screenRecording()->isEnabled());
+}
+
+// Without the application's start (tests, tools) the same model starts everything at once.
+TEST_F(AppModelTest, withoutTheFirstFrameToWaitForTheSoundToolsStartAtOnce) {
+    platform.audio = std::make_shared<platform::FakeAudioSystem>();
+    platform.screenCapture = std::make_unique<platform::FakeScreenCapture>();
+    saveEnabled({QStringLiteral("AUDIO"), QStringLiteral("RECORD")});
+    const auto model = makeModel();
+    ASSERT_TRUE(model->audioDevices() && model->screenRecording() && model->appVolume());
+    EXPECT_TRUE(model->audioDevices()->isEnabled());
+    EXPECT_TRUE(model->screenRecording()->isEnabled());
+    EXPECT_TRUE(model->appVolume()->isStarted());
+}
+
 } // namespace talvorn::testing

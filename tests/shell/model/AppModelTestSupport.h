@@ -73,6 +73,7 @@ protected:
             .regionRegistry = std::move(regions),
             .fansReadable = true,
             .agentHome = agentHome,
+            .firstFrameFirst = firstFrameFirst,
         });
     }
 
@@ -132,6 +133,9 @@ protected:
     platform::FakeAccessibilityTrust* trust = nullptr;
     HangWatchdog watchdog;
     bool withWindowKeyHandlers = true;
+    // As the application starts the model: what the first window does not show waits for the
+    // deferred start.
+    bool firstFrameFirst = false;
     // Where the model looks for coding-agent session logs; the user's home when empty.
     QString agentHome;
     int windowKeyPresses = 0;
