@@ -48,4 +48,13 @@ QString KitFont::resolvedFamily(const QFont& font) {
     return family;
 }
 
+void KitFont::nameApplicationFamily() {
+    QFont font = QGuiApplication::font();
+    const QString family = resolvedFamily(font);
+    if (family.isEmpty() || family == font.family())
+        return;
+    font.setFamily(family);
+    QGuiApplication::setFont(font);
+}
+
 } // namespace talvorn

@@ -23,6 +23,11 @@ public:
     // Serif") that fontconfig resolves to an installed family. Asked once for each family, from any
     // thread.
     static QString resolvedFamily(const QFont& font);
+    // Has the application's font, which the stock widgets (menus, buttons, labels) use, name the
+    // installed family its alias stands for, as the kit's fonts do: each size and weight asked for
+    // by an alias costs a match and an engine of its own before the real family's. The face drawn is
+    // the same. Main thread, before the windows are built.
+    static void nameApplicationFamily();
 };
 
 } // namespace talvorn

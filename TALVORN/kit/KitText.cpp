@@ -237,7 +237,8 @@ KitText::Lines KitText::layOutLines(int width) const {
     const qreal available = std::max(0, width);
     if (m_maxLines == 1) {
         const QString flat = forEliding(m_text);
-        if (metrics.horizontalAdvance(flat) <= available) {
+        // Measured already (the size hint's natural width): a text that fits is not shaped again.
+        if (fitsOnOneLine(width) || metrics.horizontalAdvance(flat) <= available) {
             result.lines = {flat};
         } else {
             result.lines = {metrics.elidedText(flat, Qt::ElideRight, available)};

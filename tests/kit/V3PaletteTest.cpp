@@ -126,6 +126,29 @@ TEST(KitFontTest, AnAliasFamilyIsNamedByTheInstalledFamilyItResolvesTo) {
     QGuiApplication::setFont(before);
 }
 
+// The stock widgets' font names the installed family too, at the size and weight the desktop gave,
+// so a menu's text and a kit label of one size share an engine.
+TEST(KitFontTest, TheApplicationFontIsNamedByTheFamilyItsAliasResolvesTo) {
+    const QFont before = QGuiApplication::font();
+    QFont alias = before;
+    alias.setFamily(QStringLiteral("Sans Serif"));
+    alias.setPixelSize(12);
+    alias.setWeight(QFont::Medium);
+    QGuiApplication::setFont(alias);
+    const QString resolved = QFontInfo(alias).family();
+    talvorn::KitFont::nameApplicationFamily();
+    const QFont named = QGuiApplication::font();
+    EXPECT_EQ(named.family(), resolved);
+    EXPECT_NE(named.family(), QStringLiteral("Sans Serif"));
+    EXPECT_EQ(named.pixelSize(), 12);
+    EXPECT_EQ(named.weight(), QFont::Medium);
+    EXPECT_EQ(talvorn::KitFont::make(12, QFont::Medium), named) << "one font, one engine";
+    // Named already: nothing changes.
+    talvorn::KitFont::nameApplicationFamily();
+    EXPECT_EQ(QGuiApplication::font(), named);
+    QGuiApplication::setFont(before);
+}
+
 TEST(V3MotionTest, TheSpringSettlesOnItsTargetAfterASlightOvershoot) {
     const QEasingCurve& curve = V3Motion::spring().curve;
     EXPECT_DOUBLE_EQ(curve.valueForProgress(0), 0);

@@ -6,6 +6,7 @@
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/library/CaptureLibrary.h"
@@ -270,6 +271,7 @@ void TALVORNApp::start(const QStringList& arguments) {
     connect(m_terminationSignals.get(), &TerminationSignals::terminationRequested, this,
             [this] { m_delegate->requestUnattendedQuit(unattendedQuitLimit); });
 
+    KitFont::nameApplicationFamily();
     m_scenes = std::make_unique<Scenes>(*m_model, *m_sceneBridge, m_platform.appearance.get());
     wireUpdates();
     m_sceneBridge->showMainWindow();
