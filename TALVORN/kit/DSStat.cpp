@@ -57,9 +57,12 @@ int DSStat::figureLineHeight() const {
 }
 
 qreal DSStat::figureLineWidth() const {
+    if (m_figureLineWidth)
+        return *m_figureLineWidth;
     qreal width = QFontMetricsF(valueFont()).horizontalAdvance(m_value);
     if (m_unit)
         width += unitSpacing + QFontMetricsF(V3Palette::unit()).horizontalAdvance(*m_unit);
+    m_figureLineWidth = width;
     return width;
 }
 

@@ -40,6 +40,9 @@ private:
     std::optional<QString> m_unit;
     bool m_small;
     KitText* m_caption = nullptr;
+    // The figure and unit never change, nor do the kit's figure fonts: measured once, not at every
+    // size the layouts ask for.
+    mutable std::optional<qreal> m_figureLineWidth;
 };
 
 } // namespace talvorn
