@@ -32,19 +32,11 @@ bool keyUsable(const QString& bundleID) {
 
 } // namespace
 
+// A mixer that does not wait is one that starts at once.
 AppVolumeMixer::AppVolumeMixer(std::shared_ptr<AppVolumeOperating> engine, platform::Defaults* defaults,
                                bool supported, QObject* parent)
-    : QObject(parent)
-    , m_engine(std::move(engine))
-    , m_defaults(defaults)
-    , m_supported(supported) {
-    m_timer.setInterval(refreshInterval);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &AppVolumeMixer::refresh);
-    load();
-    // The first pass also puts back what an earlier run left changed, so it runs whether on or off.
-    refresh();
-    updateMonitoring();
+    : AppVolumeMixer(std::move(engine), defaults, Waiting{[supported] { return supported; }}, parent) {
+    start();
 }
 
 AppVolumeMixer::AppVolumeMixer(std::shared_ptr<AppVolumeOperating> engine, platform::Defaults* defaults,
@@ -64,6 +56,7 @@ void AppVolumeMixer::start() {
         return;
     m_supported = std::exchange(m_waiting, {})();
     load();
+    // The first pass also puts back what an earlier run left changed, so it runs whether on or off.
     refresh();
     updateMonitoring();
     emit changed();

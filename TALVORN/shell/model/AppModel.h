@@ -597,18 +597,24 @@ private:
             setEnabled = [self, controller, module](bool on) {
                 if (!self)
                     return;
-                if (!self->m_firstFrameFirst) {
+                if (self->m_firstFrameFirst)
+                    self->switchAfterFirstFrame(controller, module);
+                else
                     controller->setEnabled(on);
-                    return;
-                }
-                self->afterFirstFrame([self, controller, module] {
-                    if (self)
-                        controller->setEnabled(self->isModuleOn(module));
-                });
             };
         m_moduleControllers.push_back(
             ModuleControllerRow{module, std::move(setEnabled), [controller] { return controller->runtimeState(); }});
         setModuleRuntime(controller->runtimeState(), module);
+    }
+    // The controller is switched as its module then is, once the first frame is drawn (at once
+    // without the application's start).
+    template <typename Controller>
+    void switchAfterFirstFrame(Controller* controller, TalvornModule module) {
+        QPointer<AppModel> self(this);
+        afterFirstFrame([self, controller, module] {
+            if (self)
+                controller->setEnabled(self->isModuleOn(module));
+        });
     }
     std::vector<ModuleStartupRow> moduleStartupRows();
     // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and

@@ -75,7 +75,7 @@ void AppModel::startAudioDevices(bool enabled) {
     // Its first read opens the sound server's library and a dozen codecs, and the loader's lock, held
     // meanwhile, stopped each thread the first window's start made: it begins after the first frame.
     if (enabled)
-        afterFirstFrame([this] { m_audioDevices->setEnabled(isModuleOn(TalvornModule::audioDevices)); });
+        switchAfterFirstFrame(m_audioDevices.get(), TalvornModule::audioDevices);
     followModuleController(m_audioDevices.get(), TalvornModule::audioDevices, true);
     scheduleGlobalShortcutPass();
     // Made whatever the module's switch: its first pass puts back volumes an earlier run left changed.

@@ -34,7 +34,7 @@ void AppModel::startScreenRecording(bool enabled) {
     // library: after the first frame, as the sound devices' first read.
     followModuleController(controller, TalvornModule::screenRecording, true);
     if (enabled)
-        afterFirstFrame([this] { m_screenRecording->setEnabled(isModuleOn(TalvornModule::screenRecording)); });
+        switchAfterFirstFrame(controller, TalvornModule::screenRecording);
 }
 
 QuitComponent AppModel::screenRecordingQuitComponent() const {
