@@ -68,7 +68,7 @@ private:
 } // namespace
 
 MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination> initial,
-                               std::span<const DestinationPageRow> pages, QWidget* parent)
+                               std::span<const DestinationPageRow> pages, QWidget* parent, Build build)
     : QWidget(parent)
     , m_model(model)
     , m_initial(initial)
@@ -79,7 +79,9 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
     , m_sidebar(new TalvornSidebar(model, *m_router, model.interfaceSettings(),
                                    [this](TalvornDestination destination) {
                                        return findDestinationPageRow(m_pageRows, destination) != nullptr;
-                                   }))
+                                   },
+                                   SidebarBadge::rows(), nullptr,
+                                   build == Build::whole ? TalvornSidebar::Rows::now : TalvornSidebar::Rows::atFill))
     , m_pages(new QStackedWidget)
     , m_applicationState(QGuiApplication::applicationState()) {
     setMinimumSize(minimumContentSize);
@@ -127,13 +129,21 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
 
     connect(m_router, &NavigationRouter::destinationChanged, this, &MainWindowView::showRouterPage);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &MainWindowView::applicationStateChanged);
+    if (build == Build::whole)
+        fill();
+}
+
+MainWindowView::~MainWindowView() = default;
+
+void MainWindowView::fill() {
+    if (std::exchange(m_filled, true))
+        return;
+    m_sidebar->fill();
     // A window opened for a page is sent there when it is shown; until then it shows nothing of the
     // router's initial page.
     if (!m_initial)
         showRouterPage();
 }
-
-MainWindowView::~MainWindowView() = default;
 
 void MainWindowView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -185,7 +195,11 @@ void MainWindowView::setSidebarShown(bool shown) {
 void MainWindowView::applyWindowTitle() {
     if (window() == this)
         return;
+    // Shown before it is filled, the window is mapped with the title of the page it is about to show,
+    // so its title bar does not change as the page arrives.
+    const bool pageToCome = !m_filled && !m_initial && findDestinationPageRow(m_pageRows, m_router->destination());
     window()->setWindowTitle(m_destinationPage ? m_destinationPage->windowTitle()
+                             : pageToCome      ? destinationTitle(m_router->destination())
                                                : QString(titleWithoutPage));
 }
 

@@ -42,12 +42,22 @@ public:
     // The window's title while no destination page is shown.
     static constexpr QLatin1StringView titleWithoutPage{"TALVORN"};
 
+    // What the constructor builds: the whole view, or only its frame (its size, the page area, an
+    // empty sidebar) for a window that is shown first and filled right after, so that the window
+    // manager maps the window while the sidebar's rows and the page are built.
+    enum class Build { whole, frameFirst };
+
     // `initial`: the page the window was opened for; none for the ordinary main window. `pages`: the
     // page table.
     explicit MainWindowView(AppModel& model, std::optional<TalvornDestination> initial = std::nullopt,
                             std::span<const DestinationPageRow> pages = destinationPageRows(),
-                            QWidget* parent = nullptr);
+                            QWidget* parent = nullptr, Build build = Build::whole);
     ~MainWindowView() override;
+
+    // Builds the sidebar's rows and, in the ordinary main window, the router's page; once. Made before
+    // the window returns to the event loop, they are in its first frame. A window opened for a page
+    // is sent there as it is shown, as ever.
+    void fill();
 
     // Wraps `page` in the vertically scrolling container the page area shows, named `name`: the page
     // spans the width inside the padding (up to its own maximum width, centred beyond it) and keeps its
@@ -99,6 +109,7 @@ private:
     QWidget* m_noPage;
     DestinationPage* m_destinationPage = nullptr;
     bool m_shown = false;
+    bool m_filled = false;
     Qt::ApplicationState m_applicationState;
     // A reading of the window permission waits for the window's first frame.
     bool m_permissionReadWaiting = false;

@@ -16,7 +16,7 @@ namespace talvorn {
 
 TalvornSidebar::TalvornSidebar(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
                                std::function<bool(TalvornDestination)> pageExists,
-                               std::span<const SidebarBadge::Row> badges, QWidget* parent)
+                               std::span<const SidebarBadge::Row> badges, QWidget* parent, Rows rows)
     : QScrollArea(parent)
     , m_model(model)
     , m_router(router)
@@ -36,10 +36,16 @@ TalvornSidebar::TalvornSidebar(AppModel& model, NavigationRouter& router, Interf
     connect(&m_router, &NavigationRouter::destinationChanged, this, &TalvornSidebar::rebuild);
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &TalvornSidebar::rebuild);
     connect(&m_interface, &InterfaceSettings::collapsedGroupsChanged, this, &TalvornSidebar::rebuild);
-    rebuild();
+    if (rows == Rows::now)
+        rebuild();
 }
 
 TalvornSidebar::~TalvornSidebar() = default;
+
+void TalvornSidebar::fill() {
+    if (!widget())
+        rebuild();
+}
 
 QString TalvornSidebar::collapsedGroups() const {
     return m_interface.collapsedGroups();

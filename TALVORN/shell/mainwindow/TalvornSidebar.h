@@ -34,12 +34,19 @@ public:
     static constexpr int idealWidth = 224;
     static constexpr int maximumWidth = 280;
 
+    // When the rows are first built: as the sidebar is made, or at fill() (or the first change that
+    // redraws them), for a window that is shown before its content is built.
+    enum class Rows { now, atFill };
+
     // `pageExists`: pages without a view are never listed.
     TalvornSidebar(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
                    std::function<bool(TalvornDestination)> pageExists,
                    std::span<const SidebarBadge::Row> badges = SidebarBadge::rows(),
-                   QWidget* parent = nullptr);
+                   QWidget* parent = nullptr, Rows rows = Rows::now);
     ~TalvornSidebar() override;
+
+    // Builds the rows unless they are there already.
+    void fill();
 
     // The stored folded groups, or the default while none are stored.
     QString collapsedGroups() const;

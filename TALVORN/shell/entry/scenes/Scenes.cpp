@@ -154,7 +154,10 @@ void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("main-%1").arg(++m_mainWindowCount));
     window->setWindowTitle(QStringLiteral("TALVORN"));
-    auto* view = new MainWindowView(m_model, initial);
+    // Shown before its sidebar's rows and its page are built: the window manager maps it meanwhile,
+    // a wait that otherwise came after them, and the first frame still holds them all.
+    auto* view = new MainWindowView(m_model, initial, destinationPageRows(), nullptr,
+                                    MainWindowView::Build::frameFirst);
     view->setActions({
         .openWindow = [this](TalvornDestination destination) { openPageWindow(destination); },
         // The settings window opens on the tab it was last left on until it can be told the tab.
@@ -172,6 +175,7 @@ void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
         KitEnvironment::follow(*m_appearance, window);
     m_mainWindows.append(window);
     bringForward(*window);
+    view->fill();
     // While the window manager maps it: its first paint then fills memory that is already there.
     platform::prepareBackBuffer(*window);
 }

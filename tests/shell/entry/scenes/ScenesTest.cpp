@@ -28,6 +28,10 @@
 #include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStackedWidget>
+#include <QWindow>
+#include <algorithm>
+#include <optional>
 
 namespace talvorn {
 namespace {
@@ -84,6 +88,79 @@ TEST(ScenesTest, OpensAMainWindowThroughTheBridgeAndFrontsItAfterwards) {
 
     bridge.showMainWindow();
     EXPECT_EQ(scenes.mainWindows().size(), 1);
+}
+
+// Watches the whole application, since the window and its view are made inside the scenes: what the
+// main window's sidebar held when the view was first shown, and what the window held when its first
+// exposure (the one its first frame is painted for) arrived.
+class FirstFrameWatch final : public QObject {
+public:
+    struct AtExposure {
+        bool pageShown = false;
+        bool pageFillsItsArea = false;
+        std::size_t rows = 0;
+        bool rowsLaidOut = false;
+        QString title;
+    };
+    std::optional<std::size_t> rowsWhenShown;
+    std::optional<AtExposure> atFirstExposure;
+
+    FirstFrameWatch() { qApp->installEventFilter(this); }
+    ~FirstFrameWatch() override { qApp->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && !rowsWhenShown)
+            if (auto* view = qobject_cast<MainWindowView*>(watched))
+                rowsWhenShown = view->sidebar()->rows().size();
+        if (event->type() == QEvent::Expose && !atFirstExposure)
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* window = qobject_cast<QMainWindow*>(top); window && window->windowHandle() == watched)
+                    if (auto* view = qobject_cast<MainWindowView*>(window->centralWidget()))
+                        atFirstExposure = read(*window, *view);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static AtExposure read(QMainWindow& window, MainWindowView& view) {
+        AtExposure seen;
+        seen.title = window.windowTitle();
+        if (DestinationPage* page = view.destinationPage()) {
+            seen.pageShown = page->isVisible();
+            seen.pageFillsItsArea = !page->geometry().isEmpty() && page->geometry() == view.pageArea()->contentsRect();
+        }
+        const std::vector<SidebarRow*>& rows = view.sidebar()->rows();
+        seen.rows = rows.size();
+        seen.rowsLaidOut = !rows.empty() && std::ranges::all_of(rows, [](SidebarRow* row) {
+            return row->isVisible() && !row->geometry().isEmpty();
+        });
+        return seen;
+    }
+};
+
+TEST(ScenesTest, TheMainWindowIsShownBeforeItsRowsAndPageAreBuiltAndItsFirstFrameHoldsThemLaidOut) {
+    SceneTestModel app(std::nullopt, {{OnboardingController::progressKey,
+                                       OnboardingController::Progress{2, true, true}.encoded()}});
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    FirstFrameWatch watch;
+
+    scenes.openWindow(QStringLiteral("main"));
+    QMainWindow& window = *scenes.mainWindows()[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.atFirstExposure.has_value(); }, 5000))
+        << "the main window was never exposed";
+
+    // Shown (and so mapped by a window manager) while the sidebar still had no rows.
+    ASSERT_TRUE(watch.rowsWhenShown.has_value());
+    EXPECT_EQ(*watch.rowsWhenShown, 0u);
+    // Yet by the first exposure, everything the frame shows is built, shown and laid out.
+    const auto& seen = *watch.atFirstExposure;
+    EXPECT_TRUE(seen.pageShown) << "Home was not shown when the first frame was painted";
+    EXPECT_TRUE(seen.pageFillsItsArea) << "Home was not laid out in the page area for the first frame";
+    EXPECT_GT(seen.rows, 1u);
+    EXPECT_TRUE(seen.rowsLaidOut) << "a sidebar row was hidden or had no place in the first frame";
+    // Mapped with the title of the page it was about to show, which it keeps.
+    EXPECT_EQ(seen.title, QStringLiteral("Home"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Home"));
 }
 
 TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
