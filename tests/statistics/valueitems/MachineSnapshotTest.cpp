@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QThread>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -31,7 +33,8 @@ std::optional<RawStatisticsSample> take(StatisticsSampler& sampler) {
     return future.result();
 }
 
-MachineSnapshot readMachine() {
+// `beforeLastRead` runs just before the read the snapshot is taken from.
+MachineSnapshot readMachine(const std::function<void()>& beforeLastRead = {}) {
     const std::unique_ptr<StatisticsSampler> owned = statisticstesting::machineSampler();
     StatisticsSampler& sampler = *owned;
     StatisticsReducer reducer;
@@ -39,6 +42,8 @@ MachineSnapshot readMachine() {
     for (int i = 0; i < 2; ++i) {
         if (i > 0)
             QThread::msleep(300);
+        if (i == 1 && beforeLastRead)
+            beforeLastRead();
         const std::optional<RawStatisticsSample> raw = take(sampler);
         if (!raw)
             return machine;
@@ -73,24 +78,38 @@ std::optional<double> freeUsedFraction() {
 }
 
 TEST(MachineSnapshotTest, MemoryNetworkAndDiskItemsShowThisMachinesReadings) {
-    const MachineSnapshot machine = readMachine();
-    ASSERT_TRUE(machine.snapshot.memory) << "This machine's memory could not be read.";
+    // Our account sums what cannot be given back (anonymous, shared and kernel memory); `free` takes
+    // total less the kernel's estimate of what could be had. They differ by the caches the estimate
+    // counts as unavailable, a few percent of memory at most. Other programs move the figure meanwhile
+    // (a busy test run takes and frees gigabytes within a second), so `free`'s is read on both sides of
+    // the sample, and the sample is taken again while it falls outside what they span.
+    constexpr double accountsDiffer = 0.08;
+    MachineSnapshot machine;
+    std::optional<double> before;
+    std::optional<double> after;
+    const auto spans = [&](double fraction) {
+        return before && after && fraction >= std::min(*before, *after) - accountsDiffer &&
+               fraction <= std::max(*before, *after) + accountsDiffer;
+    };
     MenuBarValueInputs inputs;
-    inputs.snapshot = machine.snapshot;
-    inputs.history = machine.history;
-    inputs.diskID = machine.diskID;
-
-    const MenuBarItemContent memory = MenuBarValueContent::content(MenuBarValueKind::memory, inputs);
-    ASSERT_TRUE(memory.fraction);
+    MenuBarItemContent memory;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        machine = readMachine([&] { before = freeUsedFraction(); });
+        after = freeUsedFraction();
+        ASSERT_TRUE(before && after);
+        ASSERT_TRUE(machine.snapshot.memory) << "This machine's memory could not be read.";
+        inputs.snapshot = machine.snapshot;
+        inputs.history = machine.history;
+        inputs.diskID = machine.diskID;
+        memory = MenuBarValueContent::content(MenuBarValueKind::memory, inputs);
+        ASSERT_TRUE(memory.fraction);
+        if (spans(*memory.fraction))
+            break;
+    }
     EXPECT_TRUE(memory.value.endsWith(QLatin1Char('%'))) << memory.value.toStdString();
     EXPECT_EQ(memory.history.size(), 2);
     EXPECT_EQ(memory.alert, *memory.fraction > MenuBarValueContent::memoryAlert);
-    // Our account sums what cannot be given back (anonymous, shared and kernel memory); `free` takes
-    // total less the kernel's estimate of what could be had. They differ by the caches the estimate
-    // counts as unavailable, a few percent of memory at most.
-    const std::optional<double> used = freeUsedFraction();
-    ASSERT_TRUE(used);
-    EXPECT_NEAR(*memory.fraction, *used, 0.08);
+    EXPECT_TRUE(spans(*memory.fraction)) << *memory.fraction << " against " << *before << " to " << *after;
 
     const MenuBarItemContent network = MenuBarValueContent::content(MenuBarValueKind::network, inputs);
     ASSERT_TRUE(machine.snapshot.network) << "No network interface had a rate after two reads.";
