@@ -215,10 +215,24 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     // mostly waiting for the server's answers; they are opened on other threads meanwhile.
     std::future<std::unique_ptr<PasteboardXcb>> pasteboard;
     std::future<std::unique_ptr<KeySenderXtest>> keySender;
+    // So do the media keys', the hyper key's, the selection's owner watch and the drag's, one after
+    // another on a third thread: made here, each cost the main thread half a millisecond. What watches a
+    // connection from the event loop is made from it on this thread below.
+    struct OwnConnections {
+        std::unique_ptr<MediaKeysXtest> mediaKeys;
+        HyperKeyXkb::Connection hyperKey;
+        std::shared_ptr<SelectionReaderXcb> selection;
+        DragPasteboardXcb::Connection drag;
+    };
+    std::future<OwnConnections> ownConnections;
     if (session == DisplaySession::Kind::x11) {
         pasteboard = std::async(std::launch::async, [] { return PasteboardXcb::open(); });
         keySender = std::async(std::launch::async,
                                [ledger = platform.injectionLedger] { return KeySenderXtest::open(ledger); });
+        ownConnections = std::async(std::launch::async, [] {
+            return OwnConnections{MediaKeysXtest::open(), HyperKeyXkb::Connection::open(),
+                                  std::make_shared<SelectionReaderXcb>(), DragPasteboardXcb::connect()};
+        });
         HeadStartConnection opened = head.state && head.state->x11.valid()
                                          ? head.state->x11.get()
                                          : HeadStartConnection{XcbConnection::open(QString()), {}, {}};
@@ -237,9 +251,15 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
             new WindowPropertyReaderXcb(platform.x11->get()),
             [x = platform.x11](const WindowPropertyReader* reader) { delete reader; });
     }
-    auto identity = std::make_unique<ApplicationIdentityLinux>(
-        std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::Locations::fromEnvironment()),
-        ProcApplicationReader(), std::move(windows));
+    // The applications folders are read after the first frame, which names no application.
+    auto entries = std::make_shared<DesktopEntryIndex>(DesktopEntryIndex::Locations::fromEnvironment(),
+                                                       DesktopEntryIndex::settleMillisecondsByDefault, nullptr,
+                                                       DesktopEntryIndex::Reading::later);
+    platform.afterFirstFrame.push_back([entries = std::weak_ptr(entries)] {
+        if (const auto index = entries.lock())
+            index->beginReading();
+    });
+    auto identity = std::make_unique<ApplicationIdentityLinux>(std::move(entries), ProcApplicationReader(), std::move(windows));
     // The watch on clients that connect opens two connections of its own and waits for the server's
     // answers on each; the first copier it can name is one that connects after the first window.
     if (platform.x11)
@@ -261,7 +281,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         platform.windowPreviews = std::make_unique<WindowPreviewsXcb>();
         platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
         platform.dockIcons = std::make_unique<DockIconsXcb>(platform.x11);
-        platform.screenCapture = std::make_unique<ScreenCaptureXcb>();
+        platform.screenCapture = std::make_unique<ScreenCaptureXcb>(QString(), ScreenCaptureXcb::Server::answered);
         platform.displayServer = std::make_unique<DisplayServerRandr>();
         platform.extraBrightness = std::make_unique<ExtraBrightnessHardwareX11>();
     } else if (session == DisplaySession::Kind::wayland) {
@@ -301,20 +321,31 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
             platform.pasteboard = std::move(opened);
         if (auto sender = keySender.get())
             platform.keySender = std::move(sender);
-        if (auto keys = MediaKeysXtest::open())
-            platform.mediaKeys = std::move(keys);
+        OwnConnections connected = ownConnections.get();
+        if (connected.mediaKeys)
+            platform.mediaKeys = std::move(connected.mediaKeys);
         platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);
         platform.keyGuard = std::make_unique<KeyGuardXcb>();
-        platform.hyperKey = std::make_unique<HyperKeyXkb>();
+        platform.hyperKey = std::make_unique<HyperKeyXkb>(std::move(connected.hyperKey));
         platform.sideButtons = std::make_unique<SideButtonsXcb>();
-        platform.caretLocator = std::make_unique<CaretLocatorAtspi>();
+        // Both join the accessibility bus after the first frame: the calls that find it wait on the
+        // session bus, which the start's own first calls are waiting on meanwhile.
+        auto caret = std::make_unique<CaretLocatorAtspi>(QString(), AccessibilityBusJoin::later);
+        platform.afterFirstFrame.push_back([joining = caret.get()] { joining->join(); });
+        platform.caretLocator = std::move(caret);
         // The focused application's accessible text first, its role checked; the X selection behind it.
-        platform.selectionReader = std::make_shared<SelectionReaderAtspi>(
-            std::make_shared<SelectionReaderXcb>(), [] { return SelectionReaderXcb::activeWindowProcess(); });
+        auto selection = std::make_shared<SelectionReaderAtspi>(
+            std::move(connected.selection), [] { return SelectionReaderXcb::activeWindowProcess(); }, QString(),
+            AccessibilityBusJoin::later);
+        platform.afterFirstFrame.push_back([joining = std::weak_ptr(selection)] {
+            if (const auto reader = joining.lock())
+                reader->join();
+        });
+        platform.selectionReader = std::move(selection);
         // Qt's own windows are on Qt's connection, so the shapes go there too.
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             platform.overlayWindowing = std::make_unique<OverlayWindowingXcb>();
-        platform.dragPasteboard = DragPasteboardXcb::open();
+        platform.dragPasteboard = DragPasteboardXcb::open(std::move(connected.drag));
     } else {
         platform.keyListener = std::make_unique<KeyListenerUnsupported>(
             session == DisplaySession::Kind::wayland

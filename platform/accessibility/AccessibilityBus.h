@@ -15,6 +15,10 @@ namespace talvorn::platform {
 std::optional<QDBusConnection> joinAccessibilityBus(const QString& sessionBusAddress, const QString& connectionName,
                                                     const QString& sessionConnectionName, int timeoutMs);
 
+// When a backend looks for the accessibility bus: as it is made, or when told to join (the application's
+// start leaves it until after its first frame, which needs nothing of it).
+enum class AccessibilityBusJoin { now, later };
+
 // Asks the applications on the accessibility bus to report `event` ("object:state-changed:focused"),
 // which toolkits send only while someone listens for it. Does not wait.
 void registerAccessibilityEvent(const QDBusConnection& bus, const QString& event);

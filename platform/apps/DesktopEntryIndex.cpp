@@ -157,7 +157,7 @@ DesktopEntryCatalogue DesktopEntryIndex::read(const Locations& locations) {
     return DesktopEntryCatalogue(std::move(entries));
 }
 
-DesktopEntryIndex::DesktopEntryIndex(Locations locations, int settleMilliseconds, QObject* parent)
+DesktopEntryIndex::DesktopEntryIndex(Locations locations, int settleMilliseconds, QObject* parent, Reading when)
     : QObject(parent)
     , m_locations(std::move(locations))
     , m_watcher(new QFileSystemWatcher(this)) {
@@ -170,6 +170,16 @@ DesktopEntryIndex::DesktopEntryIndex(Locations locations, int settleMilliseconds
     m_watched = QSet<QString>(folders.cbegin(), folders.cend());
     if (!folders.isEmpty())
         m_watcher->addPaths(folders);
+    if (when == Reading::now)
+        startReading();
+}
+
+void DesktopEntryIndex::beginReading() {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_readingBegun)
+            return;
+    }
     startReading();
 }
 
@@ -180,6 +190,9 @@ DesktopEntryIndex::~DesktopEntryIndex() {
 
 std::shared_ptr<const DesktopEntryCatalogue> DesktopEntryIndex::catalogue() const {
     std::unique_lock lock(m_mutex);
+    // Held meanwhile, so whoever else asks waits for this one reading.
+    if (!m_readingBegun && !m_catalogue)
+        m_catalogue = std::make_shared<const DesktopEntryCatalogue>(read(m_locations));
     m_firstReading.wait(lock, [this] { return m_catalogue != nullptr; });
     return m_catalogue;
 }
@@ -190,6 +203,10 @@ void DesktopEntryIndex::startReading() {
         return;
     }
     m_reading = true;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_readingBegun = true;
+    }
     m_worker.start([this, locations = m_locations] {
         auto catalogue = std::make_shared<const DesktopEntryCatalogue>(read(locations));
         {

@@ -38,12 +38,22 @@ public:
         static Locations fromEnvironment();
     };
 
-    // Starts reading at once. `settleMilliseconds`: how long a burst of changes in the folders may
-    // last before they are read again (package installs touch many files).
-    explicit DesktopEntryIndex(Locations locations, int settleMilliseconds = 500, QObject* parent = nullptr);
+    // When the first reading starts: at once, or at `beginReading` (the application's start leaves it
+    // until after its first frame, which names no application).
+    enum class Reading { now, later };
+
+    // `settleMilliseconds`: how long a burst of changes in the folders may last before they are read
+    // again (package installs touch many files).
+    static constexpr int settleMillisecondsByDefault = 500;
+    explicit DesktopEntryIndex(Locations locations, int settleMilliseconds = settleMillisecondsByDefault,
+                               QObject* parent = nullptr, Reading when = Reading::now);
     ~DesktopEntryIndex() override;
 
-    // The entries as last read. Until the first reading has finished this waits for it.
+    // Starts the first reading on the worker, unless it has begun; on the index's thread.
+    void beginReading();
+
+    // The entries as last read. Until the first reading has finished this waits for it; asked before it
+    // has begun, this reads the folders on the calling thread.
     std::shared_ptr<const DesktopEntryCatalogue> catalogue() const;
 
     // Reads the folders now, on the calling thread, as the index does.
@@ -74,7 +84,9 @@ private:
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_firstReading;
-    std::shared_ptr<const DesktopEntryCatalogue> m_catalogue;
+    mutable std::shared_ptr<const DesktopEntryCatalogue> m_catalogue;
+    // Under m_mutex.
+    bool m_readingBegun = false;
 };
 
 } // namespace talvorn::platform

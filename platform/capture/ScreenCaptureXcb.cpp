@@ -323,10 +323,18 @@ bool compositingManagerRuns(const Session& session) {
 
 } // namespace
 
-ScreenCaptureXcb::ScreenCaptureXcb(QString displayName)
-    : m_displayName(std::move(displayName)) {}
+ScreenCaptureXcb::ScreenCaptureXcb(QString displayName, Server server)
+    : m_displayName(std::move(displayName))
+    , m_answered(server == Server::answered) {}
 
-bool ScreenCaptureXcb::canCapture() const { return connect(m_displayName).has_value(); }
+bool ScreenCaptureXcb::canCapture() const {
+    if (m_answered.load(std::memory_order_relaxed))
+        return true;
+    const bool reached = connect(m_displayName).has_value();
+    if (reached)
+        m_answered.store(true, std::memory_order_relaxed);
+    return reached;
+}
 
 std::expected<QList<ScreenCapture::Display>, PlatformError> ScreenCaptureXcb::displays() const {
     auto session = connect(m_displayName);

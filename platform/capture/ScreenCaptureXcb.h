@@ -2,6 +2,8 @@
 
 #include "platform/capture/ScreenCapture.h"
 
+#include <atomic>
+
 namespace talvorn::platform {
 
 // Screen capture in an X11 session. Every call opens a connection of its own, so a capture on the
@@ -12,8 +14,13 @@ namespace talvorn::platform {
 // are not in the shot); otherwise from the root under its frame, windows in front included.
 class ScreenCaptureXcb final : public ScreenCapture {
 public:
+    // Whether the server was already reached on another connection. Once it answered it goes on
+    // answering for as long as this process lives (the application's own connection ends both), so the
+    // question whether the screen can be read is put to it only until it has answered once.
+    enum class Server { notAsked, answered };
+
     // An empty display name means the session's ($DISPLAY).
-    explicit ScreenCaptureXcb(QString displayName = {});
+    explicit ScreenCaptureXcb(QString displayName = {}, Server server = Server::notAsked);
 
     bool canCapture() const override;
     std::expected<QList<Display>, PlatformError> displays() const override;
@@ -29,6 +36,7 @@ public:
 
 private:
     QString m_displayName;
+    mutable std::atomic<bool> m_answered;
 };
 
 } // namespace talvorn::platform

@@ -23,11 +23,18 @@ struct CaretLocatorAtspi::Bus {
     QDBusConnection connection{QString()};
 };
 
-CaretLocatorAtspi::CaretLocatorAtspi(QString sessionBusAddress) {
+CaretLocatorAtspi::CaretLocatorAtspi(QString sessionBusAddress, AccessibilityBusJoin when)
+    : m_sessionBusAddress(std::move(sessionBusAddress)) {
+    if (when == AccessibilityBusJoin::now)
+        join();
+}
+
+void CaretLocatorAtspi::join() {
+    if (std::exchange(m_joinBegun, true))
+        return;
     // Found and joined on another thread: each step is a call that waits for its answer, and the main
-    // thread (the application's first window among its work) would wait with them, for as long as a
-    // slow session bus or accessibility bus takes.
-    m_joining = QtConcurrent::run([sessionBusAddress]() -> std::optional<QDBusConnection> {
+    // thread would wait with them, for as long as a slow session bus or accessibility bus takes.
+    m_joining = QtConcurrent::run([sessionBusAddress = m_sessionBusAddress]() -> std::optional<QDBusConnection> {
         return joinAccessibilityBus(sessionBusAddress, connectionName, sessionName, searchTimeoutMs);
     });
     connect(&m_joined, &QFutureWatcherBase::finished, this, [this] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/accessibility/AccessibilityBus.h"
 #include "platform/input/CaretLocator.h"
 
 #include <QDBusConnection>
@@ -23,8 +24,11 @@ class CaretLocatorAtspi final : public QObject, public CaretLocator {
 
 public:
     // `sessionBusAddress`: where to look for the accessibility bus; empty for the session bus.
-    explicit CaretLocatorAtspi(QString sessionBusAddress = {});
+    explicit CaretLocatorAtspi(QString sessionBusAddress = {}, AccessibilityBusJoin when = AccessibilityBusJoin::now);
     ~CaretLocatorAtspi() override;
+
+    // Looks for the accessibility bus and joins it, on another thread; once.
+    void join();
 
     std::optional<QRect> focusedCaretBounds() override;
     // Whether the accessibility bus was found and joined; `listening` says when that happens.
@@ -43,6 +47,8 @@ private:
     std::unique_ptr<Bus> m_bus;
     QFuture<std::optional<QDBusConnection>> m_joining;
     QFutureWatcher<std::optional<QDBusConnection>> m_joined;
+    QString m_sessionBusAddress;
+    bool m_joinBegun = false;
     QString m_service;
     QString m_path;
 };

@@ -162,23 +162,32 @@ struct HyperKeyXkb::Session {
     }
 };
 
-HyperKeyXkb::HyperKeyXkb(const QString& display) {
+HyperKeyXkb::Connection HyperKeyXkb::Connection::open(const QString& display) {
     const QByteArray name = display.toLocal8Bit();
     int major = XkbMajorVersion;
     int minor = XkbMinorVersion;
     int eventBase = 0;
     int errorBase = 0;
     int reason = 0;
-    Display* opened = XkbOpenDisplay(name.isEmpty() ? nullptr : const_cast<char*>(name.constData()), &eventBase,
-                                     &errorBase, &major, &minor, &reason);
-    if (!opened)
+    Connection connection;
+    connection.m_display = {XkbOpenDisplay(name.isEmpty() ? nullptr : const_cast<char*>(name.constData()), &eventBase,
+                                           &errorBase, &major, &minor, &reason),
+                            &XCloseDisplay};
+    if (!connection.m_display)
+        return connection;
+    connection.m_eventBase = eventBase;
+    const unsigned events = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    XkbSelectEvents(connection.m_display.get(), XkbUseCoreKbd, events, events);
+    XFlush(connection.m_display.get());
+    return connection;
+}
+
+HyperKeyXkb::HyperKeyXkb(Connection connection) {
+    if (!connection.m_display)
         return;
     m_session = std::make_unique<Session>();
-    m_session->display = opened;
-    m_session->eventBase = eventBase;
-    const unsigned events = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
-    XkbSelectEvents(opened, XkbUseCoreKbd, events, events);
-    XFlush(opened);
+    m_session->display = connection.m_display.release();
+    m_session->eventBase = connection.m_eventBase;
     m_session->settle.setSingleShot(true);
     m_session->settle.setInterval(settleMs);
     QObject::connect(&m_session->settle, &QTimer::timeout, [session = m_session.get()] {
@@ -186,7 +195,7 @@ HyperKeyXkb::HyperKeyXkb(const QString& display) {
         if (session->handler)
             session->handler();
     });
-    m_session->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(opened), QSocketNotifier::Read);
+    m_session->notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_session->display), QSocketNotifier::Read);
     QObject::connect(m_session->notifier.get(), &QSocketNotifier::activated,
                      [session = m_session.get()] { session->drain(); });
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+struct _XDisplay;
+
 namespace talvorn::platform {
 
 // The hyper key through XKB on a connection of its own: the key named CAPS gets one level with the
@@ -12,8 +14,23 @@ namespace talvorn::platform {
 // Super, and leaves the modifier map. Keyboard map changes are watched on the same connection.
 class HyperKeyXkb final : public HyperKey {
 public:
-    // An empty display name means $DISPLAY. Without a server or XKB every call fails with a sentence.
-    explicit HyperKeyXkb(const QString& display = {});
+    // The display opened with XKB's keyboard events chosen: on any thread, since it is mostly waiting for
+    // the server's answers. The watch on it is made with the key, on the thread of the event loop.
+    class Connection {
+    public:
+        // An empty display name means $DISPLAY. Empty without a server or XKB.
+        static Connection open(const QString& display = {});
+
+    private:
+        friend class HyperKeyXkb;
+        Connection() : m_display(nullptr, nullptr) {}
+        std::unique_ptr<_XDisplay, int (*)(_XDisplay*)> m_display;
+        int m_eventBase = 0;
+    };
+
+    // Without a server or XKB every call fails with a sentence.
+    explicit HyperKeyXkb(Connection connection);
+    explicit HyperKeyXkb(const QString& display = {}) : HyperKeyXkb(Connection::open(display)) {}
     ~HyperKeyXkb() override;
 
     std::expected<KeyDefinition, PlatformError> capsDefinition() const override;

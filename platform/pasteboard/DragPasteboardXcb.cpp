@@ -165,20 +165,21 @@ struct DragPasteboardXcb::Private {
     }
 };
 
-std::unique_ptr<DragPasteboardXcb> DragPasteboardXcb::open() {
+DragPasteboardXcb::Connection DragPasteboardXcb::connect() {
+    Connection none;
     auto state = std::make_shared<Private>();
     state->connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(state->connection))
-        return nullptr;
+        return none;
     xcb_connection_t* c = state->connection;
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
     if (!fixes || !fixes->present)
-        return nullptr;
+        return none;
     state->firstEvent = fixes->first_event;
     const XReply<xcb_xfixes_query_version_reply_t> version(
         xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr), &std::free);
     if (!version)
-        return nullptr;
+        return none;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -186,7 +187,16 @@ std::unique_ptr<DragPasteboardXcb> DragPasteboardXcb::open() {
     xcb_xfixes_select_selection_input(c, window, internAtom(c, "XdndSelection"),
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     xcb_flush(c);
-    state->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    Connection connection;
+    connection.m_state = std::move(state);
+    return connection;
+}
+
+std::unique_ptr<DragPasteboardXcb> DragPasteboardXcb::open(Connection connection) {
+    std::shared_ptr<Private> state = std::move(connection.m_state);
+    if (!state)
+        return nullptr;
+    state->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(state->connection), QSocketNotifier::Read);
     Private* raw = state.get();
     QObject::connect(state->notifier.get(), &QSocketNotifier::activated, state->notifier.get(), [raw] { raw->drain(); });
     return std::unique_ptr<DragPasteboardXcb>(new DragPasteboardXcb(std::move(state)));

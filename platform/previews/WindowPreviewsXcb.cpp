@@ -120,15 +120,21 @@ struct WindowPreviewsXcb::Connection {
 
 WindowPreviewsXcb::WindowPreviewsXcb(const QString& displayName)
     : m_connection(std::make_shared<Connection>())
+    , m_displayName(displayName.toLocal8Bit())
+    , m_opened(std::make_shared<std::promise<void>>())
+    , m_connected(m_opened->get_future().share())
     , m_worker(std::make_unique<QThreadPool>()) {
     m_worker->setMaxThreadCount(1);
+}
+
+void WindowPreviewsXcb::connect() const {
     // Connected on the worker, which runs its tasks in order, so every capture and redirect comes after
-    // it: made here, the connection's round trips held up the application's start.
-    auto connected = std::make_shared<std::promise<void>>();
-    m_connected = connected->get_future().share();
-    m_worker->start([connection = m_connection, name = displayName.toLocal8Bit(), connected] {
-        connection->open(name);
-        connected->set_value();
+    // it: made on the main thread, the connection's round trips held up the application's start.
+    std::call_once(m_connecting, [this] {
+        m_worker->start([connection = m_connection, name = m_displayName, opened = m_opened] {
+            connection->open(name);
+            opened->set_value();
+        });
     });
 }
 
@@ -173,6 +179,7 @@ private:
 std::unique_ptr<WindowPreviews::Keeping> WindowPreviewsXcb::keepPictures() {
     // The worker runs one task at a time, in order: the redirect is in force before any capture asked
     // for after it.
+    connect();
     if (m_keeping++ == 0)
         m_worker->start([connection = m_connection] { connection->redirect(true); });
     return std::make_unique<Held>(*this);
@@ -189,12 +196,14 @@ WindowPreviewsXcb::~WindowPreviewsXcb() {
 }
 
 bool WindowPreviewsXcb::canCapture() const {
+    connect();
     m_connected.wait();
     return m_connection->composite;
 }
 
 void WindowPreviewsXcb::capture(quint32 window, QSize size, QObject* context,
                                 std::function<void(std::optional<QImage>)> done) {
+    connect();
     QPointer<QObject> receiver(context);
     m_worker->start([connection = m_connection, window, size, receiver, done = std::move(done)]() mutable {
         std::optional<QImage> image = connection->capture(window, size);

@@ -2,9 +2,11 @@
 
 #include "platform/previews/WindowPreviews.h"
 
+#include <QByteArray>
 #include <QString>
 #include <future>
 #include <memory>
+#include <mutex>
 
 class QThreadPool;
 
@@ -20,7 +22,8 @@ namespace talvorn::platform {
 // Without the Composite extension nothing can be captured.
 class WindowPreviewsXcb final : public WindowPreviews {
 public:
-    // Connects to `displayName` (empty: $DISPLAY) on its worker thread. Main thread.
+    // Connects to `displayName` (empty: $DISPLAY) on its worker thread when first asked for anything, so
+    // a start that shows no preview opens no connection for them. Main thread.
     explicit WindowPreviewsXcb(const QString& displayName = {});
     ~WindowPreviewsXcb() override;
 
@@ -34,12 +37,17 @@ public:
 private:
     class Held;
     void release();
+    // Queues the connection ahead of the first task; once.
+    void connect() const;
 
     std::shared_ptr<Connection> m_connection;
     // Live handles; main thread.
     int m_keeping = 0;
+    QByteArray m_displayName;
     // Set once the worker has connected (or failed to).
+    std::shared_ptr<std::promise<void>> m_opened;
     std::shared_future<void> m_connected;
+    mutable std::once_flag m_connecting;
     std::unique_ptr<QThreadPool> m_worker;
 };
 

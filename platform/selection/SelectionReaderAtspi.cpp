@@ -173,8 +173,12 @@ struct AccessibleRead {
 class SelectionReaderAtspi::Watch final : public QObject {
     Q_OBJECT
 public:
-    explicit Watch(QString sessionBusAddress) {
-        m_joining = QtConcurrent::run([sessionBusAddress]() -> std::optional<QDBusConnection> {
+    explicit Watch(QString sessionBusAddress) : m_sessionBusAddress(std::move(sessionBusAddress)) {}
+
+    void join() {
+        if (std::exchange(m_joinBegun, true))
+            return;
+        m_joining = QtConcurrent::run([sessionBusAddress = m_sessionBusAddress]() -> std::optional<QDBusConnection> {
             return joinAccessibilityBus(sessionBusAddress, connectionName, sessionName, searchMilliseconds);
         });
         connect(&m_joined, &QFutureWatcherBase::finished, this, [this] {
@@ -229,6 +233,8 @@ private slots:
     }
 
 private:
+    QString m_sessionBusAddress;
+    bool m_joinBegun = false;
     QFuture<std::optional<QDBusConnection>> m_joining;
     QFutureWatcher<std::optional<QDBusConnection>> m_joined;
     mutable std::mutex m_mutex;
@@ -239,10 +245,17 @@ private:
 
 SelectionReaderAtspi::SelectionReaderAtspi(std::shared_ptr<SelectionReader> primary,
                                            std::function<std::optional<qint64>()> activeProcess,
-                                           QString sessionBusAddress)
+                                           QString sessionBusAddress, AccessibilityBusJoin when)
     : m_primary(std::move(primary))
     , m_activeProcess(std::move(activeProcess))
-    , m_watch(std::make_unique<Watch>(std::move(sessionBusAddress))) {}
+    , m_watch(std::make_unique<Watch>(std::move(sessionBusAddress))) {
+    if (when == AccessibilityBusJoin::now)
+        join();
+}
+
+void SelectionReaderAtspi::join() {
+    m_watch->join();
+}
 
 SelectionReaderAtspi::~SelectionReaderAtspi() = default;
 

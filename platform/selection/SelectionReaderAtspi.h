@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/accessibility/AccessibilityBus.h"
 #include "platform/selection/SelectionReader.h"
 
 #include <QString>
@@ -25,8 +26,11 @@ public:
     // `primary`: the X selection's reader. `activeProcess`: the process of the active window, asked on
     // the reading thread. `sessionBusAddress` empty: the session bus.
     SelectionReaderAtspi(std::shared_ptr<SelectionReader> primary, std::function<std::optional<qint64>()> activeProcess,
-                         QString sessionBusAddress = {});
+                         QString sessionBusAddress = {}, AccessibilityBusJoin when = AccessibilityBusJoin::now);
     ~SelectionReaderAtspi() override;
+
+    // Looks for the accessibility bus and joins it, on another thread; once.
+    void join();
 
     bool isAvailable() const override;
     QString unavailableReason() const override;

@@ -129,4 +129,21 @@ TEST(DesktopEntryIndexTest, ReadsAgainWhenEntriesChangeOrTheFolderAppearsLater) 
     EXPECT_EQ(waitFor({"sub-third"}), QStringList{"sub-third"});
 }
 
+// An index told to read later answers a question asked before then from the folders, read there and
+// then; once begun, it reads and publishes as one that read at once.
+TEST(DesktopEntryIndexTest, AnIndexThatReadsLaterAnswersAnEarlyQuestionFromTheFolders) {
+    const QString home = talvorn::testing::temporaryFolder();
+    writeFile(home + "/applications/first.desktop", application("first"));
+    DesktopEntryIndex::Locations locations;
+    locations.applicationFolders = {home + "/applications"};
+    DesktopEntryIndex index(locations, 50, nullptr, DesktopEntryIndex::Reading::later);
+    QSignalSpy changed(&index, &DesktopEntryIndex::entriesChanged);
+    EXPECT_FALSE(changed.wait(100)) << "nothing read until asked or begun";
+    EXPECT_EQ(ids(*index.catalogue()), QStringList{"first"});
+
+    index.beginReading();
+    EXPECT_TRUE(changed.wait(2000)) << "the first reading's publication";
+    EXPECT_EQ(ids(*index.catalogue()), QStringList{"first"});
+}
+
 } // namespace
