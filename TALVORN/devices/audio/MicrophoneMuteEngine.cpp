@@ -228,6 +228,10 @@ QFuture<void> MicrophoneMuteEngine::forget() {
 }
 
 QFuture<bool> MicrophoneMuteEngine::recoverLeftHold() {
+    // Nothing left, as at every start but one after a crash mid-hold: answered here, without a thread
+    // started for it while the first window is built.
+    if (!m_defaults || !m_defaults->data(holdKey))
+        return QtFuture::makeReadyFuture(false);
     return QtConcurrent::run(&m_pool, [this] {
         if (!m_defaults || m_lease)
             return false;

@@ -2,6 +2,7 @@
 
 #include "platform/displays/DisplayServer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvorn {
@@ -30,11 +31,19 @@ QSize VirtualDisplayController::Preset::millimetres() const {
     return QSize(int(std::lround(width / 110.0 * 25.4)), int(std::lround(height / 110.0 * 25.4)));
 }
 
-VirtualDisplayController::VirtualDisplayController(platform::DisplayServer& server, QObject* parent)
+VirtualDisplayController::VirtualDisplayController(platform::DisplayServer& server, Leftovers leftovers,
+                                                   QObject* parent)
     : QObject(parent)
     , m_server(server) {
+    if (leftovers == Leftovers::removeNow)
+        removeLeftovers();
+}
+
+void VirtualDisplayController::removeLeftovers() {
     for (const QString& name : m_server.virtualMonitors()) {
-        if (name.startsWith(namePrefix))
+        const bool ours = std::any_of(m_screens.cbegin(), m_screens.cend(),
+                                      [&name](const Screen& screen) { return screen.name == name; });
+        if (name.startsWith(namePrefix) && !ours)
             (void)m_server.removeVirtualMonitor(name);
     }
 }

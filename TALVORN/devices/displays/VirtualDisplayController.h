@@ -48,8 +48,12 @@ public:
 
     static const std::array<Preset, 6> presets;
 
-    // `server` outlives the controller. Removes monitors left by an earlier run.
-    explicit VirtualDisplayController(platform::DisplayServer& server, QObject* parent = nullptr);
+    // When the monitors an earlier run left go: as the controller is made, or at `removeLeftovers`.
+    enum class Leftovers { removeNow, removeLater };
+
+    // `server` outlives the controller.
+    explicit VirtualDisplayController(platform::DisplayServer& server, Leftovers leftovers = Leftovers::removeNow,
+                                      QObject* parent = nullptr);
     ~VirtualDisplayController() override;
 
     const QList<Screen>& screens() const { return m_screens; }
@@ -58,6 +62,8 @@ public:
     void add(const Preset& preset);
     void remove(const QUuid& id);
     void removeAll();
+    // Removes the monitors of ours on the server that this controller did not make: a killed run's.
+    void removeLeftovers();
 
 signals:
     void changed();

@@ -9,10 +9,14 @@
 namespace talvorn {
 
 MediaHttpFetch mediaNetworkFetch(QObject* owner) {
-    auto* network = new QNetworkAccessManager(owner);
-    return [network = QPointer<QNetworkAccessManager>(network)](
+    // Made at the first request: making one reads Qt's network plug-ins, which the tools that hold a
+    // fetch did on the main thread as the application started, though most never send a request.
+    auto network = std::make_shared<QPointer<QNetworkAccessManager>>();
+    return [network, owner = QPointer<QObject>(owner)](
                const MediaHttpRequest& request, std::function<void(std::optional<MediaHttpResponse>)> done) {
-        if (!network) {
+        if (!*network && owner)
+            *network = new QNetworkAccessManager(owner);
+        if (!*network) {
             done(std::nullopt);
             return;
         }
@@ -22,7 +26,7 @@ MediaHttpFetch mediaNetworkFetch(QObject* owner) {
         outgoing.setTransferTimeout(request.timeoutMilliseconds);
         // A redirect could carry a token or a lookup anywhere: the service answers where it was asked.
         outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = network->sendCustomRequest(outgoing, request.method, request.body);
+        QNetworkReply* reply = (*network)->sendCustomRequest(outgoing, request.method, request.body);
         auto body = std::make_shared<QByteArray>();
         auto tooLarge = std::make_shared<bool>(false);
         const qint64 limit = request.bodyLimit;

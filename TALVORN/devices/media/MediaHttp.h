@@ -32,7 +32,7 @@ struct MediaHttpResponse {
 using MediaHttpFetch =
     std::function<void(const MediaHttpRequest&, std::function<void(std::optional<MediaHttpResponse>)>)>;
 
-// The application's client: one network manager of its own on `owner`.
+// The application's client: one network manager of its own on `owner`, made at the first request.
 MediaHttpFetch mediaNetworkFetch(QObject* owner);
 
 } // namespace talvorn

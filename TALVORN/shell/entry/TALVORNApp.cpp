@@ -279,18 +279,21 @@ void TALVORNApp::start(const QStringList& arguments) {
     platform::sendPendingWindowRequests();
     deferUntilFirstPaint();
 
-    // What the platform does once the event loop runs: launching has finished, then the files the
-    // application was opened with are handed over.
-    QTimer::singleShot(0, this, [this, files = launchFiles(arguments)] {
-        m_delegate->applicationDidFinishLaunching();
-        // What the settings store had to do to open (a damaged database kept aside, a newer one only
-        // read) is told once, so nobody wonders where their settings went.
-        if (m_platform.defaults) {
-            for (const QString& notice : m_platform.defaults->notices())
-                notify(m_platform, notice);
-        }
-        if (!files.isEmpty())
-            openFiles(files);
+    // What the platform does once the event loop runs after the first frame, which shows none of it:
+    // launching has finished, then the files the application was opened with are handed over, after
+    // the work the first frame held back (the archives' sweep of what a killed job left among it).
+    m_model->afterFirstFrame([this, files = launchFiles(arguments)] {
+        QTimer::singleShot(0, this, [this, files] {
+            m_delegate->applicationDidFinishLaunching();
+            // What the settings store had to do to open (a damaged database kept aside, a newer one only
+            // read) is told once, so nobody wonders where their settings went.
+            if (m_platform.defaults) {
+                for (const QString& notice : m_platform.defaults->notices())
+                    notify(m_platform, notice);
+            }
+            if (!files.isEmpty())
+                openFiles(files);
+        });
     });
     m_started = true;
     for (const platform::ActivationRequest& request : std::exchange(m_pendingActivations, {}))
@@ -568,8 +571,9 @@ void TALVORNApp::activate(const platform::ActivationRequest& request) {
     }
     m_sceneBridge->showMainWindow();
     bringMainWindowForward(request.startupId);
+    // As the launch's own files: after the first frame and what it held back.
     if (!request.files.isEmpty())
-        openFiles(request.files);
+        m_model->afterFirstFrame([this, files = request.files] { openFiles(files); });
 }
 
 void TALVORNApp::bringMainWindowForward(const QString& startupId) {

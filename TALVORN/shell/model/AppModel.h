@@ -190,6 +190,9 @@ public:
     // Work the first window does not wait for, done once that window is on screen; each piece runs
     // once, and anything that needs a piece sooner builds it itself.
     void runDeferredStart();
+    // Work the first window does not show: held for runDeferredStart while the application's start
+    // asks for that, run at once otherwise.
+    void afterFirstFrame(std::function<void()> work);
     // Asked by the application entry before its first window: shortcut passes asked for until
     // runDeferredStart wait for it and are served there by one pass. Each grab waits for the X
     // server's answer, and the first window's exposure would be handled behind them. Reads of the
@@ -980,9 +983,6 @@ private:
     std::shared_ptr<ShortcutOwner> m_launcherShortcutOwner;
     std::vector<std::function<void()>> m_deferredStart;
     bool m_firstFrameFirst = false;
-    // Work the first window does not show: held for runDeferredStart while the application's start
-    // asks for that, run at once otherwise.
-    void afterFirstFrame(std::function<void()> work);
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;

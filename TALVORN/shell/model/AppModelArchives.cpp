@@ -25,18 +25,21 @@ void AppModel::startArchives(bool enabled) {
     platform::Pasteboard* pasteboard = m_platform.pasteboard.get();
     auto engine = std::make_shared<ArchiveEngine>(
         ops, std::make_shared<ArchiveWorkingNames>(QDir(m_platform.paths.applicationSupport).filePath(QLatin1String(ArchiveWorkingNames::notesFolderName))));
-    // What a job killed last time left under its working name goes to the Trash before any new job. The
-    // answer comes after this returns, even when the sweep is over at once: the controller that Home
-    // lists the moved outputs from is made below.
-    thenQueued(engine->sweepWorkingNames(trash), qApp, [self = QPointer<AppModel>(this)](const QStringList& moved) {
-        if (!self || moved.isEmpty())
-            return;
-        // Home lists it too, until dismissed: a notification can go by unseen.
-        if (self->m_archives)
-            self->m_archives->noteMovedUnfinishedOutputs(moved);
-        if (self->m_platform.notifications)
-            self->m_platform.notifications->post({QStringLiteral("Unfinished Output Moved to the Trash"),
-                                                  ArchiveWorkingNames::sweepNotice(moved), {}});
+    // What a job killed last time left under its working name goes to the Trash before any new job: the
+    // engine runs its work in order, and nothing hands it a job before the first frame, after which the
+    // sweep is queued. The answer comes after this returns, even when the sweep is over at once: the
+    // controller that Home lists the moved outputs from is made below.
+    afterFirstFrame([engine, trash, self = QPointer<AppModel>(this)] {
+        thenQueued(engine->sweepWorkingNames(trash), qApp, [self](const QStringList& moved) {
+            if (!self || moved.isEmpty())
+                return;
+            // Home lists it too, until dismissed: a notification can go by unseen.
+            if (self->m_archives)
+                self->m_archives->noteMovedUnfinishedOutputs(moved);
+            if (self->m_platform.notifications)
+                self->m_platform.notifications->post({QStringLiteral("Unfinished Output Moved to the Trash"),
+                                                      ArchiveWorkingNames::sweepNotice(moved), {}});
+        });
     });
     m_archives = std::make_unique<ArchiveController>(ArchiveController::Dependencies{
         *m_settingsStore.defaults(), engine,

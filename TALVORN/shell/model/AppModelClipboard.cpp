@@ -111,9 +111,12 @@ void AppModel::startClipboard(bool enabled) {
     m_moduleControllers.push_back(ModuleControllerRow{
         TalvornModule::clipboard,
         [self, controller](bool on) {
-            controller->setEnabled(on);
             if (!self)
                 return;
+            if (self->m_firstFrameFirst)
+                self->switchAfterFirstFrame(controller, TalvornModule::clipboard);
+            else
+                controller->setEnabled(on);
             ClipboardPickerController& picker = self->clipboardPicker();
             picker.setEnabled(on);
             if (!on)
@@ -121,7 +124,9 @@ void AppModel::startClipboard(bool enabled) {
             picker.registerShortcuts();
         },
         [controller] { return controller->runtimeState(); }});
-    controller->setEnabled(enabled);
+    // The saved history is read, and copies watched, after the first frame, which shows neither.
+    if (enabled)
+        switchAfterFirstFrame(controller, TalvornModule::clipboard);
     setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard);
     clipboardPicker().setEnabled(enabled);
 }

@@ -69,8 +69,14 @@ void AppModel::startDisplays(bool enabled) {
                 self->m_displays->refresh();
         });
     };
-    // Made at start, module on or off: the virtual displays a killed run left on the server go now.
-    m_virtualDisplays = std::make_unique<VirtualDisplayController>(*server);
+    // Made at start, module on or off: the virtual displays a killed run left on the server go after
+    // the first frame, which they are not in (asking the server took the main thread over half a
+    // millisecond before it).
+    m_virtualDisplays = std::make_unique<VirtualDisplayController>(*server, VirtualDisplayController::Leftovers::removeLater);
+    afterFirstFrame([displays = QPointer<VirtualDisplayController>(m_virtualDisplays.get())] {
+        if (displays)
+            displays->removeLeftovers();
+    });
     m_displays->setEnabled(enabled);
     followModuleController(m_displays.get(), TalvornModule::displays);
 

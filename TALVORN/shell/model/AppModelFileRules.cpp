@@ -24,8 +24,10 @@ void AppModel::startFileRules(bool enabled) {
     m_fileRules = std::make_unique<files::FileRuleController>(std::move(engine),
                                                               std::make_unique<files::BootClockWatchClock>());
     files::FileRuleController* controller = m_fileRules.get();
-    followModuleController(controller, TalvornModule::fileRules);
-    controller->setEnabled(enabled);
+    // Its book of rules is read, and its folders watched, after the first frame, which shows neither.
+    followModuleController(controller, TalvornModule::fileRules, true);
+    if (enabled)
+        switchAfterFirstFrame(controller, TalvornModule::fileRules);
 }
 
 QuitComponent AppModel::fileRulesQuitComponent() const {

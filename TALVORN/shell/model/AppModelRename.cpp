@@ -20,8 +20,10 @@ void AppModel::startRename(bool enabled) {
                                                              std::make_unique<files::SystemRenameFiles>());
     m_rename = std::make_unique<files::BatchRenameController>(*m_settingsStore.defaults(), std::move(engine));
     files::BatchRenameController* controller = m_rename.get();
-    controller->setEnabled(enabled);
-    followModuleController(controller, TalvornModule::rename);
+    // Its record of the last batch is read after the first frame, which does not show it.
+    followModuleController(controller, TalvornModule::rename, true);
+    if (enabled)
+        switchAfterFirstFrame(controller, TalvornModule::rename);
     // A review the Shelf made before the tool changed no longer holds.
     connect(controller, &files::BatchRenameController::stateChanged, this, [this] {
         for (ShelfToolReceiver& receiver : m_shelfTools)

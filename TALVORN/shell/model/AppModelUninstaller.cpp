@@ -44,8 +44,10 @@ void AppModel::startUninstaller(bool enabled) {
                 NativeUninstallTrash::removeOrphanRecords(trashFolder, sources);
         }};
     m_uninstaller = std::make_unique<UninstallController>(std::move(dependencies));
-    m_uninstaller->setEnabled(enabled);
-    followModuleController(m_uninstaller.get(), TalvornModule::uninstaller);
+    // Its record of the last removal is read after the first frame, which does not show it.
+    followModuleController(m_uninstaller.get(), TalvornModule::uninstaller, true);
+    if (enabled)
+        switchAfterFirstFrame(m_uninstaller.get(), TalvornModule::uninstaller);
 }
 
 AppInsights* AppModel::appInsights() {

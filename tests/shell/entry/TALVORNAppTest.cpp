@@ -154,10 +154,12 @@ TEST_F(TALVORNAppTest, TheFirstCopyListensBeforeItBuildsTheModelAndServesWhatArr
     EXPECT_TRUE(application->watchdog().isLaunching());
     ASSERT_EQ(application->scenes().mainWindows().size(), 1);
 
-    // The early request was served once the application stood.
+    // The early request was served once the application stood, its files once the first frame was drawn.
     ASSERT_EQ(windowActivation->requests().size(), 1);
     EXPECT_EQ(windowActivation->requests().first().startupId, QStringLiteral("early_TIME7"));
-    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("TALVORN can't open “early.txt” yet.")});
+    EXPECT_TRUE(notificationTitles().isEmpty());
+    const QStringList unopened{QStringLiteral("TALVORN can't open “early.txt” yet.")};
+    EXPECT_TRUE(testing::waitUntil([&] { return notificationTitles() == unopened; })) << notificationTitles().join(", ").toStdString();
 }
 
 TEST_F(TALVORNAppTest, ALaterCopyBringsTheMainWindowForwardWithItsStartupIdAndItsFilesAreOpenedOrReported) {
@@ -171,7 +173,7 @@ TEST_F(TALVORNAppTest, ALaterCopyBringsTheMainWindowForwardWithItsStartupIdAndIt
     EXPECT_TRUE(running->deliverActivation(
         {QStringLiteral("/home/me/notes.txt"), QStringLiteral("/home/me/photos.zip")},
         QStringLiteral("dock_TIME99")));
-    EXPECT_EQ(opened, QStringList{QStringLiteral("/home/me/photos.zip")});
+    EXPECT_TRUE(testing::waitUntil([&] { return opened == QStringList{QStringLiteral("/home/me/photos.zip")}; }));
     QMainWindow* window = application->scenes().mainWindows().constLast();
     EXPECT_TRUE(window->isVisible()) << "the main window comes forward";
     ASSERT_EQ(windowActivation->requests().size(), 1);
@@ -189,9 +191,9 @@ TEST_F(TALVORNAppTest, ALaterCopyBringsTheMainWindowForwardWithItsStartupIdAndIt
 TEST_F(TALVORNAppTest, FilesOnTheCommandLineThatNoToolOpensAreReported) {
     const auto application = launch({QStringLiteral("/data/report.pdf"), QStringLiteral("/data/a.zip")});
     ASSERT_TRUE(application);
-    QCoreApplication::processEvents();
     // The archive goes to the Archives tool; only the file no tool opens is reported.
-    EXPECT_EQ(notificationTitles(), (QStringList{QStringLiteral("TALVORN can't open “report.pdf” yet.")}));
+    const QStringList unopened{QStringLiteral("TALVORN can't open “report.pdf” yet.")};
+    EXPECT_TRUE(testing::waitUntil([&] { return notificationTitles() == unopened; })) << notificationTitles().join(", ").toStdString();
 }
 
 TEST_F(TALVORNAppTest, WhatTheSettingsStoreHadToDoToOpenIsToldOnceAfterLaunch) {
@@ -203,9 +205,10 @@ TEST_F(TALVORNAppTest, WhatTheSettingsStoreHadToDoToOpenIsToldOnceAfterLaunch) {
     const auto application = launch();
     ASSERT_TRUE(application);
     EXPECT_TRUE(notificationTitles().isEmpty());
+    EXPECT_TRUE(testing::waitUntil([&] { return notificationTitles() == QStringList{kept}; }))
+        << notificationTitles().join(", ").toStdString();
     QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(notificationTitles(), QStringList{kept});
+    EXPECT_EQ(notificationTitles(), QStringList{kept}) << "told once";
 }
 
 TEST(TALVORNAppUnopenedFilesTest, AllButTheFirstArchiveWhenTheArchivesToolIsThere) {

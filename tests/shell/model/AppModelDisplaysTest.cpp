@@ -48,5 +48,17 @@ TEST_F(AppModelDisplaysTest, TheDisplayInventorySwitchDrivesTheControllersAndASl
     EXPECT_EQ(model->moduleState(TalvornModule::displays)->runtime, displays->runtimeState());
 }
 
+// As the application starts, the server is asked for a killed run's virtual displays only after the
+// first frame.
+TEST_F(AppModelDisplaysTest, AKilledRunsVirtualDisplayGoesAfterTheFirstFrame) {
+    firstFrameFirst = true;
+    const auto model = makeModel();
+    ASSERT_NE(model->virtualDisplays(), nullptr);
+    EXPECT_EQ(displayServer->virtualMonitors().size(), 1);
+
+    model->runDeferredStart();
+    EXPECT_TRUE(displayServer->virtualMonitors().isEmpty());
+}
+
 } // namespace
 } // namespace talvorn::testing

@@ -3,6 +3,7 @@
 #include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "TALVORN/apps/uninstaller/UninstallJournal.h"
 #include "TALVORN/automation/agents/AgentActivityController.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
 #include "TALVORN/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
@@ -165,7 +166,8 @@ TEST_F(NowListTest, ListsTheRunningProfileAndAgentFollowingReadFromTheModel) {
 
 // A start after a kill: a job's hidden output, a batch rename stopped part-way, a File Rules run and a
 // removal stopped between their steps. Home lists each where "All quiet" would stand, until the user
-// resolves it; the panel's compact list stays about what runs.
+// resolves it; the panel's compact list stays about what runs. As the application starts, none of it is
+// read (nor the clipboard's history) until the first frame, which shows none of it, is drawn.
 TEST_F(NowListTest, ListsWhatAKillLeftInsteadOfAllQuietUntilItIsResolved) {
     const QString root = temporaryFolder();
     platform.paths = platform::Paths::under(root);
@@ -210,13 +212,26 @@ TEST_F(NowListTest, ListsWhatAKillLeftInsteadOfAllQuietUntilItIsResolved) {
     const auto saved = journal->save(removal);
     ASSERT_TRUE(saved) << saved.error().message().toStdString();
 
-    saveEnabled({QStringLiteral("RENAME"), QStringLiteral("FILERULES"), QStringLiteral("UNINSTALL")});
+    saveEnabled({QStringLiteral("RENAME"), QStringLiteral("FILERULES"), QStringLiteral("UNINSTALL"), QStringLiteral("CLIP")});
+    firstFrameFirst = true;
     auto model = makeModel();
     model->switchOnModules();
     NowList list(*model, model->router(), false, 3, {});
     list.resize(720, 420);
     list.show();
     const QStringList notices{"unfinished-outputs", "interrupted-rename", "file-rule-result", "removal-record"};
+    settle();
+    EXPECT_TRUE(trashed->trashed().isEmpty()) << "swept before the first frame";
+    for (const QString& id : notices)
+        EXPECT_FALSE(list.row(id)) << id.toStdString() << " read before the first frame";
+    ASSERT_TRUE(model->rename() && model->fileRules() && model->uninstaller() && model->clipboard());
+    EXPECT_FALSE(model->rename()->isEnabled() || model->fileRules()->isEnabled() || model->uninstaller()->isEnabled() ||
+                 model->clipboard()->isEnabled());
+    EXPECT_TRUE(model->moduleState(TalvornModule::rename)->isEnabled) << "the module is on; only its controller waits";
+
+    model->runDeferredStart();
+    EXPECT_TRUE(model->rename()->isEnabled() && model->fileRules()->isEnabled() && model->uninstaller()->isEnabled() &&
+                model->clipboard()->isEnabled());
     ASSERT_TRUE(waitUntil([&] {
         return std::ranges::all_of(notices, [&](const QString& id) { return list.row(id) != nullptr; });
     })) << "waited for the four notices";
