@@ -41,11 +41,29 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
 
 namespace {
+
+// The page's section that holds a module's tool; none for a module the page shows no section for.
+QString sectionOf(TalvornModule module) {
+    switch (module) {
+    case TalvornModule::images:
+        return QStringLiteral("images");
+    case TalvornModule::pdf:
+        return QStringLiteral("pdf");
+    case TalvornModule::videos:
+        return QStringLiteral("videos");
+    case TalvornModule::archives:
+        return QStringLiteral("archives");
+    default:
+        return {};
+    }
+}
 
 const QString sizeLimitPrefix = QStringLiteral("size-limit-");
 
@@ -357,9 +375,19 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
     connect(&m_dependencies.navigation, &Navigation::requestedSheetChanged, this, &FileToolsPage::answerRequestedSheet);
     answerRequestedSheet();
     // Going to Batch Rename (its menu item or shortcut) lands here on that module: its studio opens.
+    // Going to another of the page's tools (an archive opened with TALVORN, a Shelf item sent to the
+    // video tools) brings its section up, once the page has been laid out.
     const auto answerModule = [this] {
-        if (m_dependencies.rename && m_dependencies.navigation.module() == TalvornModule::rename)
+        const std::optional<TalvornModule> module = m_dependencies.navigation.module();
+        if (m_dependencies.rename && module == TalvornModule::rename) {
             openRenameStudio();
+            return;
+        }
+        const QString id = module ? sectionOf(*module) : QString();
+        const auto found = std::find_if(m_page->sections().cbegin(), m_page->sections().cend(),
+                                        [&id](const V3SectionItem& item) { return !id.isEmpty() && item.id == id; });
+        if (found != m_page->sections().cend())
+            QTimer::singleShot(0, m_page, [page = m_page, item = *found] { page->choose(item); });
     };
     connect(&m_dependencies.navigation, &Navigation::moduleChanged, this, answerModule);
     answerModule();

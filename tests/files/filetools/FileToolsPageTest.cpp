@@ -45,7 +45,10 @@
 #include <QPainter>
 #include <QUrl>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +272,43 @@ TEST(FileToolsPageTest, TheVideoToolsOpenTheirStudioAndTheQuickRecipesConvertBes
     EXPECT_EQ(recipes.status(FileRecipeTool::videos)->result, gif);
     EXPECT_EQ(talvorn::testing::countFrames(gif), 12);
     EXPECT_EQ(page.recipeState(FileRecipeTool::videos)->text(), QStringLiteral("Done. Saved as \u201CTrip (GIF).gif\u201D"));
+}
+
+// An archive opened with TALVORN, or a Shelf item sent to the video tools, goes to this page with that
+// tool's module: its section comes up, as choosing it in the section menu would.
+TEST(FileToolsPageTest, GoingToAToolOfThePageBringsItsSectionUp)
+{
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    VideoQuickConverter converter(defaults);
+    FileToolsPage page({modules, defaults, navigation, &images, nullptr, nullptr, {}, nullptr, nullptr, {},
+                        [&converter] { return &converter; }});
+    page.resize(1000, 320);
+    page.show();
+    QApplication::processEvents();
+    QScrollBar* bar = page.page()->scrollArea()->verticalScrollBar();
+    V3Section* videos = nullptr;
+    for (V3Section* section : page.findChildren<V3Section*>())
+        if (section->id() == QStringLiteral("videos"))
+            videos = section;
+    ASSERT_TRUE(videos);
+    const auto videosTop = [&] { return videos->mapTo(page.page()->scrollViewport(), QPoint(0, 0)).y(); };
+    const int offset = videosTop();
+    ASSERT_GT(offset, 0);
+    ASSERT_GT(bar->maximum(), 0);
+
+    navigation.setModule(TalvornModule::videos);
+    // At the top of the view, or as near as the page's length lets it come.
+    const int wanted = std::min(offset, bar->maximum());
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return std::abs(bar->value() - wanted) <= 1; }, 5000))
+        << "scrolled to " << bar->value() << " of " << wanted;
+    // A module the page has no section for leaves it where it is.
+    const int before = bar->value();
+    navigation.setModule(TalvornModule::clipboard);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), before);
 }
 
 TEST(FileToolsPageTest, ASizeLimitRequestForVideosOpensTheStudioOnTheClassicTool)
