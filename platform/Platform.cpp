@@ -278,7 +278,11 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
             std::make_unique<WindowSystemXcb>(platform.x11, platform.applicationIdentity.get());
         platform.globalInput = std::make_unique<GlobalInputXcb>(platform.x11);
         platform.switcherInput = std::make_unique<SwitcherInputXcb>(platform.x11);
-        platform.windowPreviews = std::make_unique<WindowPreviewsXcb>();
+        // Connected after the first frame, which shows no preview, and before the window switcher
+        // asks whether it can show any.
+        auto previews = std::make_unique<WindowPreviewsXcb>();
+        platform.afterFirstFrame.push_back([connecting = previews.get()] { connecting->beginConnecting(); });
+        platform.windowPreviews = std::move(previews);
         platform.pointerDevices = std::make_unique<PointerDevicesXcb>(platform.x11);
         platform.dockIcons = std::make_unique<DockIconsXcb>(platform.x11);
         platform.screenCapture = std::make_unique<ScreenCaptureXcb>(QString(), ScreenCaptureXcb::Server::answered);

@@ -127,7 +127,7 @@ WindowPreviewsXcb::WindowPreviewsXcb(const QString& displayName)
     m_worker->setMaxThreadCount(1);
 }
 
-void WindowPreviewsXcb::connect() const {
+void WindowPreviewsXcb::beginConnecting() const {
     // Connected on the worker, which runs its tasks in order, so every capture and redirect comes after
     // it: made on the main thread, the connection's round trips held up the application's start.
     std::call_once(m_connecting, [this] {
@@ -179,7 +179,7 @@ private:
 std::unique_ptr<WindowPreviews::Keeping> WindowPreviewsXcb::keepPictures() {
     // The worker runs one task at a time, in order: the redirect is in force before any capture asked
     // for after it.
-    connect();
+    beginConnecting();
     if (m_keeping++ == 0)
         m_worker->start([connection = m_connection] { connection->redirect(true); });
     return std::make_unique<Held>(*this);
@@ -196,14 +196,14 @@ WindowPreviewsXcb::~WindowPreviewsXcb() {
 }
 
 bool WindowPreviewsXcb::canCapture() const {
-    connect();
+    beginConnecting();
     m_connected.wait();
     return m_connection->composite;
 }
 
 void WindowPreviewsXcb::capture(quint32 window, QSize size, QObject* context,
                                 std::function<void(std::optional<QImage>)> done) {
-    connect();
+    beginConnecting();
     QPointer<QObject> receiver(context);
     m_worker->start([connection = m_connection, window, size, receiver, done = std::move(done)]() mutable {
         std::optional<QImage> image = connection->capture(window, size);

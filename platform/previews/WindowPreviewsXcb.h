@@ -22,10 +22,13 @@ namespace talvorn::platform {
 // Without the Composite extension nothing can be captured.
 class WindowPreviewsXcb final : public WindowPreviews {
 public:
-    // Connects to `displayName` (empty: $DISPLAY) on its worker thread when first asked for anything, so
-    // a start that shows no preview opens no connection for them. Main thread.
+    // Connects to `displayName` (empty: $DISPLAY) on its worker thread at `beginConnecting` or when
+    // first asked for anything, whichever comes first. Main thread.
     explicit WindowPreviewsXcb(const QString& displayName = {});
     ~WindowPreviewsXcb() override;
+
+    // Queues the connection ahead of every task; once.
+    void beginConnecting() const;
 
     bool canCapture() const override;
     std::unique_ptr<Keeping> keepPictures() override;
@@ -37,8 +40,6 @@ public:
 private:
     class Held;
     void release();
-    // Queues the connection ahead of the first task; once.
-    void connect() const;
 
     std::shared_ptr<Connection> m_connection;
     // Live handles; main thread.

@@ -384,8 +384,10 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
             return;
         }
         const QString id = module ? sectionOf(*module) : QString();
+        if (id.isEmpty())
+            return;
         const auto found = std::find_if(m_page->sections().cbegin(), m_page->sections().cend(),
-                                        [&id](const V3SectionItem& item) { return !id.isEmpty() && item.id == id; });
+                                        [&id](const V3SectionItem& item) { return item.id == id; });
         if (found != m_page->sections().cend())
             QTimer::singleShot(0, m_page, [page = m_page, item = *found] { page->choose(item); });
     };
