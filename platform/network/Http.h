@@ -9,6 +9,7 @@
 #include <chrono>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -130,6 +131,33 @@ public:
 
     // A session on the calling thread. The network library is opened with the first one, not at start.
     static std::expected<std::unique_ptr<HttpSession>, PlatformError> make();
+};
+
+// The requests of one owner, each answered once: the session is made with the first request, each
+// exchange is held until it ends and let go after its `finished`. Destroying it ends what is still
+// under way without a word. Used on one thread.
+class HttpRequests {
+public:
+    using Id = quint64;
+
+    // `finished` reads the ended exchange; `readable`, when given, reads the body as it comes (and
+    // may abort the exchange). The sentence why nothing was sent when the network library is missing.
+    std::expected<Id, PlatformError> send(const HttpRequest& request, std::function<void(HttpExchange&)> finished,
+                                          std::function<void(HttpExchange&)> readable = {});
+    // Ends the request without its `finished`; nothing when it has already ended.
+    void cancel(Id id);
+
+private:
+    struct Running {
+        std::unique_ptr<HttpExchange> exchange;
+        // Inside its `readable`: an abort or a cancel there ends it, but it goes once the call returns.
+        bool reading = false;
+        bool ended = false;
+    };
+
+    std::unique_ptr<HttpSession> m_session;
+    std::map<Id, Running> m_running;
+    Id m_next = 0;
 };
 
 } // namespace talvorn::platform

@@ -1,6 +1,7 @@
 #include "TALVORN/automation/aiusage/AIPricingCatalog.h"
 
 #include "TALVORN/automation/taskbridge/OwnerContinuation.h"
+#include "platform/network/Http.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
@@ -93,24 +91,24 @@ AIPricingCatalog::AIPricingCatalog(QString cacheFile, Fetch fetch, MonotonicCloc
                 std::chrono::steady_clock::now().time_since_epoch());
         };
     if (!m_fetch) {
-        auto* network = new QNetworkAccessManager(this);
-        m_fetch = [network](std::function<void(std::optional<AIPriceCatalogMap>)> done) {
-            QNetworkRequest request(catalogAddress);
+        // The session is made at the first download: making one opens the network library.
+        auto requests = std::make_shared<platform::HttpRequests>();
+        m_fetch = [requests](std::function<void(std::optional<AIPriceCatalogMap>)> done) {
+            platform::HttpRequest request;
+            request.url = catalogAddress;
             // Another origin is never followed: a redirect elsewhere is a failed download.
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                 QNetworkRequest::SameOriginRedirectPolicy);
-            request.setTransferTimeout(30000);
-            QNetworkReply* reply = network->get(request);
-            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, done = std::move(done)] {
-                reply->deleteLater();
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (reply->error() != QNetworkReply::NoError || status != 200) {
+            request.redirects = platform::HttpRequest::Redirects::sameOrigin;
+            request.transferTimeout = std::chrono::milliseconds(30000);
+            const auto sent = requests->send(request, [done](platform::HttpExchange& reply) {
+                if (reply.error() != platform::HttpError::none || reply.status() != 200) {
                     done(std::nullopt);
                     return;
                 }
-                AIPriceCatalogMap map = parseCatalog(reply->readAll(), takenProviders());
+                AIPriceCatalogMap map = parseCatalog(reply.readAll(), takenProviders());
                 done(map.isEmpty() ? std::nullopt : std::optional<AIPriceCatalogMap>(std::move(map)));
             });
+            if (!sent)
+                done(std::nullopt);
         };
     }
 }

@@ -1,12 +1,11 @@
 #include "TALVORN/automation/aiusage/AIServiceRequests.h"
 
+#include "platform/network/Http.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -22,11 +21,7 @@ const QString AIServiceTransport::timedOut = QStringLiteral("the request timed o
 
 AIServiceTransport::AIServiceTransport(QObject* parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this)) {
-    // Qt's default policy follows an HTTPS redirect to any other host and sends every raw header
-    // (Authorization, Cookie, the services' key headers) along.
-    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-}
+    , m_network(std::make_unique<platform::HttpRequests>()) {}
 
 AIServiceTransport::~AIServiceTransport() = default;
 
@@ -39,31 +34,41 @@ void AIServiceTransport::fetch(const AIServiceRequest& request, QObject* context
             Qt::QueuedConnection);
         return;
     }
-    QNetworkRequest outgoing(url);
-    outgoing.setTransferTimeout(timeoutMilliseconds);
-    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::SameOriginRedirectPolicy);
-    outgoing.setRawHeader("Accept", "application/json");
-    outgoing.setRawHeader("User-Agent", "TALVORN");
+    platform::HttpRequest outgoing;
+    outgoing.url = url;
+    outgoing.method = request.method;
+    outgoing.body = request.body.value_or(QByteArray());
+    outgoing.transferTimeout = std::chrono::milliseconds(timeoutMilliseconds);
+    // Following a redirect to any other host would send every raw header (Authorization, the
+    // services' key headers) along.
+    outgoing.redirects = platform::HttpRequest::Redirects::sameOrigin;
+    outgoing.headers = {{"Accept", "application/json"}, {"User-Agent", "TALVORN"}};
     if (request.body)
-        outgoing.setRawHeader("Content-Type", "application/json");
+        outgoing.headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
     for (const auto& [name, value] : request.headers)
-        outgoing.setRawHeader(name, value);
-    QNetworkReply* reply =
-        m_network->sendCustomRequest(outgoing, request.method, request.body.value_or(QByteArray()));
-    connect(reply, &QNetworkReply::finished, context, [reply, done] {
-        reply->deleteLater();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) {
-            const bool timeout = reply->error() == QNetworkReply::OperationCanceledError ||
-                                 reply->error() == QNetworkReply::TimeoutError;
-            done(std::unexpected(timeout ? timedOut : reply->errorString()));
+        outgoing.headers.append(std::pair<QByteArray, QByteArray>(name, value));
+    const QPointer<QObject> receiver(context);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    const auto sent = m_network->send(outgoing, [receiver, done, watch](platform::HttpExchange& reply) {
+        QObject::disconnect(*watch);
+        if (!receiver)
+            return;
+        const std::optional<int> status = reply.status();
+        if (!status) {
+            const bool timeout = reply.error() == platform::HttpError::operationCanceled ||
+                                 reply.error() == platform::HttpError::timeout;
+            done(std::unexpected(timeout ? timedOut : reply.errorString()));
             return;
         }
-        done(Answer{status.toInt(), reply->readAll()});
+        done(Answer{*status, reply.readAll()});
     });
-    // A context that goes first leaves the reply to end on its own.
-    connect(context, &QObject::destroyed, reply, &QNetworkReply::abort);
+    if (!sent) {
+        QMetaObject::invokeMethod(
+            context, [done, message = sent.error().message] { done(std::unexpected(message)); }, Qt::QueuedConnection);
+        return;
+    }
+    // A context that goes first ends its request: nobody is left to hear the answer.
+    *watch = connect(context, &QObject::destroyed, this, [this, id = *sent] { m_network->cancel(id); });
 }
 
 void AIServiceTransport::fetchServiceJSON(const AIServiceRequest& request, QObject* context,

@@ -10,10 +10,13 @@
 #include <QUrl>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
+namespace talvorn::platform {
+class HttpRequests;
+}
 
 namespace talvorn {
 
@@ -58,7 +61,7 @@ public:
                std::function<void(std::expected<Answer, QString>)> done);
 
 private:
-    QNetworkAccessManager* m_network;
+    std::unique_ptr<platform::HttpRequests> m_network;
 };
 
 // "data.limit_remaining", "accounts.0.name": a numeric part indexes an array and keys an object;

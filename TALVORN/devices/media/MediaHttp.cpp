@@ -1,7 +1,7 @@
 #include "TALVORN/devices/media/MediaHttp.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include "platform/network/Http.h"
+
 #include <QPointer>
 
 #include <memory>
@@ -9,44 +9,46 @@
 namespace talvorn {
 
 MediaHttpFetch mediaNetworkFetch(QObject* owner) {
-    // Made at the first request: making one reads Qt's network plug-ins, which the tools that hold a
-    // fetch did on the main thread as the application started, though most never send a request.
-    auto network = std::make_shared<QPointer<QNetworkAccessManager>>();
-    return [network, owner = QPointer<QObject>(owner)](
+    // The session is made at the first request: making one opens the network library, which most
+    // starts never need.
+    auto requests = std::make_shared<platform::HttpRequests>();
+    return [requests, owner = QPointer<QObject>(owner)](
                const MediaHttpRequest& request, std::function<void(std::optional<MediaHttpResponse>)> done) {
-        if (!*network && owner)
-            *network = new QNetworkAccessManager(owner);
-        if (!*network) {
+        if (!owner) {
             done(std::nullopt);
             return;
         }
-        QNetworkRequest outgoing(request.url);
-        for (const auto& [name, value] : request.headers)
-            outgoing.setRawHeader(name, value);
-        outgoing.setTransferTimeout(request.timeoutMilliseconds);
+        platform::HttpRequest outgoing;
+        outgoing.url = request.url;
+        outgoing.method = request.method;
+        outgoing.headers = request.headers;
+        outgoing.body = request.body;
+        outgoing.transferTimeout = std::chrono::milliseconds(request.timeoutMilliseconds);
         // A redirect could carry a token or a lookup anywhere: the service answers where it was asked.
-        outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = (*network)->sendCustomRequest(outgoing, request.method, request.body);
+        outgoing.redirects = platform::HttpRequest::Redirects::none;
         auto body = std::make_shared<QByteArray>();
         auto tooLarge = std::make_shared<bool>(false);
         const qint64 limit = request.bodyLimit;
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge, limit] {
-            *body += reply->readAll();
-            if (body->size() > limit) {
-                *tooLarge = true;
-                reply->abort();
-            }
-        });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, body, tooLarge, limit, done = std::move(done)] {
-            reply->deleteLater();
-            *body += reply->readAll();
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (*tooLarge || body->size() > limit || !status.isValid()) {
-                done(std::nullopt);
-                return;
-            }
-            done(MediaHttpResponse{status.toInt(), *body});
-        });
+        const auto sent = requests->send(
+            outgoing,
+            [body, tooLarge, limit, done](platform::HttpExchange& reply) {
+                *body += reply.readAll();
+                const std::optional<int> status = reply.status();
+                if (*tooLarge || body->size() > limit || !status) {
+                    done(std::nullopt);
+                    return;
+                }
+                done(MediaHttpResponse{*status, *body});
+            },
+            [body, tooLarge, limit](platform::HttpExchange& reply) {
+                *body += reply.readAll();
+                if (body->size() > limit) {
+                    *tooLarge = true;
+                    reply.abort();
+                }
+            });
+        if (!sent)
+            done(std::nullopt);
     };
 }
 

@@ -10,8 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -143,7 +141,7 @@ SpotifyQueueController::~SpotifyQueueController() {
 }
 
 bool SpotifyQueueController::isListening() const {
-    return m_listener && m_listener->isListening();
+    return m_listener != nullptr;
 }
 
 QString SpotifyQueueController::redirectURI() const {
@@ -279,54 +277,42 @@ void SpotifyQueueController::connect() {
 }
 
 void SpotifyQueueController::startListener(const QString& state, const QString& verifier) {
-    if (m_listener)
-        m_listener->deleteLater();
-    auto* listener = new QTcpServer(this);
+    m_listener.reset();
+    const quint64 signIn = ++m_signIn;
+    platform::LoopbackListener::Events events;
+    // One read answers the connection; whatever comes after it is not read.
+    events.answer = [this, signIn, state, verifier](const QByteArray& bytes) {
+        const QString request = QString::fromUtf8(bytes);
+        const Redirect redirect = parseRedirect(request, state);
+        const QByteArray reply = redirectReply(std::holds_alternative<QString>(redirect.result));
+        // A tab icon, a probe, or a redirect that does not carry this sign-in's state (another page
+        // can send the browser here) never ends the sign-in.
+        if (request.contains(QStringLiteral("GET /spotify")) && redirect.ourState)
+            finishSignIn(redirect.result, signIn, verifier);
+        return reply;
+    };
+    events.failed = [this, signIn, verifier] { finishSignIn(SpotifyError::network, signIn, verifier); };
     // The loopback address only: nothing off this computer can reach the redirect.
-    if (!listener->listen(QHostAddress::LocalHost, m_port)) {
-        delete listener;
+    auto listening = platform::LoopbackListener::listen(m_port, requestLimit, std::move(events));
+    if (!listening) {
         m_connecting = false;
         m_problem = spotifyErrorMessage(SpotifyError::network);
         emit changed();
         return;
     }
-    m_listener = listener;
-    QObject::connect(listener, &QTcpServer::acceptError, this, [this, listener, verifier] {
-        finishSignIn(SpotifyError::network, listener, verifier);
-    });
-    QObject::connect(listener, &QTcpServer::newConnection, this, [this, listener, state, verifier] {
-        while (QTcpSocket* socket = listener->nextPendingConnection()) {
-            socket->setParent(this);
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket, listener, state, verifier] {
-                // One read answers the connection; whatever comes after it is not read.
-                QObject::disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-                const QString request = QString::fromUtf8(socket->read(requestLimit));
-                const Redirect redirect = parseRedirect(request, state);
-                socket->write(redirectReply(std::holds_alternative<QString>(redirect.result)));
-                socket->disconnectFromHost();
-                // A tab icon, a probe, or a redirect that does not carry this sign-in's state (another
-                // page can send the browser here) never ends the sign-in.
-                if (request.contains(QStringLiteral("GET /spotify")) && redirect.ourState)
-                    finishSignIn(redirect.result, listener, verifier);
-            });
-        }
-    });
+    m_listener = std::move(*listening);
     QPointer<SpotifyQueueController> self(this);
-    QPointer<QTcpServer> held(listener);
-    m_schedule.after(signInMilliseconds, [self, held, verifier] {
-        if (self && held)
-            self->finishSignIn(SpotifyError::cancelled, held, verifier);
+    m_schedule.after(signInMilliseconds, [self, signIn, verifier] {
+        if (self)
+            self->finishSignIn(SpotifyError::cancelled, signIn, verifier);
     });
 }
 
-void SpotifyQueueController::finishSignIn(const std::variant<QString, SpotifyError>& result, QTcpServer* listener,
+void SpotifyQueueController::finishSignIn(const std::variant<QString, SpotifyError>& result, quint64 signIn,
                                           const QString& verifier) {
-    if (!listener || m_listener != listener)
+    if (!m_listener || signIn != m_signIn)
         return;
-    m_listener = nullptr;
-    listener->close();
-    listener->deleteLater();
+    m_listener.reset();
     if (const auto* error = std::get_if<SpotifyError>(&result)) {
         m_connecting = false;
         m_problem = spotifyErrorMessage(*error);

@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/media/MediaHttp.h"
 #include "TALVORN/devices/media/MediaSchedule.h"
+#include "platform/network/Tcp.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -11,10 +12,10 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <variant>
 
-class QTcpServer;
 
 namespace talvorn {
 
@@ -126,7 +127,7 @@ private:
     void validAccessToken(std::function<void(std::optional<QString>)> done);
     void requestToken(const std::map<QString, QString>& fields, std::function<void(std::optional<TokenReply>)> done);
     void startListener(const QString& state, const QString& verifier);
-    void finishSignIn(const std::variant<QString, SpotifyError>& result, QTcpServer* listener, const QString& verifier);
+    void finishSignIn(const std::variant<QString, SpotifyError>& result, quint64 signIn, const QString& verifier);
     void exchangeCode(const QString& code, const QString& verifier);
     void keepRefreshToken(const QString& token, std::function<void(bool kept)> done);
     void loadRefreshToken(std::function<void(std::optional<QString>)> done);
@@ -151,7 +152,9 @@ private:
         QDateTime until;
     };
     std::optional<AccessToken> m_accessToken;
-    QPointer<QTcpServer> m_listener;
+    std::unique_ptr<platform::LoopbackListener> m_listener;
+    // Which sign-in the listener is for: an earlier one's time limit or answer ends nothing of a later one.
+    quint64 m_signIn = 0;
     bool m_polling = false;
     quint64 m_pollGeneration = 0;
     std::function<void()> m_cancelPollWait;

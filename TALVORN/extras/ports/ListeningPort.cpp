@@ -1,6 +1,7 @@
 #include "TALVORN/extras/ports/ListeningPort.h"
 
-#include <QHostAddress>
+#include "platform/network/Addresses.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -51,18 +52,7 @@ bool isPartOfSystem(quint32 socketUid, quint32 userId, const platform::SocketOwn
 }
 
 bool isThisComputerOnly(const QString& address) {
-    if (address == QStringLiteral("localhost"))
-        return true;
-    QHostAddress host;
-    if (!host.setAddress(address))
-        return false;
-    if (host.protocol() == QAbstractSocket::IPv6Protocol) {
-        bool mapped = false;
-        const quint32 v4 = host.toIPv4Address(&mapped);
-        if (mapped)
-            return (v4 >> 24) == 127;
-    }
-    return host.isLoopback();
+    return platform::isLoopbackAddress(address);
 }
 
 QList<ListeningPort> listeningPortsFrom(const QList<platform::OwnedSocket>& sockets, quint32 userId) {

@@ -1,9 +1,9 @@
 #include "TALVORN/launcher/search/LauncherDictionary.h"
 
 #include "TALVORN/launcher/search/LauncherEntry.h"
+#include "platform/network/Tcp.h"
 
 #include <QDeadlineTimer>
-#include <QTcpSocket>
 #include <algorithm>
 
 namespace talvorn {
@@ -13,7 +13,7 @@ namespace {
 // A definition longer than this is cut anyway; the cap bounds what a misbehaving server can send.
 constexpr qsizetype mostBytes = 256 * 1024;
 
-std::optional<QByteArray> readLine(QTcpSocket& socket, const QDeadlineTimer& deadline) {
+std::optional<QByteArray> readLine(platform::TcpClient& socket, const QDeadlineTimer& deadline) {
     while (!socket.canReadLine()) {
         if (socket.bytesAvailable() > mostBytes || deadline.hasExpired() ||
             !socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
@@ -49,9 +49,11 @@ std::optional<QString> LauncherDictionary::definition(const QString& word) const
     if (!isLookupWord(word))
         return std::nullopt;
     const QDeadlineTimer deadline(m_timeout);
-    QTcpSocket socket;
-    socket.connectToHost(m_host, m_port);
-    if (!socket.waitForConnected(int(std::max<qint64>(1, deadline.remainingTime()))))
+    auto client = platform::TcpClient::make();
+    if (!client)
+        return std::nullopt;
+    platform::TcpClient& socket = **client;
+    if (!socket.connectToHost(m_host, m_port, int(std::max<qint64>(1, deadline.remainingTime()))))
         return std::nullopt;
     const std::optional<QByteArray> banner = readLine(socket, deadline);
     if (!banner || statusOf(*banner) != 220)

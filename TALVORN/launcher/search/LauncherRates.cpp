@@ -1,10 +1,8 @@
 #include "TALVORN/launcher/search/LauncherRates.h"
 
 #include "platform/defaults/Defaults.h"
+#include "platform/network/Http.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QVariantMap>
@@ -33,7 +31,6 @@ LauncherRates::LauncherRates(std::shared_ptr<platform::Defaults> defaults, QUrl 
     , m_defaults(std::move(defaults))
     , m_feed(std::move(feed))
     , m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
-    , m_network(new QNetworkAccessManager(this))
     , m_fetchedAt(distantPast()) {
     const std::optional<QVariant> stored =
         m_defaults ? m_defaults->value(QString::fromLatin1(defaultsKey)) : std::nullopt;
@@ -97,22 +94,37 @@ void LauncherRates::refreshIfNeeded(std::function<void()> done) {
         return;
     m_attemptedAt = now;
     m_loading = true;
-    QNetworkRequest request(m_feed);
-    request.setTransferTimeout(int(transferTimeout.count()));
-    QNetworkReply* reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] { finished(reply, done); });
+    if (!m_network) {
+        auto made = platform::HttpSession::make();
+        if (!made) {
+            m_loading = false;
+            m_failure = made.error().message;
+            if (done)
+                done();
+            return;
+        }
+        m_network = std::move(*made);
+    }
+    platform::HttpRequest request;
+    request.url = m_feed;
+    request.redirects = platform::HttpRequest::Redirects::noLessSafe;
+    request.transferTimeout = transferTimeout;
+    platform::HttpExchange::Events events;
+    events.finished = [this, done = std::move(done)] { finished(done); };
+    m_fetch = m_network->send(request, std::move(events));
 }
 
-void LauncherRates::finished(QNetworkReply* reply, const std::function<void()>& done) {
-    reply->deleteLater();
+void LauncherRates::finished(const std::function<void()>& done) {
+    // Over with this call; the exchange goes once its event has returned.
+    const std::unique_ptr<platform::HttpExchange> reply = std::move(m_fetch);
     const auto fail = [&](QString reason) {
         m_failure = std::move(reason);
         m_loading = false;
         if (done)
             done();
     };
-    if (reply->error() != QNetworkReply::NoError) {
-        QString reason = reply->error() == QNetworkReply::OperationCanceledError
+    if (reply->error() != platform::HttpError::none) {
+        QString reason = reply->error() == platform::HttpError::operationCanceled
                              ? QStringLiteral("the European Central Bank did not answer within %1 seconds")
                                    .arg(std::chrono::duration_cast<std::chrono::seconds>(transferTimeout).count())
                              : reply->errorString();

@@ -10,11 +10,11 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace talvorn::platform {
 class Defaults;
+class HttpExchange;
+class HttpSession;
 }
 
 namespace talvorn {
@@ -63,12 +63,14 @@ public:
     static Parsed parse(const QString& text);
 
 private:
-    void finished(QNetworkReply* reply, const std::function<void()>& done);
+    void finished(const std::function<void()>& done);
 
     std::shared_ptr<platform::Defaults> m_defaults;
     QUrl m_feed;
     std::function<QDateTime()> m_now;
-    QNetworkAccessManager* m_network = nullptr;
+    // Made at the first fetch: making one opens the network library.
+    std::unique_ptr<platform::HttpSession> m_network;
+    std::unique_ptr<platform::HttpExchange> m_fetch;
     QHash<QString, double> m_rates;
     std::optional<QString> m_date;
     QDateTime m_fetchedAt;
