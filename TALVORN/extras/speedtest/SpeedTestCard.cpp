@@ -325,8 +325,6 @@ SpeedTestCard::SpeedTestCard(Dependencies dependencies, QWidget* parent)
     , m_test(std::make_unique<SpeedTestController>(dependencies.defaults, dependencies.network,
                                                    std::move(dependencies.starter))) {
     setObjectName(QStringLiteral("speedTestCard"));
-    if (dependencies.systemReachability)
-        m_test->followSystemReachability();
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     m_card = new V3Card(16);

@@ -61,8 +61,8 @@ public:
         platform::Defaults& defaults;
         platform::NetworkPath* network = nullptr;
         SpeedTestController::Starter starter = {};
-        // Offline as the system's reachability says, where a backend for it loads; tests leave it off
-        // and tell offline through the network path.
+        // No longer read: offline comes from the network path alone, so telling it loads no network
+        // library. Kept while the shell still sets it.
         bool systemReachability = false;
     };
 

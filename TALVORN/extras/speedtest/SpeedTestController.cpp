@@ -40,20 +40,6 @@ SpeedTestController::~SpeedTestController() {
     }
 }
 
-bool SpeedTestController::followSystemReachability() {
-    // The backend is the application's one; loading it again is a no-op that answers true.
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return false;
-    m_reachability = QNetworkInformation::instance();
-    return m_reachability != nullptr;
-}
-
-bool SpeedTestController::offline() const {
-    if (m_reachability)
-        return m_reachability->reachability() == QNetworkInformation::Reachability::Disconnected;
-    return m_offline;
-}
-
 SpeedTestSettings SpeedTestController::settingsFrom(const platform::Defaults& defaults) {
     SpeedTestSettings settings;
     if (const auto apple = defaults.string(appleBaseKey))
@@ -68,10 +54,10 @@ QString SpeedTestController::message(const SpeedTestError& error, bool offline) 
     case SpeedTestError::Kind::cancelled:
         return {};
     case SpeedTestError::Kind::network:
-        if (offline || error.code == QNetworkReply::NetworkSessionFailedError)
+        if (offline || error.code == platform::HttpError::networkSessionFailed)
             return QStringLiteral("You're offline. Connect to the internet and try again.");
         // With a route but no name service every server fails alike, so choosing another would not help.
-        if (error.code == QNetworkReply::HostNotFoundError)
+        if (error.code == platform::HttpError::hostNotFound)
             return QStringLiteral("This computer couldn't look up the test server's name. Check its DNS settings "
                                   "and try again.");
         return QStringLiteral("The server couldn't finish the test. Choose the other server and try again.");
@@ -159,7 +145,7 @@ void SpeedTestController::ended(const QUuid& token, const SpeedTestEngine::Outco
         if (outcome.error().kind == SpeedTestError::Kind::cancelled)
             m_phase = Phase{Phase::Kind::stopped, std::nullopt, {}};
         else
-            m_phase = Phase{Phase::Kind::failed, std::nullopt, message(outcome.error(), offline())};
+            m_phase = Phase{Phase::Kind::failed, std::nullopt, message(outcome.error(), m_offline)};
         Q_EMIT changed();
         return;
     }

@@ -3,9 +3,7 @@
 #include "TALVORN/extras/speedtest/SpeedTestEngine.h"
 #include "TALVORN/extras/speedtest/SpeedTestRecords.h"
 
-#include <QNetworkInformation>
 #include <QObject>
-#include <QPointer>
 #include <QUuid>
 #include <QVariant>
 #include <functional>
@@ -51,17 +49,12 @@ public:
     static constexpr int historyLimit = 20;
     static constexpr int pointLimit = 200;
 
-    // Without a network path nothing counts as offline; without a starter runs go to the services the
-    // defaults name.
+    // Offline is what the network path last read: no link. Without a network path nothing counts as
+    // offline; without a starter runs go to the services the defaults name.
     SpeedTestController(platform::Defaults& defaults, platform::NetworkPath* network, Starter starter = {},
                         QObject* parent = nullptr);
     // Stops a run under way and gives its thread a moment to end.
     ~SpeedTestController() override;
-
-    // Tells offline from the system's own reachability (Qt's network information: NetworkManager, else
-    // GLib's network monitor) rather than from the network path. False when no such backend loads
-    // here; the network path then still decides.
-    bool followSystemReachability();
 
     const Phase& phase() const { return m_phase; }
     const std::optional<SpeedTestProgress>& progress() const { return m_progress; }
@@ -92,11 +85,8 @@ private:
 
     platform::Defaults& m_defaults;
     Starter m_starter;
-    bool offline() const;
-
     bool m_offline = false;
     std::shared_ptr<void> m_watch;
-    QPointer<QNetworkInformation> m_reachability;
     Phase m_phase;
     std::optional<SpeedTestProgress> m_progress;
     QList<SpeedTestPoint> m_points;

@@ -2,14 +2,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <QUrlQuery>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -61,19 +56,20 @@ namespace {
 
 using Stage = SpeedTestProgress::Stage;
 using speedtest::RunToken;
+using platform::HttpError;
 
 double uptime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-SpeedTestError failure(SpeedTestFailure::Kind kind, int status = 0) {
+SpeedTestError failure(SpeedTestFailure::Kind kind, int status = 0, QString reason = {}) {
     SpeedTestError error;
     error.kind = SpeedTestError::Kind::failure;
-    error.failure = SpeedTestFailure{kind, status};
+    error.failure = SpeedTestFailure{kind, status, std::move(reason)};
     return error;
 }
 
-SpeedTestError networkError(QNetworkReply::NetworkError code, bool timedOut) {
+SpeedTestError networkError(HttpError code, bool timedOut) {
     SpeedTestError error;
     error.kind = SpeedTestError::Kind::network;
     error.code = code;
@@ -85,45 +81,18 @@ bool isSuccess(int status) {
     return status >= 200 && status <= 299;
 }
 
-// Cookies are neither sent nor kept.
-class RefusingCookieJar final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-// A session that keeps nothing: no cache (none is set), no cookies, no credentials (nobody answers
-// the question), redirects answered by nobody so the redirecting reply ends the request.
-std::unique_ptr<QNetworkAccessManager> session() {
-    auto network = std::make_unique<QNetworkAccessManager>();
-    network->setCookieJar(new RefusingCookieJar(network.get()));
-    network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    return network;
-}
-
-QNetworkRequest request(const QUrl& url, const SpeedTestSettings& settings, bool upload, double timeout) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Cache-Control", "no-store");
+// The session keeps no cache, cookies or credentials; caches on the way are asked not to keep the
+// answer either, and a redirect ends the request, so its status is what the run reports.
+platform::HttpRequest request(const QUrl& url, const SpeedTestSettings& settings, bool upload, double timeout) {
+    platform::HttpRequest request;
+    request.url = url;
+    request.redirects = platform::HttpRequest::Redirects::none;
+    request.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")});
     if (upload)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
-    request.setTransferTimeout(int(std::lround(timeout * 1000)));
-    if (settings.tls)
-        request.setSslConfiguration(*settings.tls);
+        request.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream")});
+    request.transferTimeout = std::chrono::milliseconds(std::lround(timeout * 1000));
+    request.extraAuthorities = settings.extraAuthorities;
     return request;
-}
-
-std::optional<int> statusOf(QNetworkReply& reply) {
-    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return std::nullopt;
-    return status.toInt();
 }
 
 void armTimer(QTimer& timer, double seconds) {
@@ -132,11 +101,65 @@ void armTimer(QTimer& timer, double seconds) {
     timer.start(int(std::clamp(std::ceil(seconds * 1000), 0.0, 24.0 * 3600 * 1000)));
 }
 
-// One request whose outcome matters to the run. Dismissed, it ends without telling anything.
+// One request whose outcome matters to the run, and its exchange's events. Dismissed, it ends without
+// telling anything.
 class Request : public QObject {
 public:
     using QObject::QObject;
     virtual void dismiss() = 0;
+
+protected:
+    // `own` is a session of this request's alone, kept until its exchange is gone.
+    void send(platform::HttpSession& session, const platform::HttpRequest& request,
+              std::unique_ptr<platform::HttpSession> own = nullptr) {
+        m_own = std::move(own);
+        // Until `send` returns there is no exchange to read from.
+        platform::HttpExchange::Events events;
+        events.responded = [this] {
+            if (m_exchange)
+                responded();
+        };
+        events.readable = [this] {
+            if (m_exchange)
+                received();
+        };
+        events.sent = [this](qint64 sent, qint64 total) {
+            if (m_exchange)
+                this->sent(sent, total);
+        };
+        events.finished = [this] {
+            if (m_exchange)
+                finished();
+            else
+                m_finishedInSend = true;
+        };
+        m_exchange = session.send(request, std::move(events));
+        Q_ASSERT(m_exchange);
+        // Nothing promises that no event comes before `send` returns; an ending told that early is
+        // handled from the loop, as every other ending is.
+        if (m_finishedInSend)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_exchange)
+                        finished();
+                },
+                Qt::QueuedConnection);
+    }
+
+    platform::HttpExchange& exchange() const { return *m_exchange; }
+    // Destroying a running exchange aborts it without `finished`; once ended, nothing more comes.
+    void release() { m_exchange.reset(); }
+
+    virtual void responded() {}
+    virtual void received() {}
+    virtual void sent(qint64, qint64) {}
+    virtual void finished() = 0;
+
+private:
+    std::unique_ptr<platform::HttpSession> m_own;
+    std::unique_ptr<platform::HttpExchange> m_exchange;
+    bool m_finishedInSend = false;
 };
 
 // One timed latency reply on the run's probe session.
@@ -144,16 +167,14 @@ class Probe final : public Request {
 public:
     using Done = std::function<void(const std::expected<double, SpeedTestError>&)>;
 
-    Probe(QObject* parent, QNetworkAccessManager& network, const QNetworkRequest& request, qint64 limit, double timeout,
-          Done done)
+    Probe(QObject* parent, platform::HttpSession& session, const platform::HttpRequest& request, qint64 limit,
+          double timeout, Done done)
         : Request(parent), m_limit(limit), m_done(std::move(done)) {
         m_started = uptime();
-        m_reply = network.get(request);
-        connect(m_reply, &QNetworkReply::readyRead, this, &Probe::received);
-        connect(m_reply, &QNetworkReply::finished, this, &Probe::finished);
+        send(session, request);
         connect(&m_timeout, &QTimer::timeout, this, [this] {
             m_timedOut = true;
-            m_reply->abort();
+            exchange().abort();
         });
         armTimer(m_timeout, timeout);
     }
@@ -164,11 +185,7 @@ public:
             return;
         m_ended = true;
         m_timeout.stop();
-        m_reply->disconnect(this);
-        // A reply the network layer already failed is only let go: aborting it again is refused.
-        if (m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
-            m_reply->abort();
-        m_reply->deleteLater();
+        release();
     }
 
 private:
@@ -181,27 +198,27 @@ private:
         done(outcome);
     }
 
-    void received() {
-        if (const auto status = statusOf(*m_reply); status && !isSuccess(*status))
+    void received() override {
+        if (const auto status = exchange().status(); status && !isSuccess(*status))
             return end(std::unexpected(failure(SpeedTestFailure::Kind::server, *status)));
         std::array<char, 2048> scratch;
         qint64 got = 0;
-        while ((got = m_reply->read(scratch.data(), qint64(scratch.size()))) > 0) {
+        while ((got = exchange().read(scratch.data(), qint64(scratch.size()))) > 0) {
             m_bytes += got;
             if (m_bytes > m_limit)
                 return end(std::unexpected(failure(SpeedTestFailure::Kind::noData)));
         }
     }
 
-    void finished() {
+    void finished() override {
         if (m_ended)
             return;
         const double ended = uptime();
-        const auto status = statusOf(*m_reply);
+        const auto status = exchange().status();
         if (status && !isSuccess(*status))
             return end(std::unexpected(failure(SpeedTestFailure::Kind::server, *status)));
-        if (m_reply->error() != QNetworkReply::NoError)
-            return end(std::unexpected(networkError(m_reply->error(), m_timedOut)));
+        if (exchange().error() != HttpError::none)
+            return end(std::unexpected(networkError(exchange().error(), m_timedOut)));
         received();
         if (m_ended)
             return;
@@ -214,7 +231,6 @@ private:
 
     qint64 m_limit;
     Done m_done;
-    QNetworkReply* m_reply = nullptr;
     QTimer m_timeout;
     double m_started = 0;
     qint64 m_bytes = 0;
@@ -228,26 +244,26 @@ class Transfer final : public Request {
 public:
     using Done = std::function<void(const std::expected<qint64, SpeedTestError>&)>;
 
-    Transfer(QObject* parent, const SpeedTestSettings& settings, const QNetworkRequest& request,
-             const std::optional<QByteArray>& body, qint64 budget, double deadline, std::function<void(qint64)> bytes,
-             Done done)
+    Transfer(QObject* parent, const SpeedTestSettings& settings, std::unique_ptr<platform::HttpSession> session,
+             platform::HttpRequest request, const std::optional<QByteArray>& body, qint64 budget, double deadline,
+             std::function<void(qint64)> bytes, Done done)
         : Request(parent)
         , m_upload(body.has_value())
         , m_budget(budget)
         , m_limit(body ? settings.replyLimit : budget)
         , m_bytes(std::move(bytes))
-        , m_done(std::move(done))
-        , m_network(session()) {
-        m_reply = body ? m_network->post(request, *body) : m_network->get(request);
-        m_reply->setReadBufferSize(64 * 1024);
-        connect(m_reply, &QNetworkReply::metaDataChanged, this, &Transfer::responded);
-        connect(m_reply, &QNetworkReply::readyRead, this, &Transfer::received);
-        connect(m_reply, &QNetworkReply::uploadProgress, this, &Transfer::sent);
-        connect(m_reply, &QNetworkReply::finished, this, &Transfer::finished);
+        , m_done(std::move(done)) {
+        if (body) {
+            request.method = QByteArrayLiteral("POST");
+            request.body = *body;
+        }
+        request.readBufferSize = 64 * 1024;
+        platform::HttpSession& network = *session;
+        send(network, request, std::move(session));
         connect(&m_deadline, &QTimer::timeout, this, &Transfer::deadlinePassed);
         connect(&m_resource, &QTimer::timeout, this, [this] {
             m_timedOut = true;
-            m_reply->abort();
+            exchange().abort();
         });
         armTimer(m_deadline, deadline);
         armTimer(m_resource, settings.resourceSeconds);
@@ -260,11 +276,7 @@ public:
         m_ended = true;
         m_deadline.stop();
         m_resource.stop();
-        m_reply->disconnect(this);
-        // A reply the network layer already failed is only let go: aborting it again is refused.
-        if (m_reply->isRunning() && m_reply->error() == QNetworkReply::NoError)
-            m_reply->abort();
-        m_reply->deleteLater();
+        release();
     }
 
 private:
@@ -277,8 +289,8 @@ private:
         done(outcome);
     }
 
-    void responded() {
-        const auto status = statusOf(*m_reply);
+    void responded() override {
+        const auto status = exchange().status();
         if (!status || m_status)
             return;
         if (!isSuccess(*status))
@@ -286,7 +298,7 @@ private:
         m_status = *status;
     }
 
-    void received() {
+    void received() override {
         if (!m_status) {
             responded();
             if (m_ended)
@@ -294,7 +306,7 @@ private:
         }
         std::array<char, 16 * 1024> scratch;
         qint64 got = 0;
-        while (!m_ended && (got = m_reply->read(scratch.data(), qint64(scratch.size()))) > 0) {
+        while (!m_ended && (got = exchange().read(scratch.data(), qint64(scratch.size()))) > 0) {
             // Whatever arrives once the budget is used up is neither counted nor told.
             if (m_received >= m_limit)
                 continue;
@@ -306,17 +318,17 @@ private:
             }
             if (m_received >= m_limit || (!m_upload && m_counted >= m_budget)) {
                 m_stopped = true;
-                m_reply->abort();
+                exchange().abort();
                 return;
             }
         }
     }
 
-    void sent(qint64 total, qint64) {
-        if (!m_upload || total <= m_sent)
+    void sent(qint64 sent, qint64) override {
+        if (!m_upload || sent <= m_sent)
             return;
-        m_counted += total - m_sent;
-        m_sent = total;
+        m_counted += sent - m_sent;
+        m_sent = sent;
         m_result = m_counted;
     }
 
@@ -325,19 +337,19 @@ private:
             m_result = m_counted;
             m_stopped = m_counted > 0;
         }
-        m_reply->abort();
+        exchange().abort();
     }
 
-    void finished() {
+    void finished() override {
         if (m_ended)
             return;
-        const auto status = statusOf(*m_reply);
-        const QNetworkReply::NetworkError error = m_reply->error();
+        const auto status = exchange().status();
+        const HttpError error = exchange().error();
         if (status && !isSuccess(*status))
             return end(std::unexpected(failure(SpeedTestFailure::Kind::server, *status)));
-        if (error != QNetworkReply::NoError && !(m_stopped && !m_timedOut && error == QNetworkReply::OperationCanceledError))
+        if (error != HttpError::none && !(m_stopped && !m_timedOut && error == HttpError::operationCanceled))
             return end(std::unexpected(networkError(error, m_timedOut)));
-        if (error == QNetworkReply::NoError) {
+        if (error == HttpError::none) {
             received();
             if (m_ended)
                 return;
@@ -355,8 +367,6 @@ private:
     qint64 m_limit;
     std::function<void(qint64)> m_bytes;
     Done m_done;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    QNetworkReply* m_reply = nullptr;
     QTimer m_deadline;
     QTimer m_resource;
     int m_status = 0;
@@ -378,8 +388,7 @@ public:
         : m_server(server)
         , m_settings(std::move(settings))
         , m_token(std::move(token))
-        , m_loop(loop)
-        , m_probes(session()) {
+        , m_loop(loop) {
         m_stageStart = uptime();
         m_pause.setSingleShot(true);
         connect(&m_pause, &QTimer::timeout, this, [this] { sample(m_stageNumber); });
@@ -391,6 +400,9 @@ public:
                                    SpeedTestSettings::Request::upload})
             if (!m_settings.address(m_server, request))
                 return fail(failure(SpeedTestFailure::Kind::badAddress));
+        m_probes = session();
+        if (!m_probes)
+            return;
         idlePass(0);
     }
 
@@ -482,7 +494,17 @@ private:
         return request;
     }
 
-    QNetworkRequest requestFor(SpeedTestSettings::Request kind, double timeout) const {
+    // A new session on this thread, or null once the run has failed with the platform's sentence.
+    std::unique_ptr<platform::HttpSession> session() {
+        auto made = m_settings.sessions();
+        if (!made) {
+            fail(failure(SpeedTestFailure::Kind::networkLibrary, 0, made.error().message));
+            return nullptr;
+        }
+        return std::move(*made);
+    }
+
+    platform::HttpRequest requestFor(SpeedTestSettings::Request kind, double timeout) const {
         return request(*m_settings.address(m_server, kind), m_settings, kind == SpeedTestSettings::Request::upload,
                        timeout);
     }
@@ -552,9 +574,12 @@ private:
                 return fail(outcome.error());
             workerDone(stage);
         };
+        auto own = session();
+        if (!own)
+            return;
         track(new Transfer(
-            this, m_settings, requestFor(SpeedTestSettings::Request::download, m_settings.requestSeconds), std::nullopt,
-            m_settings.downloadLimit, m_settings.stageSeconds,
+            this, m_settings, std::move(own), requestFor(SpeedTestSettings::Request::download, m_settings.requestSeconds),
+            std::nullopt, m_settings.downloadLimit, m_settings.stageSeconds,
             [this](qint64 bytes) {
                 m_stageBytes += bytes;
                 m_totalBytes += bytes;
@@ -587,8 +612,8 @@ private:
             if (!outcome) {
                 const SpeedTestError& error = outcome.error();
                 const bool cutOff = error.kind == SpeedTestError::Kind::network &&
-                                    (error.code == QNetworkReply::OperationCanceledError ||
-                                     error.code == QNetworkReply::TimeoutError || error.timedOut);
+                                    (error.code == HttpError::operationCanceled ||
+                                     error.code == HttpError::timeout || error.timedOut);
                 // A worker whose chunk was still going at the stage's end adds nothing, but the stage keeps
                 // what the others completed: only a stage with nothing completed at all has no result.
                 if (cutOff && (state->sent > 0 || m_stageBytes > 0) && !m_token->isCancelled() &&
@@ -613,7 +638,10 @@ private:
             state->chunk = std::min(m_settings.uploadLimit - state->sent, next);
             uploadStep(state, stage);
         };
-        track(new Transfer(this, m_settings,
+        auto own = session();
+        if (!own)
+            return;
+        track(new Transfer(this, m_settings, std::move(own),
                            requestFor(SpeedTestSettings::Request::upload, m_settings.requestSeconds),
                            m_buffer.left(qsizetype(state->chunk)), state->chunk, remaining, {}, done));
     }
@@ -728,7 +756,7 @@ private:
     SpeedTestSettings m_settings;
     std::shared_ptr<RunToken> m_token;
     QEventLoop& m_loop;
-    std::unique_ptr<QNetworkAccessManager> m_probes;
+    std::unique_ptr<platform::HttpSession> m_probes;
     QList<QPointer<Request>> m_live;
     QTimer m_pause;
     QByteArray m_buffer;
@@ -813,6 +841,8 @@ SpeedTestEngine::Run SpeedTestEngine::start(SpeedTestServer server, SpeedTestSet
     token->done = std::move(done);
     if (!settings.random)
         settings.random = speedtest::systemRandom;
+    if (!settings.sessions)
+        settings.sessions = platform::HttpSession::make;
     QThread* thread = QThread::create([token, server, settings = std::move(settings)]() mutable {
         {
             QEventLoop loop;

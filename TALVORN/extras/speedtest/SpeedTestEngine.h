@@ -1,9 +1,10 @@
 #pragma once
 
 #include "TALVORN/extras/speedtest/SpeedTestRecords.h"
+#include "platform/network/Http.h"
 
-#include <QNetworkReply>
-#include <QSslConfiguration>
+#include <QByteArray>
+#include <QList>
 #include <QUrl>
 #include <cstddef>
 #include <expected>
@@ -24,11 +25,11 @@ struct SpeedTestError {
         cancelled,
         // The network layer ended a request: refused, lost, timed out, cancelled by a deadline.
         network,
-        // The engine's own failure.
+        // The engine's own failure, or no network library to make requests with.
         failure,
     };
     Kind kind = Kind::cancelled;
-    QNetworkReply::NetworkError code = QNetworkReply::NoError;
+    platform::HttpError code = platform::HttpError::none;
     // Ended by one of our own time limits, whatever error the network layer then reported.
     bool timedOut = false;
     SpeedTestFailure failure;
@@ -44,8 +45,8 @@ struct SpeedTestSettings {
     QUrl cloudflareBase{QStringLiteral("https://speed.cloudflare.com")};
     // Plain http on loopback, for a test server; production takes https bases only.
     bool plainHttpAllowed = false;
-    // The authority a test server's certificate comes from; the system's otherwise.
-    std::optional<QSslConfiguration> tls;
+    // Authorities (PEM) trusted besides the system's: the one a test server's certificate comes from.
+    QList<QByteArray> extraAuthorities;
 
     qint64 downloadLimit = downloadBudget;
     qint64 uploadLimit = uploadBudget;
@@ -61,6 +62,9 @@ struct SpeedTestSettings {
     qint64 largestChunk = 4'000'000;
     // Fills the upload buffer from the system's cryptographic generator; false when it could not.
     std::function<bool(std::byte* into, std::size_t size)> random;
+    // Makes the probes' session and each transfer's own, on the run's thread; the platform's when
+    // unset. Tests hand in one that fails as a missing network library does.
+    std::function<std::expected<std::unique_ptr<platform::HttpSession>, platform::PlatformError>()> sessions;
 
     // The address of one of a server's three requests, or nothing when its base is not acceptable.
     enum class Request { latency, download, upload };

@@ -175,6 +175,8 @@ QString SpeedTestFailure::message() const {
         return QStringLiteral("Test data couldn't be prepared. Try again.");
     case Kind::badAddress:
         return QStringLiteral("The test server's address isn't a secure https address. Choose the other server and try again.");
+    case Kind::networkLibrary:
+        return reason;
     }
     return {};
 }

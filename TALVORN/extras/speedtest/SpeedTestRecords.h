@@ -63,10 +63,19 @@ struct SpeedTestResult {
 
 // The engine's own failures, each with its sentence.
 struct SpeedTestFailure {
-    enum class Kind { server, noData, randomData, badAddress };
+    enum class Kind {
+        server,
+        noData,
+        randomData,
+        badAddress,
+        // The network library could not be opened; `reason` is the platform's sentence.
+        networkLibrary,
+    };
     Kind kind = Kind::noData;
     // The refused reply's HTTP status, 0 when it was not HTTP.
     int status = 0;
+    // Defaulted so that the kinds with a sentence of their own are still written {kind, status}.
+    QString reason = {};
     QString message() const;
     friend bool operator==(const SpeedTestFailure&, const SpeedTestFailure&) = default;
 };

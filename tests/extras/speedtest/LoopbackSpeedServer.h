@@ -41,6 +41,8 @@ public:
         int uploadStallAfter = -1;
         // Sent with a 301.
         QByteArray location = "https://elsewhere.invalid/";
+        // Every answer sets a cookie, which a client that keeps none never sends back.
+        bool cookie = false;
     };
 
     explicit LoopbackSpeedServer(std::optional<QSslConfiguration> tls = std::nullopt) {
@@ -65,6 +67,8 @@ public:
     int downloadRequests = 0;
     int uploadRequests = 0;
     qint64 uploadBytes = 0;
+    // Each request's line and headers, as they came.
+    QList<QByteArray> heads;
 
 private:
     struct Exchange {
@@ -91,6 +95,8 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " " + reasonFor(status) + "\r\n";
         if (status == 301)
             head += "Location: " + modes.location + "\r\n";
+        if (modes.cookie)
+            head += "Set-Cookie: visit=1; Path=/\r\n";
         head += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
         socket->write(head);
     }
@@ -104,6 +110,7 @@ private:
             if (end < 0)
                 return;
             const QByteArray rest = exchange->head.mid(end + 4);
+            heads.append(exchange->head.left(end));
             const QList<QByteArray> lines = exchange->head.left(end).split('\n');
             const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
             exchange->method = first.value(0);

@@ -2,6 +2,7 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeNetworkPath.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLocale>
@@ -182,6 +183,23 @@ TEST_F(SpeedTestCardTest, AFailedRunSaysWhyAndOffersToTestAgain) {
     EXPECT_EQ(card->buttonTitle(), QStringLiteral("Test Again"));
     fit(*card);
     testing::writeShot(*card, QStringLiteral("speed-test-failed"));
+}
+
+TEST_F(SpeedTestCardTest, AsTheShellMakesItTheCardTellsOfflineFromTheNetworkPath) {
+    platform::FakeNetworkPath network;
+    network.set({platform::NetworkPath::Link::none, false});
+    SpeedTestCard card(SpeedTestCard::Dependencies{defaults, &network, runs.starter(), true});
+    card.resize(640, 600);
+    card.show();
+    waitUntil([] { return false; }, 100);
+    const SpeedTestError refused{SpeedTestError::Kind::network, platform::HttpError::connectionRefused, false, {}};
+    card.pressButton();
+    runs.done[0](std::unexpected(refused));
+    EXPECT_EQ(card.statusText(), QStringLiteral("You're offline. Connect to the internet and try again."));
+    network.set({platform::NetworkPath::Link::wifi, false});
+    card.pressButton();
+    runs.done[1](std::unexpected(refused));
+    EXPECT_EQ(card.statusText(), QStringLiteral("The server couldn't finish the test. Choose the other server and try again."));
 }
 
 TEST_F(SpeedTestCardTest, WithReduceMotionTheTitleNeverPulsesAndHidingTheCardStopsTheRun) {

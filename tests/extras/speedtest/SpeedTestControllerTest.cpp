@@ -182,15 +182,18 @@ TEST(SpeedTestControllerTest, NoStoredHistoryIsNoMessage) {
 }
 
 TEST(SpeedTestControllerTest, TellsOfflineAndNoNameServiceFromAServerThatCouldntFinish) {
-    const SpeedTestError timedOut{SpeedTestError::Kind::network, QNetworkReply::OperationCanceledError, true, {}};
-    const SpeedTestError refused{SpeedTestError::Kind::network, QNetworkReply::ConnectionRefusedError, false, {}};
+    const SpeedTestError timedOut{SpeedTestError::Kind::network, platform::HttpError::operationCanceled, true, {}};
+    const SpeedTestError refused{SpeedTestError::Kind::network, platform::HttpError::connectionRefused, false, {}};
     const QString offline = QStringLiteral("You're offline. Connect to the internet and try again.");
     const QString server = QStringLiteral("The server couldn't finish the test. Choose the other server and try again.");
     EXPECT_EQ(SpeedTestController::message(timedOut, false), server);
     EXPECT_EQ(SpeedTestController::message(refused, false), server);
     EXPECT_EQ(SpeedTestController::message(refused, true), offline);
+    // The network layer itself can say there is no network to use.
+    const SpeedTestError noSession{SpeedTestError::Kind::network, platform::HttpError::networkSessionFailed, false, {}};
+    EXPECT_EQ(SpeedTestController::message(noSession, false), offline);
     // No name service fails every server alike: it is told apart from one server's fault.
-    const SpeedTestError unresolved{SpeedTestError::Kind::network, QNetworkReply::HostNotFoundError, false, {}};
+    const SpeedTestError unresolved{SpeedTestError::Kind::network, platform::HttpError::hostNotFound, false, {}};
     EXPECT_EQ(SpeedTestController::message(unresolved, false),
               QStringLiteral("This computer couldn't look up the test server's name. Check its DNS settings and try again."));
     EXPECT_EQ(SpeedTestController::message(unresolved, true), offline);

@@ -229,6 +229,60 @@ TEST(SpeedTestEngineTest, TakesOnlyHttpsBasesAndSaysWhenTestDataCantBeMade) {
     }
 }
 
+TEST(SpeedTestEngineTest, WithoutTheNetworkLibraryTheRunFailsWithThePlatformsSentence) {
+    const QString sentence = QStringLiteral("The network library couldn't be opened. Reinstall TALVORN and try again.");
+    // The first session is the probes', the next four the downloads', then one per upload chunk.
+    const struct {
+        int failing;
+        int leastLatency;
+        int mostLatency;
+        int downloads;
+    } cases[] = {{1, 0, 0, 0}, {2, 9, 9, 0}, {6, 9, 1000, 4}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.failing);
+        LoopbackSpeedServer server;
+        SpeedTestSettings settings = quick(server.base());
+        settings.sessions = [made = std::make_shared<int>(0), failing = entry.failing, sentence]()
+            -> std::expected<std::unique_ptr<platform::HttpSession>, platform::PlatformError> {
+            if (++*made == failing)
+                return std::unexpected(platform::PlatformError{sentence});
+            return platform::HttpSession::make();
+        };
+        Rig rig(settings);
+        rig.run();
+        EXPECT_EQ(rig.failure(), sentence);
+        EXPECT_GE(server.latencyRequests, entry.leastLatency);
+        EXPECT_LE(server.latencyRequests, entry.mostLatency);
+        EXPECT_EQ(server.downloadRequests, entry.downloads);
+        EXPECT_EQ(server.uploadRequests, 0);
+        EXPECT_FALSE(rig.defaults.value(SpeedTestController::historyKey));
+    }
+}
+
+TEST(SpeedTestEngineTest, AsksThatNothingIsStoredPostsRawBytesAndSendsNoCookieBack) {
+    LoopbackSpeedServer server;
+    server.modes.cookie = true;
+    Rig rig(quick(server.base()));
+    rig.run();
+    ASSERT_EQ(rig.controller.phase().kind, Kind::done) << rig.failure().toStdString();
+    ASSERT_GE(server.heads.size(), 9 + 4 + 4);
+    int uploads = 0;
+    for (const QByteArray& head : server.heads) {
+        SCOPED_TRACE(head.toStdString());
+        const QByteArray lower = head.toLower();
+        EXPECT_TRUE(lower.contains("\r\ncache-control: no-store"));
+        EXPECT_FALSE(lower.contains("\r\ncookie:"));
+        if (lower.contains("/slurp ")) {
+            ++uploads;
+            EXPECT_TRUE(lower.startsWith("post "));
+            EXPECT_TRUE(lower.contains("\r\ncontent-type: application/octet-stream"));
+        } else {
+            EXPECT_TRUE(lower.startsWith("get "));
+        }
+    }
+    EXPECT_EQ(uploads, server.uploadRequests);
+}
+
 TEST(SpeedTestEngineTest, StoppingMidDownloadLeavesNoHistoryAndANewStartWorks) {
     LoopbackSpeedServer server;
     server.modes.download = LoopbackSpeedServer::Body::drip;
@@ -304,15 +358,13 @@ TEST(SpeedTestEngineTest, RunsOverTlsWithTheServersCertificate) {
     LoopbackSpeedServer server(serving);
     SpeedTestSettings settings = quick(server.base());
     settings.plainHttpAllowed = false;
-    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-    trusting.setCaCertificates({made->first});
-    settings.tls = trusting;
+    settings.extraAuthorities = {made->first.toPem()};
     Rig rig(settings);
     rig.run();
     EXPECT_EQ(rig.controller.phase().kind, Kind::done) << rig.failure().toStdString();
 
     // Without the certificate's authority, the run goes nowhere.
-    settings.tls.reset();
+    settings.extraAuthorities.clear();
     Rig untrusted(settings);
     untrusted.run();
     EXPECT_EQ(untrusted.failure(),
