@@ -61,9 +61,6 @@ public:
         platform::Defaults& defaults;
         platform::NetworkPath* network = nullptr;
         SpeedTestController::Starter starter = {};
-        // No longer read: offline comes from the network path alone, so telling it loads no network
-        // library. Kept while the shell still sets it.
-        bool systemReachability = false;
     };
 
     explicit SpeedTestCard(Dependencies dependencies, QWidget* parent = nullptr);

@@ -164,7 +164,7 @@ PowerPageDependencies powerPageDependencies(AppModel& model, Navigation& navigat
     }
     dependencies.makeSpeedTestCard = [&model]() -> QWidget* {
         return new SpeedTestCard(SpeedTestCard::Dependencies{
-            *model.settingsStore().defaults(), model.platform().networkPath.get(), {}, true});
+            *model.settingsStore().defaults(), model.platform().networkPath.get(), {}});
     };
     dependencies.batteryReadings = model.sharedBatteryReadings();
     dependencies.setShortcutRecording = [&model](bool recording) { model.setShortcutRecording(recording); };

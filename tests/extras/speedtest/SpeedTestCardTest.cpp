@@ -188,7 +188,7 @@ TEST_F(SpeedTestCardTest, AFailedRunSaysWhyAndOffersToTestAgain) {
 TEST_F(SpeedTestCardTest, AsTheShellMakesItTheCardTellsOfflineFromTheNetworkPath) {
     platform::FakeNetworkPath network;
     network.set({platform::NetworkPath::Link::none, false});
-    SpeedTestCard card(SpeedTestCard::Dependencies{defaults, &network, runs.starter(), true});
+    SpeedTestCard card(SpeedTestCard::Dependencies{defaults, &network, runs.starter()});
     card.resize(640, 600);
     card.show();
     waitUntil([] { return false; }, 100);
