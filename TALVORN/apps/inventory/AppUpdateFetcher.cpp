@@ -1,80 +1,68 @@
 #include "TALVORN/apps/inventory/AppUpdateFetcher.h"
 
+#include "platform/network/Http.h"
+
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QSslConfiguration>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace talvorn {
-
-namespace {
-
-// Keeps nothing: no cookie is stored or sent.
-class NoCookies final : public QNetworkCookieJar {
-public:
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-} // namespace
 
 std::expected<QByteArray, AppUpdateFetchError> AppUpdateFetcher::fetch(const QUrl& url, qint64 limit,
                                                                        const std::atomic<bool>& cancelled) {
     using Kind = AppUpdateFetchError::Kind;
+    using platform::HttpError;
     if (url.scheme() != QLatin1String("https") || url.host().isEmpty())
         return std::unexpected(AppUpdateFetchError{Kind::insecure, {}});
     if (cancelled.load())
         return std::unexpected(AppUpdateFetchError{Kind::network, QStringLiteral("Operation canceled")});
 
-    // A manager belongs to the thread that made it, so each download on a worker makes its own.
-    QNetworkAccessManager manager;
-    manager.setCookieJar(new NoCookies);
+    // A session belongs to the thread that made it, so each download on a worker makes its own; it
+    // keeps no cookie, cache or credentials of its own accord.
+    auto session = platform::HttpSession::make();
+    if (!session)
+        return std::unexpected(AppUpdateFetchError{Kind::network, session.error().message});
+    platform::HttpRequest request;
+    request.url = url;
     // Explicitly: a redirect may never go from HTTPS to plain HTTP, not even for one hop.
-    manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    manager.setStrictTransportSecurityEnabled(false);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setMaximumRedirectsAllowed(10);
-    request.setTransferTimeout(static_cast<int>(m_settings.idleLimit.count()));
-    if (!m_settings.extraAuthorities.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(m_settings.extraAuthorities);
-        request.setSslConfiguration(tls);
-    }
+    request.redirects = platform::HttpRequest::Redirects::noLessSafe;
+    request.transferTimeout = m_settings.idleLimit;
+    request.extraAuthorities = m_settings.extraAuthorities;
 
-    QNetworkReply* reply = manager.get(request);
     QByteArray body;
     std::optional<AppUpdateFetchError> failure;
     QEventLoop loop;
+    std::unique_ptr<platform::HttpExchange> exchange;
     auto fail = [&](AppUpdateFetchError error) {
         if (!failure)
             failure = std::move(error);
-        reply->abort();
+        if (exchange)
+            exchange->abort();
         loop.quit();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit)
+    platform::HttpExchange::Events events;
+    events.responded = [&] {
+        if (!exchange)
+            return;
+        const std::optional<qint64> length = exchange->contentLength();
+        if (length && *length > limit)
             fail({Kind::tooLarge, {}});
-        else if (length.isValid() && length.toLongLong() > 0)
-            body.reserve(static_cast<qsizetype>(std::min(limit, length.toLongLong())));
-    });
-    QObject::connect(reply, &QIODevice::readyRead, &loop, [&] {
-        // Never more than the limit plus one byte is taken from the socket.
-        const QByteArray chunk = reply->read(limit + 1 - body.size());
-        body += chunk;
+        else if (length && *length > 0)
+            body.reserve(static_cast<qsizetype>(std::min(limit, *length)));
+    };
+    events.readable = [&] {
+        if (!exchange || failure)
+            return;
+        // Never more than the limit plus one byte is taken from the exchange.
+        body += exchange->read(limit + 1 - body.size());
         if (body.size() > limit)
             fail({Kind::tooLarge, {}});
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    };
+    events.finished = [&] { loop.quit(); };
+    exchange = session.value()->send(request, std::move(events));
+
     QTimer total;
     total.setSingleShot(true);
     QObject::connect(&total, &QTimer::timeout, &loop, [&] { fail({Kind::network, QStringLiteral("The request timed out.")}); });
@@ -85,25 +73,22 @@ std::expected<QByteArray, AppUpdateFetchError> AppUpdateFetcher::fetch(const QUr
             fail({Kind::network, QStringLiteral("Operation canceled")});
     });
     watch.start(100);
-    if (!reply->isFinished())
+    if (!exchange->isFinished())
         loop.exec();
-    if (!failure && reply->bytesAvailable() > 0) {
-        body += reply->read(limit + 1 - body.size());
-        if (body.size() > limit)
-            failure = AppUpdateFetchError{Kind::tooLarge, {}};
-    }
-    const QNetworkReply::NetworkError error = reply->error();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QUrl final = reply->url();
-    const QString message = reply->errorString();
-    reply->deleteLater();
     if (failure)
         return std::unexpected(*failure);
-    if (error == QNetworkReply::InsecureRedirectError)
-        return std::unexpected(AppUpdateFetchError{Kind::insecure, message});
-    if (error != QNetworkReply::NoError && (status < 100 || error < QNetworkReply::ContentAccessDenied))
-        return std::unexpected(AppUpdateFetchError{Kind::network, message});
-    if (status < 200 || status > 299 || final.scheme() != QLatin1String("https"))
+    if (exchange->bytesAvailable() > 0) {
+        body += exchange->read(limit + 1 - body.size());
+        if (body.size() > limit)
+            return std::unexpected(AppUpdateFetchError{Kind::tooLarge, {}});
+    }
+    const HttpError error = exchange->error();
+    const int status = exchange->status().value_or(0);
+    if (error == HttpError::insecureRedirect)
+        return std::unexpected(AppUpdateFetchError{Kind::insecure, exchange->errorString()});
+    if (error != HttpError::none && (status < 100 || error < HttpError::contentAccessDenied))
+        return std::unexpected(AppUpdateFetchError{Kind::network, exchange->errorString()});
+    if (status < 200 || status > 299 || exchange->url().scheme() != QLatin1String("https"))
         return std::unexpected(AppUpdateFetchError{Kind::unavailable, {}});
     return body;
 }

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <atomic>
@@ -44,8 +43,8 @@ public:
     struct Settings {
         std::chrono::milliseconds idleLimit{15000};
         std::chrono::milliseconds totalLimit{30000};
-        // Certificates trusted besides the system's (a test's own authority).
-        QList<QSslCertificate> extraAuthorities;
+        // Certificates (PEM) trusted besides the system's (a test's own authority).
+        QList<QByteArray> extraAuthorities;
     };
 
     static constexpr qint64 feedLimit = 4 * 1024 * 1024;

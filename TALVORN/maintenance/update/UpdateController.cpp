@@ -2,12 +2,10 @@
 
 #include "TALVORN/maintenance/update/UpdateDownload.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/network/Addresses.h"
+#include "platform/network/Http.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QVersionNumber>
 
@@ -24,13 +22,6 @@ UpdateController::Phase phaseOf(Kind kind) {
     UpdateController::Phase phase;
     phase.kind = kind;
     return phase;
-}
-
-bool isLoopback(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 // Stored dates are seconds since 1970 as a double: the defaults keep no date kind of their own.
@@ -51,8 +42,8 @@ UpdateController::UpdateController(Dependencies dependencies, QObject* parent)
 
 UpdateController::~UpdateController() {
     m_dailyWakeup.reset();
-    if (m_checkReply)
-        m_checkReply->abort();
+    // Destroyed, a running check ends without `finished`: no outcome reaches a controller going away.
+    m_checkReply.reset();
     m_download.reset();
 }
 
@@ -147,7 +138,7 @@ bool UpdateController::isAcceptableBase(const QUrl& base) {
     if (base.scheme() == QLatin1String("https"))
         return true;
     // Plain http can be read and changed on the way: only a server on this computer may speak it.
-    return base.scheme() == QLatin1String("http") && isLoopback(base.host());
+    return base.scheme() == QLatin1String("http") && platform::isLoopbackAddress(base.host());
 }
 
 bool UpdateController::isAcceptableDownload(const QUrl& base, const QString& address) {
@@ -163,13 +154,6 @@ bool UpdateController::isAcceptableDownload(const QUrl& base, const QString& add
     const int defaultPort = base.scheme() == QLatin1String("https") ? 443 : 80;
     return written.captured(1) == base.scheme() && written.captured(2) == base.host(QUrl::FullyEncoded) &&
            url.port(defaultPort) == base.port(defaultPort);
-}
-
-std::unique_ptr<QNetworkAccessManager> UpdateController::makeNetwork() const {
-    auto network = std::make_unique<QNetworkAccessManager>();
-    network->setCookieJar(new QNetworkCookieJar(network.get()));
-    network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    return network;
 }
 
 void UpdateController::check(bool userInitiated) {
@@ -195,31 +179,52 @@ void UpdateController::check(bool userInitiated) {
             this, [this, userInitiated] { finishCheck(userInitiated, std::nullopt, false); }, Qt::QueuedConnection);
         return;
     }
-    if (!m_checkNetwork)
-        m_checkNetwork = makeNetwork();
+    if (!m_checkNetwork) {
+        // A session keeps no cache, cookie or credentials: every check asks the service afresh.
+        auto network = platform::HttpSession::make();
+        if (!network) {
+            qWarning("%s", qUtf8Printable(network.error().message));
+            QMetaObject::invokeMethod(
+                this, [this, userInitiated] { finishCheck(userInitiated, std::nullopt, false); }, Qt::QueuedConnection);
+            return;
+        }
+        m_checkNetwork = std::move(*network);
+    }
     QUrl url = m_dependencies.base;
     url.setPath(url.path().endsWith(QLatin1Char('/')) ? url.path() + QStringLiteral("latest.json")
                                                       : url.path() + QStringLiteral("/latest.json"));
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setTransferTimeout(int(m_dependencies.transferTimeout.count()));
-    if (m_dependencies.tls)
-        request.setSslConfiguration(*m_dependencies.tls);
-    QNetworkReply* reply = m_checkNetwork->get(request);
-    m_checkReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, userInitiated] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 404) {
-            finishCheck(userInitiated, std::nullopt, true);
-            return;
-        }
-        std::optional<Release> release;
-        if (reply->error() == QNetworkReply::NoError && status == 200 && reply->bytesAvailable() <= largestReleaseAnswer)
-            release = Release::decode(reply->read(largestReleaseAnswer));
-        finishCheck(userInitiated, release, false);
-    });
+    platform::HttpRequest request;
+    request.url = url;
+    request.redirects = platform::HttpRequest::Redirects::sameOrigin;
+    request.transferTimeout = m_dependencies.transferTimeout;
+    request.extraAuthorities = m_dependencies.extraAuthorities;
+    platform::HttpExchange::Events events;
+    events.readable = [this, userInitiated] { checkReadable(userInitiated); };
+    events.finished = [this, userInitiated] { checkFinished(userInitiated); };
+    m_checkReply = m_checkNetwork->send(request, std::move(events));
+}
+
+void UpdateController::checkReadable(bool userInitiated) {
+    // A release answer larger than any real one is refused now rather than held whole until its end.
+    // Other statuses' bodies are never read, and a large "not found" page still means none is published.
+    if (m_checkReply->status() == 200 && m_checkReply->bytesAvailable() > largestReleaseAnswer) {
+        m_checkReply.reset();
+        finishCheck(userInitiated, std::nullopt, false);
+    }
+}
+
+void UpdateController::checkFinished(bool userInitiated) {
+    // Goes when this returns, inside its own `finished`, which an exchange allows.
+    const std::unique_ptr<platform::HttpExchange> reply = std::move(m_checkReply);
+    const int status = reply->status().value_or(0);
+    if (status == 404) {
+        finishCheck(userInitiated, std::nullopt, true);
+        return;
+    }
+    std::optional<Release> release;
+    if (reply->error() == platform::HttpError::none && status == 200 && reply->bytesAvailable() <= largestReleaseAnswer)
+        release = Release::decode(reply->read(largestReleaseAnswer));
+    finishCheck(userInitiated, release, false);
 }
 
 void UpdateController::finishCheck(bool userInitiated, const std::optional<Release>& release, bool notFound) {
@@ -345,7 +350,7 @@ void UpdateController::install() {
     m_download = std::make_unique<UpdateDownload>(
         release,
         UpdateDownload::Settings{m_dependencies.base, m_dependencies.updateFolder, m_dependencies.installer,
-                                 m_dependencies.tls, m_dependencies.transferTimeout},
+                                 m_dependencies.extraAuthorities, m_dependencies.transferTimeout},
         [self](double fraction) {
             // A late report never overwrites a later phase.
             if (!self || self->m_phase.kind != Kind::downloading)

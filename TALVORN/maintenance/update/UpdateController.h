@@ -5,10 +5,10 @@
 #include "TALVORN/maintenance/update/UpdateInstaller.h"
 #include "platform/power/ContinuousClock.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QUrl>
 #include <chrono>
 #include <expected>
@@ -16,12 +16,11 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace talvorn::platform {
 class ContinuousClock;
 class Defaults;
+class HttpExchange;
+class HttpSession;
 }
 
 namespace talvorn {
@@ -84,8 +83,8 @@ public:
         std::function<void()> closeWindow;
         // Asks the application to quit the coordinated way.
         std::function<void()> terminate;
-        // Tests trust their own server's certificate.
-        std::optional<QSslConfiguration> tls = std::nullopt;
+        // Certificates (PEM) trusted besides the system's: a test trusts its own server's authority.
+        QList<QByteArray> extraAuthorities = {};
         std::chrono::milliseconds transferTimeout{60000};
     };
 
@@ -154,7 +153,8 @@ private:
     void finishDownload(const std::expected<UpdateInstaller::Staged, UpdateFailure>& outcome, const Release& release);
     QDateTime now() const;
     std::optional<QDateTime> storedDate(const QString& key) const;
-    std::unique_ptr<QNetworkAccessManager> makeNetwork() const;
+    void checkReadable(bool userInitiated);
+    void checkFinished(bool userInitiated);
 
     Dependencies m_dependencies;
     Phase m_phase;
@@ -164,8 +164,8 @@ private:
     // The controller is closing the window itself: that close is no user's remind-me-later.
     bool m_closingWindow = false;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_dailyWakeup;
-    std::unique_ptr<QNetworkAccessManager> m_checkNetwork;
-    QPointer<QNetworkReply> m_checkReply;
+    std::unique_ptr<platform::HttpSession> m_checkNetwork;
+    std::unique_ptr<platform::HttpExchange> m_checkReply;
     std::unique_ptr<UpdateDownload> m_download;
     std::optional<UpdateInstaller::Staged> m_pending;
     std::function<void()> m_offerMove;

@@ -1,14 +1,11 @@
 #include "TALVORN/maintenance/update/UpdateDownload.h"
 
 #include "TALVORN/maintenance/update/UpdateController.h"
+#include "platform/network/Http.h"
 
 #include <QDir>
 #include <QRegularExpression>
 #include <QSet>
-#include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QtConcurrent/QtConcurrentRun>
 #include <unistd.h>
 
@@ -30,10 +27,8 @@ void UpdateDownload::fail(UpdateFailure::Kind kind) {
     if (m_finished)
         return;
     m_finished = true;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
+    // Destroyed, a running exchange ends without `finished`: nothing of it comes back here.
+    m_reply.reset();
     if (m_part.isOpen())
         m_part.close();
     if (!m_part.fileName().isEmpty())
@@ -67,21 +62,24 @@ void UpdateDownload::start() {
         return;
     }
 
-    // A session of its own: nothing of it outlives the download.
-    m_network = std::make_unique<QNetworkAccessManager>();
-    m_network->setCookieJar(new QNetworkCookieJar(m_network.get()));
-    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setTransferTimeout(int(m_settings.transferTimeout.count()));
-    if (m_settings.tls)
-        request.setSslConfiguration(*m_settings.tls);
-    m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &UpdateDownload::received);
-    connect(m_reply, &QNetworkReply::finished, this, &UpdateDownload::arrived);
+    // A session of its own: nothing of it outlives the download, and it keeps no cache, cookie or
+    // credentials.
+    auto network = platform::HttpSession::make();
+    if (!network) {
+        qWarning("%s", qUtf8Printable(network.error().message));
+        fail(UpdateFailure::Kind::other);
+        return;
+    }
+    m_network = std::move(*network);
+    platform::HttpRequest request;
+    request.url = url;
+    request.redirects = platform::HttpRequest::Redirects::sameOrigin;
+    request.transferTimeout = m_settings.transferTimeout;
+    request.extraAuthorities = m_settings.extraAuthorities;
+    platform::HttpExchange::Events events;
+    events.readable = [this] { received(); };
+    events.finished = [this] { arrived(); };
+    m_reply = m_network->send(request, std::move(events));
 }
 
 void UpdateDownload::received() {
@@ -107,12 +105,12 @@ void UpdateDownload::arrived() {
     received();
     if (m_finished)
         return;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200) {
+    const std::optional<int> status = m_reply->status();
+    if (status && *status != 200) {
         fail(UpdateFailure::Kind::badDownload);
         return;
     }
-    if (m_reply->error() != QNetworkReply::NoError || !status.isValid()) {
+    if (m_reply->error() != platform::HttpError::none || !status) {
         fail(UpdateFailure::Kind::other);
         return;
     }
@@ -124,8 +122,8 @@ void UpdateDownload::arrived() {
         fail(UpdateFailure::Kind::badDownload);
         return;
     }
-    m_reply->deleteLater();
-    m_reply = nullptr;
+    // Inside its own `finished`, which the exchange allows; nothing below reads it.
+    m_reply.reset();
     if (m_verifying)
         m_verifying();
     auto* watcher = new QFutureWatcher<Outcome>(this);
@@ -172,10 +170,7 @@ void UpdateDownload::cancel() {
     if (m_finished)
         return;
     m_finished = true;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-    }
+    m_reply.reset();
     if (m_part.isOpen())
         m_part.close();
     if (!m_part.fileName().isEmpty())

@@ -4,20 +4,22 @@
 #include "TALVORN/maintenance/update/UpdateFailure.h"
 #include "TALVORN/maintenance/update/UpdateInstaller.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QFutureWatcher>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSslConfiguration>
 #include <QUrl>
 #include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
-#include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace talvorn::platform {
+class HttpExchange;
+class HttpSession;
+}
 
 namespace talvorn {
 
@@ -36,7 +38,8 @@ public:
         QUrl base;
         QString folder;
         UpdateInstaller installer;
-        std::optional<QSslConfiguration> tls;
+        // Certificates (PEM) trusted besides the system's: a test server's own authority.
+        QList<QByteArray> extraAuthorities;
         std::chrono::milliseconds transferTimeout{60000};
     };
 
@@ -65,8 +68,8 @@ private:
     std::function<void(double)> m_progress;
     std::function<void()> m_verifying;
     std::function<void(const Outcome&)> m_done;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<platform::HttpSession> m_network;
+    std::unique_ptr<platform::HttpExchange> m_reply;
     QFile m_part;
     qint64 m_received = 0;
     bool m_finished = false;

@@ -7,9 +7,12 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -141,6 +144,15 @@ QByteArray ok(const QByteArray& body, bool length = true) {
            "Connection: close\r\n\r\n" + body;
 }
 
+// The test authority's certificate, as the fetcher takes it.
+QList<QByteArray> testAuthorities() {
+    QList<QByteArray> pem;
+    for (const QSslCertificate& authority : QSslCertificate::fromPath(TALVORN_APPS_TLS "/ca.pem"))
+        pem << authority.toPem();
+    EXPECT_FALSE(pem.isEmpty());
+    return pem;
+}
+
 std::expected<QByteArray, AppUpdateFetchError> fetchOffThread(AppUpdateFetcher& fetcher, const QUrl& url, qint64 limit) {
     std::atomic<bool> cancelled{false};
     QFuture<std::expected<QByteArray, AppUpdateFetchError>> future =
@@ -152,7 +164,7 @@ std::expected<QByteArray, AppUpdateFetchError> fetchOffThread(AppUpdateFetcher& 
 TEST(AppUpdateFetcherTest, OnlyHttpsAllTheWayAndNeverPastTheLimit) {
     LoopbackServer server;
     AppUpdateFetcher::Settings settings;
-    settings.extraAuthorities = QSslCertificate::fromPath(TALVORN_APPS_TLS "/ca.pem");
+    settings.extraAuthorities = testAuthorities();
     settings.idleLimit = std::chrono::milliseconds(1500);
     AppUpdateFetcher fetcher(settings);
     server.answers["/ok"] = ok("hello");
@@ -190,6 +202,44 @@ TEST(AppUpdateFetcherTest, OnlyHttpsAllTheWayAndNeverPastTheLimit) {
     const auto refused = fetchOffThread(untrusting, server.https("/ok"), 1000);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, Kind::network);
+}
+
+TEST(AppUpdateFetcherTest, ACancelOrTheTotalLimitEndsADownloadWellWithinItsIdleLimit) {
+    LoopbackServer server;
+    server.answers["/stall"] = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nx";
+    AppUpdateFetcher::Settings settings;
+    settings.extraAuthorities = testAuthorities();
+    settings.idleLimit = std::chrono::milliseconds(20000);
+    settings.totalLimit = std::chrono::milliseconds(20000);
+    using Kind = AppUpdateFetchError::Kind;
+
+    // Cancelled while under way: it ends within the watch's tick, long before either limit.
+    AppUpdateFetcher patient(settings);
+    std::atomic<bool> cancelled{false};
+    QElapsedTimer clock;
+    clock.start();
+    QFuture<std::expected<QByteArray, AppUpdateFetchError>> future =
+        QtConcurrent::run([&] { return patient.fetch(server.https("/stall"), 1000, cancelled); });
+    // A failed wait below must not leave the download reading `patient` and `cancelled` after they went.
+    const auto ended = qScopeGuard([&] {
+        cancelled = true;
+        future.waitForFinished();
+    });
+    ASSERT_TRUE(waitUntil([&] { return server.asked.contains("/stall"); }, 10000));
+    cancelled = true;
+    ASSERT_TRUE(waitUntil([&] { return future.isFinished(); }, 10000));
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_FALSE(future.result());
+    EXPECT_EQ(future.result().error(), (AppUpdateFetchError{Kind::network, "Operation canceled"}));
+
+    // Nowhere near its idle limit, the download is ended by the total one.
+    settings.totalLimit = std::chrono::milliseconds(800);
+    AppUpdateFetcher hurried(settings);
+    clock.restart();
+    const auto late = fetchOffThread(hurried, server.https("/stall"), 1000);
+    EXPECT_LT(clock.elapsed(), 10000);
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error(), (AppUpdateFetchError{Kind::network, "The request timed out."}));
 }
 
 // Answers every download from a table after a gate, counting how many run at once.
@@ -283,7 +333,7 @@ TEST(AppUpdateCheckerTest, AFeedOverFourMebibytesIsRefused) {
     server.answers["/big.zsync"] = ok(QByteArray(AppUpdateFetcher::feedLimit + 1, 'x'), false);
     server.answers["/small.zsync"] = ok("SHA-1: " + QByteArray(40, 'c') + "\nFilename: App-3.AppImage\n\n");
     AppUpdateFetcher::Settings settings;
-    settings.extraAuthorities = QSslCertificate::fromPath(TALVORN_APPS_TLS "/ca.pem");
+    settings.extraAuthorities = testAuthorities();
     AppUpdateChecker checker({std::make_shared<AppUpdateFetcher>(settings), {}, {}, [](const QString&) { return QString(40, 'a'); }});
     std::atomic<bool> cancelled{false};
     auto check = [&](const QString& path) {

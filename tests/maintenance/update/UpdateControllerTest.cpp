@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
@@ -78,6 +80,11 @@ private:
                 // A path under /releases/stall never gets its answer: the transfer stays under way.
                 if (path.startsWith(QStringLiteral("/releases/stall")))
                     return;
+                // One under /releases/drop loses its connection before any answer.
+                if (path.startsWith(QStringLiteral("/releases/drop"))) {
+                    socket->abort();
+                    return;
+                }
                 socket->write(answers.value(path, "HTTP/1.1 500 X\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
                 socket->disconnectFromHost();
             });
@@ -99,6 +106,11 @@ QByteArray releaseJson(const QString& build, qint64 bytes = 100, const QString& 
     release.signature = "c2ln";
     release.keyId = "test-key";
     return QJsonDocument(release.toJson()).toJson();
+}
+
+QByteArray padded(QByteArray json, qsizetype size) {
+    json.append(QByteArray(size - json.size(), ' '));
+    return json;
 }
 
 struct Updates {
@@ -182,6 +194,12 @@ TEST(UpdateController, OffersOnlyNewerBuildsForThisSystemAndFailsQuietlyWhenAuto
         {500, {}, false, Kind::idle, 0},
         {500, {}, true, Kind::failed, 1},
         {200, "{\"id\":1}", true, Kind::failed, 1},
+        // A release answer is held to 64 KiB, its whitespace included; a large page of any other
+        // status is no release answer and is not held to it.
+        {200, padded(releaseJson("121"), 64 * 1024), false, Kind::available, 1},
+        {200, padded(releaseJson("121"), 64 * 1024 + 1), true, Kind::failed, 1},
+        {200, padded(releaseJson("121"), 1024 * 1024), true, Kind::failed, 1},
+        {404, QByteArray(256 * 1024, 'x'), true, Kind::upToDate, 1},
     };
     for (const Case& c : cases) {
         Updates u;
@@ -272,11 +290,65 @@ TEST(UpdateController, RefusesDownloadsAwayFromTheServiceBeforeAnyRequest) {
         EXPECT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::badDownload}.message()) << c.what;
         EXPECT_TRUE(u.server.asked.isEmpty()) << c.what;
     }
-    EXPECT_FALSE(UpdateController::isAcceptableBase(QUrl("http://talvorn.app/releases"))) << "plain http away from here";
-    EXPECT_TRUE(UpdateController::isAcceptableBase(QUrl("http://127.0.0.1:8080/releases")));
+    for (const auto& [base, acceptable] : QList<std::pair<const char*, bool>>{
+             {"http://talvorn.app/releases", false},
+             {"http://127.0.0.1:8080/releases", true},
+             {"http://127.9.8.7/releases", true},
+             {"http://LocalHost:8080/releases", true},
+             {"http://[::1]:8080/releases", true},
+             {"http://[::ffff:127.0.0.1]/releases", true},
+             {"http://128.0.0.1/releases", false},
+             {"http://[::2]/releases", false},
+             {"http://localhost.talvorn.app/releases", false},
+             {"https://talvorn.app/releases", true},
+             {"ftp://127.0.0.1/releases", false},
+         })
+        EXPECT_EQ(UpdateController::isAcceptableBase(QUrl(base)), acceptable) << base << ": plain http only on this computer";
     EXPECT_FALSE(UpdateController::isAcceptableDownload(QUrl("https://talvorn.app"), "https://TALVORN.app/a.zip"));
     EXPECT_TRUE(UpdateController::isAcceptableDownload(QUrl("https://talvorn.app"), "https://talvorn.app/a.zip"));
     EXPECT_FALSE(UpdateController::isAcceptableDownload(QUrl("https://talvorn.app"), "https://talvorn.app.evil.example/a.zip"));
+}
+
+TEST(UpdateController, ADownloadThatIsNotTheOfferedArchiveFailsAndLeavesNoPartialFile) {
+    Updates u;
+    UpdateInstaller installer = UpdateInstaller::withKeysForTesting({{"test-key", QByteArray(32, '\x11')}});
+    struct Case {
+        const char* what;
+        QString path;
+        int status;
+        QByteArray body;
+        UpdateFailure::Kind kind;
+    };
+    const QList<Case> cases{
+        {"not found", "/TALVORN-121.zip", 404, {}, UpdateFailure::Kind::badDownload},
+        {"one byte over the offered size", "/TALVORN-121.zip", 200, QByteArray(101, 'z'), UpdateFailure::Kind::badDownload},
+        {"far over the offered size", "/TALVORN-121.zip", 200, QByteArray(4 * 1024 * 1024, 'z'), UpdateFailure::Kind::badDownload},
+        {"no answer at all", "/drop-121.zip", 0, {}, UpdateFailure::Kind::other},
+    };
+    QDir().mkpath(u.folder + "/Applications/TALVORN");
+    const QString cache = u.folder + "/cache/Update";
+    for (const Case& c : cases) {
+        u.server.answer("/latest.json", 200, releaseJson("121", 100, u.server.url(c.path)));
+        if (c.status)
+            u.server.answer(c.path, c.status, c.body);
+        UpdateController::Dependencies d;
+        d.installer = installer;
+        d.application = u.folder + "/Applications/TALVORN";
+        UpdateController& updates = u.make(std::move(d));
+        updates.check(true);
+        ASSERT_TRUE(u.settled());
+        ASSERT_EQ(updates.phase().kind, Kind::available) << c.what;
+        u.server.asked.clear();
+        updates.install();
+        ASSERT_TRUE(waitUntil([&] { return updates.phase().kind == Kind::failed; }, 10000)) << c.what;
+        EXPECT_EQ(updates.phase().message, UpdateFailure{c.kind}.message()) << c.what;
+        // A connection lost before any answer is tried once more by the network layer: the same request.
+        QStringList asked = u.server.asked;
+        asked.removeDuplicates();
+        EXPECT_EQ(asked.join(", "), "/releases" + c.path) << c.what;
+        EXPECT_TRUE(QDir(cache).entryList(QDir::Files).isEmpty())
+            << c.what << ": " << QDir(cache).entryList(QDir::Files).join(", ").toStdString();
+    }
 }
 
 TEST(UpdateController, InstallsOverTlsThenQuitsOnceAndSwapsTheStagedCopyIn) {
@@ -300,9 +372,9 @@ TEST(UpdateController, InstallsOverTlsThenQuitsOnceAndSwapsTheStagedCopyIn) {
     UpdateController::Dependencies d;
     d.installer = UpdateInstaller::withKeysForTesting({key.trusted()});
     d.application = current;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setCaCertificates(QSslCertificate::fromPath(TALVORN_MAINTENANCE_TLS "/ca.pem"));
-    d.tls = tls;
+    for (const QSslCertificate& authority : QSslCertificate::fromPath(TALVORN_MAINTENANCE_TLS "/ca.pem"))
+        d.extraAuthorities << authority.toPem();
+    ASSERT_FALSE(d.extraAuthorities.isEmpty());
     UpdateController& updates = u.make(std::move(d));
     QList<Kind> seen;
     QObject::connect(&updates, &UpdateController::phaseChanged, &updates, [&] { seen.append(updates.phase().kind); });
