@@ -73,6 +73,8 @@ struct HttpRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
     Redirects redirects = Redirects::none;
+    // More redirects than this end the exchange with `tooManyRedirects`; zero leaves the layer's own.
+    int maximumRedirects = 0;
     // With no data moving for this long the exchange ends with `operationCanceled`; zero waits on.
     std::chrono::milliseconds transferTimeout{0};
     // Certificates (PEM) trusted besides the system's: a test server's own authority.

@@ -53,6 +53,8 @@ QNetworkRequest outgoing(const HttpRequest& request) {
     made.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     made.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     made.setAttribute(QNetworkRequest::RedirectPolicyAttribute, policyOf(request.redirects));
+    if (request.maximumRedirects > 0)
+        made.setMaximumRedirectsAllowed(request.maximumRedirects);
     for (const auto& [name, value] : request.headers)
         made.setRawHeader(name, value);
     if (request.transferTimeout.count() > 0)

@@ -28,6 +28,7 @@ std::expected<QByteArray, AppUpdateFetchError> AppUpdateFetcher::fetch(const QUr
     request.url = url;
     // Explicitly: a redirect may never go from HTTPS to plain HTTP, not even for one hop.
     request.redirects = platform::HttpRequest::Redirects::noLessSafe;
+    request.maximumRedirects = 10;
     request.transferTimeout = m_settings.idleLimit;
     request.extraAuthorities = m_settings.extraAuthorities;
 
