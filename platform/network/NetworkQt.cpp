@@ -68,6 +68,26 @@ QNetworkRequest outgoing(const HttpRequest& request) {
     return made;
 }
 
+// How many of this thread's exchange or listener events are being told now. An object the network
+// layer is still emitting from (a reply in its `finished`, a manager whose reply that is) must not be
+// deleted under it: within an event it goes later, on the loop that runs the event; outside one, on a
+// thread that may run no loop at all, it goes at once.
+thread_local int eventDepth = 0;
+
+struct InEvent {
+    InEvent() { ++eventDepth; }
+    ~InEvent() { --eventDepth; }
+    InEvent(const InEvent&) = delete;
+    InEvent& operator=(const InEvent&) = delete;
+};
+
+void release(QObject* object) {
+    if (eventDepth > 0)
+        object->deleteLater();
+    else
+        delete object;
+}
+
 // What the reply's connections share with the exchange: once the exchange is gone they tell nothing,
 // so an exchange destroyed in one of its own events is never called again.
 struct ExchangeState {
@@ -83,18 +103,22 @@ public:
         const std::shared_ptr<ExchangeState> state = m_state;
         // Each call is the last thing its connection does: the exchange may be gone after it.
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [state] {
+            const InEvent told;
             if (state->alive && state->events.responded)
                 state->events.responded();
         });
         QObject::connect(reply, &QIODevice::readyRead, reply, [state] {
+            const InEvent told;
             if (state->alive && state->events.readable)
                 state->events.readable();
         });
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [state](qint64 sent, qint64 total) {
+            const InEvent told;
             if (state->alive && state->events.sent)
                 state->events.sent(sent, total);
         });
         QObject::connect(reply, &QNetworkReply::finished, reply, [state] {
+            const InEvent told;
             if (state->alive && state->events.finished)
                 state->events.finished();
         });
@@ -106,8 +130,7 @@ public:
             return;
         if (m_reply->isRunning())
             m_reply->abort();
-        // Later: this may run inside one of the reply's own signals.
-        m_reply->deleteLater();
+        release(m_reply);
     }
 
     std::optional<int> status() const override {
@@ -160,31 +183,39 @@ private:
 
 class SessionQt final : public HttpSession {
 public:
-    SessionQt() {
-        m_network.setCookieJar(new NoCookies(&m_network));
-        m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    SessionQt()
+        : m_network(new QNetworkAccessManager) {
+        m_network->setCookieJar(new NoCookies(m_network));
+        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     }
+
+    // The manager deletes the replies still its children, one of which may be telling the event this
+    // runs in.
+    ~SessionQt() override { release(m_network); }
+
+    SessionQt(const SessionQt&) = delete;
+    SessionQt& operator=(const SessionQt&) = delete;
 
     std::unique_ptr<HttpExchange> send(const HttpRequest& request, HttpExchange::Events events) override {
         const QNetworkRequest made = outgoing(request);
         QNetworkReply* reply = nullptr;
         if (request.method == "GET" && request.body.isEmpty())
-            reply = m_network.get(made);
+            reply = m_network->get(made);
         else if (request.method == "HEAD" && request.body.isEmpty())
-            reply = m_network.head(made);
+            reply = m_network->head(made);
         else if (request.method == "POST")
-            reply = m_network.post(made, request.body);
+            reply = m_network->post(made, request.body);
         else if (request.method == "PUT")
-            reply = m_network.put(made, request.body);
+            reply = m_network->put(made, request.body);
         else
-            reply = m_network.sendCustomRequest(made, request.method, request.body);
+            reply = m_network->sendCustomRequest(made, request.method, request.body);
         if (request.readBufferSize > 0)
             reply->setReadBufferSize(request.readBufferSize);
         return std::make_unique<ExchangeQt>(reply, std::move(events));
     }
 
 private:
-    QNetworkAccessManager m_network;
+    QNetworkAccessManager* m_network;
 };
 
 class TcpClientQt final : public TcpClient {
@@ -221,9 +252,8 @@ public:
         if (!m_server)
             return;
         m_server->close();
-        // Later: this may run inside the server's own signal. Its connections are not its children,
-        // so an answer being written still goes out.
-        m_server->deleteLater();
+        // Its connections are not its children, so an answer being written still goes out.
+        release(m_server);
     }
 
 private:
@@ -250,6 +280,7 @@ public:
         }
         auto state = std::make_shared<ListenerState>(ListenerState{std::move(events), std::max<qint64>(1, limit)});
         QObject::connect(server, &QTcpServer::acceptError, server, [state] {
+            const InEvent told;
             if (state->alive && state->events.failed)
                 state->events.failed();
         });
@@ -260,6 +291,7 @@ public:
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, state] {
                     // One read answers the connection; whatever comes after it is not read.
                     QObject::disconnect(socket, &QTcpSocket::readyRead, socket, nullptr);
+                    const InEvent told;
                     const QByteArray request = socket->read(state->limit);
                     if (state->alive && state->events.answer)
                         socket->write(state->events.answer(request));
