@@ -136,6 +136,21 @@ struct Updates {
     bool settled() {
         return waitUntil([this] { return controller->phase().kind != Kind::checking; }, 5000);
     }
+    // Checks with `release` offered and, once the check has found it, begins installing it with what
+    // the server was asked so far forgotten; false when the check did not find it.
+    bool install(const UpdateInstaller& installer, const QByteArray& release) {
+        server.answer("/latest.json", 200, release);
+        UpdateController::Dependencies d;
+        d.installer = installer;
+        d.application = folder + "/Applications/TALVORN";
+        UpdateController& updates = make(std::move(d));
+        updates.check(true);
+        if (!settled() || updates.phase().kind != Kind::available)
+            return false;
+        server.asked.clear();
+        updates.install();
+        return true;
+    }
 
     QString folder = temporaryFolder();
     ReleaseServer server;
@@ -276,16 +291,8 @@ TEST(UpdateController, RefusesDownloadsAwayFromTheServiceBeforeAnyRequest) {
     };
     QDir().mkpath(u.folder + "/Applications/TALVORN");
     for (const Case& c : cases) {
-        u.server.answer("/latest.json", 200, releaseJson("121", c.bytes, c.url));
-        UpdateController::Dependencies d;
-        d.installer = installer;
-        d.application = u.folder + "/Applications/TALVORN";
-        UpdateController& updates = u.make(std::move(d));
-        updates.check(true);
-        ASSERT_TRUE(u.settled());
-        ASSERT_EQ(updates.phase().kind, Kind::available) << c.what;
-        u.server.asked.clear();
-        updates.install();
+        ASSERT_TRUE(u.install(installer, releaseJson("121", c.bytes, c.url))) << c.what;
+        UpdateController& updates = *u.controller;
         ASSERT_TRUE(waitUntil([&] { return updates.phase().kind == Kind::failed; }, 3000)) << c.what;
         EXPECT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::badDownload}.message()) << c.what;
         EXPECT_TRUE(u.server.asked.isEmpty()) << c.what;
@@ -328,18 +335,10 @@ TEST(UpdateController, ADownloadThatIsNotTheOfferedArchiveFailsAndLeavesNoPartia
     QDir().mkpath(u.folder + "/Applications/TALVORN");
     const QString cache = u.folder + "/cache/Update";
     for (const Case& c : cases) {
-        u.server.answer("/latest.json", 200, releaseJson("121", 100, u.server.url(c.path)));
         if (c.status)
             u.server.answer(c.path, c.status, c.body);
-        UpdateController::Dependencies d;
-        d.installer = installer;
-        d.application = u.folder + "/Applications/TALVORN";
-        UpdateController& updates = u.make(std::move(d));
-        updates.check(true);
-        ASSERT_TRUE(u.settled());
-        ASSERT_EQ(updates.phase().kind, Kind::available) << c.what;
-        u.server.asked.clear();
-        updates.install();
+        ASSERT_TRUE(u.install(installer, releaseJson("121", 100, u.server.url(c.path)))) << c.what;
+        UpdateController& updates = *u.controller;
         ASSERT_TRUE(waitUntil([&] { return updates.phase().kind == Kind::failed; }, 10000)) << c.what;
         EXPECT_EQ(updates.phase().message, UpdateFailure{c.kind}.message()) << c.what;
         // A connection lost before any answer is tried once more by the network layer: the same request.
