@@ -83,8 +83,9 @@ struct HttpRequest {
     qint64 readBufferSize = 0;
 };
 
-// One request under way, then its answer. Its events come on the thread that sent it; an exchange
-// may be destroyed in one of them, after which none comes. Destroying a running exchange aborts it
+// One request under way, then its answer. Its events come on the thread that sent it, from its event
+// loop, never before `send` has returned; an exchange may be destroyed in one of them, after which
+// none comes. Destroying a running exchange aborts it
 // without `finished`.
 class HttpExchange {
 public:

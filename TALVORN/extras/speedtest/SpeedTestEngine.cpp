@@ -113,38 +113,12 @@ protected:
     void send(platform::HttpSession& session, const platform::HttpRequest& request,
               std::unique_ptr<platform::HttpSession> own = nullptr) {
         m_own = std::move(own);
-        // Until `send` returns there is no exchange to read from.
         platform::HttpExchange::Events events;
-        events.responded = [this] {
-            if (m_exchange)
-                responded();
-        };
-        events.readable = [this] {
-            if (m_exchange)
-                received();
-        };
-        events.sent = [this](qint64 sent, qint64 total) {
-            if (m_exchange)
-                this->sent(sent, total);
-        };
-        events.finished = [this] {
-            if (m_exchange)
-                finished();
-            else
-                m_finishedInSend = true;
-        };
+        events.responded = [this] { responded(); };
+        events.readable = [this] { received(); };
+        events.sent = [this](qint64 sent, qint64 total) { this->sent(sent, total); };
+        events.finished = [this] { finished(); };
         m_exchange = session.send(request, std::move(events));
-        Q_ASSERT(m_exchange);
-        // Nothing promises that no event comes before `send` returns; an ending told that early is
-        // handled from the loop, as every other ending is.
-        if (m_finishedInSend)
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (m_exchange)
-                        finished();
-                },
-                Qt::QueuedConnection);
     }
 
     platform::HttpExchange& exchange() const { return *m_exchange; }
@@ -159,7 +133,6 @@ protected:
 private:
     std::unique_ptr<platform::HttpSession> m_own;
     std::unique_ptr<platform::HttpExchange> m_exchange;
-    bool m_finishedInSend = false;
 };
 
 // One timed latency reply on the run's probe session.

@@ -31,6 +31,7 @@ LauncherRates::LauncherRates(std::shared_ptr<platform::Defaults> defaults, QUrl 
     , m_defaults(std::move(defaults))
     , m_feed(std::move(feed))
     , m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
+    , m_network(std::make_unique<platform::HttpRequests>())
     , m_fetchedAt(distantPast()) {
     const std::optional<QVariant> stored =
         m_defaults ? m_defaults->value(QString::fromLatin1(defaultsKey)) : std::nullopt;
@@ -94,45 +95,37 @@ void LauncherRates::refreshIfNeeded(std::function<void()> done) {
         return;
     m_attemptedAt = now;
     m_loading = true;
-    if (!m_network) {
-        auto made = platform::HttpSession::make();
-        if (!made) {
-            m_loading = false;
-            m_failure = made.error().message;
-            if (done)
-                done();
-            return;
-        }
-        m_network = std::move(*made);
-    }
     platform::HttpRequest request;
     request.url = m_feed;
     request.redirects = platform::HttpRequest::Redirects::noLessSafe;
     request.transferTimeout = transferTimeout;
-    platform::HttpExchange::Events events;
-    events.finished = [this, done = std::move(done)] { finished(done); };
-    m_fetch = m_network->send(request, std::move(events));
+    const auto sent =
+        m_network->send(request, [this, done](platform::HttpExchange& reply) { finished(reply, done); });
+    if (!sent) {
+        m_loading = false;
+        m_failure = sent.error().message;
+        if (done)
+            done();
+    }
 }
 
-void LauncherRates::finished(const std::function<void()>& done) {
-    // Over with this call; the exchange goes once its event has returned.
-    const std::unique_ptr<platform::HttpExchange> reply = std::move(m_fetch);
+void LauncherRates::finished(platform::HttpExchange& reply, const std::function<void()>& done) {
     const auto fail = [&](QString reason) {
         m_failure = std::move(reason);
         m_loading = false;
         if (done)
             done();
     };
-    if (reply->error() != platform::HttpError::none) {
-        QString reason = reply->error() == platform::HttpError::operationCanceled
+    if (reply.error() != platform::HttpError::none) {
+        QString reason = reply.error() == platform::HttpError::operationCanceled
                              ? QStringLiteral("the European Central Bank did not answer within %1 seconds")
                                    .arg(std::chrono::duration_cast<std::chrono::seconds>(transferTimeout).count())
-                             : reply->errorString();
+                             : reply.errorString();
         if (!reason.endsWith(u'.'))
             reason += u'.';
         return fail(QStringLiteral("The exchange rates could not be fetched: ") + reason);
     }
-    Parsed parsed = parse(QString::fromUtf8(reply->readAll()));
+    Parsed parsed = parse(QString::fromUtf8(reply.readAll()));
     if (parsed.rates.size() < fewestRates)
         return fail(QStringLiteral("The exchange rates could not be fetched: the European Central Bank's answer held %1 "
                                    "rates, fewer than %2.")

@@ -14,7 +14,7 @@
 namespace talvorn::platform {
 class Defaults;
 class HttpExchange;
-class HttpSession;
+class HttpRequests;
 }
 
 namespace talvorn {
@@ -63,14 +63,13 @@ public:
     static Parsed parse(const QString& text);
 
 private:
-    void finished(const std::function<void()>& done);
+    void finished(platform::HttpExchange& reply, const std::function<void()>& done);
 
     std::shared_ptr<platform::Defaults> m_defaults;
     QUrl m_feed;
     std::function<QDateTime()> m_now;
-    // Made at the first fetch: making one opens the network library.
-    std::unique_ptr<platform::HttpSession> m_network;
-    std::unique_ptr<platform::HttpExchange> m_fetch;
+    // Its session is made at the first fetch: making one opens the network library.
+    std::unique_ptr<platform::HttpRequests> m_network;
     QHash<QString, double> m_rates;
     std::optional<QString> m_date;
     QDateTime m_fetchedAt;
