@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <span>
 #include <string_view>
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -167,6 +168,34 @@ Codec codecOf(AudioFormat format) {
 // No bit rate is asked of AAC; 128 kb/s a channel is transparent for speech and music alike.
 constexpr int64_t aacBitRatePerChannel = 128000;
 
+// Decoded frames as 16-bit interleaved samples at the given rate and channel count, whatever the
+// decoder gives.
+struct Interleaver {
+    SwrContext* resample = nullptr;
+    std::vector<int16_t> converted;
+
+    ~Interleaver() { ff().swr_free(&resample); }
+
+    std::optional<std::span<const int16_t>> take(AVFrame* frame, int rate, int channels) {
+        if (!resample) {
+            AVChannelLayout layout{};
+            ff().av_channel_layout_default(&layout, channels);
+            if (ff().swr_alloc_set_opts2(&resample, &layout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
+                                         AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
+                ff().swr_init(resample) < 0)
+                return std::nullopt;
+        }
+        const int room = frame->nb_samples + 256;
+        converted.resize(size_t(room) * size_t(channels));
+        auto* out = reinterpret_cast<uint8_t*>(converted.data());
+        const int made = ff().swr_convert(resample, &out, room, const_cast<const uint8_t**>(frame->extended_data),
+                                          frame->nb_samples);
+        if (made < 0)
+            return std::nullopt;
+        return std::span<const int16_t>(converted.data(), size_t(made) * size_t(channels));
+    }
+};
+
 // Writes decoded sound into an already open descriptor in one of the written formats, keeping the
 // rate and channels: 16-bit samples reach the encoder, as the formats' 16-bit depth asks.
 struct Writer {
@@ -176,16 +205,14 @@ struct Writer {
     AVStream* stream = nullptr;
     AVFrame* block = nullptr;
     AVPacket* packet = nullptr;
-    SwrContext* resample = nullptr;
+    Interleaver interleaved;
     int fd = -1;
     int channels = 0;
     int blockFrames = 4096;
     int64_t encoded = 0;
     std::vector<int16_t> pending;
-    std::vector<int16_t> converted;
 
     ~Writer() {
-        ff().swr_free(&resample);
         ff().av_packet_free(&packet);
         ff().av_frame_free(&block);
         ff().avcodec_free_context(&codec);
@@ -284,24 +311,11 @@ struct Writer {
         return true;
     }
 
-    // One decoded frame, turned into 16-bit interleaved samples at its own rate and channel count.
     bool take(AVFrame* frame) {
-        if (!resample) {
-            AVChannelLayout layout{};
-            ff().av_channel_layout_default(&layout, channels);
-            if (ff().swr_alloc_set_opts2(&resample, &layout, AV_SAMPLE_FMT_S16, codec->sample_rate, &frame->ch_layout,
-                                         AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
-                ff().swr_init(resample) < 0)
-                return false;
-        }
-        const int room = frame->nb_samples + 256;
-        converted.resize(size_t(room) * size_t(channels));
-        auto* out = reinterpret_cast<uint8_t*>(converted.data());
-        const int made = ff().swr_convert(resample, &out, room, const_cast<const uint8_t**>(frame->extended_data),
-                                          frame->nb_samples);
-        if (made < 0)
+        const auto samples = interleaved.take(frame, codec->sample_rate, channels);
+        if (!samples)
             return false;
-        pending.insert(pending.end(), converted.begin(), converted.begin() + qsizetype(made) * channels);
+        pending.insert(pending.end(), samples->begin(), samples->end());
         return pending.size() < size_t(AudioConverter::copyBlockFrames) * size_t(channels) || encode(false);
     }
 
@@ -315,10 +329,10 @@ struct Writer {
     }
 };
 
-// Decodes `source` into a new file held open at `fd`; the decoded frames are counted into `frames`.
-// A `durable` file is flushed to the disk before the count is given.
+// Decodes `source` into a new file held open at `fd`, flushed to the disk before the decoded frames
+// count is given.
 std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFormat format,
-                                                     const ArchiveCancellation& cancellation, bool durable = true) {
+                                                     const ArchiveCancellation& cancellation) {
     const AVCodecParameters* par = in.context->streams[in.stream]->codecpar;
     if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0 || par->ch_layout.nb_channels > AV_NUM_DATA_POINTERS)
         return fail(AudioConvertError::unreadable);
@@ -334,7 +348,7 @@ std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFor
         return std::unexpected(decoded.error());
     if (frames <= 0)
         return fail(AudioConvertError::unreadable);
-    if (!writer.finish() || (durable && ::fsync(fd) != 0))
+    if (!writer.finish() || ::fsync(fd) != 0)
         return fail(AudioConvertError::unwritable);
     return frames;
 }
@@ -426,22 +440,14 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
     if (!inUse.valid() || ::flock(inUse.get(), LOCK_EX) != 0)
         return std::unexpected(AudioConvertFailure{AudioConvertError::temporaryFolder, QString::fromLocal8Bit(std::strerror(errno))});
     inUse = platform::FileDescriptor::holdingLock(inUse.release());
-    const QString wav = scratch.filePath(QStringLiteral("sound.wav"));
     const QString mp3 = scratch.filePath(QStringLiteral("sound.mp3"));
-    const int fd = ::open(QFile::encodeName(wav).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return fail(AudioConvertError::unwritable);
-    // Only the encoder reads this sound, and it is gone when the conversion ends: flushing a
-    // ten-minute sound to the disk first cost more than encoding it.
-    auto frames = transcode(in, fd, AudioFormat::wav, cancellation, false);
-    ::close(fd);
-    if (!frames)
-        return std::unexpected(frames.error());
+    const int channels = par->ch_layout.nb_channels;
+    if (sourceRate <= 0 || channels <= 0)
+        return fail(AudioConvertError::unreadable);
 
     QProcess child;
     child.setProgram(encoder->path);
-    child.setArguments(AudioConverter::mp3Arguments(wav, mp3, encoder->isLame));
-    child.setStandardInputFile(QProcess::nullDevice());
+    child.setArguments(AudioConverter::mp3Arguments(sourceRate, channels, mp3, encoder->isLame));
     child.setStandardOutputFile(QProcess::nullDevice());
     child.setStandardErrorFile(QProcess::nullDevice());
     // Should TALVORN itself be killed, the encoder goes with it.
@@ -451,6 +457,31 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
         endEncoder(child);
         return fail(AudioConvertError::unwritable);
     }
+    // The sound reaches the encoder through its standard input as it is decoded, so both work at
+    // once: writing it whole to a temporary WAV first cost a tenth of the conversion. A little is
+    // kept ahead of the encoder, no more.
+    Interleaver pcm;
+    qint64 frames = 0;
+    const auto feedEncoder = [&](AVFrame* frame) {
+        frames += frame->nb_samples;
+        const auto samples = pcm.take(frame, sourceRate, channels);
+        if (!samples || child.write(reinterpret_cast<const char*>(samples->data()), qint64(samples->size_bytes())) < 0)
+            return false;
+        while (child.bytesToWrite() > AudioConverter::encoderFeedAhead) {
+            if (child.state() != QProcess::Running || isCancelled(cancellation) ||
+                (!child.waitForBytesWritten(AudioConverter::encoderPollMilliseconds) && child.error() == QProcess::WriteError))
+                return false;
+        }
+        return true;
+    };
+    const auto decoded = decodeAll(in, cancellation, feedEncoder);
+    if (!decoded || frames <= 0) {
+        endEncoder(child);
+        if (isCancelled(cancellation))
+            return fail(AudioConvertError::cancelled);
+        return std::unexpected(decoded ? AudioConvertFailure{AudioConvertError::unreadable} : decoded.error());
+    }
+    child.closeWriteChannel();
     while (!child.waitForFinished(AudioConverter::encoderPollMilliseconds)) {
         if (child.state() == QProcess::NotRunning)
             break;
@@ -465,8 +496,8 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
     // fewer frames at the rate the file reads back at.
     const auto shape = readBack(mp3, cancellation);
     const qint64 expected = shape && sourceRate > 0 && shape->sampleRate > 0 && shape->sampleRate != sourceRate
-                                ? *frames * shape->sampleRate / sourceRate
-                                : *frames;
+                                ? frames * shape->sampleRate / sourceRate
+                                : frames;
     if (!shape || shape->frames < expected - AudioConverter::mp3ReadBackTolerance)
         return fail(isCancelled(cancellation) ? AudioConvertError::cancelled : AudioConvertError::unverified);
 
@@ -547,12 +578,17 @@ std::optional<Mp3Encoder> mp3Encoder(const QStringList& folders) {
     return std::nullopt;
 }
 
-QStringList mp3Arguments(const QString& wav, const QString& mp3, bool isLame) {
+QStringList mp3Arguments(int rate, int channels, const QString& mp3, bool isLame) {
     if (isLame)
-        return {QStringLiteral("--quiet"), QStringLiteral("-V"), QStringLiteral("2"), wav, mp3};
+        return {QStringLiteral("--quiet"), QStringLiteral("-r"), QStringLiteral("-s"), QString::number(rate / 1000.0, 'g', 10),
+                QStringLiteral("--bitwidth"), QStringLiteral("16"), QStringLiteral("--signed"), QStringLiteral("--little-endian"),
+                QStringLiteral("-m"), channels == 1 ? QStringLiteral("m") : QStringLiteral("j"), QStringLiteral("-V"),
+                QStringLiteral("2"), QStringLiteral("-"), mp3};
     return {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-n"),
-            QStringLiteral("-i"),       wav,                         QStringLiteral("-vn"),   QStringLiteral("-codec:a"),
-            QStringLiteral("libmp3lame"), QStringLiteral("-q:a"),     QStringLiteral("2"),     mp3};
+            QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"), QString::number(rate),
+            QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-i"), QStringLiteral("pipe:0"),
+            QStringLiteral("-vn"), QStringLiteral("-codec:a"), QStringLiteral("libmp3lame"), QStringLiteral("-q:a"),
+            QStringLiteral("2"), mp3};
 }
 
 std::expected<SoundShape, AudioConvertFailure> readShape(const QString& path, const ArchiveCancellation& cancellation) {

@@ -34,6 +34,8 @@ inline constexpr int copyBlockFrames = 16384;
 inline constexpr qint64 readBackTolerance = 4096;
 inline constexpr qint64 mp3ReadBackTolerance = 8192;
 inline constexpr int encoderPollMilliseconds = 50;
+// How many bytes of decoded sound may wait for the MP3 encoder to take them.
+inline constexpr qint64 encoderFeedAhead = 1 << 20;
 
 QString extension(AudioFormat format);
 QString title(AudioFormat format);
@@ -44,7 +46,8 @@ QStringList encoderFolders();
 // The first executable "lame" in the folders, else the first "ffmpeg": LAME wins whichever folder holds it.
 std::optional<Mp3Encoder> mp3Encoder(const QStringList& folders = encoderFolders());
 
-QStringList mp3Arguments(const QString& wav, const QString& mp3, bool isLame);
+// The encoder's arguments for 16-bit little-endian interleaved samples on its standard input.
+QStringList mp3Arguments(int rate, int channels, const QString& mp3, bool isLame);
 
 // Decodes the sound's frames and counts them; the rate and channels are those the decoder gives.
 struct SoundShape {

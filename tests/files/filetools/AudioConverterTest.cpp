@@ -120,9 +120,13 @@ TEST_F(AudioConverterTest, TheEncoderIsLameBeforeFFmpegAndItsAbsenceIsSaidFirst)
     ASSERT_TRUE(encoder);
     EXPECT_TRUE(encoder->isLame);
     EXPECT_EQ(encoder->path, QDir(second).filePath(QStringLiteral("lame")));
-    EXPECT_EQ(AudioConverter::mp3Arguments("a.wav", "b.mp3", true).join(' '), QStringLiteral("--quiet -V 2 a.wav b.mp3"));
-    EXPECT_EQ(AudioConverter::mp3Arguments("a.wav", "b.mp3", false).join(' '),
-              QStringLiteral("-nostdin -loglevel error -n -i a.wav -vn -codec:a libmp3lame -q:a 2 b.mp3"));
+    // The sound comes on the encoder's standard input, so the arguments say its rate and channels.
+    EXPECT_EQ(AudioConverter::mp3Arguments(44100, 2, "b.mp3", true).join(' '),
+              QStringLiteral("--quiet -r -s 44.1 --bitwidth 16 --signed --little-endian -m j -V 2 - b.mp3"));
+    EXPECT_EQ(AudioConverter::mp3Arguments(11025, 1, "b.mp3", true).join(' '),
+              QStringLiteral("--quiet -r -s 11.025 --bitwidth 16 --signed --little-endian -m m -V 2 - b.mp3"));
+    EXPECT_EQ(AudioConverter::mp3Arguments(22050, 1, "b.mp3", false).join(' '),
+              QStringLiteral("-nostdin -loglevel error -n -f s16le -ar 22050 -ac 1 -i pipe:0 -vn -codec:a libmp3lame -q:a 2 b.mp3"));
 
     writeWav(path(QStringLiteral("Voice.wav")), 8000, 1, 8000);
     const auto made = AudioConverter::convert(path(QStringLiteral("Voice.wav")), AudioFormat::mp3, {}, {path("third")});
@@ -152,20 +156,28 @@ TEST_F(AudioConverterTest, AFileMadeAtTheChosenNameMeanwhileStaysByteIdentical) 
     EXPECT_TRUE(entries(scratch.path()).isEmpty());
 }
 
-// MP3 has no 96 kHz and no surround: a 96 kHz sound comes back resampled and is judged by its length;
-// a 5.1 sound is refused with the reason before the encoder runs.
-TEST_F(AudioConverterTest, Mp3ResamplesA96kHzSoundAndRefusesSurround) {
+// The encoder is handed the source's samples unchanged on its standard input, with no sound file
+// written on the way. MP3 has no 96 kHz and no surround: a 96 kHz sound comes back resampled and is
+// judged by its length; a 5.1 sound is refused with the reason before the encoder runs.
+TEST_F(AudioConverterTest, Mp3TakesTheSamplesOnItsInputResamplesA96kHzSoundAndRefusesSurround) {
     const QString bin = path(QStringLiteral("bin"));
     const QString ran = path(QStringLiteral("encoder.ran"));
+    const QString taken = path(QStringLiteral("taken.raw"));
     const QString resampled = path(QStringLiteral("resampled.wav"));
     writeWav(resampled, 48000, 2, 48000);
-    // Stands in for the encoder's own resampling: the same second at 48 kHz.
+    // Stands in for the encoder's own resampling: the same second at 48 kHz. What the private
+    // folder holds while it runs is listed beside what it was given.
     writeEncoder(bin, QStringLiteral("lame"),
-                 "touch '" + QFile::encodeName(ran) + "'\ncat '" + QFile::encodeName(resampled) + "' > \"$5\"");
+                 "touch '" + QFile::encodeName(ran) + "'\ncat > '" + QFile::encodeName(taken) + "'\nfor out; do :; done\n" +
+                     "ls -A \"$(dirname \"$out\")\" > '" + QFile::encodeName(ran) + "'\ncat '" +
+                     QFile::encodeName(resampled) + "' > \"$out\"");
     writeWav(path(QStringLiteral("Studio.wav")), 96000, 2, 96000);
     const auto made = AudioConverter::convert(path(QStringLiteral("Studio.wav")), AudioFormat::mp3, {}, {bin});
     ASSERT_TRUE(made) << made.error().message().toStdString();
     EXPECT_EQ(QFileInfo(*made).fileName(), QStringLiteral("Studio.mp3"));
+    const QByteArray source = contents(path(QStringLiteral("Studio.wav")));
+    EXPECT_EQ(contents(taken), source.mid(44)) << "the encoder was not given the sound's own samples";
+    EXPECT_EQ(contents(ran), QByteArray()) << "a file was written for the encoder to read";
 
     QFile::remove(ran);
     writeWav(path(QStringLiteral("Film.wav")), 48000, 6, 4800);
@@ -177,26 +189,38 @@ TEST_F(AudioConverterTest, Mp3ResamplesA96kHzSoundAndRefusesSurround) {
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Film.mp3"))));
 }
 
+// A sound longer than what is kept ahead of the encoder is still being fed when the encoder quits
+// unread or the user cancels: neither may hold the conversion up or take TALVORN down.
 TEST_F(AudioConverterTest, AFailingOrCancelledEncoderLeavesNoMp3AndNoFolder) {
     writeWav(path(QStringLiteral("Voice.wav")), 16000, 1, 16000);
+    writeWav(path(QStringLiteral("Talk.wav")), 16000, 1, 90 * 16000);
+    ASSERT_GT(QFileInfo(path(QStringLiteral("Talk.wav"))).size(), 2 * AudioConverter::encoderFeedAhead);
     const QString bin = path(QStringLiteral("bin"));
+    // Put in place whole, so the cancel it sets off never finds it empty.
     const QString pidFile = path(QStringLiteral("encoder.pid"));
     struct Case {
         const char* what;
+        const char* source;
         QByteArray body;
         bool cancel;
         AudioConvertError error;
     };
+    const QByteArray quits = "for out; do :; done\nprintf half > \"$out\"\nexit 1";
+    const QByteArray hangs =
+        "echo $$ > '" + QFile::encodeName(pidFile) + ".new'\nmv '" + QFile::encodeName(pidFile) + ".new' '" +
+        QFile::encodeName(pidFile) + "'\nfor out; do :; done\nprintf half > \"$out\"\nexec sleep 30";
     const Case cases[] = {
-        {"exit 1", "printf half > \"$5\"\nexit 1", false, AudioConvertError::unwritable},
-        {"cancel", "echo $$ > '" + QFile::encodeName(pidFile) + "'\nprintf half > \"$5\"\nexec sleep 30", true,
-         AudioConvertError::cancelled},
+        {"exit 1 once fed", "Voice.wav", "cat > /dev/null\n" + quits, false, AudioConvertError::unwritable},
+        {"exit 1 unread", "Talk.wav", quits, false, AudioConvertError::unwritable},
+        {"cancel once fed", "Voice.wav", hangs, true, AudioConvertError::cancelled},
+        {"cancel while feeding", "Talk.wav", hangs, true, AudioConvertError::cancelled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        QFile::remove(pidFile);
         writeEncoder(bin, QStringLiteral("lame"), c.body);
         const ArchiveCancellation cancellation = [&] { return c.cancel && QFileInfo::exists(pidFile); };
-        const auto made = AudioConverter::convert(path(QStringLiteral("Voice.wav")), AudioFormat::mp3, cancellation, {bin});
+        const auto made = AudioConverter::convert(path(QString::fromLatin1(c.source)), AudioFormat::mp3, cancellation, {bin});
         ASSERT_FALSE(made);
         EXPECT_EQ(made.error().error, c.error);
         EXPECT_TRUE(entries(scratch.path()).isEmpty());
