@@ -285,30 +285,45 @@ struct Writer {
         }
     }
 
+    // Whole blocks go to the encoder (and on `flush` the rest); what is taken leaves `pending` once,
+    // at the end, where dropping each block from its front moved the rest every time.
     bool encode(bool flush) {
-        while (qsizetype(pending.size()) >= qsizetype(blockFrames) * channels || (flush && !pending.empty())) {
-            const int frames = std::min<int>(blockFrames, int(pending.size() / size_t(channels)));
-            if (ff().av_frame_make_writable(block) < 0)
-                return false;
-            block->nb_samples = frames;
-            for (int i = 0; i < frames; ++i) {
-                for (int c = 0; c < channels; ++c) {
-                    const int16_t sample = pending[size_t(i) * size_t(channels) + size_t(c)];
-                    if (codec->sample_fmt == AV_SAMPLE_FMT_FLTP)
-                        reinterpret_cast<float*>(block->data[c])[i] = float(sample) / 32768.0f;
-                    else if (codec->sample_fmt == AV_SAMPLE_FMT_S16P)
-                        reinterpret_cast<int16_t*>(block->data[c])[i] = sample;
-                    else
-                        reinterpret_cast<int16_t*>(block->data[0])[size_t(i) * size_t(channels) + size_t(c)] = sample;
-                }
+        const size_t width = size_t(channels);
+        size_t taken = 0;
+        const auto left = [&] { return pending.size() - taken; };
+        bool ok = true;
+        while (ok && (left() >= size_t(blockFrames) * width || (flush && left() > 0))) {
+            const int frames = int(std::min(size_t(blockFrames), left() / width));
+            if (ff().av_frame_make_writable(block) < 0) {
+                ok = false;
+                break;
             }
-            pending.erase(pending.begin(), pending.begin() + qsizetype(frames) * channels);
+            block->nb_samples = frames;
+            const int16_t* from = pending.data() + taken;
+            switch (codec->sample_fmt) {
+            case AV_SAMPLE_FMT_FLTP:
+                for (size_t c = 0; c < width; ++c) {
+                    auto* to = reinterpret_cast<float*>(block->data[c]);
+                    for (int i = 0; i < frames; ++i)
+                        to[i] = float(from[size_t(i) * width + c]) / 32768.0f;
+                }
+                break;
+            case AV_SAMPLE_FMT_S16P:
+                for (size_t c = 0; c < width; ++c) {
+                    auto* to = reinterpret_cast<int16_t*>(block->data[c]);
+                    for (int i = 0; i < frames; ++i)
+                        to[i] = from[size_t(i) * width + c];
+                }
+                break;
+            default: std::memcpy(block->data[0], from, size_t(frames) * width * sizeof(int16_t)); break;
+            }
+            taken += size_t(frames) * width;
             block->pts = encoded;
             encoded += frames;
-            if (ff().avcodec_send_frame(codec, block) < 0 || !drain())
-                return false;
+            ok = ff().avcodec_send_frame(codec, block) >= 0 && drain();
         }
-        return true;
+        pending.erase(pending.begin(), pending.begin() + qsizetype(taken));
+        return ok;
     }
 
     bool take(AVFrame* frame) {
