@@ -27,7 +27,7 @@ char* DuplicateFileReader::windowBuffer(qint64 bytes) {
     if (bytes > m_windowBytes) {
         // Made at the block's full size at once: sizes come smallest first, and a block replaced at
         // every larger size had its fresh pages faulted in again each time. In pages of 2 MiB where
-        // the kernel gives them: eight readers faulting in 16 MiB each a 4 KiB page at a time spent
+        // the kernel gives them: eight readers faulting in their blocks a 4 KiB page at a time spent
         // as long in the faults as in copying the files' bytes.
         constexpr qint64 hugePage = 2097152;
         const qint64 made = (std::max(bytes, windowBlockBytes) + hugePage - 1) / hugePage * hugePage;

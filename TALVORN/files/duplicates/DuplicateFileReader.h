@@ -24,8 +24,11 @@ class DuplicateFileReader final {
 public:
     static constexpr qint64 chunkBytes = 262144;
     // The most that the files of one size read in step hold at once, per reader: enough for the
-    // files of a size that a folder holds by the hundred to be read and compared together.
-    static constexpr qint64 windowBlockBytes = 16777216;
+    // files of a size that a folder holds by the hundred to be read and compared together. No more:
+    // each reader's block is fresh memory, faulted in once a scan, and at 16 MiB for each of eight
+    // readers those faults made one warm scan in three take three times as long, more so where the
+    // machine's host must back the pages again.
+    static constexpr qint64 windowBlockBytes = 4194304;
     // The most files of one size held open at once while read in rounds.
     static constexpr qsizetype heldOpen = 16;
     // Fewer files of a window than this are read by its one reader: handing them out cost more than
