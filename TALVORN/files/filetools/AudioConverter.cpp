@@ -443,9 +443,12 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
     // MP3 holds one or two channels: a surround sound is refused before anything is written rather
     // than mixed down without a word.
     const AVCodecParameters* par = in.context->streams[in.stream]->codecpar;
-    if (par->ch_layout.nb_channels > 2)
-        return fail(AudioConvertError::tooManyChannels);
     const int sourceRate = par->sample_rate;
+    const int channels = par->ch_layout.nb_channels;
+    if (channels > 2)
+        return fail(AudioConvertError::tooManyChannels);
+    if (sourceRate <= 0 || channels <= 0)
+        return fail(AudioConvertError::unreadable);
     // Owner-only, and gone on every way out with what it holds.
     QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/TALVORN-mp3-XXXXXX"));
     if (!scratch.isValid())
@@ -456,9 +459,6 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
         return std::unexpected(AudioConvertFailure{AudioConvertError::temporaryFolder, QString::fromLocal8Bit(std::strerror(errno))});
     inUse = platform::FileDescriptor::holdingLock(inUse.release());
     const QString mp3 = scratch.filePath(QStringLiteral("sound.mp3"));
-    const int channels = par->ch_layout.nb_channels;
-    if (sourceRate <= 0 || channels <= 0)
-        return fail(AudioConvertError::unreadable);
 
     QProcess child;
     child.setProgram(encoder->path);
@@ -510,7 +510,7 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
     // MP3 has no rate above 48 kHz, so the encoder resamples a 96 kHz sound: the same length holds
     // fewer frames at the rate the file reads back at.
     const auto shape = readBack(mp3, cancellation);
-    const qint64 expected = shape && sourceRate > 0 && shape->sampleRate > 0 && shape->sampleRate != sourceRate
+    const qint64 expected = shape && shape->sampleRate > 0 && shape->sampleRate != sourceRate
                                 ? frames * shape->sampleRate / sourceRate
                                 : frames;
     if (!shape || shape->frames < expected - AudioConverter::mp3ReadBackTolerance)

@@ -193,15 +193,11 @@ void UpdateController::check(bool userInitiated) {
     QUrl url = m_dependencies.base;
     url.setPath(url.path().endsWith(QLatin1Char('/')) ? url.path() + QStringLiteral("latest.json")
                                                       : url.path() + QStringLiteral("/latest.json"));
-    platform::HttpRequest request;
-    request.url = url;
-    request.redirects = platform::HttpRequest::Redirects::sameOrigin;
-    request.transferTimeout = m_dependencies.transferTimeout;
-    request.extraAuthorities = m_dependencies.extraAuthorities;
     platform::HttpExchange::Events events;
     events.readable = [this, userInitiated] { checkReadable(userInitiated); };
     events.finished = [this, userInitiated] { checkFinished(userInitiated); };
-    m_checkReply = m_checkNetwork->send(request, std::move(events));
+    m_checkReply = m_checkNetwork->send(
+        UpdateDownload::serviceRequest(url, m_dependencies.transferTimeout, m_dependencies.extraAuthorities), std::move(events));
 }
 
 void UpdateController::checkReadable(bool userInitiated) {

@@ -71,15 +71,20 @@ void UpdateDownload::start() {
         return;
     }
     m_network = std::move(*network);
-    platform::HttpRequest request;
-    request.url = url;
-    request.redirects = platform::HttpRequest::Redirects::sameOrigin;
-    request.transferTimeout = m_settings.transferTimeout;
-    request.extraAuthorities = m_settings.extraAuthorities;
     platform::HttpExchange::Events events;
     events.readable = [this] { received(); };
     events.finished = [this] { arrived(); };
-    m_reply = m_network->send(request, std::move(events));
+    m_reply = m_network->send(serviceRequest(url, m_settings.transferTimeout, m_settings.extraAuthorities), std::move(events));
+}
+
+platform::HttpRequest UpdateDownload::serviceRequest(const QUrl& url, std::chrono::milliseconds transferTimeout,
+                                                     const QList<QByteArray>& extraAuthorities) {
+    platform::HttpRequest request;
+    request.url = url;
+    request.redirects = platform::HttpRequest::Redirects::sameOrigin;
+    request.transferTimeout = transferTimeout;
+    request.extraAuthorities = extraAuthorities;
+    return request;
 }
 
 void UpdateDownload::received() {

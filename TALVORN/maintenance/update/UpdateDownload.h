@@ -19,6 +19,7 @@
 namespace talvorn::platform {
 class HttpExchange;
 class HttpSession;
+struct HttpRequest;
 }
 
 namespace talvorn {
@@ -51,6 +52,11 @@ public:
     void start();
     // No outcome is told after this; the partial file goes.
     void cancel();
+
+    // A request to the update service, the check's and the download's alike: a redirect is followed
+    // only within the service's own origin, and a stalled transfer ends after `transferTimeout`.
+    static platform::HttpRequest serviceRequest(const QUrl& url, std::chrono::milliseconds transferTimeout,
+                                                const QList<QByteArray>& extraAuthorities);
 
     static QString archiveName(qint64 build) { return QStringLiteral("TALVORN-%1.zip").arg(build); }
     static QString stagingName(qint64 build) { return QStringLiteral("Staged-%1").arg(build); }
