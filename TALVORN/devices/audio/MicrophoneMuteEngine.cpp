@@ -149,6 +149,24 @@ std::expected<AudioDeviceRecord, MicrophoneMuteError> MicrophoneMuteHardware::re
     return *record;
 }
 
+std::expected<AudioRouteIdentity, MicrophoneMuteError> MicrophoneMuteHardware::locate(const QString& uid,
+                                                                                    bool orDefault) {
+    auto snapshot = m_devices.snapshot();
+    if (!snapshot)
+        return std::unexpected(MicrophoneMuteError::device(snapshot.error()));
+    if (const std::optional<AudioDeviceRecord> record = snapshot->device(uid);
+        record && record->alive && record->inputChannels.value_or(0) > 0 && record->objectID != 0)
+        return AudioRouteIdentity{record->objectID, uid};
+    if (!orDefault)
+        return fail(MicrophoneMuteError::Kind::changed);
+    auto fallback = defaultInput();
+    if (!fallback)
+        return std::unexpected(fallback.error());
+    if (fallback->objectID == 0 || fallback->uid.isEmpty())
+        return fail(MicrophoneMuteError::Kind::changed);
+    return *fallback;
+}
+
 std::expected<MicrophoneMuteState, MicrophoneMuteError> MicrophoneMuteHardware::state(const AudioRouteIdentity& identity) {
     auto record = resolve(identity);
     if (!record)
@@ -175,9 +193,11 @@ std::expected<void, MicrophoneMuteError> MicrophoneMuteHardware::setMuted(bool m
 }
 
 MicrophoneMuteEngine::MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware,
-                                           platform::Defaults* defaults)
+                                           platform::Defaults* defaults,
+                                           std::shared_ptr<MicrophoneHoldWatching> watch)
     : m_hardware(std::move(hardware))
-    , m_defaults(defaults) {
+    , m_defaults(defaults)
+    , m_watch(std::move(watch)) {
     m_pool.setMaxThreadCount(1);
     m_pool.setObjectName(QStringLiteral("microphone mute"));
 }
@@ -212,64 +232,77 @@ std::expected<MicrophoneMuteState, MicrophoneMuteError> MicrophoneMuteEngine::to
 QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> MicrophoneMuteEngine::hold(MicrophoneAction action,
                                                                                             MicrophoneMuteState shown) {
     return QtConcurrent::run(&m_pool, [this, action, shown = std::move(shown)] {
-        return holdNow(*m_hardware, m_lease, action, shown, m_defaults);
+        return holdNow(*m_hardware, m_lease, action, shown, m_defaults, m_watch.get());
     });
 }
 
 QFuture<std::expected<void, MicrophoneMuteError>> MicrophoneMuteEngine::restore() {
-    return QtConcurrent::run(&m_pool, [this] { return restoreNow(*m_hardware, m_lease, m_defaults); });
+    return QtConcurrent::run(&m_pool, [this] { return restoreNow(*m_hardware, m_lease, m_defaults, m_watch.get()); });
 }
 
 QFuture<void> MicrophoneMuteEngine::forget() {
     return QtConcurrent::run(&m_pool, [this] {
         m_lease.reset();
         storeLease(m_defaults, std::nullopt);
+        if (m_watch)
+            m_watch->disarm();
     });
 }
 
 QFuture<bool> MicrophoneMuteEngine::recoverLeftHold() {
     // Nothing left, as at every start but one after a crash mid-hold: answered here, without a thread
     // started for it while the first window is built.
-    if (!m_defaults || !m_defaults->data(holdKey))
+    if (!m_defaults || (!m_defaults->data(holdKey) && !(m_watch && m_watch->hasMutedAgain())))
         return QtFuture::makeReadyFuture(false);
     return QtConcurrent::run(&m_pool, [this] {
         if (!m_defaults || m_lease)
             return false;
-        const std::optional<QByteArray> stored = m_defaults->data(holdKey);
-        if (!stored)
-            return false;
-        // Damaged: left for a look, never rewritten, and nothing is changed on its word.
-        std::optional<Lease> left = decodeLease(*stored);
-        if (!left)
-            return false;
-        // Only a hold to talk is put back: a hold to mute left the microphone shut, and opening it on
-        // our own would make it live when nobody asked.
-        if (!left->before || left->written) {
-            storeLease(m_defaults, std::nullopt);
-            return false;
-        }
-        // Muted meanwhile (by the user, or the device): nothing of ours stands.
-        if (auto now = m_hardware->state(left->identity); now && now->muted != std::optional<bool>(left->written)) {
-            storeLease(m_defaults, std::nullopt);
-            return false;
-        }
-        std::optional<Lease> lease = left;
-        auto restored = restoreNow(*m_hardware, lease, m_defaults);
-        if (!restored) {
-            // The input is gone or the server does not answer: a later start tries again, unless the
-            // input itself changed.
-            if (restored.error().kind == MicrophoneMuteError::Kind::changed)
-                storeLease(m_defaults, std::nullopt);
-            return false;
-        }
-        auto now = m_hardware->state(left->identity);
-        return now && now->muted == std::optional<bool>(true);
+        return recoverNow(*m_hardware, *m_defaults, m_watch.get());
     });
+}
+
+bool MicrophoneMuteEngine::recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal,
+                                      MicrophoneHoldWatching* watch) {
+    // The watcher muted it again the moment the run died: the lease is spent, and the page says so.
+    const bool watched = watch && watch->takeMutedAgain();
+    const std::optional<QByteArray> stored = journal.data(holdKey);
+    if (!stored)
+        return watched;
+    // Damaged: left for a look, never rewritten, and nothing is changed on its word.
+    std::optional<Lease> left = decodeLease(*stored);
+    if (!left)
+        return watched;
+    // Only a hold to talk is put back: a hold to mute left the microphone shut, and opening it on our
+    // own would make it live when nobody asked.
+    if (!left->before || left->written) {
+        storeLease(&journal, std::nullopt);
+        return watched;
+    }
+    // By the input's name, whatever its object id is now; where it is gone, the default input stands
+    // in, since a live microphone is what the hold must not leave.
+    auto now = hardware.locate(left->identity.uid, true);
+    // The server does not answer, or there is no input at all: a later start tries again.
+    if (!now)
+        return watched;
+    auto shown = hardware.state(*now);
+    if (!shown)
+        return watched;
+    // Muted meanwhile (by the user, the device, or the watcher): nothing of ours stands.
+    if (shown->muted != std::optional<bool>(left->written)) {
+        storeLease(&journal, std::nullopt);
+        return watched;
+    }
+    std::optional<Lease> lease = Lease{*now, left->before, left->written};
+    if (!restoreNow(hardware, lease, &journal))
+        return watched;
+    auto after = hardware.state(*now);
+    return watched || (after && after->muted == std::optional<bool>(true));
 }
 
 std::expected<MicrophoneMuteState, MicrophoneMuteError>
 MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
-                              const MicrophoneMuteState& shown, platform::Defaults* journal) {
+                              const MicrophoneMuteState& shown, platform::Defaults* journal,
+                              MicrophoneHoldWatching* watch) {
     auto current = validate(hardware, shown, lease.has_value());
     if (!current)
         return std::unexpected(current.error());
@@ -285,6 +318,10 @@ MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Le
             lease.reset();
             return fail(MicrophoneMuteError::Kind::unconfirmed);
         }
+        // Armed before the input opens: a run killed between the two still leaves it muted.
+        if (watch && !target && !watch->arm(shown.identity.uid))
+            qWarning("Nothing watches this hold to talk: should TALVORN end during it, the microphone is muted "
+                     "again at the next start.");
         if (auto written = hardware.setMuted(target, shown.identity); !written)
             return std::unexpected(written.error());
     }
@@ -293,13 +330,21 @@ MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Le
 
 std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(MicrophoneMuteHardware& hardware,
                                                                            std::optional<Lease>& lease,
-                                                                           platform::Defaults* journal) {
+                                                                           platform::Defaults* journal,
+                                                                           MicrophoneHoldWatching* watch) {
     if (!lease)
         return {};
     const auto done = [&] {
         lease.reset();
         storeLease(journal, std::nullopt);
+        if (watch)
+            watch->disarm();
     };
+    // The held input by its name: a module reload or a replug during the hold gives it a new object id,
+    // and it comes back open.
+    // Gone, it is not replaced by another input here: the hold still runs, and ends by its own rules.
+    if (auto located = hardware.locate(lease->identity.uid, false))
+        lease->identity = *located;
     auto now = hardware.state(lease->identity);
     if (!now)
         return std::unexpected(now.error());

@@ -2,6 +2,7 @@
 
 #include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
 #include "TALVORN/devices/audio/MicrophoneAction.h"
+#include "TALVORN/devices/audio/MicrophoneHoldWatch.h"
 
 #include <QFuture>
 #include <QThreadPool>
@@ -49,6 +50,9 @@ public:
     std::expected<AudioRouteIdentity, MicrophoneMuteError> defaultInput();
     std::expected<MicrophoneMuteState, MicrophoneMuteError> state(const AudioRouteIdentity& identity);
     std::expected<void, MicrophoneMuteError> setMuted(bool muted, const AudioRouteIdentity& identity);
+    // The input the server names `uid` as it is now, whatever its object id became (a module reload, a
+    // replug, a server restart), else (with `orDefault`) the default input; `changed` when neither is.
+    std::expected<AudioRouteIdentity, MicrophoneMuteError> locate(const QString& uid, bool orDefault);
 
 private:
     std::expected<AudioDeviceRecord, MicrophoneMuteError> resolve(const AudioRouteIdentity& identity);
@@ -95,9 +99,11 @@ public:
     // up, so the next start finds a hold a crash left.
     static inline const QString holdKey = QStringLiteral("talvorn.microphone.hold.v1");
 
-    // `defaults` null keeps the lease in memory only.
+    // `defaults` null keeps the lease in memory only; `watch` null leaves a hold to talk a crash
+    // leaves to the next start.
     explicit MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware,
-                                  platform::Defaults* defaults = nullptr);
+                                  platform::Defaults* defaults = nullptr,
+                                  std::shared_ptr<MicrophoneHoldWatching> watch = nullptr);
     ~MicrophoneMuteEngine() override;
 
     QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> currentState() override;
@@ -113,9 +119,14 @@ public:
                                                                              const MicrophoneMuteState& shown);
     static std::expected<MicrophoneMuteState, MicrophoneMuteError>
     holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
-            const MicrophoneMuteState& shown, platform::Defaults* journal = nullptr);
+            const MicrophoneMuteState& shown, platform::Defaults* journal = nullptr,
+            MicrophoneHoldWatching* watch = nullptr);
     static std::expected<void, MicrophoneMuteError> restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease,
-                                                               platform::Defaults* journal = nullptr);
+                                                               platform::Defaults* journal = nullptr,
+                                                               MicrophoneHoldWatching* watch = nullptr);
+    // The recovery of a left hold to talk, on the caller's thread: answers whether the input was
+    // muted again, here or by the watcher while the program was not running.
+    static bool recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal, MicrophoneHoldWatching* watch);
 
     static QByteArray encodeLease(const Lease& lease);
     static std::optional<Lease> decodeLease(const QByteArray& data);
@@ -123,6 +134,7 @@ public:
 private:
     std::shared_ptr<MicrophoneMuteHardware> m_hardware;
     platform::Defaults* m_defaults = nullptr;
+    std::shared_ptr<MicrophoneHoldWatching> m_watch;
     // Touched only on the engine's one thread.
     std::optional<Lease> m_lease;
     QThreadPool m_pool;

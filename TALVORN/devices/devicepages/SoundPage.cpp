@@ -106,7 +106,13 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     shortcutLayout->setContentsMargins(0, 0, 0, 0);
     shortcutLayout->setSpacing(6);
     texts->layout()->addWidget(m_shortcutLine);
-    cardLayout->addWidget(texts);
+    // What the controller has to say (a hold a crash left muted again, a failed write or restore) is
+    // shown on the card it concerns.
+    m_microphoneIssue = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_microphoneIssue->setObjectName(QStringLiteral("microphoneIssue"));
+    m_microphoneIssue->hide();
+    texts->layout()->addWidget(m_microphoneIssue);
+    cardLayout->addWidget(texts, 1);
     cardLayout->addStretch();
     card->addContent(cardRow);
     inputs->layout()->addWidget(card);
@@ -259,6 +265,13 @@ void SoundPage::refreshMicrophone() {
     }
     m_microphoneTitle->setText(title);
     m_microphoneSubtitle->setText(subtitle);
+    QStringList issues;
+    for (const std::optional<QString>& issue : {microphone->restoreIssue(), microphone->issue()}) {
+        if (issue && !issues.contains(*issue))
+            issues.append(*issue);
+    }
+    m_microphoneIssue->setText(issues.join(QLatin1Char(' ')));
+    m_microphoneIssue->setVisible(!issues.isEmpty());
     emptyLayout(m_shortcutLine->layout());
     const auto toggleShortcut = microphone->shortcuts().constFind(MicrophoneAction::toggle);
     m_shortcutLine->setVisible(toggleShortcut != microphone->shortcuts().cend());

@@ -84,6 +84,7 @@ private:
     QAbstractButton* m_muteButton = nullptr;
     KitText* m_microphoneTitle = nullptr;
     KitText* m_microphoneSubtitle = nullptr;
+    KitText* m_microphoneIssue = nullptr;
     QWidget* m_shortcutLine = nullptr;
     AppSoundSection* m_appSound = nullptr;
     QWidget* m_playingSection = nullptr;

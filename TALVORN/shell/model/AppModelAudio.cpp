@@ -14,6 +14,7 @@
 #include "platform/power/Power.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 namespace talvorn {
@@ -53,8 +54,12 @@ void AppModel::startAudioDevices(bool enabled) {
     if (!m_platform.audio)
         return;
     auto engine = std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(*m_platform.audio));
-    auto microphone = std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(*m_platform.audio),
-                                                             m_settingsStore.defaults().get());
+    // The watcher mutes a hold to talk again should this run die during it, and leaves word here.
+    auto microphone = std::make_shared<MicrophoneMuteEngine>(
+        std::make_shared<MicrophoneMuteHardware>(*m_platform.audio), m_settingsStore.defaults().get(),
+        std::make_shared<MicrophoneHoldWatch>(
+            MicrophoneHoldWatch::defaultProgram(),
+            QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("Microphone Muted Again.json"))));
     auto registry = m_platform.hotKeys ? std::make_unique<GlobalShortcutRegistry>(*m_platform.hotKeys,
                                                                                  GlobalShortcutRegistry::signatureFrom("TVMI"))
                                        : nullptr;

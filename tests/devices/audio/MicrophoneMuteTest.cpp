@@ -12,6 +12,8 @@
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -494,6 +496,107 @@ TEST(MicrophoneMutePulse, AKillDuringAHoldToTalkLeavesTheMicrophoneMutedAgainAft
         EXPECT_EQ(microphone.state()->muted, true);
     });
     pactl({QStringLiteral("set-source-mute"), QStringLiteral("@DEFAULT_SOURCE@"), QStringLiteral("0")});
+}
+
+// A run that is killed mid-hold, against the real server, its settings in a folder the death test's
+// child finds through `variable`; `watched` gives it the watcher.
+struct KilledHold {
+    explicit KilledHold(const char* variable) {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        if (qEnvironmentVariableIsEmpty(variable)) {
+            folder.emplace();
+            qputenv(variable, folder->path().toUtf8());
+        }
+        settings = qEnvironmentVariable(variable);
+        note = QDir(settings).filePath(QStringLiteral("Muted Again.json"));
+    }
+    static QString serverMuted() {
+        return testing::pactl({QStringLiteral("get-source-mute"), QStringLiteral("talvorn_source")});
+    }
+    template <typename Body> void run(bool watched, Body&& body) {
+        platform::AudioSystemPulse audio;
+        platform::DefaultsSqlite defaults(settings);
+        std::shared_ptr<MicrophoneHoldWatch> watch =
+            watched ? std::make_shared<MicrophoneHoldWatch>(QStringLiteral(TALVORN_MICROPHONE_WATCH), note) : nullptr;
+        AudioDeviceController devices(
+            std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 3s)),
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 3s), &defaults, watch),
+            std::make_shared<AudioDeviceMonitor>(audio, 3s), &defaults);
+        devices.setEnabled(true);
+        body(*devices.microphone());
+        devices.setEnabled(false);
+    }
+    void holdThenDie(bool watched) {
+        run(watched, [&](MicrophoneMuteController& microphone) {
+            if (!testing::waitUntil([&] { return microphone.canToggleMute(); }))
+                std::_Exit(2);
+            microphone.handleShortcut(QStringLiteral("talk"));
+            if (!testing::waitUntil([&] { return !microphone.isBusy() && serverMuted() == QStringLiteral("Mute: no"); }))
+                std::_Exit(3);
+            std::raise(SIGKILL);
+        });
+    }
+
+    std::optional<QTemporaryDir> folder;
+    QString settings;
+    QString note;
+};
+
+TEST(MicrophoneMutePulse, TheWatcherMutesTheMicrophoneWhenARunIsKilledMidHoldWithNothingOfItRunning) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    KilledHold killed("TALVORN_TEST_WATCHED_HOLD");
+    testing::pactl({QStringLiteral("set-source-mute"), QStringLiteral("talvorn_source"), QStringLiteral("1")});
+    ASSERT_EQ(KilledHold::serverMuted(), QStringLiteral("Mute: yes"));
+    EXPECT_EXIT(killed.holdThenDie(true), ::testing::KilledBySignal(SIGKILL), "") << "held to talk, watched, killed";
+    qunsetenv("TALVORN_TEST_WATCHED_HOLD");
+    EXPECT_TRUE(testing::waitUntil([&] { return KilledHold::serverMuted() == QStringLiteral("Mute: yes"); }, 3000))
+        << "muted again by the watcher, nothing of the run left";
+    EXPECT_TRUE(QFile::exists(killed.note)) << "with word for the next start";
+    killed.run(true, [&](MicrophoneMuteController& microphone) {
+        EXPECT_TRUE(testing::waitUntil([&] { return microphone.canToggleMute(); }));
+        EXPECT_EQ(microphone.issue(), MicrophoneMuteController::leftHoldMutedAgain) << "the page says what happened";
+    });
+    EXPECT_FALSE(QFile::exists(killed.note)) << "said once";
+    testing::pactl({QStringLiteral("set-source-mute"), QStringLiteral("talvorn_source"), QStringLiteral("0")});
+}
+
+// Without a watcher, the input's module loaded again before the next start: a new object id, back
+// unmuted. The hold is found by the input's name.
+TEST(MicrophoneMutePulse, AHoldAKillLeftIsMutedAgainByTheInputsNameAfterItsModuleWasLoadedAgain) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    using testing::pactl;
+    KilledHold killed("TALVORN_TEST_RELOADED_HOLD");
+    pactl({QStringLiteral("set-source-mute"), QStringLiteral("talvorn_source"), QStringLiteral("1")});
+    ASSERT_EQ(KilledHold::serverMuted(), QStringLiteral("Mute: yes"));
+    EXPECT_EXIT(killed.holdThenDie(false), ::testing::KilledBySignal(SIGKILL), "") << "held to talk, then killed";
+    qunsetenv("TALVORN_TEST_RELOADED_HOLD");
+    ASSERT_EQ(KilledHold::serverMuted(), QStringLiteral("Mute: no"));
+    const auto index = [&] {
+        for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sources")}).split(u'\n'))
+            if (line.section(u'\t', 1, 1) == QStringLiteral("talvorn_source"))
+                return line.section(u'\t', 0, 0);
+        return QString();
+    };
+    const QString before = index();
+    QString module;
+    for (const QString& line : pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")}).split(u'\n'))
+        if (line.contains(QStringLiteral("module-remap-source")) && line.contains(QStringLiteral("source_name=talvorn_source")))
+            module = line.section(u'\t', 0, 0);
+    ASSERT_FALSE(module.isEmpty()) << "the private server's microphone module";
+    pactl({QStringLiteral("unload-module"), module});
+    pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"), QStringLiteral("source_name=talvorn_source"),
+           QStringLiteral("master=talvorn_mic.monitor")});
+    pactl({QStringLiteral("set-default-source"), QStringLiteral("talvorn_source")});
+    ASSERT_FALSE(index().isEmpty());
+    ASSERT_NE(index(), before) << "the input came back under a new index";
+    ASSERT_EQ(KilledHold::serverMuted(), QStringLiteral("Mute: no")) << "and open";
+    killed.run(false, [&](MicrophoneMuteController& microphone) {
+        EXPECT_TRUE(testing::waitUntil([&] { return KilledHold::serverMuted() == QStringLiteral("Mute: yes"); }))
+            << "muted again by its name";
+        EXPECT_TRUE(testing::waitUntil([&] { return microphone.canToggleMute(); }));
+        EXPECT_EQ(microphone.issue(), MicrophoneMuteController::leftHoldMutedAgain);
+    });
+    pactl({QStringLiteral("set-source-mute"), QStringLiteral("talvorn_source"), QStringLiteral("0")});
 }
 
 } // namespace

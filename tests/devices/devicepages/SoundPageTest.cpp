@@ -125,6 +125,40 @@ TEST_F(SoundPageTest, ADefaultTheServerDidNotTakeIsReportedAndAFailedReadKeepsTh
     EXPECT_TRUE(page->findChild<V2Empty*>(QStringLiteral("soundUnavailable"))->isVisible());
 }
 
+// A hold to talk a killed run left is muted again at the start, and the microphone's card says so, not
+// only "Microphone is muted".
+TEST(SoundPageMicrophone, TheCardShowsWhatTheMicrophoneControllerHasToSay) {
+    platform::FakeAudioSystem audio;
+    platform::AudioSystem::ServerDevices server;
+    server.devices = {device(false, 0, QStringLiteral("mic"), QStringLiteral("Built-in Microphone"), QStringLiteral("internal"))};
+    server.defaultSource = QStringLiteral("mic");
+    audio.setServerDevices(server);
+    platform::FakeDefaults defaults;
+    defaults.setValue(MicrophoneMuteEngine::holdKey,
+                      MicrophoneMuteEngine::encodeLease({{audioObjectID(false, 3), QStringLiteral("mic")}, true, false}));
+    AudioDeviceController controller{std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+                                     std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio),
+                                                                            &defaults),
+                                     nullptr, &defaults};
+    controller.setEnabled(true);
+    SoundPage page(SoundPage::Dependencies{controller, defaults, nullptr, {}});
+    page.resize(900, 700);
+    page.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.microphone()->canToggleMute(); }));
+    const auto* issue = page.findChild<KitText*>(QStringLiteral("microphoneIssue"));
+    ASSERT_TRUE(issue);
+    EXPECT_TRUE(issue->isVisible());
+    EXPECT_EQ(issue->text(), MicrophoneMuteController::leftHoldMutedAgain);
+    EXPECT_EQ(page.findChild<KitText*>(QStringLiteral("microphoneTitle"))->text(), QStringLiteral("Microphone is muted"));
+    KitEnvironment::setAppearance(&page, testing::lightAppearance());
+    testing::waitUntil([] { return false; }, 50);
+    testing::writeShot(page, QStringLiteral("microphone-muted-again"));
+    // The user's next click clears it.
+    page.muteButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.microphone()->canToggleMute(); }));
+    EXPECT_FALSE(issue->isVisible());
+}
+
 TEST_F(SoundPageTest, TheMicrophoneCardMutesAndUnmutesTheDefaultInput) {
     auto text = [this](const char* name) { return page->findChild<KitText*>(QString::fromLatin1(name))->text(); };
     EXPECT_EQ(text("microphoneTitle"), QStringLiteral("Microphone is on"));

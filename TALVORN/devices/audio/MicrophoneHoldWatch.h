@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <sys/types.h>
+
+namespace talvorn {
+
+// What outlives the program during a hold to talk: should it end without putting the mute back (a
+// crash, kill -9), something that did not end with it mutes the input again at once, and leaves word
+// for the next start to show.
+class MicrophoneHoldWatching {
+public:
+    virtual ~MicrophoneHoldWatching() = default;
+    // A hold to talk opened the input the server names `uid`. False when nothing watches it.
+    virtual bool arm(const QString& uid) = 0;
+    // Nothing of ours stands any more.
+    virtual void disarm() = 0;
+    // Whether the input was muted again while the program was not running; the word is used up.
+    virtual bool takeMutedAgain() = 0;
+    virtual bool hasMutedAgain() const = 0;
+};
+
+// A watcher process (talvorn-microphone-watch) started at the first hold to talk, one end of a socket
+// pair as its standard input. The program dying closes its end however it dies, so the watcher sees
+// the end of its input and, while a hold is armed, mutes the input by its server name (the default
+// input when that is gone) and writes `notePath`. The watcher is in a session of its own, so a
+// terminal's Ctrl+C or hang-up that ends the program does not end it too.
+// Called on one thread at a time (the microphone engine's); destroyed after that thread's last call.
+class MicrophoneHoldWatch final : public MicrophoneHoldWatching {
+public:
+    MicrophoneHoldWatch(QString program, QString notePath);
+    ~MicrophoneHoldWatch() override;
+    MicrophoneHoldWatch(const MicrophoneHoldWatch&) = delete;
+    MicrophoneHoldWatch& operator=(const MicrophoneHoldWatch&) = delete;
+
+    bool arm(const QString& uid) override;
+    void disarm() override;
+    bool takeMutedAgain() override;
+    bool hasMutedAgain() const override;
+
+    // The watcher beside the executable, else where the package puts it.
+    static QString defaultProgram();
+    // The watcher's process, 0 before the first hold; for tests that look at it.
+    pid_t watcherProcess() const { return m_pid; }
+
+private:
+    bool send(const QByteArray& line);
+    bool start();
+    void stop();
+
+    QString m_program;
+    QString m_notePath;
+    int m_socket = -1;
+    pid_t m_pid = 0;
+};
+
+} // namespace talvorn
