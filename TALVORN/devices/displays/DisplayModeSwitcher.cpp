@@ -1,9 +1,12 @@
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 
+#include "platform/defaults/Defaults.h"
 #include "platform/displays/DisplayServer.h"
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -34,17 +37,56 @@ bool scaled(const DisplayModeRecord& mode) {
     return mode.width < mode.pixelWidth;
 }
 
+// A stored change larger than this can only be damaged.
+constexpr qsizetype maxStoredPending = 4096;
+
+struct StoredPending {
+    quint32 output = 0;
+    QString connector;
+    quint32 previous = 0;
+    quint32 target = 0;
+};
+
+std::optional<quint32> storedID(const QJsonValue& value) {
+    const double id = value.toDouble(-1);
+    if (id <= 0 || id > double(0xffff'ffffu) || id != double(qint64(id)))
+        return std::nullopt;
+    return quint32(id);
+}
+
+std::optional<StoredPending> decodePending(const QByteArray& data) {
+    if (data.size() > maxStoredPending)
+        return std::nullopt;
+    const QJsonObject object = QJsonDocument::fromJson(data).object();
+    const auto output = storedID(object.value(QStringLiteral("output")));
+    const auto previous = storedID(object.value(QStringLiteral("previous")));
+    const auto target = storedID(object.value(QStringLiteral("target")));
+    const QJsonValue connector = object.value(QStringLiteral("connector"));
+    if (!output || !previous || !target || !connector.isString())
+        return std::nullopt;
+    return StoredPending{*output, connector.toString(), *previous, *target};
+}
+
 } // namespace
 
 DisplayModeSwitcher::DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock,
-                                         QObject* parent)
+                                         platform::Defaults* journal, QObject* parent)
     : QObject(parent)
     , m_server(server)
-    , m_clock(clock) {}
+    , m_clock(clock)
+    , m_journal(journal) {
+    // Only a start after a run that died mid-countdown finds a row: nothing is asked of the server else.
+    if (m_journal && m_journal->data(pendingKey))
+        revertLeftover();
+}
 
 DisplayModeSwitcher::~DisplayModeSwitcher() {
-    // A countdown stops here without reverting: the process is ending.
     m_timer.reset();
+    // Nobody is left to refresh or show anything: only the mode is put back.
+    onChange = nullptr;
+    blockSignals(true);
+    if (m_pending)
+        revert();
     for (const QPointer<QWidget>& panel : std::as_const(m_panels))
         delete panel.data();
 }
@@ -80,6 +122,7 @@ void DisplayModeSwitcher::apply(const DisplayModeRecord& mode, const DisplayInve
     m_previousMode = previous;
     m_targetMode = target->id;
     m_pending = Pending{display.displayID, display.name, label(mode)};
+    writeJournal(output->connector);
     m_message.reset();
     if (onChange)
         onChange();
@@ -147,6 +190,53 @@ void DisplayModeSwitcher::finish() {
     m_pending.reset();
     m_previousMode = 0;
     m_targetMode = 0;
+    if (m_journal)
+        m_journal->remove(pendingKey);
+}
+
+void DisplayModeSwitcher::writeJournal(const QString& connector) {
+    if (!m_journal || !m_pending)
+        return;
+    const QByteArray row = QJsonDocument(QJsonObject{{QStringLiteral("output"), qint64(m_pending->displayID)},
+                                                     {QStringLiteral("connector"), connector},
+                                                     {QStringLiteral("previous"), qint64(m_previousMode)},
+                                                     {QStringLiteral("target"), qint64(m_targetMode)}})
+                               .toJson(QJsonDocument::Compact);
+    // Durable at once: the crash it is for may come within the second.
+    if (!m_journal->setValue(pendingKey, row) || !m_journal->makeDurable())
+        qWarning("The display's previous mode could not be noted; should TALVORN end before the change is kept, "
+                 "it stays.");
+}
+
+bool DisplayModeSwitcher::revertLeftover() {
+    if (!m_journal || m_pending)
+        return false;
+    const std::optional<QByteArray> stored = m_journal->data(pendingKey);
+    if (!stored)
+        return false;
+    // Damaged: left for a look, and nothing is changed on its word.
+    const std::optional<StoredPending> left = decodePending(*stored);
+    if (!left)
+        return false;
+    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology = m_server.readTopology();
+    // No answer from the server: the next start tries again.
+    if (!topology)
+        return false;
+    bool reverted = false;
+    for (const platform::DisplayOutput& output : topology->outputs) {
+        // The same display on the same connector still showing the unconfirmed mode; one the user or a
+        // hot-plug set since is theirs.
+        if (output.id != left->output || output.connector != left->connector || output.currentMode != left->target ||
+            !output.modes.contains(left->previous))
+            continue;
+        reverted = m_server.setMode(output.id, left->previous).has_value();
+        if (!reverted)
+            qWarning("The display mode a previous run left unconfirmed could not be reverted.");
+    }
+    m_journal->remove(pendingKey);
+    if (reverted && onChange)
+        onChange();
+    return reverted;
 }
 
 QString DisplayModeSwitcher::label(const DisplayModeRecord& mode) {

@@ -14,6 +14,7 @@
 namespace talvorn {
 
 namespace platform {
+class Defaults;
 class DisplayServer;
 } // namespace platform
 
@@ -34,9 +35,15 @@ public:
         friend bool operator==(const Pending&, const Pending&) = default;
     };
 
-    // `server` and `clock` outlive the switcher.
+    // An unconfirmed change is kept under this key until it is kept or reverted, so that the start
+    // after a crash puts the mode back.
+    static inline const QString pendingKey = QStringLiteral("talvorn.displays.pendingMode.v1");
+
+    // `server`, `clock` and `journal` outlive the switcher; `journal` null keeps nothing across runs.
+    // With a journal, a change a crashed run left unconfirmed is reverted here.
     DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock,
-                        QObject* parent = nullptr);
+                        platform::Defaults* journal = nullptr, QObject* parent = nullptr);
+    // Reverts a change still waiting for its confirmation: quitting is no answer to "Keep".
     ~DisplayModeSwitcher() override;
 
     const std::optional<Pending>& pending() const { return m_pending; }
@@ -47,6 +54,9 @@ public:
     void keep();
     void revert();
     void identifyScreens();
+    // Puts back the mode of a change that a run ended before confirming (a crash, kill -9), when the
+    // display still shows it. Answers whether a mode was put back.
+    bool revertLeftover();
     // The panels shown by identifyScreens, for checks.
     QList<QWidget*> identifyPanels() const;
 
@@ -63,10 +73,12 @@ signals:
 private:
     void tick();
     void finish();
+    void writeJournal(const QString& connector);
     bool stillConnected(quint32 displayID) const;
 
     platform::DisplayServer& m_server;
     platform::ContinuousClock& m_clock;
+    platform::Defaults* m_journal = nullptr;
     std::optional<Pending> m_pending;
     int m_secondsLeft = 0;
     std::optional<QString> m_message;

@@ -61,7 +61,9 @@ void AppModel::startDisplays(bool enabled) {
     m_displays = std::make_unique<DisplayInventoryController>(DisplayInventoryController::Dependencies{
         *m_displayReader, [windows] { return DisplayInventoryReader::desktopContext(*windows); }, *m_dimming,
         true});
-    m_displayModes = std::make_unique<DisplayModeSwitcher>(*server, *m_platform.power->clock);
+    // With the settings as its journal: a change a killed run left unconfirmed is reverted here.
+    m_displayModes =
+        std::make_unique<DisplayModeSwitcher>(*server, *m_platform.power->clock, m_settingsStore.defaults().get());
     QPointer<AppModel> self(this);
     m_displayModes->onChange = [self] {
         QTimer::singleShot(refreshAfterModeChangeMilliseconds, self, [self] {

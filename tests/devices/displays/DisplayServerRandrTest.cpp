@@ -1,14 +1,19 @@
 #include "platform/displays/DisplayServerRandr.h"
 
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
+#include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
+#include "platform/defaults/DefaultsSqlite.h"
+#include "platform/testing/FakeContinuousClock.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
 #include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -161,6 +166,85 @@ TEST(DisplayServerRandrTest, AVirtualDisplayLeftByAKilledRunGoesAtTheNextStartAn
     VirtualDisplayController next(server);
     EXPECT_TRUE(server.virtualMonitors().isEmpty());
     EXPECT_EQ(server.readTopology()->framebuffer, QSize(1280, 720)) << "the framebuffer returns to its size";
+}
+
+// A mode change waiting for "Keep" is put back when the program quits, and when it is killed in the
+// countdown the next start puts it back from the journal.
+TEST(DisplayServerRandrTest, AnUnconfirmedModeIsRevertedAtQuitAndAtTheStartAfterARunKilledInItsCountdown) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The killed run is a child that re-runs this test up to its death: it finds the server and the
+    // settings folder of the first through the environment.
+    const char* const displayVariable = "TALVORN_TEST_MODE_DISPLAY";
+    const char* const folderVariable = "TALVORN_TEST_MODE_SETTINGS";
+    std::optional<OwnXServer> x;
+    std::optional<QTemporaryDir> folder;
+    if (qEnvironmentVariableIsEmpty(displayVariable)) {
+        x.emplace();
+        if (x->display().isEmpty()) {
+            if (talvorn::testing::integrationRequired())
+                FAIL() << "no X server of the test's own could be started";
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        folder.emplace();
+        addMode(x->display(), 1920, 1080, 173000000, 2576, 1120);
+        addMode(x->display(), 1280, 720, 74500000, 1664, 748);
+        qputenv(displayVariable, x->display().toUtf8());
+        qputenv(folderVariable, folder->path().toUtf8());
+    }
+    const QString display = qEnvironmentVariable(displayVariable);
+    const QString settings = qEnvironmentVariable(folderVariable);
+    platform::DisplayServerRandr server(display);
+    platform::FakeContinuousClock clock;
+    const auto current = [&] { return server.readTopology()->outputs.first().currentMode; };
+    const auto record = [&] { return DisplayInventoryReader(server).readNow({}, {})->displays.first(); };
+    const auto mode = [&](int width) {
+        const DisplayInventoryRecord shown = record();
+        return *std::find_if(shown.modes.cbegin(), shown.modes.cend(),
+                             [&](const DisplayModeRecord& m) { return m.width == width; });
+    };
+    const quint32 original = current();
+    {
+        platform::DefaultsSqlite journal(settings);
+        DisplayModeSwitcher run(server, clock, &journal);
+        run.apply(mode(1920), record());
+        ASSERT_TRUE(run.pending());
+        ASSERT_NE(current(), original);
+        EXPECT_TRUE(journal.data(DisplayModeSwitcher::pendingKey)) << "noted before the countdown runs";
+    } // quitting in the countdown
+    EXPECT_EQ(current(), original) << "put back at quit";
+    EXPECT_FALSE(platform::DefaultsSqlite(settings).data(DisplayModeSwitcher::pendingKey));
+
+    const auto applyThenDie = [&] {
+        platform::DefaultsSqlite journal(settings);
+        DisplayModeSwitcher run(server, clock, &journal);
+        run.apply(mode(1280), record());
+        if (!run.pending())
+            std::_Exit(2);
+        std::raise(SIGKILL);
+    };
+    EXPECT_EXIT(applyThenDie(), ::testing::KilledBySignal(SIGKILL), "") << "killed in the countdown";
+    qunsetenv(displayVariable);
+    qunsetenv(folderVariable);
+    EXPECT_EQ(server.readTopology()->framebuffer, QSize(1280, 720)) << "the killed run left the mode";
+    platform::DefaultsSqlite journal(settings);
+    DisplayModeSwitcher next(server, clock, &journal);
+    EXPECT_EQ(current(), original) << "reverted at the next start";
+    EXPECT_EQ(server.readTopology()->framebuffer, QSize(3840, 2160));
+    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey));
+    EXPECT_FALSE(next.revertLeftover()) << "once";
+
+    // A mode the user chose since the killed run is theirs: the leftover row changes nothing.
+    const QByteArray left = QStringLiteral(R"({"output":%1,"connector":"%2","previous":%3,"target":%4})")
+                                .arg(server.readTopology()->outputs.first().id)
+                                .arg(server.readTopology()->outputs.first().connector)
+                                .arg(original)
+                                .arg(mode(1280).modeID)
+                                .toUtf8();
+    ASSERT_TRUE(journal.setValue(DisplayModeSwitcher::pendingKey, left));
+    ASSERT_TRUE(server.setMode(server.readTopology()->outputs.first().id, quint32(mode(1920).modeID)));
+    EXPECT_FALSE(next.revertLeftover());
+    EXPECT_EQ(current(), quint32(mode(1920).modeID));
+    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey));
 }
 
 SoftwareDimmingTarget wholeScreen() {
