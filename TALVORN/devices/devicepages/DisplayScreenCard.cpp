@@ -78,6 +78,19 @@ DisplayScreenCard::DisplayScreenCard(DisplayModeSwitcher& modes, SoftwareDimming
     m_sizeRow = row(column, QStringLiteral("Size"), &m_sizeBox);
     m_rateRow = row(column, QStringLiteral("Refresh rate"), &m_rateBox);
     m_levelRow = row(column, QStringLiteral("Software dimming"), nullptr);
+    m_dimNote = new KitText({}, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_dimNote->setObjectName(QStringLiteral("dimmingNote"));
+    m_dimNote->hide();
+    column->addWidget(m_dimNote);
+}
+
+std::optional<QString> DisplayScreenCard::dimmingNote() const {
+    if (m_refusal)
+        return m_refusal;
+    // The chips other than "Normal" are off: the reason stands beside them, not only in their hover help.
+    if (m_record && !m_dimming.preview())
+        return m_dimming.availabilityIssue(*m_record, m_stale);
+    return std::nullopt;
 }
 
 void DisplayScreenCard::update(const DisplayInventoryRecord& record, bool stale) {
@@ -146,6 +159,12 @@ void DisplayScreenCard::rebuild() {
                 !(m_dimming.preview() && m_dimming.preview()->target.id == m_record->displayID))
                 return;
             m_dimming.startPreview(*m_record, percent, m_stale);
+            // Refused (an invalid amount, a screen that changed, a renderer that failed): the sentence
+            // goes under the chip that was clicked.
+            const bool started = m_dimming.preview() && m_dimming.preview()->target.id == m_record->displayID;
+            m_refusal = started || percent == 0 ? std::nullopt : m_dimming.message();
+            refreshStates(m_stale);
+            emit dimmingNoteChanged();
         });
         m_levelRow->addWidget(button);
         m_levels.append(button);
@@ -173,6 +192,12 @@ void DisplayScreenCard::refreshStates(bool stale) {
         m_levels[i]->setProminent(percent == shown);
         m_levels[i]->setToolTip(issue && percent != 0 ? *issue : QString());
     }
+    // A refusal holds until a preview starts (here or on another screen) or a click is taken.
+    if (previewing)
+        m_refusal.reset();
+    const std::optional<QString> note = dimmingNote();
+    m_dimNote->setText(note.value_or(QString()));
+    m_dimNote->setVisible(note.has_value());
 }
 
 } // namespace talvorn

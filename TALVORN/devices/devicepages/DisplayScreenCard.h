@@ -32,6 +32,13 @@ public:
     const QList<QPointer<KitBorderedButton>>& sizeButtons() const { return m_sizes; }
     const QList<QPointer<KitBorderedButton>>& rateButtons() const { return m_rates; }
     const QList<QPointer<KitBorderedButton>>& levelButtons() const { return m_levels; }
+    // Why this screen's dimming was refused at its last chip click, or why it cannot be dimmed now:
+    // shown under its chips, where the click was.
+    std::optional<QString> dimmingNote() const;
+
+signals:
+    // The note under the chips changed: the page drops a copy of it from its foot.
+    void dimmingNoteChanged();
 
 private:
     void rebuild();
@@ -52,6 +59,8 @@ private:
     QList<QPointer<KitBorderedButton>> m_sizes;
     QList<QPointer<KitBorderedButton>> m_rates;
     QList<QPointer<KitBorderedButton>> m_levels;
+    KitText* m_dimNote;
+    std::optional<QString> m_refusal;
 };
 
 } // namespace talvorn

@@ -265,7 +265,11 @@ void DisplaysPage::refreshPrompts() {
     m_inventoryMessage->setVisible(!m_actionMessage.isEmpty());
     m_modeMessage->setText(modes.message().value_or(QString()));
     m_modeMessage->setVisible(modes.message().has_value());
-    const bool showDimMessage = m_dimming.message() && !m_dimming.preview();
+    // A sentence a screen's card already shows under its chips is not repeated at the foot.
+    bool onACard = false;
+    for (const QPointer<DisplayScreenCard>& card : std::as_const(m_cardsByID))
+        onACard = onACard || (card && m_dimming.message() && card->dimmingNote() == m_dimming.message());
+    const bool showDimMessage = m_dimming.message() && !m_dimming.preview() && !onACard;
     m_dimMessage->setText(showDimMessage ? *m_dimming.message() : QString());
     m_dimMessage->setVisible(showDimMessage);
     m_clearAll->setVisible(m_dimming.hasActiveDimming() && !m_dimming.preview());
@@ -299,6 +303,7 @@ void DisplaysPage::refreshCards() {
                     if (m_dependencies.displays.message())
                         showInventoryMessage(*m_dependencies.displays.message());
                 });
+            connect(card, &DisplayScreenCard::dimmingNoteChanged, this, &DisplaysPage::refresh);
             m_cards->addWidget(card);
         }
         card->update(record, displays.isStale());

@@ -45,12 +45,15 @@ class ShownRenderer final : public SoftwareDimmingRendering {
 public:
     std::expected<void, SoftwareDimmingError> apply(int percent,
                                                     const SoftwareDimmingTarget& target) override {
+        if (refusal)
+            return std::unexpected(*refusal);
         shown[target.id] = percent;
         return {};
     }
     void hide(quint32 id) override { shown.remove(id); }
     void hideAll() override { shown.clear(); }
     QHash<quint32, int> shown;
+    std::optional<SoftwareDimmingError> refusal;
 };
 
 class DisplaysPageTest : public ::testing::Test {
@@ -171,6 +174,34 @@ TEST_F(DisplaysPageTest, ADimmingLevelPreviewsAndClearAllEndsIt) {
     displays.displayConfigurationChanged();
     EXPECT_FALSE(button(card(70), QStringLiteral("40%"))->isEnabled()) << "stale: only Normal stays";
     EXPECT_TRUE(button(card(70), QStringLiteral("Normal"))->isEnabled());
+}
+
+// A refusal is said under the chips of the screen that was clicked, not at the page's foot out of view.
+TEST_F(DisplaysPageTest, ARefusedDimmingLevelIsExplainedBesideItsChips) {
+    const auto note = [this](quint32 id) {
+        const KitText* label = card(id)->findChild<KitText*>(QStringLiteral("dimmingNote"));
+        return label && label->isVisibleTo(card(id)) ? label->text() : QString();
+    };
+    EXPECT_TRUE(note(70).isEmpty());
+    renderer.refusal = SoftwareDimmingError{SoftwareDimmingError::Kind::noCompositor};
+    button(card(70), QStringLiteral("40%"))->click();
+    EXPECT_FALSE(dimming.preview());
+    EXPECT_EQ(note(70), renderer.refusal->message());
+    EXPECT_TRUE(note(80).isEmpty()) << "only where it was clicked";
+    EXPECT_TRUE(text("dimMessage").isEmpty()) << "not said twice";
+    shot(*page, QStringLiteral("displays-dimming-refused"));
+
+    renderer.refusal.reset();
+    button(card(70), QStringLiteral("20%"))->click();
+    ASSERT_TRUE(dimming.preview());
+    EXPECT_TRUE(note(70).isEmpty()) << "gone with a preview that started";
+    dimming.revertPreview();
+
+    // Chips off because the screens changed: the reason stands beside them too.
+    displays.displayConfigurationChanged();
+    ASSERT_FALSE(button(card(70), QStringLiteral("40%"))->isEnabled());
+    EXPECT_FALSE(note(70).isEmpty());
+    EXPECT_EQ(note(70), button(card(70), QStringLiteral("40%"))->toolTip());
 }
 
 TEST_F(DisplaysPageTest, AllDetailsOpensTheDisplayDetailsSheetWithEachScreensFactsAndModes) {
