@@ -1,8 +1,11 @@
 #include "TALVORN/devices/media/MediaControlsController.h"
 
+#include "TALVORN/kit/QueuedContinuation.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
 
@@ -13,6 +16,9 @@ constexpr int thumbnailEdge = 320;
 // this would cost far more memory than any cover needs.
 constexpr qint64 largestPixels = 40'000'000;
 constexpr int largestSide = 16384;
+// What a whole read of the largest picture allowed may need: 16-bit samples with alpha, 8 bytes a pixel.
+// Qt's own limit (128 MB) refuses a 6000 × 6000 cover the caps above let through.
+constexpr int allocationLimitMegabytes = int(largestPixels * 8 / (1024 * 1024)) + 1;
 
 } // namespace
 
@@ -38,14 +44,26 @@ std::optional<QImage> MediaControlsController::makeArtworkImage(const QByteArray
         || qint64(size.width()) * size.height() > largestPixels)
         return std::nullopt;
     reader.setAutoTransform(true);
-    // Read whole, then scaled: Qt 6.4's PNG reader decodes a palette image of fewer than 8 bits as
-    // noise when asked for a scaled size. The pixel cap above bounds what the whole read costs.
+    reader.setAllocationLimit(allocationLimitMegabytes);
+    const bool larger = std::max(size.width(), size.height()) > thumbnailEdge;
+    // Scaled as it is read wherever the reader can: a JPEG then decodes at an eighth of its size or so,
+    // in a fraction of the time and memory. A PNG is read whole, then scaled: Qt 6.4's PNG reader
+    // decodes a palette image of fewer than 8 bits as noise when asked for a scaled size, and reads the
+    // whole picture first anyway. The pixel cap above bounds what a whole read costs.
+    const bool png = reader.format().toLower() == "png";
+    if (larger && !png)
+        reader.setScaledSize(size.scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    if (std::max(image.width(), image.height()) > thumbnailEdge)
-        image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
-                    .scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (std::max(image.width(), image.height()) > thumbnailEdge) {
+        // Indexed and one-bit pictures have no smooth scaling of their own.
+        if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+            image.format() == QImage::Format_MonoLSB)
+            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+        image = image.scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     image.setDevicePixelRatio(1);
     return image;
 }
@@ -106,13 +124,25 @@ void MediaControlsController::updateArtwork() {
     m_reader->artwork([self, fetch, key](std::optional<QByteArray> bytes) {
         if (!self || fetch != self->m_artworkFetch || self->m_artworkKey != key)
             return;
-        std::optional<QImage> image = bytes ? makeArtworkImage(*bytes) : std::nullopt;
-        self->setArtwork(image);
-        self->m_covers.removeIf([&](const Cover& cover) { return cover.key == key; });
-        self->m_covers.prepend(Cover{key, std::move(image)});
-        if (self->m_covers.size() > coverCount)
-            self->m_covers.removeLast();
+        if (!bytes) {
+            self->showCover(key, std::nullopt);
+            return;
+        }
+        // Decoded on the pool: a large cover takes tens of milliseconds even scaled as it is read.
+        thenQueued(QtConcurrent::run([bytes = std::move(*bytes)] { return makeArtworkImage(bytes); }), self.data(),
+                   [self, fetch, key](std::optional<QImage> image) {
+                       if (self && fetch == self->m_artworkFetch && self->m_artworkKey == key)
+                           self->showCover(key, std::move(image));
+                   });
     });
+}
+
+void MediaControlsController::showCover(const QString& key, std::optional<QImage> image) {
+    setArtwork(image);
+    m_covers.removeIf([&](const Cover& cover) { return cover.key == key; });
+    m_covers.prepend(Cover{key, std::move(image)});
+    if (m_covers.size() > coverCount)
+        m_covers.removeLast();
 }
 
 } // namespace talvorn

@@ -155,6 +155,8 @@ private:
     void setKeyAccess(bool canSend, bool needs);
     void setPlayingApp(std::optional<QString> url, std::optional<QIcon> icon);
     void setArtwork(std::optional<QImage> image);
+    // Shows the cover fetched for `key` and keeps it among the last few.
+    void showCover(const QString& key, std::optional<QImage> image);
     void cancelRefresh();
     void refreshLook(quint64 generation);
     void runNextCommand();

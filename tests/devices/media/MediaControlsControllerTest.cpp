@@ -5,6 +5,7 @@
 #include "platform/testing/FakeMediaKeys.h"
 #include "tests/devices/media/FakeNowPlaying.h"
 #include "tests/devices/media/ManualMediaSchedule.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -335,11 +336,19 @@ TEST_F(MediaControlsControllerTest, SeeksAreClampedToTheTrackAndShownAtOnce) {
 
 TEST_F(MediaControlsControllerTest, ArtworkIsFetchedOncePerItemAndTheLastEightAreKept) {
     make();
+    int shown = 0;
+    QObject::connect(controller.get(), &MediaControlsController::artworkChanged, controller.get(), [&] { ++shown; });
+    // Covers decode on the pool: each answer shows once its decode is back on the main thread.
+    const auto answer = [&](std::optional<QByteArray> bytes) {
+        const int before = shown;
+        reader->artworks.takeFirst()(std::move(bytes));
+        return testing::waitUntil([&] { return shown > before; });
+    };
     controller->setEnabled(true);
     controller->setShowsNowPlaying(true);
     controller->deliver(track(QStringLiteral("T0")));
     ASSERT_EQ(reader->artworks.size(), 1);
-    reader->artworks.takeFirst()(png(Qt::red));
+    ASSERT_TRUE(answer(png(Qt::red)));
     ASSERT_TRUE(controller->artwork());
     EXPECT_EQ(controller->artwork()->size(), QSize(64, 48));
     controller->deliver(track(QStringLiteral("T0")));
@@ -350,7 +359,7 @@ TEST_F(MediaControlsControllerTest, ArtworkIsFetchedOncePerItemAndTheLastEightAr
     ASSERT_EQ(reader->artworks.size(), 2);
     reader->artworks.takeFirst()(png(Qt::blue));
     EXPECT_EQ(controller->artwork()->pixelColor(0, 0), QColor(Qt::red)) << "the previous cover stays until the new one";
-    reader->artworks.takeFirst()(std::nullopt);
+    ASSERT_TRUE(answer(std::nullopt));
     EXPECT_FALSE(controller->artwork());
     controller->deliver(track(QStringLiteral("T2")));
     EXPECT_TRUE(reader->artworks.isEmpty()) << "no artwork is remembered too";
@@ -360,7 +369,7 @@ TEST_F(MediaControlsControllerTest, ArtworkIsFetchedOncePerItemAndTheLastEightAr
     for (int n = 3; n <= 9; ++n) {
         controller->deliver(track(QStringLiteral("T%1").arg(n)));
         ASSERT_EQ(reader->artworks.size(), 1) << n;
-        reader->artworks.takeFirst()(png(Qt::gray));
+        ASSERT_TRUE(answer(png(QColor(n * 20, n * 20, n * 20)))) << n;
     }
     controller->deliver(track(QStringLiteral("T0")));
     EXPECT_EQ(reader->artworks.size(), 1) << "the ninth cover pushed the first out";
@@ -369,6 +378,29 @@ TEST_F(MediaControlsControllerTest, ArtworkIsFetchedOncePerItemAndTheLastEightAr
     untitled.bundleID = QStringLiteral("vlc");
     controller->deliver(NowPlayingState::playing(untitled));
     EXPECT_FALSE(controller->artwork());
+}
+
+// A cover within the caps (3 MiB, 40 megapixels) is shown whatever its size, decoded off the main
+// thread: the main thread only ever gets the thumbnail.
+TEST_F(MediaControlsControllerTest, ALargeCoverWithinTheCapsIsDecodedOffTheMainThreadAndShown) {
+    QImage large(6000, 6000, QImage::Format_RGB32);
+    large.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(large.save(&buffer, "JPEG", 90));
+    large = QImage();
+    ASSERT_LT(bytes.size(), 3 * 1024 * 1024);
+    make();
+    controller->setEnabled(true);
+    controller->setShowsNowPlaying(true);
+    controller->deliver(track(QStringLiteral("Large")));
+    ASSERT_EQ(reader->artworks.size(), 1);
+    reader->artworks.takeFirst()(bytes);
+    EXPECT_FALSE(controller->artwork()) << "the answer returned before its decode";
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->artwork().has_value(); })) << "the cover";
+    EXPECT_EQ(controller->artwork()->size(), QSize(320, 320));
+    EXPECT_EQ(controller->artwork()->pixelColor(160, 160).red() > 180, true);
 }
 
 TEST_F(MediaControlsControllerTest, ThePlayingAppIsLookedUpOncePerPlayerAndNamesARecordWithoutOne) {
@@ -441,6 +473,30 @@ TEST(MediaControlsArtwork, OnlyCommonImageFormatsOfSaneSizeAreDecodedIntoSmallTh
     // An SVG or an XPM is not a cover a player sends: not decoded at all.
     EXPECT_FALSE(MediaControlsController::makeArtworkImage(
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)"));
+    // Within the caps, however large: scaled as it is read (a JPEG), or read whole and then scaled (a
+    // PNG), over Qt's own 128 MB allocation limit.
+    struct Large {
+        const char* format;
+        QSize size;
+        QSize shown;
+    };
+    for (const Large c : {Large{"JPEG", QSize(6000, 6000), QSize(320, 320)}, Large{"JPEG", QSize(8000, 4000), QSize(320, 160)},
+                          Large{"PNG", QSize(6000, 6000), QSize(320, 320)}}) {
+        SCOPED_TRACE(::testing::Message() << c.format << " " << c.size.width() << " × " << c.size.height());
+        QByteArray encoded;
+        {
+            QImage picture(c.size, QImage::Format_RGB32);
+            picture.fill(QColor(30, 60, 200));
+            QBuffer out(&encoded);
+            out.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(picture.save(&out, c.format));
+        }
+        ASSERT_LT(encoded.size(), 3 * 1024 * 1024);
+        const auto cover = MediaControlsController::makeArtworkImage(encoded);
+        ASSERT_TRUE(cover);
+        EXPECT_EQ(cover->size(), c.shown);
+        EXPECT_GT(cover->pixelColor(c.shown.width() / 2, c.shown.height() / 2).blue(), 180);
+    }
     // A PNG header that claims 100000 × 100000 pixels is refused before decoding.
     QByteArray bomb = png(Qt::red);
     bomb.replace(16, 8, QByteArray::fromHex("000186a0000186a0"));

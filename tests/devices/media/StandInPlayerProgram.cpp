@@ -11,6 +11,12 @@ int main(int argc, char** argv) {
     const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     talvorn::testing::FakeMprisPlayer player(address, QStringLiteral("standin"));
     talvorn::testing::fillCapablePlayer(player, QStringLiteral("standin"), QStringLiteral("Weightless"), true);
+    // A cover of one's own (a large picture, an odd bit depth) for the card: TALVORN_STANDIN_ART names it.
+    if (const QString art = qEnvironmentVariable("TALVORN_STANDIN_ART"); !art.isEmpty()) {
+        QVariantMap metadata = player.player.value(QStringLiteral("Metadata")).toMap();
+        metadata.insert(QStringLiteral("mpris:artUrl"), QStringLiteral("file://") + art);
+        player.changePlayer({{QStringLiteral("Metadata"), metadata}});
+    }
     const QStringList titles{QStringLiteral("Weightless"), QStringLiteral("Electra"), QStringLiteral("Mellomaniac")};
     int current = 0;
     QTextStream out(stdout);
