@@ -6,6 +6,7 @@
 #include "TALVORN/clipboard/picker/ClipboardPickerController.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/radial/RadialActionRunner.h"
 #include "TALVORN/devices/radial/RadialCommand.h"
 #include "TALVORN/extras/wallpapers/WallpaperController.h"
@@ -148,6 +149,18 @@ void AppModel::performRadialCommand(RadialCommand command) {
     case RadialCommand::playPause:
     case RadialCommand::nextTrack:
     case RadialCommand::previousTrack:
+        // To the player the media controls follow, over its own bus interface as the Sound page's
+        // buttons do: a desktop without a media-key service (openbox) hears no key. The controls send
+        // the key themselves where no player is known.
+        if (m_media && m_media->isEnabled()) {
+            m_media->requestCommand(command == RadialCommand::playPause   ? MediaCommand::playPause
+                                    : command == RadialCommand::nextTrack ? MediaCommand::next
+                                                                          : MediaCommand::previous);
+            return;
+        }
+        if (m_platform.keySender && !postMediaKey(*m_platform.keySender, *RadialActionRunner::mediaKeySymbol(command)))
+            qCInfo(radialCommandLog) << "No media key could be pressed for" << radialCommandRawValue(command);
+        return;
     case RadialCommand::volumeUp:
     case RadialCommand::volumeDown:
     case RadialCommand::muteSound:

@@ -1,3 +1,4 @@
+#include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/radial/RadialCommand.h"
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/devices/radial/RadialRingEditor.h"
@@ -222,6 +223,35 @@ TEST_F(AppModelRadialTest, MediaCommandsPressTheDesktopsMediaKeys) {
     sender->setCanPostKeys(false);
     model->performRadialCommand(RadialCommand::playPause);
     EXPECT_TRUE(sender->sent().isEmpty());
+}
+
+// While the media controls run, the track slices go to the player they follow over its bus interface
+// (which a desktop without a media-key service still hears); they press no key of the desktop's.
+TEST_F(AppModelRadialTest, TrackSlicesGoToTheMediaControlsWhileTheyRun) {
+    auto keys = std::make_unique<platform::FakeKeySender>();
+    platform::FakeKeySender* sender = keys.get();
+    platform.keySender = std::move(keys);
+    platform.audio = std::make_shared<platform::FakeAudioSystem>();
+    saveEnabled({QStringLiteral("AWAKE"), QStringLiteral("AUDIO")});
+    auto model = makeModel();
+    model->switchOnModules();
+    settle();
+    ASSERT_TRUE(model->media());
+    ASSERT_TRUE(model->media()->isEnabled());
+    for (const RadialCommand command : {RadialCommand::playPause, RadialCommand::nextTrack, RadialCommand::previousTrack}) {
+        sender->clearSent();
+        model->performRadialCommand(command);
+        EXPECT_TRUE(sender->sent().isEmpty()) << radialCommandRawValue(command).toStdString();
+    }
+    // The volume slices have no player to go to: still the desktop's keys.
+    model->performRadialCommand(RadialCommand::volumeUp);
+    ASSERT_EQ(sender->sent().size(), 1);
+    EXPECT_EQ(sender->sent()[0].keyCode, 123u);
+    model->media()->setEnabled(false);
+    sender->clearSent();
+    model->performRadialCommand(RadialCommand::playPause);
+    ASSERT_EQ(sender->sent().size(), 1) << "with the media controls off, the key";
+    EXPECT_EQ(sender->sent()[0].keyCode, 172u);
 }
 
 TEST_F(AppModelRadialTest, TheRingTheItemMenuAndTheLauncherOfferOnlyCommandsThatAct) {
