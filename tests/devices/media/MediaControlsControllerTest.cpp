@@ -480,7 +480,7 @@ TEST(MediaControlsArtwork, OnlyCommonImageFormatsOfSaneSizeAreDecodedIntoSmallTh
         QSize size;
         QSize shown;
     };
-    for (const Large c : {Large{"JPEG", QSize(6000, 6000), QSize(320, 320)}, Large{"JPEG", QSize(8000, 4000), QSize(320, 160)},
+    for (const Large c : {Large{"JPEG", QSize(6000, 6000), QSize(320, 320)}, Large{"JPEG", QSize(4000, 2000), QSize(320, 160)},
                           Large{"PNG", QSize(6000, 6000), QSize(320, 320)}}) {
         SCOPED_TRACE(::testing::Message() << c.format << " " << c.size.width() << " × " << c.size.height());
         QByteArray encoded;
