@@ -36,19 +36,21 @@ bool writeNote(const QString& path, const QString& held, const QString& muted) {
     QSaveFile note(path);
     if (!note.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray text = QJsonDocument(QJsonObject{{QStringLiteral("held"), held},
-                                                      {QStringLiteral("muted"), muted},
-                                                      {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}})
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray text =
+        QJsonDocument(
+            QJsonObject{{QStringLiteral("held"), held},
+                        {QStringLiteral("muted"), muted},
+                        {QStringLiteral("at"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}})
+            .toJson(QJsonDocument::Compact);
     note.write(text);
     return note.commit();
 }
 
 } // namespace
 
-std::expected<QString, platform::PlatformError> MicrophoneHoldRescue::muteAgain(platform::AudioSystem& audio,
-                                                                              const QString& uid,
-                                                                              platform::AudioSystem::Timeout timeout) {
+std::expected<QString, platform::PlatformError>
+MicrophoneHoldRescue::muteAgain(platform::AudioSystem& audio, const QString& uid,
+                                platform::AudioSystem::Timeout timeout) {
     auto devices = audio.devices(timeout);
     if (!devices)
         return std::unexpected(devices.error());
@@ -62,7 +64,8 @@ std::expected<QString, platform::PlatformError> MicrophoneHoldRescue::muteAgain(
     if (target.isEmpty())
         target = devices->defaultSource;
     if (target.isEmpty())
-        return std::unexpected(platform::PlatformError{QStringLiteral("The sound server has no input to mute.")});
+        return std::unexpected(
+            platform::PlatformError{QStringLiteral("The sound server has no input to mute.")});
     auto muted = audio.sourceMuted(target, timeout);
     if (!muted)
         return std::unexpected(muted.error());
@@ -74,7 +77,8 @@ std::expected<QString, platform::PlatformError> MicrophoneHoldRescue::muteAgain(
     if (!after)
         return std::unexpected(after.error());
     if (!*after)
-        return std::unexpected(platform::PlatformError{QStringLiteral("The sound server did not keep the input muted.")});
+        return std::unexpected(
+            platform::PlatformError{QStringLiteral("The sound server did not keep the input muted.")});
     return target;
 }
 

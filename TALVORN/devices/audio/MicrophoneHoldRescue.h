@@ -20,8 +20,8 @@ public:
 
     // Mutes the input the server names `uid`, or the default input when that is gone, unless it is
     // muted already. Answers the name of the input it muted (empty: muted already).
-    static std::expected<QString, platform::PlatformError> muteAgain(platform::AudioSystem& audio, const QString& uid,
-                                                                     platform::AudioSystem::Timeout timeout);
+    static std::expected<QString, platform::PlatformError>
+    muteAgain(platform::AudioSystem& audio, const QString& uid, platform::AudioSystem::Timeout timeout);
     // Reads lines ("arm <percent-encoded uid>", "disarm") from `fd` until it ends, then mutes the armed
     // input again (trying for `patience`) and writes `notePath`. Answers the watcher's exit status:
     // 0 nothing armed or muted again, 1 the input could not be muted.

@@ -8,9 +8,9 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -107,10 +107,12 @@ bool MicrophoneHoldWatch::start() {
         sigaddset(&defaults, signal);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     const QByteArray program = QFile::encodeName(m_program);
     const QByteArray note = QFile::encodeName(m_notePath);
-    char* const arguments[] = {const_cast<char*>(program.constData()), const_cast<char*>(note.constData()), nullptr};
+    char* const arguments[] = {const_cast<char*>(program.constData()), const_cast<char*>(note.constData()),
+                               nullptr};
     pid_t pid = 0;
     const int spawned = ::posix_spawn(&pid, program.constData(), &actions, &attributes, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -118,9 +120,10 @@ bool MicrophoneHoldWatch::start() {
     ::close(ends[1]);
     if (spawned != 0) {
         ::close(ends[0]);
-        qWarning("The microphone's watcher %s could not be started (%s); a hold a crash leaves is muted again at "
-                 "the next start only.",
-                 qUtf8Printable(m_program), std::strerror(spawned));
+        qWarning(
+            "The microphone's watcher %s could not be started (%s); a hold a crash leaves is muted again at "
+            "the next start only.",
+            qUtf8Printable(m_program), std::strerror(spawned));
         return false;
     }
     m_socket = ends[0];

@@ -11,8 +11,9 @@
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: talvorn-microphone-watch NOTE-PATH (run by TALVORN, its input a socket of TALVORN's)\n",
-                   stderr);
+        std::fputs(
+            "usage: talvorn-microphone-watch NOTE-PATH (run by TALVORN, its input a socket of TALVORN's)\n",
+            stderr);
         return 2;
     }
     // libpulse's client needs no event loop of Qt's, but the application object names our client.

@@ -1,5 +1,6 @@
-#include "TALVORN/devices/audio/MicrophoneHoldRescue.h"
 #include "TALVORN/devices/audio/MicrophoneHoldWatch.h"
+
+#include "TALVORN/devices/audio/MicrophoneHoldRescue.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeDefaults.h"
@@ -57,7 +58,8 @@ struct MicrophoneHoldWatchTest : ::testing::Test {
     }
     std::unique_ptr<MicrophoneMuteController> start() {
         auto controller = std::make_unique<MicrophoneMuteController>(
-            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio), &defaults, watch),
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio), &defaults,
+                                                   watch),
             &defaults);
         EXPECT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); })) << "the recovery at the start";
         return controller;
@@ -65,7 +67,8 @@ struct MicrophoneHoldWatchTest : ::testing::Test {
     // The row a run killed during a hold to talk on "mic" (then object `index`) leaves.
     void leaveHold(quint32 index) {
         defaults.setValue(MicrophoneMuteEngine::holdKey,
-                          MicrophoneMuteEngine::encodeLease({{audioObjectID(false, index), QStringLiteral("mic")}, true, false}));
+                          MicrophoneMuteEngine::encodeLease(
+                              {{audioObjectID(false, index), QStringLiteral("mic")}, true, false}));
     }
     bool muted(const QString& name) { return audio.sourceMuted(name, 1s).value_or(false); }
 
@@ -85,15 +88,20 @@ TEST_F(MicrophoneHoldWatchTest, AHoldACrashLeftIsMutedAgainByTheInputsNameOrTheD
     const Case cases[] = {
         {"the same object id", [](MicrophoneHoldWatchTest&) {}, QStringLiteral("mic")},
         {"a new object id after a module reload",
-         [](MicrophoneHoldWatchTest& t) { t.serve({input(7, QStringLiteral("mic"))}, QStringLiteral("mic")); },
+         [](MicrophoneHoldWatchTest& t) {
+             t.serve({input(7, QStringLiteral("mic"))}, QStringLiteral("mic"));
+         },
          QStringLiteral("mic")},
         {"the sound server restarted, the default elsewhere",
          [](MicrophoneHoldWatchTest& t) {
-             t.serve({input(3, QStringLiteral("usb")), input(4, QStringLiteral("mic"))}, QStringLiteral("usb"));
+             t.serve({input(3, QStringLiteral("usb")), input(4, QStringLiteral("mic"))},
+                     QStringLiteral("usb"));
          },
          QStringLiteral("mic")},
         {"the input gone",
-         [](MicrophoneHoldWatchTest& t) { t.serve({input(2, QStringLiteral("usb"))}, QStringLiteral("usb")); },
+         [](MicrophoneHoldWatchTest& t) {
+             t.serve({input(2, QStringLiteral("usb"))}, QStringLiteral("usb"));
+         },
          QStringLiteral("usb")},
     };
     for (const Case& c : cases) {
@@ -105,7 +113,8 @@ TEST_F(MicrophoneHoldWatchTest, AHoldACrashLeftIsMutedAgainByTheInputsNameOrTheD
         c.meanwhile(*this);
         auto controller = start();
         EXPECT_TRUE(muted(c.mutedAgain)) << "muted again";
-        EXPECT_EQ(controller->issue(), MicrophoneMuteController::leftHoldMutedAgain) << "and the page says why";
+        EXPECT_EQ(controller->issue(), MicrophoneMuteController::leftHoldMutedAgain)
+            << "and the page says why";
         EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey)) << "nothing of ours stands";
         controller.reset();
         const qsizetype writes = watch->writes();
@@ -148,7 +157,8 @@ TEST_F(MicrophoneHoldWatchTest, TheWatcherIsArmedBeforeTheWriteOfAHoldToTalkAndI
     ASSERT_TRUE(testing::waitUntil([&] { return controller->canToggleMute(); }));
     controller->handleShortcut(QStringLiteral("mute"));
     ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); }));
-    EXPECT_FALSE(watch->told.mid(told).join(QLatin1Char(',')).contains(QStringLiteral("arm "))) << "a hold to mute";
+    EXPECT_FALSE(watch->told.mid(told).join(QLatin1Char(',')).contains(QStringLiteral("arm ")))
+        << "a hold to mute";
     controller.reset();
 
     // The watcher muted it when the run died and the journal row went with nothing to put back.
@@ -175,17 +185,31 @@ TEST_F(MicrophoneHoldWatchTest, TheWatcherMutesTheArmedInputWhenTheProgramsEndCl
         {"armed", "arm mic\n", [](MicrophoneHoldWatchTest&) {}, QStringLiteral("mic"), true, 0},
         {"disarmed again", "arm mic\ndisarm\n", [](MicrophoneHoldWatchTest&) {}, {}, false, 0},
         {"a name that needs escaping", "arm odd%20mic\n",
-         [](MicrophoneHoldWatchTest& t) { t.serve({input(0, QStringLiteral("odd mic"))}, QStringLiteral("odd mic")); },
+         [](MicrophoneHoldWatchTest& t) {
+             t.serve({input(0, QStringLiteral("odd mic"))}, QStringLiteral("odd mic"));
+         },
          QStringLiteral("odd mic"), true, 0},
         {"the input gone", "arm mic\n",
-         [](MicrophoneHoldWatchTest& t) { t.serve({input(1, QStringLiteral("usb"))}, QStringLiteral("usb")); },
+         [](MicrophoneHoldWatchTest& t) {
+             t.serve({input(1, QStringLiteral("usb"))}, QStringLiteral("usb"));
+         },
          QStringLiteral("usb"), true, 0},
-        {"muted already", "arm mic\n",
-         [](MicrophoneHoldWatchTest& t) { t.audio.setSourceMuted(QStringLiteral("mic"), true); }, {}, false, 0},
-        {"no server", "arm mic\n",
-         [](MicrophoneHoldWatchTest& t) { t.audio.setServerError(QStringLiteral("The sound server went away.")); }, {},
-         false, 1},
-        {"an unfinished line", "arm mic\narm us", [](MicrophoneHoldWatchTest&) {}, QStringLiteral("mic"), true, 0},
+        {"muted already",
+         "arm mic\n",
+         [](MicrophoneHoldWatchTest& t) { t.audio.setSourceMuted(QStringLiteral("mic"), true); },
+         {},
+         false,
+         0},
+        {"no server",
+         "arm mic\n",
+         [](MicrophoneHoldWatchTest& t) {
+             t.audio.setServerError(QStringLiteral("The sound server went away."));
+         },
+         {},
+         false,
+         1},
+        {"an unfinished line", "arm mic\narm us", [](MicrophoneHoldWatchTest&) {}, QStringLiteral("mic"),
+         true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
