@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QUrl>
 #include <cerrno>
 #include <chrono>
@@ -60,13 +62,20 @@ bool MicrophoneHoldWatch::hasMutedAgain() const {
     return !m_notePath.isEmpty() && QFileInfo::exists(m_notePath);
 }
 
-bool MicrophoneHoldWatch::takeMutedAgain() {
+MicrophoneLeftHold MicrophoneHoldWatch::takeMutedAgain() {
     if (!hasMutedAgain())
-        return false;
-    // Any word the watcher left counts; what it holds is for a look at the file.
-    const bool said = platform::readSmallFile(m_notePath, 4096).has_value();
+        return MicrophoneLeftHold::none;
+    const std::optional<QByteArray> note = platform::readSmallFile(m_notePath, 4096);
     QFile::remove(m_notePath);
-    return said;
+    if (!note)
+        return MicrophoneLeftHold::none;
+    // A note it could not have written whole still says it muted something: the held input, unless it
+    // names another.
+    const QJsonObject said = QJsonDocument::fromJson(*note).object();
+    const QJsonValue held = said.value(QStringLiteral("held"));
+    const QJsonValue muted = said.value(QStringLiteral("muted"));
+    return held.isString() && muted.isString() && held != muted ? MicrophoneLeftHold::otherInputMuted
+                                                                : MicrophoneLeftHold::mutedAgain;
 }
 
 bool MicrophoneHoldWatch::send(const QByteArray& line) {

@@ -5,6 +5,10 @@
 
 namespace talvorn {
 
+// What the start after a crash mid-hold found and did: nothing; the held input muted again; or, the
+// held input being gone, the default input muted in its place.
+enum class MicrophoneLeftHold { none, mutedAgain, otherInputMuted };
+
 // What outlives the program during a hold to talk: should it end without putting the mute back (a
 // crash, kill -9), something that did not end with it mutes the input again at once, and leaves word
 // for the next start to show.
@@ -15,8 +19,8 @@ public:
     virtual bool arm(const QString& uid) = 0;
     // Nothing of ours stands any more.
     virtual void disarm() = 0;
-    // Whether the input was muted again while the program was not running; the word is used up.
-    virtual bool takeMutedAgain() = 0;
+    // What the watcher did while the program was not running; the word is used up.
+    virtual MicrophoneLeftHold takeMutedAgain() = 0;
     virtual bool hasMutedAgain() const = 0;
 };
 
@@ -35,7 +39,7 @@ public:
 
     bool arm(const QString& uid) override;
     void disarm() override;
-    bool takeMutedAgain() override;
+    MicrophoneLeftHold takeMutedAgain() override;
     bool hasMutedAgain() const override;
 
     // The watcher beside the executable, else where the package puts it.

@@ -22,6 +22,9 @@ const QString MicrophoneMuteController::inputLeftAsIs =
     QStringLiteral("The input was left as it is. No further restoration will be attempted.");
 const QString MicrophoneMuteController::leftHoldMutedAgain = QStringLiteral(
     "TALVORN stopped while the microphone was held open, so it was muted again as it was before the hold.");
+const QString MicrophoneMuteController::leftHoldOtherInputMuted =
+    QStringLiteral("TALVORN stopped while the microphone was held open. That input is gone, so the default input "
+                   "was muted instead.");
 
 namespace {
 
@@ -77,11 +80,13 @@ MicrophoneMuteController::MicrophoneMuteController(std::shared_ptr<MicrophoneMut
     {
         QPointer<MicrophoneMuteController> self(this);
         m_busy = true;
-        thenQueued(m_engine->recoverLeftHold(), qApp, [self](bool mutedAgain) {
+        thenQueued(m_engine->recoverLeftHold(), qApp, [self](MicrophoneLeftHold recovered) {
             if (!self)
                 return;
-            if (mutedAgain)
+            if (recovered == MicrophoneLeftHold::mutedAgain)
                 self->m_issue = leftHoldMutedAgain;
+            else if (recovered == MicrophoneLeftHold::otherInputMuted)
+                self->m_issue = leftHoldOtherInputMuted;
             self->m_pendingRefresh = true;
             self->finishOperation();
         });

@@ -36,6 +36,7 @@ public:
     static const QString shortcutsNotSaved;
     static const QString inputLeftAsIs;
     static const QString leftHoldMutedAgain;
+    static const QString leftHoldOtherInputMuted;
 
     // `defaults` null: no shortcuts are loaded or saved. `registry` null: there are no hot keys.
     explicit MicrophoneMuteController(std::shared_ptr<MicrophoneMuteOperating> engine,

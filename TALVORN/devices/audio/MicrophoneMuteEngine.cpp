@@ -249,22 +249,22 @@ QFuture<void> MicrophoneMuteEngine::forget() {
     });
 }
 
-QFuture<bool> MicrophoneMuteEngine::recoverLeftHold() {
+QFuture<MicrophoneLeftHold> MicrophoneMuteEngine::recoverLeftHold() {
     // Nothing left, as at every start but one after a crash mid-hold: answered here, without a thread
     // started for it while the first window is built.
     if (!m_defaults || (!m_defaults->data(holdKey) && !(m_watch && m_watch->hasMutedAgain())))
-        return QtFuture::makeReadyFuture(false);
+        return QtFuture::makeReadyFuture(MicrophoneLeftHold::none);
     return QtConcurrent::run(&m_pool, [this] {
         if (!m_defaults || m_lease)
-            return false;
+            return MicrophoneLeftHold::none;
         return recoverNow(*m_hardware, *m_defaults, m_watch.get());
     });
 }
 
-bool MicrophoneMuteEngine::recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal,
-                                      MicrophoneHoldWatching* watch) {
+MicrophoneLeftHold MicrophoneMuteEngine::recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal,
+                                                    MicrophoneHoldWatching* watch) {
     // The watcher muted it again the moment the run died: the lease is spent, and the page says so.
-    const bool watched = watch && watch->takeMutedAgain();
+    const MicrophoneLeftHold watched = watch ? watch->takeMutedAgain() : MicrophoneLeftHold::none;
     const std::optional<QByteArray> stored = journal.data(holdKey);
     if (!stored)
         return watched;
@@ -296,7 +296,9 @@ bool MicrophoneMuteEngine::recoverNow(MicrophoneMuteHardware& hardware, platform
     if (!restoreNow(hardware, lease, &journal))
         return watched;
     auto after = hardware.state(*now);
-    return watched || (after && after->muted == std::optional<bool>(true));
+    if (!after || after->muted != std::optional<bool>(true))
+        return watched;
+    return now->uid == left->identity.uid ? MicrophoneLeftHold::mutedAgain : MicrophoneLeftHold::otherInputMuted;
 }
 
 std::expected<MicrophoneMuteState, MicrophoneMuteError>

@@ -80,8 +80,9 @@ public:
     // Gives up putting anything back.
     virtual QFuture<void> forget() = 0;
     // A hold to talk that a previous run left standing (it ended without putting the mute back, as in
-    // a crash): when its input still shows the held value, it is muted again. Answers whether it was.
-    virtual QFuture<bool> recoverLeftHold() = 0;
+    // a crash): when its input still shows the held value, it is muted again. Answers what was done,
+    // here or by the watcher while the program was not running.
+    virtual QFuture<MicrophoneLeftHold> recoverLeftHold() = 0;
 };
 
 // Runs the mute work one operation at a time on a thread of its own.
@@ -112,7 +113,7 @@ public:
                                                                           MicrophoneMuteState shown) override;
     QFuture<std::expected<void, MicrophoneMuteError>> restore() override;
     QFuture<void> forget() override;
-    QFuture<bool> recoverLeftHold() override;
+    QFuture<MicrophoneLeftHold> recoverLeftHold() override;
 
     // The same work, run on the caller's thread (the engine's own, or a test's).
     static std::expected<MicrophoneMuteState, MicrophoneMuteError> toggleNow(MicrophoneMuteHardware& hardware,
@@ -124,9 +125,9 @@ public:
     static std::expected<void, MicrophoneMuteError> restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease,
                                                                platform::Defaults* journal = nullptr,
                                                                MicrophoneHoldWatching* watch = nullptr);
-    // The recovery of a left hold to talk, on the caller's thread: answers whether the input was
-    // muted again, here or by the watcher while the program was not running.
-    static bool recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal, MicrophoneHoldWatching* watch);
+    // The recovery of a left hold to talk, on the caller's thread.
+    static MicrophoneLeftHold recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal,
+                                         MicrophoneHoldWatching* watch);
 
     static QByteArray encodeLease(const Lease& lease);
     static std::optional<Lease> decodeLease(const QByteArray& data);

@@ -37,12 +37,14 @@ public:
         return true;
     }
     void disarm() override { told << QStringLiteral("disarm"); }
-    bool takeMutedAgain() override { return std::exchange(mutedAgain, false); }
-    bool hasMutedAgain() const override { return mutedAgain; }
+    MicrophoneLeftHold takeMutedAgain() override {
+        return std::exchange(mutedAgain, MicrophoneLeftHold::none);
+    }
+    bool hasMutedAgain() const override { return mutedAgain != MicrophoneLeftHold::none; }
     qsizetype writes() const { return m_audio.calls().filter(QStringLiteral("setSourceMute")).size(); }
 
     QStringList told;
-    bool mutedAgain = false;
+    MicrophoneLeftHold mutedAgain = MicrophoneLeftHold::none;
 
 private:
     platform::FakeAudioSystem& m_audio;
@@ -113,7 +115,9 @@ TEST_F(MicrophoneHoldWatchTest, AHoldACrashLeftIsMutedAgainByTheInputsNameOrTheD
         c.meanwhile(*this);
         auto controller = start();
         EXPECT_TRUE(muted(c.mutedAgain)) << "muted again";
-        EXPECT_EQ(controller->issue(), MicrophoneMuteController::leftHoldMutedAgain)
+        EXPECT_EQ(controller->issue(), c.mutedAgain == QStringLiteral("mic")
+                                           ? MicrophoneMuteController::leftHoldMutedAgain
+                                           : MicrophoneMuteController::leftHoldOtherInputMuted)
             << "and the page says why";
         EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey)) << "nothing of ours stands";
         controller.reset();
@@ -163,10 +167,13 @@ TEST_F(MicrophoneHoldWatchTest, TheWatcherIsArmedBeforeTheWriteOfAHoldToTalkAndI
 
     // The watcher muted it when the run died and the journal row went with nothing to put back.
     defaults.remove(MicrophoneMuteEngine::holdKey);
-    watch->mutedAgain = true;
+    watch->mutedAgain = MicrophoneLeftHold::mutedAgain;
     auto next = start();
     EXPECT_EQ(next->issue(), MicrophoneMuteController::leftHoldMutedAgain);
-    EXPECT_FALSE(watch->mutedAgain) << "the word is used up";
+    EXPECT_FALSE(watch->hasMutedAgain()) << "the word is used up";
+    next.reset();
+    watch->mutedAgain = MicrophoneLeftHold::otherInputMuted;
+    EXPECT_EQ(start()->issue(), MicrophoneMuteController::leftHoldOtherInputMuted);
 }
 
 // The watcher's own side: what it does when the program's end of the socket closes.
@@ -252,8 +259,12 @@ TEST_F(MicrophoneHoldWatchTest, TheWatcherProcessEndsWithNothingArmedAndItsNoteI
     written.write(R"({"held":"mic","muted":"mic"})");
     written.close();
     EXPECT_TRUE(missing.hasMutedAgain());
-    EXPECT_TRUE(missing.takeMutedAgain());
-    EXPECT_FALSE(missing.takeMutedAgain());
+    EXPECT_EQ(missing.takeMutedAgain(), MicrophoneLeftHold::mutedAgain);
+    EXPECT_EQ(missing.takeMutedAgain(), MicrophoneLeftHold::none);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    written.write(R"({"held":"mic","muted":"usb"})");
+    written.close();
+    EXPECT_EQ(missing.takeMutedAgain(), MicrophoneLeftHold::otherInputMuted) << "the default input stood in";
 }
 
 } // namespace

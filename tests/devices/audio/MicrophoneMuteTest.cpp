@@ -392,7 +392,7 @@ public:
         return QtFuture::makeReadyFuture(std::expected<void, MicrophoneMuteError>());
     }
     QFuture<void> forget() override { return QtFuture::makeReadyFuture(); }
-    QFuture<bool> recoverLeftHold() override { return QtFuture::makeReadyFuture(false); }
+    QFuture<MicrophoneLeftHold> recoverLeftHold() override { return QtFuture::makeReadyFuture(MicrophoneLeftHold::none); }
 };
 
 TEST(MicrophoneMuteAnswered, WorkThatHasAlreadyEndedIsTakenUpAfterTheCallThatStartedIt) {
