@@ -184,7 +184,7 @@ void UpdateWindowView::rebuild() {
         const bool notInPlace = problem && m_actions.offerMove;
         if (notInPlace) {
             const QString title = problem->kind == UpdateFailure::Kind::translocated ? QStringLiteral("Fix and Reopen…")
-                                                                                     : QStringLiteral("Move to Applications…");
+                                                                                     : QStringLiteral("Move to ~/Applications…");
             m_default = addButton(row, title, [this, updates] {
                 updates->dismiss();
                 m_actions.offerMove();

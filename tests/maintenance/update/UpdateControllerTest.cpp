@@ -590,7 +590,7 @@ TEST(UpdateViews, AFailureOfACopyOutOfPlaceOffersTheMoveAsItsDefault) {
     ASSERT_TRUE(u.settled());
     updates.install();
     ASSERT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::cannotReplace}.message());
-    EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close", "Move to Applications…"}));
+    EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close", "Move to ~/Applications…"}));
     EXPECT_EQ(window.cancelButton()->text(), QStringLiteral("Close"));
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(moves, 1);
