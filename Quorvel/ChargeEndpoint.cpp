@@ -64,6 +64,7 @@ void ChargeEndpoint::authorise(std::function<void()> then) {
         if (!self || !*self->m_connected)
             return;
         self->m_authorising = false;
+        self->m_listener.authorityAnswered(self->m_peer.uid, verdict.allowed);
         if (!verdict.allowed) {
             self->m_listener.refused(self->m_peer.uid,
                                      QStringLiteral("process %1: %2").arg(self->m_peer.pid).arg(verdict.reason));

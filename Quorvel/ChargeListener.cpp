@@ -172,6 +172,13 @@ void ChargeListener::take(int socket) {
         ::close(socket);
         return;
     }
+    if (!mayAskAuthority(credentials->uid)) {
+        refused(credentials->uid, QStringLiteral("process %1 was turned away unasked: the authority refused this user "
+                                                 "moments ago.")
+                                      .arg(credentials->pid));
+        ::close(socket);
+        return;
+    }
     int pending = 0;
     int pendingOfUser = 0;
     for (const auto& endpoint : m_endpoints) {
@@ -224,6 +231,37 @@ bool ChargeListener::admit(const ChargeEndpoint& endpoint) {
         return true;
     refused(endpoint.peer().uid, QStringLiteral("the helper already serves %1 connections, its limit.").arg(maxConnections));
     return false;
+}
+
+bool ChargeListener::mayAskAuthority(uid_t uid) {
+    const auto found = m_refusedUsers.find(uid);
+    if (found == m_refusedUsers.end())
+        return true;
+    const double now = m_config.clock.continuous();
+    RefusedUser& user = found->second;
+    if (now - user.refusedAt >= refusalMemorySeconds) {
+        m_refusedUsers.erase(found);
+        return true;
+    }
+    if (now - user.windowStart >= 1.0) {
+        user.windowStart = now;
+        user.checks = 0;
+    }
+    if (user.checks >= checksPerSecondAfterRefusal)
+        return false;
+    ++user.checks;
+    return true;
+}
+
+void ChargeListener::authorityAnswered(uid_t uid, bool allowed) {
+    if (allowed) {
+        m_refusedUsers.erase(uid);
+        return;
+    }
+    const double now = m_config.clock.continuous();
+    const auto [entry, first] = m_refusedUsers.try_emplace(uid, RefusedUser{now, now, 0});
+    if (!first)
+        entry->second.refusedAt = now;
 }
 
 void ChargeListener::refused(uid_t uid, const QString& reason) { m_refusals.refused(uid, reason, m_config.clock.continuous()); }

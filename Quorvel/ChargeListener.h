@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -83,6 +84,12 @@ public:
     // Connections taken from the socket in one turn of the event loop: a user who connects without pause
     // delays the others' replies by at most this many checks.
     static constexpr int acceptBatch = 4;
+    // Once the authority refused a user, that user's next connections are turned away without asking it
+    // again but for a few a second, for a few seconds: a refused user who connects without pause costs
+    // the helper and polkit a bounded amount of work, and a session that became active meanwhile is let
+    // in moments later.
+    static constexpr double refusalMemorySeconds = 5.0;
+    static constexpr int checksPerSecondAfterRefusal = 2;
 
     explicit ChargeListener(HelperConfig config, QObject* parent = nullptr);
     ~ChargeListener() override;
@@ -112,6 +119,8 @@ public:
     bool admit(const ChargeEndpoint& endpoint);
     // A refused connection, for the once-a-minute record of each user's refusals.
     void refused(uid_t uid, const QString& reason);
+    // What the authority answered for a user, for the memory of refusals.
+    void authorityAnswered(uid_t uid, bool allowed);
     // The most bytes any connection has waiting to be sent.
     qsizetype largestPendingOutput() const;
 
@@ -123,6 +132,7 @@ private:
     void activate();
     void acceptPending();
     void take(int socket);
+    bool mayAskAuthority(uid_t uid);
     void serviceLoop();
     void fanLoop();
 
@@ -135,6 +145,12 @@ private:
     std::unique_ptr<SystemChargeLimitWriter> m_chargeLimitWriter;
     std::unique_ptr<SystemChargeLimitDaemon> m_chargeLimit;
     ConnectionRefusals m_refusals;
+    struct RefusedUser {
+        double refusedAt = 0;
+        double windowStart = 0;
+        int checks = 0;
+    };
+    std::map<uid_t, RefusedUser> m_refusedUsers;
     bool m_accepting = false;
     int m_listenSocket = -1;
     bool m_ownsSocketPath = false;

@@ -60,6 +60,10 @@ void SystemChargeLimitDaemon::handle(const QByteArray& request, std::function<vo
               reply.state = m_services.status();
               const auto journal = m_services.writer.storage().load();
               reply.toppingUp = journal && *journal && (*journal)->toppingUp;
+              // The thresholds are not what the user asked for and the helper is still at it.
+              reply.writeBackPending = journal && *journal &&
+                                       ((*journal)->writeBackDue || (*journal)->restoring ||
+                                        ((*journal)->toppingUp && m_writeBackFailing));
               m_busy = false;
               done(reply.encode());
           });
@@ -122,6 +126,13 @@ void SystemChargeLimitDaemon::serve(const SystemChargeLimitRequest& request, Sys
         const auto applied = m_services.writer.apply(limit, *state);
         if (!applied && applied.error().kind == Kind::changed) {
             reply.message = applied.error().message();
+        } else if (!applied && applied.error().kind == Kind::writeBackDue) {
+            // Rolling back would write too, and fail the same way: the new limit waits for the tick.
+            m_writeBackFailing = true;
+            reply.message = QStringLiteral("Your new limit of %1 % is kept, but the battery's thresholds could not be "
+                                           "written yet. TALVORN's helper tries again every 2 seconds.")
+                                .arg(limit);
+            fillOwned(reply);
         } else if (!applied) {
             rollBack(applied.error().message(), [reply, finish](QString message) mutable {
                 reply.message = message;
@@ -279,6 +290,19 @@ void SystemChargeLimitDaemon::tick(const std::function<talvorn::BatterySnapshot(
     if (m_busy || !sampleBattery)
         return;
     const auto journal = m_services.writer.storage().load();
+    if (journal && *journal && (*journal)->writeBackDue && !(*journal)->restoring) {
+        const auto written = m_services.writer.writeBack();
+        if (!written && !m_writeBackFailing)
+            m_services.log.write(HelperLog::Level::error, QStringLiteral("ChargeLimit"),
+                                 QStringLiteral("The new charge limit could not be written: %1 It is tried again every 2 "
+                                                "seconds.")
+                                     .arg(written.error().message()));
+        else if (written && m_writeBackFailing)
+            m_services.log.write(HelperLog::Level::notice, QStringLiteral("ChargeLimit"),
+                                 QStringLiteral("The new charge limit was written."));
+        m_writeBackFailing = !written;
+        return;
+    }
     if (!journal || !*journal || !(*journal)->toppingUp) {
         m_writeBackFailing = false; // a set or restore since took the thresholds over
         return;

@@ -50,7 +50,8 @@ public:
     void prepareForRemoval(std::function<void(bool)> done);
     // The 2-second tick: ends a one-time charge to 100 % once the battery is full, at 99 % or unplugged.
     // The battery is sampled only while such a charge runs. A write-back that fails is logged once and
-    // tried again on every later tick until it takes.
+    // tried again on every later tick until it takes; so is a limit set while the thresholds could not be
+    // written over the helper's own raised or earlier values.
     void tick(const std::function<talvorn::BatterySnapshot()>& sampleBattery);
 
     bool busy() const { return m_busy; }

@@ -10,6 +10,9 @@ QString SystemChargeLimitFailure::message() const {
         return QStringLiteral("Choose a charge limit from 20 to 100 percent.");
     case Kind::preferences:
         break;
+    case Kind::writeBackDue:
+        return QStringLiteral("Your new limit is kept, but the battery's thresholds could not be written yet. "
+                              "TALVORN's helper tries again every 2 seconds.");
     case Kind::journal:
         return QStringLiteral("The previous charging settings could not be stored safely.");
     case Kind::changed:

@@ -28,7 +28,8 @@ bool onlyManaged(const SystemChargePreferences& snapshot) {
 
 bool SystemChargeLimitJournal::isInForce(const SystemChargePreferences& current) const {
     return SystemChargePreferences::sameControl(current, applied) ||
-           (toppingUp && SystemChargePreferences::sameControl(current, toppedUp()));
+           (toppingUp && SystemChargePreferences::sameControl(current, toppedUp())) ||
+           (writeBackDue && previousApplied && SystemChargePreferences::sameControl(current, *previousApplied));
 }
 
 QByteArray SystemChargeLimitJournal::encode() const {
@@ -41,6 +42,8 @@ QByteArray SystemChargeLimitJournal::encode() const {
                        {QStringLiteral("toppingUp"), toppingUp}};
     if (previousApplied)
         object.insert(QStringLiteral("previousApplied"), previousApplied->toJson());
+    if (writeBackDue)
+        object.insert(QStringLiteral("writeBackDue"), true);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -60,6 +63,7 @@ std::expected<SystemChargeLimitJournal, RecordError> SystemChargeLimitJournal::d
     TALVORN_JSON_FIELD(restoring, talvorn::json::requiredBool(*object, QStringLiteral("restoring")));
     TALVORN_JSON_FIELD(bootId, talvorn::json::optionalString(*object, QStringLiteral("bootId")));
     TALVORN_JSON_FIELD(toppingUp, talvorn::json::optionalBool(*object, QStringLiteral("toppingUp")));
+    TALVORN_JSON_FIELD(writeBackDue, talvorn::json::optionalBool(*object, QStringLiteral("writeBackDue")));
     std::optional<SystemChargePreferences> previous;
     const QJsonValue previousValue = object->value(QStringLiteral("previousApplied"));
     if (!previousValue.isUndefined() && !previousValue.isNull()) {
@@ -71,7 +75,7 @@ std::expected<SystemChargeLimitJournal, RecordError> SystemChargeLimitJournal::d
     if (!onlyManaged(original) || !onlyManaged(applied))
         return std::unexpected(RecordError{QStringLiteral("The journal names a setting the helper does not manage.")});
     return SystemChargeLimitJournal{version, original, originalState, applied, previous, restoring,
-                                    bootId.value_or(QString()), toppingUp.value_or(false)};
+                                    bootId.value_or(QString()), toppingUp.value_or(false), writeBackDue.value_or(false)};
 }
 
 } // namespace quorvel

@@ -15,9 +15,12 @@ namespace quorvel {
 // before the helper's first change (`original`, `originalState`), the ones it last wrote (`applied`),
 // the ones just before that write (`previousApplied`), whether a restore is under way, the boot during
 // which `applied` was last put in force (so a reboot that reset the thresholds is told from a change by
-// someone else), and whether a one-time charge to 100 % is under way on top of `applied`.
+// someone else), whether a one-time charge to 100 % is under way on top of `applied`, and whether
+// `applied` is still to be written over `previousApplied` (a limit set while the thresholds could not be
+// written: the helper writes it as soon as they can be).
 // JSON: "version", "original", "originalState", "applied", "previousApplied" (left out when absent),
-// "restoring", "bootId", "toppingUp"; a missing "bootId" reads as unknown and a missing "toppingUp" as false.
+// "restoring", "bootId", "toppingUp", "writeBackDue" (left out when false); a missing "bootId" reads as
+// unknown and a missing "toppingUp" or "writeBackDue" as false.
 struct SystemChargeLimitJournal {
     static constexpr qsizetype byteLimit = 16384;
 
@@ -29,10 +32,11 @@ struct SystemChargeLimitJournal {
     bool restoring = false;
     QString bootId;
     bool toppingUp = false;
+    bool writeBackDue = false;
 
     // What the thresholds read while the one-time charge to 100 % runs on top of `applied`.
     SystemChargePreferences toppedUp() const { return SystemChargePreferences::limited(100, applied); }
-    // Whether `current` is what the helper last put in force.
+    // Whether `current` is what the helper last put in force, or still holds while a write-back is due.
     bool isInForce(const SystemChargePreferences& current) const;
 
     QByteArray encode() const;

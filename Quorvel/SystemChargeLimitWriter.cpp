@@ -77,6 +77,23 @@ std::expected<void, SystemChargeLimitFailure> SystemChargeLimitWriter::apply(int
     if (!state)
         return std::unexpected(state.error());
     const auto& [now, journal] = *state;
+    if (journal && (journal->toppingUp || journal->writeBackDue)) {
+        // The thresholds are the helper's own raised or earlier values: the user's new limit replaces
+        // the one they were to return to, and stays due until it is written.
+        SystemChargeLimitJournal next = *journal;
+        next.applied = SystemChargePreferences::limited(limit, now);
+        next.previousApplied = now;
+        next.toppingUp = false;
+        next.writeBackDue = true;
+        next.bootId = m_services.bootId();
+        if (const auto saved = m_services.storage.save(next); !saved)
+            return saved;
+        crashPoint("journal-saved");
+        if (const auto written = m_services.storage.writePreferences(next.applied); !written)
+            return failure(Kind::writeBackDue);
+        next.writeBackDue = false;
+        return m_services.storage.save(next);
+    }
     SystemChargeLimitJournal next;
     next.original = journal ? journal->original : now;
     next.originalState = journal ? journal->originalState : current;
@@ -169,6 +186,28 @@ std::expected<void, SystemChargeLimitFailure> SystemChargeLimitWriter::endTopUp(
         if (SystemChargePreferences::sameControl(next.applied, next.original))
             return m_services.storage.remove();
     }
+    return m_services.storage.save(next);
+}
+
+std::expected<void, SystemChargeLimitFailure> SystemChargeLimitWriter::writeBack() {
+    const auto journal = m_services.storage.load();
+    if (!journal)
+        return std::unexpected(journal.error());
+    if (!*journal || !(*journal)->writeBackDue || (*journal)->restoring)
+        return {};
+    if (!m_services.isRoot())
+        return failure(Kind::notRoot);
+    const auto now = m_services.storage.readPreferences();
+    if (!now)
+        return std::unexpected(now.error());
+    SystemChargeLimitJournal next = **journal;
+    const bool alreadyWritten = SystemChargePreferences::sameControl(*now, next.applied);
+    if (!alreadyWritten && next.isInForce(*now)) {
+        if (const auto written = m_services.storage.writePreferences(next.applied); !written)
+            return written;
+        crashPoint("written-back");
+    }
+    next.writeBackDue = false;
     return m_services.storage.save(next);
 }
 

@@ -28,7 +28,10 @@ public:
     SystemChargeLimitStorage& storage() { return m_services.storage; }
     QString bootId() const { return m_services.bootId(); }
 
-    // Journals, then writes limit `limit` (20 to 100; 100 is no limit).
+    // Journals, then writes limit `limit` (20 to 100; 100 is no limit). Over thresholds that a write-back
+    // of the helper's own is still due on (a charge to full being ended, or an earlier limit not yet
+    // written), a write that fails keeps the new limit due instead of giving the thresholds up:
+    // `Kind::writeBackDue`, and `writeBack` puts it in force later.
     std::expected<void, Failure> apply(int limit, const talvorn::NativeChargeLimitState& current);
     // Marks the journal restoring and writes `original` back; gives the recorded state to confirm, or
     // nothing when there was nothing to restore or the values now belong to somebody else.
@@ -39,6 +42,9 @@ public:
     // thresholds then are the original ones); a failed write keeps the mark. Thresholds changed by somebody
     // else meanwhile only lose the mark.
     std::expected<void, Failure> endTopUp();
+    // Writes a limit that `apply` left due; nothing when none is. The due mark goes once the write took,
+    // or when somebody else changed the thresholds meanwhile (their values stay).
+    std::expected<void, Failure> writeBack();
     // Puts `applied` in force again after a reboot reset the thresholds to `original`.
     std::expected<void, Failure> reapply(SystemChargeLimitJournal journal);
 

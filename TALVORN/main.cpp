@@ -9,6 +9,7 @@
 #include "platform/paths/Paths.h"
 
 #include <QApplication>
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
     if (const auto answer = talvorn::CommandLine::answerBeforeStart(
-            arguments, talvorn::CommandLine::Session::fromEnvironment(talvorn::platform::Paths::fromEnvironment().runtime))) {
+            arguments, talvorn::CommandLine::Session::fromEnvironment(
+                           talvorn::platform::Paths::fromEnvironment().runtime,
+                           QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))))) {
         std::fputs(qUtf8Printable(answer->text), answer->toStandardError ? stderr : stdout);
         return answer->exitStatus;
     }
@@ -36,9 +39,17 @@ int main(int argc, char** argv) {
     // Qt's X11 connection takes the startup id out of the environment as the application starts; a
     // second copy hands it to the running one, whose window then may come forward.
     const QString startupId = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    // On a Wayland desktop with XWayland, Qt would pick the Wayland display, where the window, clipboard
+    // and shortcut tools have no X11 to work with: TALVORN's windows go to the X11 display as well.
+    const bool choosesX11 = !qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (choosesX11)
+        qputenv("QT_QPA_PLATFORM", "xcb");
     // Begun before the application object, whose own start takes a good part of the first window's.
     talvorn::platform::Platform::HeadStart probing = talvorn::platform::Platform::startProbing(paths);
     QApplication application(argc, argv);
+    // The programs TALVORN opens choose their own display.
+    if (choosesX11)
+        qunsetenv("QT_QPA_PLATFORM");
     // While the platform and the model are built here; it ends before the application object.
     const talvorn::StartupWarmUp warmUp;
     QApplication::setApplicationName(QStringLiteral("TALVORN"));

@@ -15,6 +15,8 @@ QJsonObject SystemChargeLimitReply::toJson() const {
         object.insert(QStringLiteral("state"), state->toJson());
     if (toppingUp)
         object.insert(QStringLiteral("toppingUp"), true);
+    if (writeBackPending)
+        object.insert(QStringLiteral("writeBackPending"), true);
     return object;
 }
 
@@ -26,7 +28,9 @@ std::expected<SystemChargeLimitReply, RecordError> SystemChargeLimitReply::fromJ
     TALVORN_JSON_FIELD(message, json::requiredString(object, QStringLiteral("message")));
     TALVORN_JSON_FIELD(owned, json::requiredBool(object, QStringLiteral("owned")));
     TALVORN_JSON_FIELD(toppingUp, json::optionalBool(object, QStringLiteral("toppingUp")));
-    SystemChargeLimitReply reply{id, success, message, std::nullopt, owned, toppingUp.value_or(false)};
+    TALVORN_JSON_FIELD(writeBackPending, json::optionalBool(object, QStringLiteral("writeBackPending")));
+    SystemChargeLimitReply reply{id, success, message, std::nullopt, owned, toppingUp.value_or(false),
+                                 writeBackPending.value_or(false)};
     const QJsonValue state = object.value(QStringLiteral("state"));
     if (!state.isUndefined() && !state.isNull()) {
         if (!state.isObject())

@@ -17,7 +17,9 @@ namespace talvorn {
 // the operation ("state", left out when it could not be read), and whether Quorvel holds a journal of
 // settings it changed ("owned"). "toppingUp" is true while a one-time charge to 100 % that Quorvel
 // started is under way: the battery's thresholds have no mark of their own for it, so the application
-// learns it here; it is left out when false and reads as false when missing.
+// learns it here; it is left out when false and reads as false when missing. "writeBackPending", the
+// same way, is true while the helper could not yet put the user's limit (or, restoring, the previous
+// settings) back in force and keeps trying.
 struct SystemChargeLimitReply {
     QUuid id;
     bool success = false;
@@ -25,6 +27,7 @@ struct SystemChargeLimitReply {
     std::optional<NativeChargeLimitState> state;
     bool owned = false;
     bool toppingUp = false;
+    bool writeBackPending = false;
 
     QJsonObject toJson() const;
     QByteArray encode() const;

@@ -25,6 +25,13 @@ public:
     // A failed module's way forward: switches a module that is on off and on again, so its controllers
     // start afresh. Nothing happens to a module that is off.
     virtual void restartModule(TalvornModule module) = 0;
+    // Whether the module has something to work with on this machine now (a battery to read, fans to
+    // drive): what the tour offers, turns on and says is running. By default, every module the
+    // program does not mark unsupported.
+    virtual bool worksHere(TalvornModule module) const {
+        const std::optional<ModuleState> state = moduleState(module);
+        return state && state->support != ModuleSupportState::unsupported;
+    }
 
 signals:
     void moduleStatesChanged();

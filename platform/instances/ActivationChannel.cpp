@@ -35,7 +35,12 @@ QString systemReason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-PlatformError notAnswering() {
+// A request with a command is a script's task verb: it has no files to speak of.
+PlatformError notAnswering(bool command) {
+    if (command)
+        return {QStringLiteral("The running copy of TALVORN did not answer, so the task request may not have been "
+                               "performed. Try again in a moment; if it still doesn't answer, quit it and start "
+                               "TALVORN again.")};
     return {QStringLiteral("The running copy of TALVORN did not answer, so it could not open your files or come "
                            "forward. Try again in a moment; if it still doesn't answer, quit it and start "
                            "TALVORN again.")};
@@ -200,12 +205,12 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
         if (*locked)
             return Claim::thisCopyRuns;
         if (Clock::now() >= deadline)
-            return std::unexpected(notAnswering());
+            return std::unexpected(notAnswering(expectsCommandReply));
 
         // The running copy may still be starting: its socket appears once it listens.
         FileDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
         if (socket.get() < 0)
-            return std::unexpected(notAnswering());
+            return std::unexpected(notAnswering(expectsCommandReply));
         // A Unix socket connects at once or not at all (EAGAIN: the listener's queue is full).
         if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             continue;
@@ -277,7 +282,7 @@ std::expected<ActivationChannel::Claim, PlatformError> ActivationChannel::handOv
             // The command went through whole: sending it again could perform it twice.
             if (tryLock().value_or(false))
                 return Claim::thisCopyRuns;
-            return std::unexpected(notAnswering());
+            return std::unexpected(notAnswering(expectsCommandReply));
         }
         if (attempt == Attempt::refused)
             return std::unexpected(
@@ -328,83 +333,109 @@ void ActivationChannel::acceptPending() {
     while (std::unique_ptr<LocalStream> incoming = m_server->nextPendingConnection()) {
         const auto peer = incoming->peerCredentials();
         // Dropping it closes it.
-        if (m_openConnections >= maxOpenConnections || !peer || peer->uid != ::getuid())
+        if (!peer || peer->uid != ::getuid())
             continue;
-        LocalStream* socket = incoming.release();
-        socket->setParent(m_server.get());
-        ++m_openConnections;
-        QObject::connect(socket, &QObject::destroyed, m_server.get(), [this] { --m_openConnections; });
-        QObject::connect(socket, &LocalStream::disconnected, socket, &QObject::deleteLater);
-        auto* expiry = new QTimer(socket);
-        expiry->setSingleShot(true);
-        QObject::connect(expiry, &QTimer::timeout, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        expiry->start(requestTimeout);
+        if (m_queued.size() >= std::size_t(maxQueuedConnections))
+            continue;
+        m_queued.push_back(std::move(incoming));
+    }
+    serveQueued();
+}
 
-        struct Progress {
-            QByteArray received;
-            bool answered = false;
-        };
-        auto progress = std::make_shared<Progress>();
-        const auto answer = [socket, progress](const QByteArray& reply) {
-            progress->answered = true;
-            socket->write(reply);
-            socket->closeAfterWriting();
-        };
-        QObject::connect(socket, &LocalStream::readyRead, socket, [this, socket, expiry, progress, answer] {
-            if (progress->answered) {
-                socket->readAll();
-                return;
-            }
-            // Read no further than the request needs: the length prefix, then the announced body.
-            qsizetype needed = 4;
-            for (;;) {
-                if (progress->received.size() >= 4) {
-                    const quint32 length = qFromBigEndian<quint32>(progress->received.constData());
-                    if (length > ActivationRequest::maxBodyBytes) {
-                        answer(QByteArray(1, refused));
-                        return;
-                    }
-                    needed = 4 + qsizetype(length);
-                }
-                if (progress->received.size() >= needed || socket->bytesAvailable() <= 0)
-                    break;
-                progress->received.append(socket->read(needed - progress->received.size()));
-            }
-            if (progress->received.size() < 4 || progress->received.size() < needed)
-                return;
-            auto request = ActivationRequest::decodeBody(progress->received.mid(4));
-            if (!request) {
-                answer(QByteArray(1, refused));
-                return;
-            }
-            if (request->command) {
-                if (!m_commandHandler) {
-                    answer(ActivationReply{false, QStringLiteral("This copy of TALVORN cannot perform that request.")}
-                               .encode());
+void ActivationChannel::serveQueued() {
+    while (m_openConnections < maxOpenConnections && !m_queued.empty()) {
+        std::unique_ptr<LocalStream> next = std::move(m_queued.front());
+        m_queued.pop_front();
+        serve(std::move(next));
+    }
+}
+
+void ActivationChannel::serve(std::unique_ptr<LocalStream> incoming) {
+    LocalStream* socket = incoming.release();
+    socket->setParent(m_server.get());
+    ++m_openConnections;
+    // The slot is free once the connection is gone: the next waiting one is served from the event
+    // loop, never from inside the destruction.
+    QObject::connect(socket, &QObject::destroyed, m_server.get(), [this] {
+        --m_openConnections;
+        if (m_server)
+            QTimer::singleShot(0, m_server.get(), [this] { serveQueued(); });
+    });
+    QObject::connect(socket, &LocalStream::disconnected, socket, &QObject::deleteLater);
+    auto* expiry = new QTimer(socket);
+    expiry->setSingleShot(true);
+    QObject::connect(expiry, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    expiry->start(requestTimeout);
+
+    struct Progress {
+        QByteArray received;
+        bool answered = false;
+    };
+    auto progress = std::make_shared<Progress>();
+    const auto answer = [socket, progress](const QByteArray& reply) {
+        progress->answered = true;
+        socket->write(reply);
+        socket->closeAfterWriting();
+    };
+    QObject::connect(socket, &LocalStream::readyRead, socket, [this, socket, expiry, progress, answer] {
+        if (progress->answered) {
+            socket->readAll();
+            return;
+        }
+        // Read no further than the request needs: the length prefix, then the announced body.
+        qsizetype needed = 4;
+        for (;;) {
+            if (progress->received.size() >= 4) {
+                const quint32 length = qFromBigEndian<quint32>(progress->received.constData());
+                if (length > ActivationRequest::maxBodyBytes) {
+                    answer(QByteArray(1, refused));
                     return;
                 }
-                // The later copy waits for the answer as long as it waits for any acknowledgement.
-                progress->answered = true;
-                expiry->start(m_answerTimeout);
-                const CommandHandler handler = m_commandHandler;
-                handler(*request, [target = QPointer<LocalStream>(socket), sent = std::make_shared<bool>(false)](
-                                      const ActivationReply& reply) {
-                    if (*sent || !target)
-                        return;
-                    *sent = true;
-                    target->write(reply.encode());
-                    target->closeAfterWriting();
-                });
+                needed = 4 + qsizetype(length);
+            }
+            if (progress->received.size() >= needed || socket->bytesAvailable() <= 0)
+                break;
+            progress->received.append(socket->read(needed - progress->received.size()));
+        }
+        if (progress->received.size() < 4 || progress->received.size() < needed)
+            return;
+        auto request = ActivationRequest::decodeBody(progress->received.mid(4));
+        if (!request) {
+            answer(QByteArray(1, refused));
+            return;
+        }
+        if (request->command) {
+            if (!m_commandHandler) {
+                answer(ActivationReply{false, QStringLiteral("This copy of TALVORN cannot perform that request.")}
+                           .encode());
                 return;
             }
-            answer(QByteArray(1, accepted));
-            if (const Handler handler = m_handler)
-                handler(*request);
-        });
-    }
+            // The later copy waits for the answer as long as it waits for any acknowledgement.
+            progress->answered = true;
+            expiry->start(m_answerTimeout);
+            const CommandHandler handler = m_commandHandler;
+            handler(*request, [target = QPointer<LocalStream>(socket), sent = std::make_shared<bool>(false)](
+                                  const ActivationReply& reply) {
+                if (*sent || !target)
+                    return;
+                *sent = true;
+                target->write(reply.encode());
+                target->closeAfterWriting();
+            });
+            return;
+        }
+        answer(QByteArray(1, accepted));
+        if (const Handler handler = m_handler)
+            handler(*request);
+    });
+    // A connection that waited its turn may have sent its request, or gone, while nobody listened.
+    if (!socket->isOpen() && socket->bytesAvailable() == 0)
+        socket->deleteLater();
+    else if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(socket, &LocalStream::readyRead, Qt::QueuedConnection);
 }
 
 } // namespace talvorn::platform

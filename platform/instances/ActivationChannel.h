@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <chrono>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 namespace talvorn::platform {
 
 class LocalListener;
+class LocalStream;
 
 // One copy of TALVORN per user session, whatever the executable's path, and the channel through which
 // a later copy hands its files to it.
@@ -41,9 +43,14 @@ public:
 
     // How long a later copy waits for the running copy's acknowledgement.
     static constexpr std::chrono::milliseconds defaultAnswerTimeout{10000};
-    // A peer that has not sent its whole request by then is dropped.
-    static constexpr std::chrono::milliseconds requestTimeout{5000};
+    // A peer that has not sent its whole request by then is dropped. A later copy sends its request
+    // as soon as it connects, so only a peer that holds a connection idle waits this long.
+    static constexpr std::chrono::milliseconds requestTimeout{2000};
+    // At most this many requests are read at once; the next connections wait their turn in order (a
+    // script that starts many verbs at once has every one answered), and past the queue's bound the
+    // oldest waits come first and the newest are closed.
     static constexpr int maxOpenConnections = 8;
+    static constexpr int maxQueuedConnections = 256;
 
     static QString folder(const QString& runtimeFolder);
     static QString lockPath(const QString& runtimeFolder);
@@ -89,6 +96,8 @@ private:
     std::expected<bool, PlatformError> tryLock();
     std::expected<Claim, PlatformError> handOver(const QByteArray& bytes, bool expectsCommandReply);
     void acceptPending();
+    void serve(std::unique_ptr<LocalStream> socket);
+    void serveQueued();
 
     QString m_runtimeFolder;
     std::chrono::milliseconds m_answerTimeout;
@@ -99,6 +108,8 @@ private:
     std::optional<ActivationReply> m_commandReply;
     std::unique_ptr<LocalListener> m_server;
     int m_openConnections = 0;
+    // Accepted connections of this user waiting for one of the open slots, oldest first.
+    std::deque<std::unique_ptr<LocalStream>> m_queued;
 };
 
 } // namespace talvorn::platform

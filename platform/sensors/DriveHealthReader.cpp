@@ -18,14 +18,16 @@ bool isDiskName(const QString& name) {
     return pattern.match(name).hasMatch();
 }
 
-// The temperature the kernel's "drivetemp" monitor of the disk device `device` gives, in degrees Celsius.
+// The temperature the kernel's monitor of the disk device `device` gives ("drivetemp", or "nvme" for an
+// NVMe controller's composite temperature), in degrees Celsius.
 std::optional<double> driveTemperature(const QString& device) {
     if (device.isEmpty())
         return std::nullopt;
     const QDir monitors(device + QStringLiteral("/hwmon"));
     for (const QString& entry : monitors.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
         const QString folder = monitors.filePath(entry);
-        if (sysfs::readText(folder + QStringLiteral("/name")) != QByteArray("drivetemp"))
+        const auto name = sysfs::readText(folder + QStringLiteral("/name"));
+        if (name != QByteArray("drivetemp") && name != QByteArray("nvme"))
             continue;
         const auto milli = sysfs::readInteger(folder + QStringLiteral("/temp1_input"));
         if (!milli)
@@ -87,7 +89,7 @@ DriveHealthReading DriveHealthReader::read(const DriveIdentity& drive, const std
         const QString controller = QFileInfo(device).fileName();
         if (!m_sources.nvmeLog || !controller.startsWith(QStringLiteral("nvme")))
             return reading;
-        const auto log = m_sources.nvmeLog(controller);
+        const auto log = m_sources.nvmeLog(drive.bsdName);
         if (!log)
             return log.error() == SourceFailure::unsupported ? reading : decided(HardwareReadState::failed);
         reading.nvme = NVMeHealth::parse(*log);

@@ -22,14 +22,14 @@ struct DriveIdentity {
 // diskseq in its id); an NVMe disk's SMART / Health log and an ATA disk's SMART verdict come from the
 // sources given, since both need privileges the application does not hold: the NVMe log needs
 // CAP_SYS_ADMIN and the ATA verdict CAP_SYS_RAWIO. A source that answers none leaves the drive
-// "unsupported"; one that fails makes it "failed". The disk's temperature comes with it where the kernel's
-// "drivetemp" monitor serves the disk, whatever the sources answer. Runs on the statistics sampler's executor.
+// "unsupported"; one that fails makes it "failed". The disk's temperature comes with it where the kernel
+// has a monitor of the disk ("drivetemp") or of its NVMe controller ("nvme"), whatever the sources answer. Runs on the statistics sampler's executor.
 class DriveHealthReader final {
 public:
     enum class SourceFailure { unsupported, failed };
     struct Sources {
-        // The 512-byte log page of the NVMe controller named (e.g. "nvme0").
-        std::function<std::expected<QByteArray, SourceFailure>(const QString& controller)> nvmeLog;
+        // The 512-byte log page of the NVMe controller of the disk named (e.g. "nvme0n1").
+        std::function<std::expected<QByteArray, SourceFailure>(const QString& disk)> nvmeLog;
         // Whether the ATA disk named (e.g. "sda") reports a SMART threshold exceeded.
         std::function<std::expected<bool, SourceFailure>(const QString& disk)> ataVerdict;
     };

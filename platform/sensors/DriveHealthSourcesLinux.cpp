@@ -5,6 +5,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <algorithm>
 
 namespace talvorn::platform {
 
@@ -23,23 +24,91 @@ std::optional<QVariant> property(const QString& path, const QString& interface, 
     return reply.value().variant();
 }
 
+// The udisks drive object of the kernel disk `disk`, or none.
+std::optional<QString> driveOf(const QString& disk) {
+    // The caller passes only kernel disk names ([a-z][a-z0-9]*), which are valid object path parts.
+    const auto drive = property(QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + disk,
+                                QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("Drive"));
+    if (!drive)
+        return std::nullopt;
+    const QString drivePath = drive->value<QDBusObjectPath>().path();
+    if (drivePath.isEmpty() || drivePath == QLatin1String("/"))
+        return std::nullopt;
+    return drivePath;
+}
+
+void putLittleEndian(QByteArray& page, int offset, quint64 value) {
+    for (int i = 0; i < 8; ++i)
+        page[offset + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+quint64 unsignedOf(const QVariantMap& attributes, const char* key) {
+    return attributes.value(QString::fromLatin1(key)).toULongLong();
+}
+
 } // namespace
+
+QByteArray nvmeLogPageFromUDisks(const QStringList& criticalWarnings, quint16 kelvin, quint64 powerOnHours,
+                                 const QVariantMap& attributes) {
+    QByteArray page(512, '\0');
+    // The critical warning's bits in the order the NVMe log keeps them.
+    static const QStringList bits{QStringLiteral("spare"),        QStringLiteral("temperature"), QStringLiteral("degraded"),
+                                  QStringLiteral("readonly"),     QStringLiteral("volatile_mem"),
+                                  QStringLiteral("pmr_readonly")};
+    quint8 warning = 0;
+    for (const QString& name : criticalWarnings)
+        if (const qsizetype bit = bits.indexOf(name); bit >= 0)
+            warning |= quint8(1u << bit);
+    page[0] = char(warning);
+    page[1] = char(kelvin & 0xFF);
+    page[2] = char(kelvin >> 8);
+    page[3] = char(quint8(std::min<quint64>(unsignedOf(attributes, "avail_spare"), 255)));
+    page[4] = char(quint8(std::min<quint64>(unsignedOf(attributes, "spare_thresh"), 255)));
+    page[5] = char(quint8(std::min<quint64>(unsignedOf(attributes, "percent_used"), 255)));
+    // udisks gives bytes; the log counts data units of 1000 blocks of 512 bytes.
+    putLittleEndian(page, 32, unsignedOf(attributes, "total_data_read") / 512000);
+    putLittleEndian(page, 48, unsignedOf(attributes, "total_data_written") / 512000);
+    putLittleEndian(page, 96, unsignedOf(attributes, "ctrl_busy_time"));
+    putLittleEndian(page, 112, unsignedOf(attributes, "power_cycles"));
+    putLittleEndian(page, 128, powerOnHours);
+    putLittleEndian(page, 144, unsignedOf(attributes, "unsafe_shutdowns"));
+    putLittleEndian(page, 160, unsignedOf(attributes, "media_errors"));
+    putLittleEndian(page, 176, unsignedOf(attributes, "num_err_log_entries"));
+    return page;
+}
 
 DriveHealthReader::Sources driveHealthSourcesLinux() {
     DriveHealthReader::Sources sources;
-    sources.nvmeLog = [](const QString&) -> std::expected<QByteArray, DriveHealthReader::SourceFailure> {
-        return std::unexpected(DriveHealthReader::SourceFailure::unsupported);
+    sources.nvmeLog = [](const QString& disk) -> std::expected<QByteArray, DriveHealthReader::SourceFailure> {
+        using Failure = DriveHealthReader::SourceFailure;
+        const auto drivePath = driveOf(disk);
+        if (!drivePath)
+            return std::unexpected(Failure::unsupported);
+        const QString nvme = QStringLiteral("org.freedesktop.UDisks2.NVMe.Controller");
+        // Older udisks (Debian 12 has 2.9) know no NVMe controllers: nothing to read.
+        const auto updated = property(*drivePath, nvme, QStringLiteral("SmartUpdated"));
+        if (!updated)
+            return std::unexpected(Failure::unsupported);
+        if (updated->toULongLong() == 0)
+            return std::unexpected(Failure::failed);
+        QDBusInterface controller(service, *drivePath, nvme, QDBusConnection::systemBus());
+        controller.setTimeout(callLimitMilliseconds);
+        const QDBusReply<QVariantMap> attributes = controller.call(QStringLiteral("SmartGetAttributes"), QVariantMap());
+        if (!attributes.isValid())
+            return std::unexpected(Failure::failed);
+        const auto warnings = property(*drivePath, nvme, QStringLiteral("SmartCriticalWarning"));
+        const auto temperature = property(*drivePath, nvme, QStringLiteral("SmartTemperature"));
+        const auto hours = property(*drivePath, nvme, QStringLiteral("SmartPowerOnHours"));
+        return nvmeLogPageFromUDisks(warnings ? warnings->toStringList() : QStringList(),
+                                     temperature ? quint16(temperature->toUInt()) : quint16(0),
+                                     hours ? hours->toULongLong() : 0, attributes.value());
     };
     sources.ataVerdict = [](const QString& disk) -> std::expected<bool, DriveHealthReader::SourceFailure> {
         using Failure = DriveHealthReader::SourceFailure;
-        // The caller passes only kernel disk names ([a-z][a-z0-9]*), which are valid object path parts.
-        const auto drive = property(QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + disk,
-                                    QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("Drive"));
+        const auto drive = driveOf(disk);
         if (!drive)
             return std::unexpected(Failure::unsupported);
-        const QString drivePath = drive->value<QDBusObjectPath>().path();
-        if (drivePath.isEmpty() || drivePath == QLatin1String("/"))
-            return std::unexpected(Failure::unsupported);
+        const QString drivePath = *drive;
         const QString ata = QStringLiteral("org.freedesktop.UDisks2.Drive.Ata");
         const auto supported = property(drivePath, ata, QStringLiteral("SmartSupported"));
         const auto enabled = property(drivePath, ata, QStringLiteral("SmartEnabled"));

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -360,6 +361,38 @@ TEST_F(ChargeListenerTest, AnotherUsersWaitingConnectionsNeitherStarveTheActiveU
     const QStringList lines = logged.filter(QStringLiteral("user 4242"));
     ASSERT_EQ(lines.size(), 2) << logged.join('\n').toStdString();
     EXPECT_TRUE(lines.last().startsWith(QStringLiteral("39 more connections of user 4242 were refused"))) << lines.last().toStdString();
+}
+
+// A user the authority refused and who connects without pause: the authority is asked only a few
+// times a second for them, the active user is still answered, and after a while they are asked about
+// again (their session may have become the active one).
+TEST_F(ChargeListenerTest, ARefusedUsersChurnAsksTheAuthorityOnlyAFewTimesASecond) {
+    constexpr uid_t other = 4243;
+    authority.refused.insert(other);
+    startListener();
+    const auto askedAbout = [&](uid_t uid) {
+        return std::count_if(authority.asked.cbegin(), authority.asked.cend(),
+                             [uid](const PeerAuthority::Subject& subject) { return subject.uid == uid; });
+    };
+    connectingUser = other;
+    for (int i = 0; i < 60; ++i) {
+        SocketClient churn(socket);
+        churn.send(1, 1, request(ChargeRequest::Operation::status).encode());
+        EXPECT_FALSE(churn.receive(0.05).has_value()) << i;
+    }
+    connectingUser.reset();
+    EXPECT_LE(askedAbout(other), 1 + ChargeListener::checksPerSecondAfterRefusal)
+        << "asked " << askedAbout(other) << " times within one second of the first refusal";
+    SocketClient active(socket);
+    EXPECT_EQ(ask(active, request(ChargeRequest::Operation::status), 1).state, "system");
+
+    const auto before = askedAbout(other);
+    clock.advance(ChargeListener::refusalMemorySeconds + 0.1);
+    connectingUser = other;
+    SocketClient later(socket);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return askedAbout(other) == before + 1; }))
+        << "the user is asked about again once the refusal is old";
+    connectingUser.reset();
 }
 
 TEST_F(ChargeListenerTest, AClientThatNeverReadsDoesNotGrowTheHelperPastItsBound) {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -350,6 +351,76 @@ TEST_F(SystemChargeLimitTest, NoShortenedRefusedOrFailedWriteLeavesTheLimitStuck
             ASSERT_EQ(::stat(endFile.constData(), &status), 0);
             EXPECT_EQ(status.st_mode & 0777, 0644u) << "a replaced threshold stays readable to everyone";
         }
+    }
+}
+
+// While the battery's thresholds can't be written after a charge to full, what the user does next is
+// kept and said: a new limit waits for the write instead of being rolled back, also over a restart of
+// the helper, and every reply says the limit is not back yet.
+TEST_F(SystemChargeLimitTest, WhatTheUserDoesWhileTheWriteBackFailsIsKeptAndSaid) {
+    enum class Then { setAgain, setThenRestartHelper, restore };
+    talvorn::BatterySnapshot nearlyFull;
+    nearlyFull.percentage = 99;
+    nearlyFull.isExternalPower = true;
+    for (const Then then : {Then::setAgain, Then::setThenRestartHelper, Then::restore}) {
+        SCOPED_TRACE(int(then));
+        sys.set(95, 100);
+        sys.refuseEnd = false;
+        QFile::remove(state + "/system-limit");
+        auto helper = std::make_unique<LimitHelper>(sys, state, "boot-1");
+        ASSERT_TRUE(helper->ask(Operation::set, 80).success);
+        ASSERT_TRUE(helper->ask(Operation::topUp).success);
+        sys.refuseEnd = true;
+        helper->daemon.tick([&] { return nearlyFull; });
+        const SystemChargeLimitReply failing = helper->ask(Operation::status);
+        EXPECT_TRUE(failing.writeBackPending) << "the card must learn the limit is not back";
+        EXPECT_EQ(sys.thresholds(), std::pair(75, 100));
+
+        if (then == Then::restore) {
+            // The original end threshold is the raised one: nothing that fails needs writing.
+            const SystemChargeLimitReply restored = helper->ask(Operation::restore);
+            EXPECT_TRUE(restored.success) << restored.message.toStdString();
+            EXPECT_FALSE(restored.writeBackPending);
+            EXPECT_EQ(sys.thresholds(), std::pair(95, 100));
+            EXPECT_FALSE(journalFile());
+            helper->daemon.tick([&] { return nearlyFull; });
+            EXPECT_EQ(sys.thresholds(), std::pair(95, 100)) << "no write-back after the restore";
+            continue;
+        }
+
+        const SystemChargeLimitReply set = helper->ask(Operation::set, 70);
+        EXPECT_FALSE(set.success);
+        EXPECT_EQ(set.message, "Your new limit of 70 % is kept, but the battery's thresholds could not be written "
+                               "yet. TALVORN's helper tries again every 2 seconds.");
+        EXPECT_TRUE(set.writeBackPending);
+        EXPECT_FALSE(set.toppingUp);
+        EXPECT_EQ(sys.thresholds(), std::pair(75, 100)) << "nothing was rolled back";
+        if (then == Then::setAgain) {
+            const SystemChargeLimitReply second = helper->ask(Operation::set, 60);
+            EXPECT_FALSE(second.success) << "still failing, never refused for a restore: " << second.message.toStdString();
+            EXPECT_TRUE(second.message.startsWith("Your new limit of 60 %")) << second.message.toStdString();
+        }
+        helper->daemon.tick([&] { return nearlyFull; });
+        EXPECT_EQ(sys.thresholds(), std::pair(75, 100));
+        if (then == Then::setThenRestartHelper) {
+            helper = std::make_unique<LimitHelper>(sys, state, "boot-1");
+            helper->recover();
+            EXPECT_TRUE(helper->ask(Operation::status).writeBackPending) << "the due limit outlives the helper";
+        }
+        sys.refuseEnd = false;
+        helper->daemon.tick([&] { return nearlyFull; });
+        const int wanted = then == Then::setAgain ? 60 : 70;
+        EXPECT_EQ(sys.thresholds(), std::pair(wanted - 5, wanted)) << "the user's limit, not the original one";
+        const SystemChargeLimitReply status = helper->ask(Operation::status);
+        EXPECT_FALSE(status.writeBackPending);
+        EXPECT_FALSE(status.toppingUp);
+        const auto journal = helper->store.load();
+        ASSERT_TRUE(journal && *journal);
+        EXPECT_TRUE((*journal)->isInForce(*helper->store.readPreferences()));
+        EXPECT_FALSE((*journal)->writeBackDue);
+        const SystemChargeLimitReply restored = helper->ask(Operation::restore);
+        EXPECT_TRUE(restored.success) << restored.message.toStdString();
+        EXPECT_EQ(sys.thresholds(), std::pair(95, 100)) << "restore still gives the original thresholds back";
     }
 }
 

@@ -111,6 +111,8 @@ void AgentActivityController::rereadHookStatus() {
     if (status == m_claudeHook)
         return;
     m_claudeHook = status;
+    // What the last connect or disconnect said is about a file that has changed since.
+    m_claudeHookNote.reset();
     emit changed();
 }
 

@@ -353,18 +353,27 @@ void WallpaperController::changeNow() {
     auto collection = std::ranges::find(m_collections, m_preferences.rotationCollection, &WallpaperCollection::id);
     if (collection == m_collections.end())
         collection = m_collections.begin();
+    // The chosen collection first; when it has nothing to change to (the Favorites of a new user, a
+    // folder gone), the others in their order, so the change the user asked for still happens.
+    QList<WallpaperCollection> order{*collection};
+    for (const WallpaperCollection& other : std::as_const(m_collections))
+        if (other.id != collection->id)
+            order.append(other);
     const WallpaperCollection chosen = *collection;
     const std::optional<QString> shown = [this]() -> std::optional<QString> {
         const auto main = mainDisplay();
         return main ? currentPath(*main) : std::nullopt;
     }();
-    const auto known = m_pictures.constFind(chosen.id);
-    const bool listed = known != m_pictures.constEnd();
+    QHash<QString, QStringList> known;
+    for (const WallpaperCollection& each : std::as_const(order))
+        if (const auto listed = m_pictures.constFind(each.id); listed != m_pictures.constEnd())
+            known.insert(each.id, *listed);
     // Listing and the look at the chosen file read the disk: in the background, so a stale network
     // mount never holds the window. A picture whose file is gone is passed over for the next one.
     struct Outcome {
-        std::optional<QStringList> listing;
+        QHash<QString, QStringList> listings;
         std::optional<QString> next;
+        std::optional<QString> from;
     };
     const quint64 generation = ++m_changeGeneration;
     auto* watcher = new QFutureWatcher<Outcome>(this);
@@ -373,37 +382,49 @@ void WallpaperController::changeNow() {
         const Outcome outcome = watcher->result();
         if (generation != m_changeGeneration)
             return;
-        if (outcome.listing) {
-            m_pictures.insert(chosen.id, *outcome.listing);
+        if (!outcome.listings.isEmpty()) {
+            for (auto it = outcome.listings.cbegin(); it != outcome.listings.cend(); ++it)
+                m_pictures.insert(it.key(), it.value());
             emit picturesChanged();
         }
-        if (outcome.next)
+        if (outcome.next) {
             apply(*outcome.next);
-        else
-            setMessage(QStringLiteral("\u201C%1\u201D has no pictures to change to.").arg(chosen.name));
+            if (outcome.from && *outcome.from != chosen.name)
+                setMessage(QStringLiteral("\u201C%1\u201D has no pictures yet, so the next one came from \u201C%2\u201D.")
+                               .arg(chosen.name, *outcome.from));
+        } else {
+            setMessage(QStringLiteral("No collection has pictures to change to. Add pictures to \u201C%1\u201D, or "
+                                      "choose a folder of pictures.")
+                           .arg(chosen.name));
+        }
     });
     watcher->setFuture(QtConcurrent::run(
-        [paths = listed ? *known : QStringList(), favorites = m_preferences.favorites, chosen, shown,
-         shuffle = m_preferences.shuffle, exists = m_dependencies.exists, find = m_dependencies.findPictures,
-         random = m_dependencies.random, listed]() mutable {
+        [order, known, favorites = m_preferences.favorites, shown, shuffle = m_preferences.shuffle,
+         exists = m_dependencies.exists, find = m_dependencies.findPictures, random = m_dependencies.random]() mutable {
             Outcome outcome;
-            if (!listed) {
-                if (chosen.kind == WallpaperCollection::Kind::favorites) {
-                    for (const QString& path : favorites)
-                        if (exists(path))
-                            paths.append(path);
+            for (const WallpaperCollection& each : order) {
+                QStringList paths;
+                if (const auto listed = known.constFind(each.id); listed != known.constEnd()) {
+                    paths = *listed;
                 } else {
-                    paths = find(chosen.folders);
+                    if (each.kind == WallpaperCollection::Kind::favorites) {
+                        for (const QString& path : favorites)
+                            if (exists(path))
+                                paths.append(path);
+                    } else {
+                        paths = find(each.folders);
+                    }
+                    outcome.listings.insert(each.id, paths);
                 }
-                outcome.listing = paths;
-            }
-            QStringList candidates = paths;
-            while (auto next = nextPicture(shown, candidates, shuffle, random)) {
-                if (exists(*next)) {
-                    outcome.next = next;
-                    break;
+                QStringList candidates = paths;
+                while (auto next = nextPicture(shown, candidates, shuffle, random)) {
+                    if (exists(*next)) {
+                        outcome.next = next;
+                        outcome.from = each.name;
+                        return outcome;
+                    }
+                    candidates.removeAll(*next);
                 }
-                candidates.removeAll(*next);
             }
             return outcome;
         }));

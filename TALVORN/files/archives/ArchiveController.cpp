@@ -362,6 +362,21 @@ std::optional<ArchiveController::Task> ArchiveController::load(const QStringList
                     });
 }
 
+std::optional<ArchiveController::Task> ArchiveController::loadBesideOriginals(const QStringList& paths)
+{
+    std::optional<Task> loading = load(paths);
+    if (!loading || paths.isEmpty() || m_destination)
+        return loading;
+    const QString folder = parentFolder(paths.first());
+    QPointer<ArchiveController> self(this);
+    // The destination's check follows the read, as a job of its own; the task answered is the read's.
+    thenQueued(*loading, fileJobContinuationContext(), [self, folder] {
+        if (self && !self->m_destination && self->m_mode == ArchiveMode::create)
+            self->chooseDestination(folder);
+    });
+    return loading;
+}
+
 std::optional<ArchiveController::Task> ArchiveController::loadZIP(const QString& path)
 {
     if (m_mode == ArchiveMode::create)

@@ -119,6 +119,9 @@ public:
 
     // Inputs. Each answers the started job's task, or none when no job started.
     std::optional<Task> load(const QStringList& paths);
+    // Loads items handed over from another tool, which says the ZIP is saved next to them: with no
+    // destination chosen yet, the first item's folder is checked as the destination once they are read.
+    std::optional<Task> loadBesideOriginals(const QStringList& paths);
     std::optional<Task> loadZIP(const QString& path);
     std::optional<Task> loadArchive(const QString& path);
     Work checkDestination(const QString& folder) const;

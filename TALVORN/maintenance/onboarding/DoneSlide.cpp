@@ -24,13 +24,18 @@ bool featureOn(const OnboardingFeature& feature) {
 } // namespace
 
 QList<DoneSlide::Entry> DoneSlide::summary(const OnboardingDependencies& d) {
+    // On and able to work here: a switch that is on over nothing to work with runs nothing.
     const auto moduleOn = [&d](TalvornModule module) {
         const auto state = d.modules.moduleState(module);
-        return state && state->isEnabled;
+        return state && state->isEnabled && d.modules.worksHere(module);
     };
+    // The windows module's shortcuts always; its snapping only while the Windows page's switch is on.
+    const bool snapping = d.edgeSnapping && d.edgeSnapping();
     const std::vector<std::pair<bool, Entry>> rows{
         {featureOn(d.notch), {QStringLiteral("Island"), QStringLiteral("rectangle.topthird.inset.filled")}},
-        {moduleOn(TalvornModule::windows), {QStringLiteral("Window snapping"), QStringLiteral("macwindow.on.rectangle")}},
+        {moduleOn(TalvornModule::windows),
+         {snapping ? QStringLiteral("Window snapping") : QStringLiteral("Window shortcuts"),
+          QStringLiteral("macwindow.on.rectangle")}},
         {featureOn(d.clipboardHistory), {QStringLiteral("Clipboard history"), QStringLiteral("doc.on.clipboard")}},
         {featureOn(d.launcher), {QStringLiteral("Launcher"), QStringLiteral("magnifyingglass")}},
         {featureOn(d.dictation), {QStringLiteral("Dictation"), QStringLiteral("mic")}},

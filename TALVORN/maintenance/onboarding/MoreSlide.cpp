@@ -80,9 +80,11 @@ std::vector<MoreSlide::Card> MoreSlide::cards() const {
         rows.push_back({QStringLiteral("Dictation"), QStringLiteral("mic.fill"), d.dictation.isOn, d.dictation.set,
                         [&d] { return dictationText(d.dictationKeyName ? d.dictationKeyName() : QStringLiteral("fn")); },
                         {}, false});
-    rows.push_back({QStringLiteral("Battery"), QStringLiteral("battery.75percent"), moduleOn(TalvornModule::battery),
-                    moduleSet(TalvornModule::battery),
-                    fixedText(QStringLiteral("Charge, health and what drains it, over time.")), {}, false});
+    // No card for a tool with nothing to work with here: a desktop without a battery gets no Battery.
+    if (d.modules.worksHere(TalvornModule::battery))
+        rows.push_back({QStringLiteral("Battery"), QStringLiteral("battery.75percent"), moduleOn(TalvornModule::battery),
+                        moduleSet(TalvornModule::battery),
+                        fixedText(QStringLiteral("Charge, health and what drains it, over time.")), {}, false});
     rows.push_back({QStringLiteral("System monitor"), QStringLiteral("gauge.with.dots.needle.50percent"),
                     moduleOn(TalvornModule::statistics), moduleSet(TalvornModule::statistics),
                     fixedText(QStringLiteral("CPU, memory, disk and network, with alerts when something runs hot.")),

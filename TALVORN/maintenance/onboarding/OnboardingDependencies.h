@@ -52,6 +52,8 @@ struct OnboardingDependencies {
     // The held key's name when the radial menu opens by holding a key; none for other triggers.
     std::function<std::optional<QString>()> radialHoldKeyName = {};
     OnboardingFeature menuBar = {};
+    // Whether windows snap when dragged to a screen edge (the Windows page's switch); none: never.
+    std::function<bool()> edgeSnapping = {};
     // Calls `refresh` (with `context` as receiver) whenever any feature above publishes a change.
     std::function<void(QObject* context, std::function<void()> refresh)> observe = {};
     // Brings the main window forward, opening one when none is visible.

@@ -100,8 +100,7 @@ bool onboardingPresetTurnsOnNotch(OnboardingPreset preset) {
 QSet<TalvornModule> onboardingPresetModules(OnboardingPreset preset, const ModuleDirectory& modules) {
     QSet<TalvornModule> here;
     for (TalvornModule module : onboardingPresetModules(preset)) {
-        const std::optional<ModuleState> state = modules.moduleState(module);
-        if (state && state->support != ModuleSupportState::unsupported)
+        if (modules.worksHere(module))
             here.insert(module);
     }
     return here;

@@ -26,8 +26,8 @@ QString onboardingPresetTitle(OnboardingPreset preset);
 QString onboardingPresetText(OnboardingPreset preset);
 QString onboardingPresetSymbol(OnboardingPreset preset);
 QSet<TalvornModule> onboardingPresetModules(OnboardingPreset preset);
-// The preset's modules that can run here: the model holds a state for them and it does not say
-// they are unsupported. The tour offers and counts no others.
+// The preset's modules that can run here (`ModuleDirectory::worksHere`). The tour offers, turns on and
+// counts no others.
 QSet<TalvornModule> onboardingPresetModules(OnboardingPreset preset, const ModuleDirectory& modules);
 // Whether choosing the preset also turns the notch island on.
 bool onboardingPresetTurnsOnNotch(OnboardingPreset preset);

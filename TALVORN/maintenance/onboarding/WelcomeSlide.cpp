@@ -62,7 +62,7 @@ WelcomeSlide::WelcomeSlide(const OnboardingDependencies& dependencies, QWidget* 
     row->setContentsMargins(30, 6, 30, 0);
     row->setSpacing(12);
     row->addWidget(wayCard(QStringLiteral("menubar.rectangle"), QStringLiteral("The panel"),
-                           QStringLiteral("Click the T in the desktop's panel for quick controls.")));
+                           QStringLiteral("Click TALVORN's icon in the desktop's panel for quick controls.")));
     row->addWidget(wayCard(QStringLiteral("sidebar.left"), QStringLiteral("The TALVORN window"),
                            QStringLiteral("Every tool has its own page, with what it does now.")));
     row->addWidget(wayCard(QStringLiteral("command"), QStringLiteral("Ctrl+K"),

@@ -128,8 +128,9 @@ void UpdateController::checkIfDue(bool force) {
         check(false);
 }
 
-QString UpdateController::couldNotReachMessage() {
-    return QStringLiteral("TALVORN couldn't reach talvorn.app. Check your internet connection and try again.");
+QString UpdateController::checkFailedMessage(const QUrl& base, const QString& cause) {
+    const QString where = base.host().isEmpty() ? base.toString() : base.host();
+    return QStringLiteral("TALVORN couldn't check for updates at %1. %2").arg(where.isEmpty() ? QStringLiteral("the update address") : where, cause);
 }
 
 bool UpdateController::isAcceptableBase(const QUrl& base) {
@@ -176,7 +177,13 @@ void UpdateController::check(bool userInitiated) {
     if (!isAcceptableBase(m_dependencies.base)) {
         // Refused before anything is sent.
         QMetaObject::invokeMethod(
-            this, [this, userInitiated] { finishCheck(userInitiated, std::nullopt, false); }, Qt::QueuedConnection);
+            this,
+            [this, userInitiated] {
+                finishCheck(userInitiated, std::nullopt, false,
+                            QStringLiteral("Its address is not https, and only a server on this computer may be asked "
+                                           "over plain http."));
+            },
+            Qt::QueuedConnection);
         return;
     }
     if (!m_checkNetwork) {
@@ -185,7 +192,11 @@ void UpdateController::check(bool userInitiated) {
         if (!network) {
             qWarning("%s", qUtf8Printable(network.error().message));
             QMetaObject::invokeMethod(
-                this, [this, userInitiated] { finishCheck(userInitiated, std::nullopt, false); }, Qt::QueuedConnection);
+                this,
+                [this, userInitiated, cause = network.error().message] {
+                    finishCheck(userInitiated, std::nullopt, false, cause);
+                },
+                Qt::QueuedConnection);
             return;
         }
         m_checkNetwork = std::move(*network);
@@ -205,7 +216,8 @@ void UpdateController::checkReadable(bool userInitiated) {
     // Other statuses' bodies are never read, and a large "not found" page still means none is published.
     if (m_checkReply->status() == 200 && m_checkReply->bytesAvailable() > largestReleaseAnswer) {
         m_checkReply.reset();
-        finishCheck(userInitiated, std::nullopt, false);
+        finishCheck(userInitiated, std::nullopt, false,
+                    QStringLiteral("Its answer is larger than any description of a release."));
     }
 }
 
@@ -218,18 +230,32 @@ void UpdateController::checkFinished(bool userInitiated) {
         return;
     }
     std::optional<Release> release;
-    if (reply->error() == platform::HttpError::none && status == 200 && reply->bytesAvailable() <= largestReleaseAnswer)
-        release = Release::decode(reply->read(largestReleaseAnswer));
-    finishCheck(userInitiated, release, false);
+    QString cause;
+    // A server that answered says more by its status than the transfer's error does.
+    if (status != 0 && status != 200) {
+        cause = QStringLiteral("The server answered with status %1 instead of a release.").arg(status);
+    } else if (reply->error() != platform::HttpError::none) {
+        QString why = reply->errorString();
+        while (why.endsWith(QLatin1Char('.')))
+            why.chop(1);
+        cause = QStringLiteral("The connection failed: %1. Check your internet connection and try again.").arg(why);
+    } else if (reply->bytesAvailable() > largestReleaseAnswer) {
+        cause = QStringLiteral("Its answer is larger than any description of a release.");
+    } else if (release = Release::decode(reply->read(largestReleaseAnswer)); !release) {
+        cause = QStringLiteral("Its answer is not a description of a release.");
+    }
+    finishCheck(userInitiated, release, false, cause);
 }
 
-void UpdateController::finishCheck(bool userInitiated, const std::optional<Release>& release, bool notFound) {
+void UpdateController::finishCheck(bool userInitiated, const std::optional<Release>& release, bool notFound,
+                                   const QString& cause) {
     const bool wanted = userInitiated || m_userWaiting;
     m_userWaiting = false;
     if (!release && !notFound) {
         if (wanted) {
             Phase failed = phaseOf(Kind::failed);
-            failed.message = couldNotReachMessage();
+            failed.message = checkFailedMessage(m_dependencies.base, cause);
+            failed.duringCheck = true;
             setPhase(failed);
             showWindow();
         } else {

@@ -56,6 +56,8 @@ public:
         double fraction = 0;
         std::optional<UpdateInstaller::Staged> staged;
         QString message;
+        // A failure of the check for an update, not of an update's download or installation.
+        bool duringCheck = false;
         friend bool operator==(const Phase&, const Phase&) = default;
     };
 
@@ -140,7 +142,8 @@ public:
     static bool isAcceptableBase(const QUrl& base);
     // A download address is accepted only with the service's own scheme and host, exactly.
     static bool isAcceptableDownload(const QUrl& base, const QString& address);
-    static QString couldNotReachMessage();
+    // Why a check at `base` found no answer: `cause` is a whole sentence.
+    static QString checkFailedMessage(const QUrl& base, const QString& cause);
 
 signals:
     void phaseChanged();
@@ -149,7 +152,7 @@ signals:
 private:
     void setPhase(Phase phase);
     void scheduleNext(std::chrono::milliseconds delay, bool force);
-    void finishCheck(bool userInitiated, const std::optional<Release>& release, bool notFound);
+    void finishCheck(bool userInitiated, const std::optional<Release>& release, bool notFound, const QString& cause = {});
     void finishDownload(const std::expected<UpdateInstaller::Staged, UpdateFailure>& outcome, const Release& release);
     QDateTime now() const;
     std::optional<QDateTime> storedDate(const QString& key) const;

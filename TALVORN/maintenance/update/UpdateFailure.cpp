@@ -19,8 +19,8 @@ QString UpdateFailure::message() const {
         return QStringLiteral("TALVORN can't replace itself in this folder. Download the update from "
                               "talvorn.app instead.");
     case Kind::translocated:
-        return QStringLiteral("TALVORN runs from a temporary copy, so it can't replace itself. Put it in the "
-                              "Applications folder of your home folder first, then install the update.");
+        return QStringLiteral("TALVORN runs from a temporary copy, so it can't replace itself. Put it in "
+                              "~/Applications first, then install the update.");
     case Kind::other:
         return QStringLiteral("The update couldn't be downloaded. Try again.");
     }

@@ -82,7 +82,7 @@ UpdateSettingsGroup::UpdateSettingsGroup(UpdateController& updates, std::functio
     noticeRow->setSpacing(12);
     m_noticeText = new KitText({}, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     noticeRow->addWidget(m_noticeText, 1);
-    m_move = new KitBorderedButton(QStringLiteral("Move to Applications…"));
+    m_move = new KitBorderedButton(QStringLiteral("Move to ~/Applications…"));
     noticeRow->addWidget(m_move);
     m_move->setVisible(static_cast<bool>(offerMove));
     connect(m_move, &QAbstractButton::clicked, this, [this, offerMove] {
@@ -120,9 +120,9 @@ void UpdateSettingsGroup::refresh() {
     if (problem) {
         const bool temporary = problem->kind == UpdateFailure::Kind::translocated;
         m_noticeText->setText(temporary ? QStringLiteral("TALVORN runs from a temporary copy, so updates can't install by themselves.")
-                                        : QStringLiteral("TALVORN isn't in the Applications folder of your home folder, so "
+                                        : QStringLiteral("TALVORN isn't in ~/Applications, the folder of your own programs, so "
                                                          "updates can't install by themselves."));
-        m_move->setText(temporary ? QStringLiteral("Fix and Reopen…") : QStringLiteral("Move to Applications…"));
+        m_move->setText(temporary ? QStringLiteral("Fix and Reopen…") : QStringLiteral("Move to ~/Applications…"));
     }
 }
 

@@ -168,7 +168,8 @@ void UpdateWindowView::rebuild() {
         column->addWidget(bodyText(QStringLiteral("TALVORN quits now and opens again in a moment.")));
         break;
     case Kind::failed: {
-        m_heading = headingText(QStringLiteral("The update didn't install"));
+        m_heading = headingText(phase.duringCheck ? QStringLiteral("TALVORN couldn't check for updates")
+                                                  : QStringLiteral("The update didn't install"));
         column->addWidget(m_heading);
         column->addWidget(bodyText(phase.message));
         QHBoxLayout* row = buttonRow();
@@ -183,7 +184,7 @@ void UpdateWindowView::rebuild() {
         const bool notInPlace = problem && m_actions.offerMove;
         if (notInPlace) {
             const QString title = problem->kind == UpdateFailure::Kind::translocated ? QStringLiteral("Fix and Reopen…")
-                                                                                     : QStringLiteral("Move to Applications…");
+                                                                                     : QStringLiteral("Move to ~/Applications…");
             m_default = addButton(row, title, [this, updates] {
                 updates->dismiss();
                 m_actions.offerMove();

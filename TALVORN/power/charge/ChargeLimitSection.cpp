@@ -241,8 +241,8 @@ void ChargeLimitSection::updatePicker(double selection, std::optional<QList<int>
 }
 
 void ChargeLimitSection::buildSystemLimit(QVBoxLayout* column) {
-    m_rows.calibrating = notice(QStringLiteral("gauge.with.needle"),
-                                smallText(QStringLiteral("Charging to full this once. Your limit returns afterwards.")),
+    m_rows.calibratingText = smallText(QString());
+    m_rows.calibrating = notice(QStringLiteral("gauge.with.needle"), m_rows.calibratingText,
                                 QStringLiteral("calibratingNotice"), this);
     column->addWidget(m_rows.calibrating);
     m_rows.competingText = smallText(QString());
@@ -310,7 +310,12 @@ void ChargeLimitSection::updateSystemLimit() {
     updatePicker(m_draft.value_or(double(saved)), native.customAvailable() ? std::nullopt : std::optional(native.state()->choices),
                  QStringLiteral("Apply Limit"));
     m_rows.picker->setEnabled(!competing);
-    m_rows.calibrating->setVisible(native.calibrating());
+    m_rows.calibrating->setVisible(native.calibrating() || native.writeBackPending());
+    setText(m_rows.calibratingText,
+            native.writeBackPending()
+                ? QStringLiteral("Your limit could not be put back yet: the battery's charge thresholds can't be "
+                                 "written right now. TALVORN's helper tries again every 2 seconds.")
+                : QStringLiteral("Charging to full this once. Your limit returns afterwards."));
     m_rows.competing->setVisible(competing);
     if (competing)
         setText(m_rows.competingText, m_competing.join(QStringLiteral(", ")) +

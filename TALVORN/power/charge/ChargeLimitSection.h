@@ -93,6 +93,7 @@ private:
     struct Rows {
         ChargeLimitPicker* picker = nullptr;
         QWidget* calibrating = nullptr;
+        KitText* calibratingText = nullptr;
         QWidget* competing = nullptr;
         KitText* competingText = nullptr;
         QAbstractButton* allow = nullptr;

@@ -14,6 +14,16 @@ const QString silentOnChange =
     QStringLiteral("The charging service did not confirm the change. Refresh to check the current limit.");
 const QString allowService = QStringLiteral("Allow TALVORN's background service in the administrator prompt, then refresh.");
 
+const QString toppingUpOnce = QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards.");
+
+// A notice about a state that has ended since goes with it: the helper answers again, or the charge to
+// full is over.
+bool ended(const QString& message, const SystemChargeLimitReply& reply) {
+    if (message == silentOnRefresh || message == silentOnChange)
+        return true;
+    return !reply.toppingUp && message == toppingUpOnce;
+}
+
 SystemChargeLimitRequest makeRequest(Operation operation, std::optional<qint64> limit = std::nullopt) {
     return {1, QUuid::createUuid(), operation, limit};
 }
@@ -64,6 +74,7 @@ void NativeChargeLimitController::refresh() {
             if (!enabled) {
                 self->m_customAvailable = false;
                 self->m_calibrating = false;
+                self->m_writeBackPending = false;
                 self->finish();
                 return;
             }
@@ -72,14 +83,18 @@ void NativeChargeLimitController::refresh() {
                     return;
                 if (!reply) {
                     self->m_customAvailable = false;
+                    self->m_writeBackPending = false;
                     self->m_message = silentOnRefresh;
                 } else {
                     self->m_customAvailable = reply->success && reply->state && reply->state->supported;
                     if (reply->state)
                         self->m_state = reply->state;
                     self->m_calibrating = reply->toppingUp;
+                    self->m_writeBackPending = reply->writeBackPending;
                     if (!reply->success)
                         self->m_message = reply->message;
+                    else if (self->m_message && ended(*self->m_message, *reply))
+                        self->m_message.reset();
                 }
                 self->finish();
             });
@@ -100,6 +115,7 @@ void NativeChargeLimitController::performThroughQuorvel(Operation operation, std
             self->m_message = reply->message;
             self->m_state = reply->state;
             self->m_calibrating = reply->toppingUp;
+            self->m_writeBackPending = reply->writeBackPending;
         }
         then();
     });
@@ -171,7 +187,7 @@ void NativeChargeLimitController::chargeToFullOnce() {
             if (const auto done = self->m_service.perform(QStringLiteral("temporarilyDisable")); !done)
                 self->m_message = done.error().description();
             else
-                self->m_message = QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards.");
+                self->m_message = toppingUpOnce;
             end();
         });
     });

@@ -27,6 +27,8 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     // A one-time charge to full is under way (as Quorvel reports it).
     bool calibrating() const { return m_calibrating; }
+    // The helper could not put the user's limit (or the previous settings) back yet and keeps trying.
+    bool writeBackPending() const { return m_writeBackPending; }
     bool customAvailable() const { return m_customAvailable; }
     ServiceRegistration::Status serviceStatus() const { return m_serviceStatus; }
     SystemChargeLimitClient& helper() const { return *m_helper; }
@@ -56,6 +58,7 @@ private:
     bool m_busy = false;
     std::optional<QString> m_message;
     bool m_calibrating = false;
+    bool m_writeBackPending = false;
     bool m_customAvailable = false;
     ServiceRegistration::Status m_serviceStatus = ServiceRegistration::Status::notRegistered;
 };

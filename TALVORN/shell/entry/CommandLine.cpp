@@ -5,9 +5,14 @@
 #include "platform/instances/ActivationChannel.h"
 #include "platform/x11/DisplaySession.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <thread>
 
 namespace talvorn {
 namespace {
@@ -54,7 +59,52 @@ const QString noDisplaySet = QStringLiteral(
     "no display is set here (DISPLAY and WAYLAND_DISPLAY are empty). Start TALVORN on your desktop, or set "
     "DISPLAY to the desktop's display.");
 
+// The answer of a running copy to a handed-over verb, as printed.
+CommandLine::Answer printed(const platform::ActivationReply& reply) {
+    return CommandLine::Answer{reply.text.isEmpty() ? QString() : reply.text + QLatin1Char('\n'), !reply.succeeded,
+                               reply.succeeded ? 0 : 1};
+}
+
+// How often a verb looks whether the copy it started holds the session yet.
+constexpr std::chrono::milliseconds startProbeInterval{50};
+
+// With no copy running, a verb starts one on its own and hands itself to it once that copy holds the
+// session; the caller's standard streams are never the copy's, so `$(TALVORN --keep-awake-start …)`
+// returns with the answer.
+CommandLine::Answer startCopyFor(const platform::ActivationRequest& request, const CommandLine::Session& session) {
+    const auto started = session.startCopy();
+    if (!started)
+        return CommandLine::Answer{QStringLiteral("TALVORN is not running, and it could not be started to perform the "
+                                                  "task: ") +
+                                       started.error().message + QLatin1Char('\n'),
+                                   true, 2};
+    const auto deadline = std::chrono::steady_clock::now() + session.startLimit;
+    for (;;) {
+        if (session.stillRuns && !session.stillRuns(*started))
+            return CommandLine::Answer{
+                QStringLiteral("TALVORN is not running, and the copy started to perform the task ended before it "
+                               "could. Start TALVORN on its own to see why.\n"),
+                true, 2};
+        // Until the new copy holds the session's lock, claiming takes it for a moment and lets go again.
+        const auto handed = session.handOver(request);
+        if (!handed)
+            return CommandLine::Answer{handed.error().message + QLatin1Char('\n'), true, 1};
+        if (*handed)
+            return printed(**handed);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return CommandLine::Answer{QStringLiteral("TALVORN was started to perform the task, but it did not take "
+                                                      "the request within %1 seconds. Try again in a moment.\n")
+                                           .arg(std::chrono::duration_cast<std::chrono::seconds>(session.startLimit).count()),
+                                       true, 1};
+        std::this_thread::sleep_for(startProbeInterval);
+    }
+}
+
 } // namespace
+
+const QString CommandLine::waylandOnly = QStringLiteral(
+    "TALVORN needs an X11 session, and this is a Wayland session without one (WAYLAND_DISPLAY is set, DISPLAY is "
+    "not). Log in to an X11 session, or turn on XWayland, and start TALVORN again.");
 
 CommandLine::Answer CommandLine::handTaskOver(const TaskMonitorCommand& command, const HandOver& handOver) {
     platform::ActivationRequest request;
@@ -91,7 +141,8 @@ QString CommandLine::helpText() {
         "  --keep-awake-start <name> [--minutes <1…10080>] [--display]\n"
         "                              Keep the computer awake while an outside task runs, for at most\n"
         "                              the minutes given (60 when none), and the screen on too with\n"
-        "                              --display; prints the session id.\n"
+        "                              --display; prints the session id. When TALVORN is not running,\n"
+        "                              it is started for the task and the command returns.\n"
         "  --keep-awake-finish <session id> [--outcome completed|failed|cancelled]\n"
         "                              End a task session started with --keep-awake-start.\n"
         "  --task-start <name> [--kind <kind>] [--minutes <1…10080>] [--keep-awake]\n"
@@ -157,6 +208,8 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
         if (const auto unknown = unknownOption(arguments))
             return Answer{QStringLiteral("TALVORN has no option “%1”. Run TALVORN --help to see the options.\n").arg(*unknown),
                           true, 2};
+        if (!hasDisplay && noDisplay == waylandOnly)
+            return Answer{noDisplay + QLatin1Char('\n'), true, 2};
         if (!hasDisplay)
             return Answer{QStringLiteral("TALVORN cannot start: ") + noDisplay + QLatin1Char('\n'), true, 2};
         return std::nullopt;
@@ -168,16 +221,19 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
     const auto handed = session.handOver(request);
     if (!handed)
         return Answer{handed.error().message + QLatin1Char('\n'), true, 1};
-    if (*handed) {
-        const platform::ActivationReply& reply = **handed;
-        return Answer{reply.text.isEmpty() ? QString() : reply.text + QLatin1Char('\n'), !reply.succeeded,
-                      reply.succeeded ? 0 : 1};
-    }
-    // No copy runs: this one starts and performs the verb itself, where it can start at all.
+    if (*handed)
+        return printed(**handed);
+    // No copy runs: one is started for the verb, where one can start at all.
+    if (!hasDisplay && noDisplay == waylandOnly)
+        return Answer{QStringLiteral("TALVORN is not running, and it cannot start here to perform the task. ") + noDisplay +
+                          QLatin1Char('\n'),
+                      true, 2};
     if (!hasDisplay)
         return Answer{QStringLiteral("TALVORN is not running, and it cannot start to perform the task: ") + noDisplay +
                           QLatin1Char('\n'),
                       true, 2};
+    if (session.startCopy)
+        return startCopyFor(request, session);
     return std::nullopt;
 }
 
@@ -185,7 +241,7 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
     return answerBeforeStart(arguments, Session{});
 }
 
-CommandLine::Session CommandLine::Session::fromEnvironment(const QString& runtimeFolder) {
+CommandLine::Session CommandLine::Session::fromEnvironment(const QString& runtimeFolder, const QString& program) {
     Session session;
     const QString display = qEnvironmentVariable("DISPLAY");
     const QString qtPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
@@ -199,8 +255,11 @@ CommandLine::Session CommandLine::Session::fromEnvironment(const QString& runtim
                 QStringLiteral("no X server answers on the display %1 (DISPLAY). Start TALVORN on your desktop, or "
                                "set DISPLAY to the desktop's display.")
                     .arg(display);
-    } else {
-        session.hasDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    } else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        // Qt would try the Wayland display and abort when it is gone; and where it answers, the window,
+        // clipboard and shortcut tools have nothing to work with without X11.
+        session.hasDisplay = false;
+        session.noDisplayReason = waylandOnly;
     }
     session.handOver = [runtimeFolder](const platform::ActivationRequest& request)
         -> std::expected<std::optional<platform::ActivationReply>, platform::PlatformError> {
@@ -217,6 +276,21 @@ CommandLine::Session CommandLine::Session::fromEnvironment(const QString& runtim
                 "The running copy of TALVORN did not perform the request. Quit it and try again.")});
         return channel.commandReply();
     };
+    if (program.isEmpty())
+        return session;
+    session.startCopy = [program]() -> std::expected<qint64, platform::PlatformError> {
+        QProcess copy;
+        copy.setProgram(program);
+        copy.setStandardInputFile(QProcess::nullDevice());
+        copy.setStandardOutputFile(QProcess::nullDevice());
+        copy.setStandardErrorFile(QProcess::nullDevice());
+        qint64 pid = 0;
+        if (!copy.startDetached(&pid) || pid <= 0)
+            return std::unexpected(platform::PlatformError{
+                QStringLiteral("%1 could not be run (%2).").arg(program, copy.errorString())});
+        return pid;
+    };
+    session.stillRuns = [](qint64 pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; };
     return session;
 }
 

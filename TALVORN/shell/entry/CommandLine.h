@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -34,6 +35,13 @@ public:
     using HandOver = std::function<std::expected<std::optional<platform::ActivationReply>, platform::PlatformError>(
         const platform::ActivationRequest& request)>;
 
+    // Starts a copy of TALVORN of its own, detached from this process and its standard streams, so a
+    // verb's caller (`ID=$(TALVORN --keep-awake-start …)`) gets its answer and returns while the copy
+    // goes on. Gives the copy's process id, or a sentence when it could not start.
+    using StartCopy = std::function<std::expected<qint64, platform::PlatformError>()>;
+    // Whether the process `pid` still runs.
+    using StillRuns = std::function<bool(qint64 pid)>;
+
     struct Session {
         // Whether Qt can show windows here: an X display that answers, a Wayland display, or a Qt
         // platform chosen.
@@ -42,17 +50,28 @@ public:
         HandOver handOver;
         // Without a display, why not, as the end of a sentence; empty: none is set at all.
         QString noDisplayReason = {};
+        // With no copy running, a keep-awake verb starts one with this and hands itself to it; empty:
+        // this process starts and performs the verb itself (tests of the other answers).
+        StartCopy startCopy = {};
+        StillRuns stillRuns = {};
+        // How long a verb waits for the copy it started to take its request.
+        std::chrono::milliseconds startLimit{20000};
 
         // Read from this process's environment, with the running copy reached through `runtimeFolder`'s
         // single-instance socket. A DISPLAY that is set is opened once, to see that a server answers.
-        static Session fromEnvironment(const QString& runtimeFolder);
+        // `program` is started for a verb when no copy runs; empty: none is started.
+        static Session fromEnvironment(const QString& runtimeFolder, const QString& program = {});
     };
 
-    // None: start as usual (and, with a keep-awake verb, perform it, since no copy runs yet).
+    // None: start as usual (and, with a keep-awake verb and no way to start a copy of its own, perform
+    // it, since no copy runs yet).
     // `arguments` begin with the program.
     static std::optional<Answer> answerBeforeStart(const QStringList& arguments, const Session& session);
     // With a display, and the verbs left to the start-up.
     static std::optional<Answer> answerBeforeStart(const QStringList& arguments);
+
+    // Why nothing starts on a Wayland session that has no X11 display: a whole sentence.
+    static const QString waylandOnly;
 
     // The version this build carries, as `TALVORN --version` and the About window show it.
     static QString version();

@@ -210,6 +210,9 @@ public:
     // Switches a module that is on off and on again, so its controllers start afresh and publish the
     // state they reach (a failure they meet again stays shown). Nothing happens to a module that is off.
     void restartModule(TalvornModule module) override;
+    // Battery works where the system has a battery now (a desktop has none to read); the others as the
+    // program marks them.
+    bool worksHere(TalvornModule module) const override;
     // Called once at launch, right after the model is built: switches on every module that is off
     // except Battery, the window switcher, window management and Statistics, as safe mode allows.
     void switchOnModules();

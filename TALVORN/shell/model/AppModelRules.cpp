@@ -57,6 +57,17 @@ bool AppModel::hasExternalDisplay() {
     return std::any_of(screens.cbegin(), screens.cend(), [](const QScreen* screen) { return !isBuiltIn(screen); });
 }
 
+bool AppModel::worksHere(TalvornModule module) const {
+    if (!ModuleDirectory::worksHere(module))
+        return false;
+    if (module != TalvornModule::battery)
+        return true;
+    // A few small files under /sys, read as the question comes: a battery may be plugged in meanwhile.
+    const BatterySnapshot battery =
+        BatterySysfsReader(m_platform.power ? m_platform.power->sysRoot : QStringLiteral("/")).read();
+    return battery.isPresent.value_or(false) || battery.percentage.has_value();
+}
+
 BatteryReadCoordinator& AppModel::batteryReadings() {
     if (!m_batteryReadings) {
         // The same root as the power facilities, so a fixture tree named for testing feeds both.

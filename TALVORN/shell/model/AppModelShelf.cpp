@@ -246,7 +246,7 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                 return std::nullopt;
             const QStringList paths = localPaths(files);
             tool.setMode(ArchiveMode::create);
-            return tool.load(paths);
+            return tool.loadBesideOriginals(paths);
         });
     receiver(
         ShelfFileTool::ocr, TalvornModule::ocr, m_ocr.get(), &OCRController::changed,

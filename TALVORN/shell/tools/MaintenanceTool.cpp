@@ -220,6 +220,7 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
     dependencies.setWindowPermission = [&model](bool trusted) {
         model.setWindowPermission(trusted ? ModulePermissionState::granted : ModulePermissionState::required);
     };
+    dependencies.edgeSnapping = [&model] { return model.isEdgeSnappingEnabled(); };
     InterfaceSettings& interface = model.interfaceSettings();
     // No screen of an X11 desktop reports a camera housing, so the island is drawn on every screen.
     dependencies.notch = {[&interface] { return interface.preferences().notchEnabled; },

@@ -331,6 +331,16 @@ TEST_F(AgentActivityControllerTest, MendingClaudeCodesSettingsFileClearsItsStatu
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(agents->isFollowing());
 
+    // Connected, then the file is spoiled by hand: the note of the connect goes with the state it named.
+    agents->connectClaudeHook();
+    ASSERT_EQ(agents->claudeHook(), claudehook::Status::connected);
+    ASSERT_TRUE(agents->claudeHookNote().has_value());
+    save("{\"hooks\": ");
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return agents->claudeHook() == claudehook::Status::unreadable; }));
+    EXPECT_FALSE(agents->claudeHookNote().has_value()) << "no stale Connected line beside the unreadable file";
+    save("{\"model\": \"opus\"}");
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return agents->claudeHook() == claudehook::Status::notConnected; }));
+
     // An editor that saves by replacing the file is followed too.
     const QString replacement = settings + QStringLiteral(".new");
     {

@@ -178,12 +178,25 @@ TEST_F(WallpaperDesktopTest, changingNowFollowsTheCollectionAndSaysSoWhenNothing
     ASSERT_TRUE(settles([&] { return wallpapers->currentPath(1) == b; }));
     EXPECT_FALSE(std::ranges::any_of(desktop.sets, [](const auto& set) { return set.path == a; }));
 
-    // A folder collection never listed is listed (once) and found empty.
+    // A folder collection never listed is listed (once) and found empty: the change still happens, from
+    // a collection that has pictures, and says where it came from.
     wallpapers->addFolder(QStringLiteral("/p/Empty"));
     wallpapers->setRotationCollection(QStringLiteral("/p/Empty"));
+    const QString before = *wallpapers->currentPath(1);
     wallpapers->changeNow();
     ASSERT_TRUE(settles([&] { return wallpapers->message().has_value(); }));
-    EXPECT_EQ(*wallpapers->message(), QStringLiteral("\u201CEmpty\u201D has no pictures to change to."));
+    EXPECT_EQ(*wallpapers->message(),
+              QStringLiteral("\u201CEmpty\u201D has no pictures yet, so the next one came from \u201CFavorites\u201D."));
+    EXPECT_NE(wallpapers->currentPath(1), std::optional(before));
+
+    // With nothing anywhere, it says so.
+    for (const QString& path : {c, b, a})
+        wallpapers->toggleFavorite(path);
+    ASSERT_TRUE(testing::waitUntil([&] { return wallpapers->pictures().value(WallpaperCollection::favoritesID).isEmpty(); }));
+    wallpapers->changeNow();
+    ASSERT_TRUE(settles([&] { return wallpapers->message() && wallpapers->message()->startsWith(QStringLiteral("No collection")); }));
+    EXPECT_EQ(*wallpapers->message(), QStringLiteral("No collection has pictures to change to. Add pictures to "
+                                                     "\u201CEmpty\u201D, or choose a folder of pictures."));
 }
 
 TEST_F(WallpaperDesktopTest, theRotationChangesOneWholeIntervalAfterItStartsAndAfterEachChangeUntilTurnedOff) {

@@ -31,6 +31,17 @@ public:
         emit moduleStatesChanged();
     }
     void restartModule(TalvornModule) override {}
+    bool worksHere(TalvornModule module) const override {
+        return !m_notHere.contains(module) && ModuleDirectory::worksHere(module);
+    }
+    // The machine has nothing for the module to work with (no battery, say); its switch is untouched.
+    void setWorksHere(TalvornModule module, bool works) {
+        if (works)
+            m_notHere.remove(module);
+        else
+            m_notHere.insert(module);
+        emit moduleStatesChanged();
+    }
 
     void turnOn(TalvornModule module) { m_states[qsizetype(module)].isEnabled = true; }
     void makeAbsent(TalvornModule module) { m_absent.insert(module); }
@@ -44,6 +55,7 @@ public:
 private:
     QList<ModuleState> m_states;
     QSet<TalvornModule> m_absent;
+    QSet<TalvornModule> m_notHere;
 };
 
 // A switch the tour turns, remembering its value and every call.

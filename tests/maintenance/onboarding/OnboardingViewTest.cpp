@@ -33,6 +33,7 @@ struct Tour {
     // No tray-hiding switch: no Linux tray lets TALVORN hide other programs' icons.
     RecordedSwitch notch, history, launcher, dictation, mouse, radial;
     bool launcherConflict = false;
+    bool snapping = false;
     QList<bool> permissions;
     QList<bool> presetNotch;
     int mainWindowShown = 0;
@@ -54,6 +55,7 @@ struct Tour {
         d.radial = radial.feature();
         d.radialHoldKeyName = [] { return std::optional<QString>(QStringLiteral("Left Ctrl")); };
         d.showMainWindow = [this] { ++mainWindowShown; };
+        d.edgeSnapping = [this] { return snapping; };
         d.reduceMotion = [] { return true; };
         d.trustPoll = std::chrono::milliseconds(10);
         window = std::make_unique<QWidget>();
@@ -147,6 +149,20 @@ TEST(OnboardingView, APresetSwitchesItsModulesAndShowsItsSummary) {
     tour.view->go(int(OnboardingStep::welcome));
     tour.view->go(int(OnboardingStep::preset));
     EXPECT_FALSE(tour.slide<PresetSlide>()->chosen()) << "a slide starts over each time";
+
+    // A desktop without a battery: no preset turns Battery on, and none counts it.
+    Tour desktop;
+    desktop.modules.setWorksHere(M::battery, false);
+    desktop.view->go(int(OnboardingStep::preset));
+    desktop.slide<PresetSlide>()->card(OnboardingPreset::everything)->click();
+    EXPECT_FALSE(desktop.modules.isOn(M::battery));
+    EXPECT_TRUE(desktop.modules.isOn(M::statistics));
+    EXPECT_FALSE(desktop.slide<PresetSlide>()->summaryLines().contains(QStringLiteral("Battery level is checked every few minutes")));
+    desktop.view->go(int(OnboardingStep::more));
+    ASSERT_TRUE(desktop.slide<MoreSlide>());
+    EXPECT_EQ(desktop.slide<MoreSlide>()->card(QStringLiteral("Battery")), nullptr)
+        << "no Battery card where there is no battery";
+    EXPECT_FALSE(desktop.slide<MoreSlide>()->cardTitles().isEmpty());
 }
 
 TEST(OnboardingView, WindowSnappingWithoutTrustAsksOnceAndFollowsTrustWhenItArrives) {
@@ -235,6 +251,17 @@ TEST(OnboardingView, TheLastSlideListsWhatRunsNowInItsFixedOrder) {
     tour.history.on = true;
     tour.modules.setModuleEnabled(M::statistics, true);
     tour.modules.setModuleEnabled(M::windows, true);
+    tour.modules.setModuleEnabled(M::battery, true);
+    // Edge snapping is its own preference; a desktop without a battery has no Battery at work.
+    tour.modules.setWorksHere(M::battery, false);
+    EXPECT_EQ(slide->chipTitles(), (QStringList{QStringLiteral("Window shortcuts"), QStringLiteral("Clipboard history"),
+                                                QStringLiteral("System monitor"), QStringLiteral("Radial menu")}));
+    tour.snapping = true;
+    tour.modules.setWorksHere(M::battery, true);
+    EXPECT_EQ(slide->chipTitles(), (QStringList{QStringLiteral("Window snapping"), QStringLiteral("Clipboard history"),
+                                                QStringLiteral("Battery"), QStringLiteral("System monitor"),
+                                                QStringLiteral("Radial menu")}));
+    tour.modules.setModuleEnabled(M::battery, false);
     EXPECT_EQ(slide->chipTitles(), (QStringList{QStringLiteral("Window snapping"), QStringLiteral("Clipboard history"),
                                                 QStringLiteral("System monitor"), QStringLiteral("Radial menu")}));
     EXPECT_EQ(slide->subtitle()->text(), QStringLiteral("Turned on and ready:"));

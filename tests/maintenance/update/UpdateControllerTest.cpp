@@ -225,7 +225,15 @@ TEST(UpdateController, OffersOnlyNewerBuildsForThisSystemAndFailsQuietlyWhenAuto
         EXPECT_EQ(updates.phase().kind, c.kind) << c.status << " " << c.body.left(40).toStdString();
         EXPECT_EQ(u.windows, c.windows) << c.status;
         if (c.kind == Kind::failed) {
-            EXPECT_EQ(updates.phase().message, UpdateController::couldNotReachMessage());
+            // The check names the server it asked and what went wrong there.
+            const QString& said = updates.phase().message;
+            EXPECT_TRUE(said.startsWith(QStringLiteral("TALVORN couldn't check for updates at 127.0.0.1. ")))
+                << said.toStdString();
+            EXPECT_TRUE(updates.phase().duringCheck);
+            const QString cause = c.status == 500 ? QStringLiteral("The server answered with status 500 instead of a release.")
+                                  : c.body.size() > 64 * 1024 ? QStringLiteral("Its answer is larger than any description of a release.")
+                                                               : QStringLiteral("Its answer is not a description of a release.");
+            EXPECT_TRUE(said.endsWith(cause)) << said.toStdString();
         }
     }
     EXPECT_TRUE(UpdateController::supportsSystem(std::nullopt, "2.36"));
@@ -524,10 +532,11 @@ TEST(UpdateViews, ShowOneLayoutPerPhaseWithItsButtonsAndKeys) {
     u.server.answer("/latest.json", 500, {});
     updates.check(true);
     ASSERT_TRUE(u.settled());
-    EXPECT_EQ(window.heading(), QStringLiteral("The update didn't install"));
+    EXPECT_EQ(window.heading(), QStringLiteral("TALVORN couldn't check for updates")) << "a check is no installation";
     EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close"}));
     EXPECT_EQ(window.defaultButton()->text(), QStringLiteral("Close"));
-    EXPECT_EQ(settings.statusLine(), UpdateController::couldNotReachMessage());
+    EXPECT_EQ(settings.statusLine(), updates.phase().message);
+    EXPECT_TRUE(settings.statusLine().endsWith(QStringLiteral("status 500 instead of a release.")));
     writeShot(window, QStringLiteral("update-failed"));
     writeShot(settings, QStringLiteral("update-settings"));
     QTest::keyClick(&window, Qt::Key_Return);
@@ -581,7 +590,7 @@ TEST(UpdateViews, AFailureOfACopyOutOfPlaceOffersTheMoveAsItsDefault) {
     ASSERT_TRUE(u.settled());
     updates.install();
     ASSERT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::cannotReplace}.message());
-    EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close", "Move to Applications…"}));
+    EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close", "Move to ~/Applications…"}));
     EXPECT_EQ(window.cancelButton()->text(), QStringLiteral("Close"));
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(moves, 1);

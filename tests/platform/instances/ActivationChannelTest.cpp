@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -30,6 +31,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using talvorn::platform::ActivationChannel;
 using talvorn::platform::ActivationReply;
@@ -486,4 +488,54 @@ TEST(ActivationChannelTest, AReplyIsBoundedAndReadsBackAsSent) {
         qToBigEndian(length, tooLong.data() + 1);
         EXPECT_FALSE(ActivationReply::decode(tooLong).value().has_value()) << length;
     }
+}
+
+TEST(ActivationChannelTest, ManyCommandsAtOnceAreAllAnsweredWhileIdleConnectionsAreHeld) {
+    const QString runtime = talvorn::testing::temporaryFolder();
+    ActivationChannel first(runtime);
+    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
+    ASSERT_OK(first.listen([](const ActivationRequest&) {}));
+    int performed = 0;
+    first.setCommandHandler([&performed](const ActivationRequest& request, ActivationChannel::Reply reply) {
+        ++performed;
+        reply({true, request.command->value(QStringLiteral("n")).toString()});
+    });
+
+    // Another process of this user holding every open slot with connections that never send a thing.
+    std::vector<int> idle;
+    const sockaddr_un address = addressOf(ActivationChannel::socketPath(runtime));
+    for (int i = 0; i < ActivationChannel::maxOpenConnections; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        idle.push_back(fd);
+    }
+    pump(50);
+
+    constexpr int verbs = 100;
+    std::vector<std::future<std::optional<ActivationReply>>> answers;
+    for (int i = 0; i < verbs; ++i)
+        answers.push_back(std::async(std::launch::async, [runtime, i]() -> std::optional<ActivationReply> {
+            ActivationChannel later(runtime);
+            ActivationRequest request;
+            request.command = QJsonObject{{QStringLiteral("n"), QString::number(i)}};
+            const auto claimed = later.claim(request);
+            if (!claimed || *claimed != Claim::handedToRunningCopy)
+                return std::nullopt;
+            return later.commandReply();
+        }));
+    QElapsedTimer timer;
+    timer.start();
+    const auto allReady = [&answers] {
+        return std::all_of(answers.begin(), answers.end(), [](const auto& answer) {
+            return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        });
+    };
+    while (!allReady() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(allReady()) << "the verbs were still waiting after 30 s";
+    for (int i = 0; i < verbs; ++i)
+        EXPECT_EQ(answers[std::size_t(i)].get(), std::optional(ActivationReply{true, QString::number(i)})) << i;
+    EXPECT_EQ(performed, verbs) << "each verb is performed once";
+    for (const int fd : idle)
+        ::close(fd);
 }

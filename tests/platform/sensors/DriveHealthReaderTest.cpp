@@ -1,4 +1,5 @@
 #include "platform/sensors/DriveHealthReader.h"
+#include "platform/sensors/DriveHealthSourcesLinux.h"
 
 #include "tests/platform/sensors/HardwareFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -104,8 +105,8 @@ TEST(DriveHealthReaderTest, ReadsTheFixtureDisksThroughTheirSources) {
     const DriveHealthReading sataReading = reader.read(*sata);
     EXPECT_EQ(sataReading.ataThresholdExceeded, true);
     EXPECT_EQ(sataReading.temperature, 31.0) << "the disk's drivetemp monitor, read with its health";
-    EXPECT_FALSE(nvmeReading.temperature) << "the NVMe log has its own; the sensors read the nvme monitor";
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("nvme0"), QStringLiteral("sda")}));
+    EXPECT_EQ(nvmeReading.temperature, 38.85) << "the NVMe controller's own monitor";
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("nvme0n1"), QStringLiteral("sda")}));
 
     // With no source answering, the temperature still comes; a disk that is no longer the one counted
     // is never asked.
@@ -116,6 +117,34 @@ TEST(DriveHealthReaderTest, ReadsTheFixtureDisksThroughTheirSources) {
     const DriveHealthReading replaced = alone.read({sata->id + QStringLiteral("9"), sata->name, sata->bsdName});
     EXPECT_EQ(replaced.state, HardwareReadState::failed);
     EXPECT_FALSE(replaced.temperature);
+}
+
+// udisksd's reading of an NVMe controller reads as the log page the controller would give.
+TEST(DriveHealthReaderTest, UDisksNvmeReadingsMakeTheLogPageTheyStandFor) {
+    const QVariantMap attributes{{QStringLiteral("avail_spare"), QVariant::fromValue<uchar>(9)},
+                                 {QStringLiteral("spare_thresh"), QVariant::fromValue<uchar>(10)},
+                                 {QStringLiteral("percent_used"), QVariant::fromValue<uchar>(4)},
+                                 {QStringLiteral("total_data_read"), QVariant::fromValue<quint64>(1024000)},
+                                 {QStringLiteral("total_data_written"), QVariant::fromValue<quint64>(512000ULL * 70000)},
+                                 {QStringLiteral("power_cycles"), QVariant::fromValue<quint64>(321)},
+                                 {QStringLiteral("unsafe_shutdowns"), QVariant::fromValue<quint64>(12)},
+                                 {QStringLiteral("media_errors"), QVariant::fromValue<quint64>(1)}};
+    const auto health = NVMeHealth::parse(nvmeLogPageFromUDisks(
+        {QStringLiteral("spare"), QStringLiteral("degraded"), QStringLiteral("unknown_bit")}, 314, 4112, attributes));
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->warning, 0x05);
+    EXPECT_NEAR(*health->temperature, 40.85, 1e-9);
+    EXPECT_EQ(health->sparePercent, 9);
+    EXPECT_EQ(health->spareThreshold, 10);
+    EXPECT_EQ(health->enduranceUsedPercent, 4);
+    EXPECT_EQ(health->dataUnitsRead, QStringLiteral("2"));
+    EXPECT_EQ(health->bytesRead, QStringLiteral("1024000"));
+    EXPECT_EQ(health->dataUnitsWritten, QStringLiteral("70000"));
+    EXPECT_EQ(health->powerCycles, QStringLiteral("321"));
+    EXPECT_EQ(health->powerOnHours, QStringLiteral("4112"));
+    EXPECT_EQ(health->unsafeShutdowns, QStringLiteral("12"));
+    EXPECT_EQ(health->mediaErrors, QStringLiteral("1"));
+    EXPECT_FALSE(NVMeHealth::parse(nvmeLogPageFromUDisks({}, 0, 0, {}))) << "udisks that read nothing gives no health";
 }
 
 TEST(DriveHealthReaderTest, AGoneReplacedOrForeignNameIsNeverAskedAbout) {

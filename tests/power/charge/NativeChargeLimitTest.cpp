@@ -144,6 +144,54 @@ TEST_F(NativeChargeLimitControllerTest, refreshReadsDirectlyAndAsksQuorvelOnlyWh
     EXPECT_EQ(controller->message(), QStringLiteral("The charging service did not respond. Refresh to try again."));
 }
 
+// A notice about a state that ended goes with it, and the card learns when the limit is not back.
+TEST_F(NativeChargeLimitControllerTest, noticesOfEndedStatesGoAndAPendingWriteBackIsKnown) {
+    make(Status::enabled);
+    const NativeChargeLimitState state{true, true, 80, {}};
+    bool toppingUp = false;
+    bool pending = false;
+    bool silent = true;
+    helper.answer = [&](const auto& frame) -> std::optional<QByteArray> {
+        if (silent)
+            return std::nullopt;
+        const auto request = SystemChargeLimitRequest::decode(frame.payload);
+        const QString message = request->operation == Operation::topUp
+                                    ? QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards.")
+                                    : QStringLiteral("Custom charge limits are available.");
+        return SystemChargeLimitReply{request->id, true, message, state, true, toppingUp, pending}.encode();
+    };
+    controller->refresh();
+    ASSERT_TRUE(waitUntil([&] { return helper.frames.size() == 1; }));
+    clock.advance(std::chrono::seconds(10));
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    ASSERT_EQ(controller->message(), QStringLiteral("The charging service did not respond. Refresh to try again."));
+
+    silent = false;
+    controller->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    EXPECT_FALSE(controller->message()) << "the helper answers again";
+
+    toppingUp = true;
+    controller->chargeToFullOnce();
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    EXPECT_TRUE(controller->calibrating());
+    controller->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    EXPECT_EQ(controller->message(), QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards."))
+        << "still charging to full";
+
+    toppingUp = false;
+    pending = true;
+    controller->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    EXPECT_FALSE(controller->message()) << "the charge to full is over";
+    EXPECT_TRUE(controller->writeBackPending());
+    pending = false;
+    controller->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    EXPECT_FALSE(controller->writeBackPending());
+}
+
 TEST_F(NativeChargeLimitControllerTest, setLimitChecksTheRangeAndReportsASilentHelper) {
     make(Status::enabled);
     for (const int refused : {19, 101}) {

@@ -1,16 +1,20 @@
 #include "TALVORN/shell/entry/CommandLine.h"
 
 #include "platform/instances/ActivationChannel.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <future>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace talvorn {
 namespace {
@@ -116,6 +120,90 @@ TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
     for (const char* verb : {"--keep-awake-start", "--keep-awake-finish", "--outcome", "--minutes", "--display", "--task-start",
                              "--task-report", "--task-get", "--kind", "--state", "--note", "--keep-awake]"})
         EXPECT_TRUE(CommandLine::helpText().contains(QLatin1String(verb))) << verb;
+}
+
+// With no copy running, a keep-awake verb starts one of its own and hands itself to it: the caller gets
+// the new copy's answer and its own process ends, whatever happens to the copy.
+TEST(CommandLineTest, AVerbWithNoCopyRunningStartsOneAndReturnsItsAnswer) {
+    const QStringList start{QStringLiteral("TALVORN"), QStringLiteral("--keep-awake-start"), QStringLiteral("Backup")};
+    struct Script {
+        int startedCopies = 0;
+        int refusalsBeforeTheCopyHolds = 3;
+        bool copyEnds = false;
+        std::optional<ActivationRequest> handed;
+    };
+    const auto sessionFor = [](Script& script, std::expected<qint64, PlatformError> started) {
+        CommandLine::Session session;
+        session.startLimit = std::chrono::milliseconds(2000);
+        session.startCopy = [&script, started]() -> std::expected<qint64, PlatformError> {
+            ++script.startedCopies;
+            return started;
+        };
+        session.stillRuns = [&script](qint64 pid) { return pid == 4242 && !script.copyEnds; };
+        session.handOver = [&script](const ActivationRequest& request) -> HandOverResult {
+            // Nobody holds the session until the new copy has come up that far.
+            if (script.startedCopies == 0 || script.refusalsBeforeTheCopyHolds-- > 0)
+                return std::nullopt;
+            script.handed = request;
+            return ActivationReply{true, QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")};
+        };
+        return session;
+    };
+
+    {
+        Script script;
+        const auto answer = CommandLine::answerBeforeStart(start, sessionFor(script, qint64(4242)));
+        ASSERT_TRUE(answer.has_value()) << "this process never becomes the application";
+        EXPECT_EQ(*answer, (CommandLine::Answer{QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF\n"), false, 0}));
+        EXPECT_EQ(script.startedCopies, 1);
+        ASSERT_TRUE(script.handed.has_value());
+        EXPECT_EQ(script.handed->command->value(QStringLiteral("subject")).toString(), QStringLiteral("Backup"));
+    }
+    {
+        Script script;
+        const auto answer = CommandLine::answerBeforeStart(
+            start, sessionFor(script, std::unexpected(PlatformError{QStringLiteral("/opt/TALVORN could not be run.")})));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->exitStatus, 2);
+        EXPECT_EQ(answer->text, QStringLiteral("TALVORN is not running, and it could not be started to perform the "
+                                               "task: /opt/TALVORN could not be run.\n"));
+    }
+    {
+        Script script;
+        script.copyEnds = true;
+        const auto answer = CommandLine::answerBeforeStart(start, sessionFor(script, qint64(4242)));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->exitStatus, 2);
+        EXPECT_TRUE(answer->text.contains(QStringLiteral("ended before it could"))) << answer->text.toStdString();
+    }
+    {
+        // A copy that runs but never takes the request: the verb gives up at its bound.
+        Script script;
+        script.refusalsBeforeTheCopyHolds = 1 << 30;
+        QElapsedTimer timer;
+        timer.start();
+        const auto answer = CommandLine::answerBeforeStart(start, sessionFor(script, qint64(4242)));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->exitStatus, 1);
+        EXPECT_TRUE(answer->text.contains(QStringLiteral("did not take the request"))) << answer->text.toStdString();
+        EXPECT_LT(timer.elapsed(), 10000);
+    }
+}
+
+TEST(CommandLineTest, AWaylandSessionWithoutX11EndsEveryStartAndVerbWithASentence) {
+    CommandLine::Session wayland;
+    wayland.hasDisplay = false;
+    wayland.noDisplayReason = CommandLine::waylandOnly;
+    wayland.handOver = [](const ActivationRequest&) -> HandOverResult { return std::nullopt; };
+    const auto start = CommandLine::answerBeforeStart({QStringLiteral("TALVORN")}, wayland);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->exitStatus, 2);
+    EXPECT_TRUE(start->text.startsWith(QStringLiteral("TALVORN needs an X11 session"))) << start->text.toStdString();
+    const auto verb = CommandLine::answerBeforeStart(
+        {QStringLiteral("TALVORN"), QStringLiteral("--keep-awake-start"), QStringLiteral("Backup")}, wayland);
+    ASSERT_TRUE(verb.has_value());
+    EXPECT_EQ(verb->exitStatus, 2);
+    EXPECT_TRUE(verb->text.contains(QStringLiteral("TALVORN needs an X11 session"))) << verb->text.toStdString();
 }
 
 // The verb reaches the running copy through the session's socket, with no application object in the
@@ -252,6 +340,82 @@ TEST(CommandLineTest, ADisplayThatDoesNotAnswerEndsEveryStartAndVerbWithASentenc
         EXPECT_EQ(program.exitCode(), c.exitStatus) << c.arguments.join(u' ').toStdString() << ": " << said.toStdString();
         EXPECT_TRUE(said.startsWith(c.says)) << said.toStdString();
         EXPECT_TRUE(said.trimmed().endsWith(u'.')) << said.toStdString();
+    }
+}
+
+// A private home with every XDG folder in it, for the real program.
+QProcessEnvironment privateEnvironment(const QString& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("HOME"), home);
+    for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        const QString folder = home + u'/' + QString::fromLatin1(name);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment.insert(QString::fromLatin1(name), folder);
+    }
+    return environment;
+}
+
+// The real program on a Wayland session whose socket is gone, and with no DISPLAY: Qt would abort it;
+// every start and verb ends with the sentence instead.
+TEST(CommandLineTest, TheProgramOnAWaylandSessionWithoutX11SaysItNeedsOne) {
+    const QString home = testing::temporaryFolder();
+    QProcessEnvironment environment = privateEnvironment(home);
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-talvorn-gone"));
+    for (const QStringList& arguments :
+         {QStringList{}, QStringList{QStringLiteral("--keep-awake-start"), QStringLiteral("Backup")}}) {
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(TALVORN_PROGRAM), arguments);
+        ASSERT_TRUE(program.waitForFinished(30000)) << "did not end within 30 s";
+        const QString said = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << said.toStdString();
+        EXPECT_EQ(program.exitCode(), 2) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("TALVORN needs an X11 session"))) << said.toStdString();
+    }
+}
+
+// What a script does: `ID=$(TALVORN --keep-awake-start …)` with no copy running. The command
+// substitution ends with the answer while the copy started for it goes on.
+TEST(CommandLineTest, AKeepAwakeVerbInACommandSubstitutionReturnsWhileTheCopyItStartedRuns) {
+    testing::OwnXServer server;
+    ASSERT_FALSE(server.display().isEmpty()) << "Xvfb did not start";
+    const QString home = testing::temporaryFolder();
+    QProcessEnvironment environment = privateEnvironment(home);
+    environment.insert(QStringLiteral("DISPLAY"), server.display());
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+
+    QProcess script;
+    script.setProcessEnvironment(environment);
+    script.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("ID=$(\"$0\" --keep-awake-start Backup --minutes 5 2>&1); status=$?; printf '%s|%s' \"$status\" \"$ID\""),
+                  QStringLiteral(TALVORN_PROGRAM)});
+    const bool ended = script.waitForFinished(60000);
+    // The copy that was started, whatever the verb came to.
+    const auto copy = platform::ActivationChannel(runtime).otherHolder();
+    if (copy) {
+        ::kill(pid_t(*copy), SIGTERM);
+        for (int waited = 0; waited < 100 && ::kill(pid_t(*copy), 0) == 0; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::kill(pid_t(*copy), SIGKILL);
+    }
+    if (!ended)
+        script.kill();
+    ASSERT_TRUE(ended) << "the command substitution had not returned after 60 s";
+    const QString said = QString::fromUtf8(script.readAllStandardOutput());
+    const QString status = said.section(u'|', 0, 0);
+    const QString answer = said.section(u'|', 1).trimmed();
+    ASSERT_TRUE(copy.has_value()) << "no copy holds the session: " << said.toStdString();
+    // Keep Awake may be off in a new profile; then the copy says so. Either way the verb has its answer.
+    if (status == QStringLiteral("0"))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}$")).match(answer).hasMatch())
+            << answer.toStdString();
+    else {
+        EXPECT_EQ(status, QStringLiteral("1")) << said.toStdString();
+        EXPECT_TRUE(answer.endsWith(u'.')) << answer.toStdString();
     }
 }
 

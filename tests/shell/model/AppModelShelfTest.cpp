@@ -317,6 +317,10 @@ TEST_F(AppModelShelfTest, theZipReceiverLeavesExtractModeOnlyWhenItsLoadingCanSt
     EXPECT_TRUE(zip->load({QUrl::fromLocalFile(file.fileName())}).has_value());
     EXPECT_EQ(tool->mode(), ArchiveMode::create);
     ASSERT_TRUE(waitUntil([&] { return tool->plan() && tool->plan()->roots.size() == 1; }, 5'000)) << "the loading";
+    // The ZIP is saved next to the originals, as the hand-off says: nothing left to choose before Make ZIP.
+    ASSERT_TRUE(waitUntil([&] { return tool->destination().has_value() && !tool->isBusy(); }, 5'000)) << "the destination";
+    EXPECT_EQ(QDir(tool->destination()->path).canonicalPath(), QDir(root.path()).canonicalPath());
+    EXPECT_TRUE(tool->canStart());
 }
 
 TEST_F(AppModelShelfTest, askingForTheFavoritesModuleOpensFavoriteFoldersOverTheShelfPage) {

@@ -204,7 +204,7 @@ void AppMover::prompt(platform::Defaults& defaults, bool offersSuppression) {
             "TALVORN is running from “%1”. In Applications it stays where it is when you tidy up %1. "
             "TALVORN moves itself and opens again. Your settings stay as they are.")
             .arg(folderName);
-    question.acceptTitle = QStringLiteral("Move to Applications");
+    question.acceptTitle = QStringLiteral("Move to ~/Applications");
     question.offersSuppression = offersSuppression;
 
     const Answer answer = m_prompter->ask(question);

@@ -171,7 +171,7 @@ TEST_F(AppMoverTest, DontAskAgainIsRememberedButALaterRequestStillAsks) {
         QStringLiteral("TALVORN is running from “Downloads”. In Applications it stays where it is when you tidy "
                        "up Downloads. TALVORN moves itself and opens again.")));
     EXPECT_FALSE(question.informativeText.contains(QStringLiteral("update")));
-    EXPECT_EQ(question.acceptTitle, QStringLiteral("Move to Applications"));
+    EXPECT_EQ(question.acceptTitle, QStringLiteral("Move to ~/Applications"));
     EXPECT_TRUE(question.offersSuppression);
     EXPECT_EQ(defaults.boolean(AppMover::declinedKey()), true);
 
@@ -312,7 +312,7 @@ TEST(AppMoverAlertsTest, OfferAndFailureAlerts) {
     AppMoverAlerts alerts;
     const AppMover::Question question{QStringLiteral("Move TALVORN to the Applications folder?"),
                                       QStringLiteral("TALVORN is running from “Downloads”."),
-                                      QStringLiteral("Move to Applications"), true};
+                                      QStringLiteral("Move to ~/Applications"), true};
     {
         ModalAlerts answers({{QStringLiteral("Not Now"), true}});
         const AppMover::Answer answer = alerts.ask(question);
@@ -322,11 +322,11 @@ TEST(AppMoverAlertsTest, OfferAndFailureAlerts) {
         EXPECT_EQ(answers.seen()[0].text, question.message);
         EXPECT_EQ(answers.seen()[0].informativeText, question.informativeText);
         EXPECT_EQ(answers.seen()[0].buttons,
-                  (QStringList{QStringLiteral("Move to Applications"), QStringLiteral("Not Now")}));
+                  (QStringList{QStringLiteral("Move to ~/Applications"), QStringLiteral("Not Now")}));
         EXPECT_EQ(answers.seen()[0].checkBox, QStringLiteral("Don't ask again"));
     }
     {
-        ModalAlerts answers({{QStringLiteral("Move to Applications"), true}});
+        ModalAlerts answers({{QStringLiteral("Move to ~/Applications"), true}});
         AppMover::Question withoutCheckbox = question;
         withoutCheckbox.offersSuppression = false;
         const AppMover::Answer answer = alerts.ask(withoutCheckbox);

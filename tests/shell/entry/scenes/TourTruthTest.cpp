@@ -47,7 +47,7 @@ TEST(TourTruthTest, EverythingTurnsOnWhatTheTourNamesAndOffersOnlyWhatWorksHere)
     for (TalvornModule module : onboardingPresetModules(OnboardingPreset::everything)) {
         const std::optional<ModuleState> state = model.moduleState(module);
         ASSERT_TRUE(state) << moduleCode(module).toStdString();
-        if (state->support == ModuleSupportState::unsupported) {
+        if (!model.worksHere(module)) {
             EXPECT_FALSE(state->isEnabled) << moduleCode(module).toStdString() << " can't run here, and was turned on";
             continue;
         }
@@ -72,6 +72,9 @@ TEST(TourTruthTest, EverythingTurnsOnWhatTheTourNamesAndOffersOnlyWhatWorksHere)
     ASSERT_NE(done, nullptr);
     EXPECT_FALSE(done->chipTitles().contains(QStringLiteral("Tidy the tray")) && !trayCanHide);
     EXPECT_TRUE(done->chipTitles().contains(QStringLiteral("Clipboard history")));
+    EXPECT_EQ(done->chipTitles().contains(QStringLiteral("Battery")), model.worksHere(TalvornModule::battery));
+    EXPECT_EQ(done->chipTitles().contains(QStringLiteral("Window snapping")), model.isEdgeSnappingEnabled())
+        << "snapping is named only while the Windows page's switch is on";
 }
 
 } // namespace
