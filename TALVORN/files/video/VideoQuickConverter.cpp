@@ -421,6 +421,7 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
     QPointer<VideoQuickConverter> self(this);
     auto converting = QtConcurrent::run(&m_work, [taken, leftOut, format, size, stop, rule, notes = m_notes] {
         VideoQuickDirectResult result;
+        QStringList tracksLeftOut;
         bool stopped = false;
         for (const QString& source : taken) {
             // A stop ends the batch: the files after it never start.
@@ -428,7 +429,8 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
                 stopped = true;
                 break;
             }
-            if (!VideoQuickMedia::readFacts(source)) {
+            const std::optional<VideoQuickFacts> facts = VideoQuickMedia::readFacts(source);
+            if (!facts) {
                 result.message = notAVideo(source);
                 continue;
             }
@@ -437,14 +439,19 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
                 base = rule(base);
             auto made = convertInto(source, QFileInfo(source).absolutePath(), base, format, size,
                                     false, 12, [stop] { return stop->load(); }, {}, notes.get());
-            if (made)
+            if (made) {
                 result.saved.append(*made);
-            else if (made.error().kind == VideoQuickFailure::Kind::cancelled)
+                if (!facts->leftOut.isEmpty())
+                    tracksLeftOut.append(QFileInfo(source).fileName() + QStringLiteral(": ") + facts->leftOut);
+            } else if (made.error().kind == VideoQuickFailure::Kind::cancelled)
                 stopped = true;
             else
                 result.message = QFileInfo(source).fileName() + QStringLiteral(": ") +
                                  made.error().message();
         }
+        if (!tracksLeftOut.isEmpty() && !stopped)
+            result.message = result.message ? *result.message + QLatin1Char(' ') + tracksLeftOut.join(QLatin1Char(' '))
+                                            : tracksLeftOut.join(QLatin1Char(' '));
         if (stopped)
             result.message = stoppedMessage();
         else if (leftOut > 0) {
