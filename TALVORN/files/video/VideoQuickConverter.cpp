@@ -408,7 +408,7 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
                                                                    VideoQuickSize size)
 {
     if (m_running)
-        return QtFuture::makeReadyFuture(VideoQuickDirectResult{{}, busyMessage()});
+        return QtFuture::makeReadyFuture(VideoQuickDirectResult{{}, busyMessage(), {}});
     if (paths.isEmpty())
         return QtFuture::makeReadyFuture(VideoQuickDirectResult{});
     m_running = true;
@@ -421,7 +421,6 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
     QPointer<VideoQuickConverter> self(this);
     auto converting = QtConcurrent::run(&m_work, [taken, leftOut, format, size, stop, rule, notes = m_notes] {
         VideoQuickDirectResult result;
-        QStringList tracksLeftOut;
         bool stopped = false;
         for (const QString& source : taken) {
             // A stop ends the batch: the files after it never start.
@@ -442,16 +441,13 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
             if (made) {
                 result.saved.append(*made);
                 if (!facts->leftOut.isEmpty())
-                    tracksLeftOut.append(QFileInfo(source).fileName() + QStringLiteral(": ") + facts->leftOut);
+                    result.notes.append(QFileInfo(source).fileName() + QStringLiteral(": ") + facts->leftOut);
             } else if (made.error().kind == VideoQuickFailure::Kind::cancelled)
                 stopped = true;
             else
                 result.message = QFileInfo(source).fileName() + QStringLiteral(": ") +
                                  made.error().message();
         }
-        if (!tracksLeftOut.isEmpty() && !stopped)
-            result.message = result.message ? *result.message + QLatin1Char(' ') + tracksLeftOut.join(QLatin1Char(' '))
-                                            : tracksLeftOut.join(QLatin1Char(' '));
         if (stopped)
             result.message = stoppedMessage();
         else if (leftOut > 0) {

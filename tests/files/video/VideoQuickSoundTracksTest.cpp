@@ -102,10 +102,9 @@ TEST(VideoQuickSoundTracksTest, EveryContainerAndSoundCodecConvertsWithItsDefaul
             ASSERT_EQ(result.saved.size(), 1) << result.message.value_or(QString()).toStdString();
             const QString made = result.saved.first();
             EXPECT_EQ(QFileInfo(made).suffix(), extension);
-            if (c.leftOut.isEmpty())
-                EXPECT_FALSE(result.message) << result.message->toStdString();
-            else
-                EXPECT_EQ(result.message, QString::fromLatin1(c.name) + QStringLiteral(": ") + c.leftOut);
+            EXPECT_FALSE(result.message) << result.message->toStdString();
+            EXPECT_EQ(result.notes, c.leftOut.isEmpty() ? QStringList()
+                                                        : QStringList{QString::fromLatin1(c.name) + QStringLiteral(": ") + c.leftOut});
             const QStringList sound = probe(made, QStringLiteral("a"), QStringLiteral("stream=codec_name,sample_rate"));
             EXPECT_EQ(value(sound, QStringLiteral("codec_name")), QStringLiteral("aac"));
             EXPECT_EQ(value(sound, QStringLiteral("sample_rate")).toInt(), c.rate);
