@@ -195,7 +195,8 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_add);
     header->addWidget(m_clear);
     listColumn->addLayout(header);
-    m_tiles.scroller = studioTileStrip(160, Qt::ScrollBarAsNeeded, false, m_tiles.row);
+    // Room under each still for its name, its state and up to three lines on the tracks left out.
+    m_tiles.scroller = studioTileStrip(206, Qt::ScrollBarAsNeeded, false, m_tiles.row);
     listColumn->addWidget(m_tiles.scroller);
 
     m_files = new StudioFiles(QStringLiteral("film.stack"), QStringLiteral("Drop videos here"),
