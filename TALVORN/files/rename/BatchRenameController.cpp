@@ -155,6 +155,7 @@ void BatchRenameController::chooseFiles(const QStringList& paths) {
 void BatchRenameController::replaceSelection(const QStringList& paths) {
     m_selectionRevision = QUuid::createUuid();
     m_files = paths;
+    m_filesFollowedRun = false;
     m_preview.reset();
     m_message = selectionReplaced;
     changed();
@@ -165,6 +166,7 @@ void BatchRenameController::clearSelection() {
         return;
     m_selectionRevision = QUuid::createUuid();
     m_files.clear();
+    m_filesFollowedRun = false;
     m_preview.reset();
     m_message.reset();
     changed();
@@ -277,6 +279,7 @@ void BatchRenameController::takeReceipt(const std::expected<RenameReceipt, Renam
                 const bool undone = item.outcome == RenameOutcome::undone && info.fileName() == item.entry.proposedName;
                 if (renamed || undone) {
                     file = folder + QLatin1Char('/') + (renamed ? item.entry.proposedName : item.entry.originalName);
+                    m_filesFollowedRun = true;
                     break;
                 }
             }
