@@ -412,6 +412,17 @@ TEST_F(EngineTest, AFailedPayloadKeepsTheMenuEntry) {
     EXPECT_TRUE(QFileInfo::exists(fixture.path("Apps/Editor.AppImage")));
 }
 
+// An app whose menu entry went since the list was made (an earlier removal, another tool) says that
+// it is no longer installed, not that a disk is missing.
+TEST_F(EngineTest, AnAppWhoseEntryIsGoneIsNoLongerInstalled) {
+    auto eng = engine(fixture.locations());
+    ASSERT_TRUE(QFile::remove(fixture.entry()));
+    const auto scanned = eng->scanNow(fixture.entry(), nullptr);
+    ASSERT_FALSE(scanned);
+    EXPECT_EQ(scanned.error().code, Code::notInstalled);
+    EXPECT_EQ(scanned.error().message(), "This app is no longer installed: its menu entry is gone. Choose another app.");
+}
+
 TEST_F(EngineTest, ChecksBeforeTheFirstWriteRefuseAndWriteNothing) {
     const UninstallLocations locations = fixture.locations();
     auto eng = engine(locations);
