@@ -298,12 +298,20 @@ int scan(const QString& folder, int threads) {
     limits.threads = threads;
     DuplicateScanner scanner(DuplicateScanner::Dependencies{access, ops, {}, limits});
     const auto start = Clock::now();
-    const auto result = scanner.scan(*reference, {});
+    // When each phase was first reported, to show where a scan's time goes.
+    std::map<int, double> phases;
+    const auto result = scanner.scan(*reference, [&](const DuplicateProgress& progress) {
+        phases.try_emplace(int(progress.phase), secondsSince(start));
+    });
     if (!result) {
         std::fprintf(stderr, "%s\n", qPrintable(result.error().message()));
         return 2;
     }
-    std::printf("scan %.3f s: %lld groups, %lld files, %lld candidates, %lld bytes read, %lld issues%s\n", secondsSince(start),
+    const double total = secondsSince(start);
+    const auto hashing = phases.find(int(DuplicateProgress::Phase::hashing));
+    const double walked = hashing == phases.end() ? total : hashing->second;
+    std::printf("phases: walk %.3f s, then reading, comparing and the last check %.3f s\n", walked, total - walked);
+    std::printf("scan %.3f s: %lld groups, %lld files, %lld candidates, %lld bytes read, %lld issues%s\n", total,
                 static_cast<long long>(result->groups.size()), static_cast<long long>(result->fileCount),
                 static_cast<long long>(result->candidateCount), static_cast<long long>(result->bytesRead),
                 static_cast<long long>(result->issueCount), result->limitReached ? ", limit reached" : "");
