@@ -12,6 +12,9 @@
 //                                                   line after each group
 //   talvorn_duplicates_bench floor <folder>         the bare statx walk, then every same-size file read
 //                                                   once in 256 KiB reads; prints both times
+//   talvorn_duplicates_bench pfloor <folder> [readers]
+//                                                   the same walk and bytes, read by as many plain readers
+//                                                   in parallel as the scanner starts (unless given)
 //   talvorn_duplicates_bench sha <mebibytes>        SHA-256 over 256 KiB blocks in memory, in MB/s
 //   talvorn_duplicates_bench evict <folder>         writes the folder's files out, then drops them from
 //                                                   the page cache
@@ -31,6 +34,9 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
+#include <algorithm>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -179,6 +185,46 @@ int floor(const QString& folder) {
     return 0;
 }
 
+// The floor the scan is held to: the same walk, then every same-size file read once, whole, by as
+// many plain readers as the scanner starts (one per core, at most eight), each taking the next file
+// from one shared list. No hashing and no comparing: the bytes alone.
+int parallelFloor(const QString& folder, int threads) {
+    if (threads <= 0)
+        threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const auto start = Clock::now();
+    const auto files = walkFiles(folder);
+    const double walk = secondsSince(start);
+    std::map<qint64, int> sizes;
+    for (const auto& [path, size] : files)
+        ++sizes[size];
+    std::vector<QByteArray> candidates;
+    for (const auto& [path, size] : files)
+        if (sizes[size] >= 2)
+            candidates.push_back(QFile::encodeName(path));
+    std::atomic<size_t> next = 0;
+    std::atomic<qint64> bytes = 0;
+    const auto reading = Clock::now();
+    std::vector<std::thread> readers;
+    for (int t = 0; t < threads; ++t)
+        readers.emplace_back([&] {
+            std::vector<char> buffer(262144);
+            qint64 mine = 0;
+            for (size_t i = next++; i < candidates.size(); i = next++) {
+                const int fd = ::open(candidates[i].constData(), O_RDONLY | O_CLOEXEC);
+                for (ssize_t got; fd >= 0 && (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+                    mine += got;
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            bytes += mine;
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    std::printf("walk %.3f s, %zu files; %d readers read %.3f s, %lld candidate bytes\n", walk, files.size(), threads,
+                secondsSince(reading), static_cast<long long>(bytes.load()));
+    return 0;
+}
+
 int evict(const QString& folder) {
     for (const auto& [path, size] : walkFiles(folder)) {
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -252,12 +298,20 @@ int scan(const QString& folder, int threads) {
     limits.threads = threads;
     DuplicateScanner scanner(DuplicateScanner::Dependencies{access, ops, {}, limits});
     const auto start = Clock::now();
-    const auto result = scanner.scan(*reference, {});
+    // When each phase was first reported, to show where a scan's time goes.
+    std::map<int, double> phases;
+    const auto result = scanner.scan(*reference, [&](const DuplicateProgress& progress) {
+        phases.try_emplace(int(progress.phase), secondsSince(start));
+    });
     if (!result) {
         std::fprintf(stderr, "%s\n", qPrintable(result.error().message()));
         return 2;
     }
-    std::printf("scan %.3f s: %lld groups, %lld files, %lld candidates, %lld bytes read, %lld issues%s\n", secondsSince(start),
+    const double total = secondsSince(start);
+    const auto hashing = phases.find(int(DuplicateProgress::Phase::hashing));
+    const double walked = hashing == phases.end() ? total : hashing->second;
+    std::printf("phases: walk %.3f s, then reading, comparing and the last check %.3f s\n", walked, total - walked);
+    std::printf("scan %.3f s: %lld groups, %lld files, %lld candidates, %lld bytes read, %lld issues%s\n", total,
                 static_cast<long long>(result->groups.size()), static_cast<long long>(result->fileCount),
                 static_cast<long long>(result->candidateCount), static_cast<long long>(result->bytesRead),
                 static_cast<long long>(result->issueCount), result->limitReached ? ", limit reached" : "");
@@ -312,6 +366,8 @@ int main(int argc, char** argv) {
         return groups(arguments[1]);
     if (command == QStringLiteral("floor") && arguments.size() == 2)
         return floor(arguments[1]);
+    if (command == QStringLiteral("pfloor") && (arguments.size() == 2 || arguments.size() == 3))
+        return parallelFloor(arguments[1], arguments.value(2).toInt());
     if (command == QStringLiteral("evict") && arguments.size() == 2)
         return evict(arguments[1]);
     if (command == QStringLiteral("entries") && arguments.size() == 3)
@@ -320,7 +376,7 @@ int main(int argc, char** argv) {
         return space(arguments[1]);
     if (command == QStringLiteral("sha") && arguments.size() == 2)
         return sha(arguments[1].toLongLong());
-    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | samesize <folder> <seed> | scan <folder> [threads] | groups <folder> | floor <folder> | "
+    std::fprintf(stderr, "usage: talvorn_duplicates_bench make <folder> <seed> | samesize <folder> <seed> | scan <folder> [threads] | groups <folder> | floor <folder> | pfloor <folder> [readers] | "
                          "evict <folder> | entries <folder> <n> | space <folder> | sha <mebibytes>\n");
     return 1;
 }

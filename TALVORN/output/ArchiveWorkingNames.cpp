@@ -62,9 +62,10 @@ QString ArchiveWorkingNames::sweepNotice(const QStringList& moved)
     QStringList names;
     for (const QString& path : moved)
         names.append(QStringLiteral("\u201c") + finalNameOf(QFileInfo(path).fileName()) + QStringLiteral("\u201d"));
-    const QString items = moved.size() == 1 ? QStringLiteral("an unfinished output") : QStringLiteral("unfinished outputs");
-    return QStringLiteral("A file job that was stopped before it finished left ") + items + QStringLiteral(" (")
-        + names.join(QStringLiteral(", ")) + QStringLiteral("). ") + (moved.size() == 1 ? QStringLiteral("It is") : QStringLiteral("They are"))
+    // Each name is the file the job was making, not the one left: what was left is a partial copy.
+    const QString items = moved.size() == 1 ? QStringLiteral("a partial copy of ") : QStringLiteral("partial copies of ");
+    return QStringLiteral("A file job that was stopped before it finished left ") + items
+        + names.join(QStringLiteral(", ")) + QStringLiteral(". ") + (moved.size() == 1 ? QStringLiteral("It is") : QStringLiteral("They are"))
         + QStringLiteral(" in the Trash now.");
 }
 

@@ -246,6 +246,30 @@ QList<InstalledApplication> AppInventoryView::availableUpdates() const {
     return found;
 }
 
+bool AppInventoryView::nothingAsked() const {
+    if (m_controller.updates().isEmpty())
+        return true;
+    for (const AppUpdateResult& result : m_controller.updates())
+        if (result.status.kind != AppUpdateStatus::Kind::noSource)
+            return false;
+    return true;
+}
+
+QStringList AppInventoryView::refusals() const {
+    // One line a source, in its own words, whichever of its apps said it first.
+    QStringList lines;
+    QList<AppUpdateSource> sources;
+    for (const AppUpdateResult& result : m_controller.updates()) {
+        if (result.status.kind != AppUpdateStatus::Kind::unknown || result.status.text.isEmpty()
+            || sources.contains(result.source))
+            continue;
+        sources << result.source;
+        lines << result.source.label() + QStringLiteral(": ") + result.status.text;
+    }
+    lines.sort();
+    return lines;
+}
+
 bool AppInventoryView::noneChecked() const {
     bool asked = false;
     for (const AppUpdateResult& result : m_controller.updates()) {
@@ -273,6 +297,8 @@ QString AppInventoryView::summaryTitle() const {
     const qsizetype available = availableUpdates().size();
     if (available == 1)
         return QStringLiteral("1 update available");
+    if (available == 0 && nothingAsked())
+        return QStringLiteral("Nothing was checked");
     if (available == 0 && noneChecked())
         return QStringLiteral("No app could be checked");
     if (available == 0)
@@ -288,17 +314,17 @@ QString AppInventoryView::summarySubtitle() const {
     QString text = count + QStringLiteral(" \u00B7 checked ") +
                    relativeTime(*m_controller.updatesCheckedAt(), QDateTime::currentDateTimeUtc());
     const int unchecked = uncheckedCount();
-    if (noneChecked()) {
-        // Why, in the first source's own words: every app that was asked gave no answer.
-        for (const AppUpdateResult& result : m_controller.updates())
-            if (result.status.kind == AppUpdateStatus::Kind::unknown && !result.status.text.isEmpty())
-                return text + QStringLiteral(" \u00B7 none could be checked: ") + result.status.text;
-        return text + QStringLiteral(" \u00B7 none could be checked");
-    }
+    if (nothingAsked())
+        return text + QStringLiteral(" \u00B7 none of them has an update source that can be asked");
+    // Why, in each refusing source's own words.
+    const QStringList why = refusals();
+    const QString reasons = why.isEmpty() ? QString() : QStringLiteral(": ") + why.join(QStringLiteral(" \u00B7 "));
+    if (noneChecked())
+        return text + QStringLiteral(" \u00B7 none could be checked") + reasons;
     if (unchecked == 1)
-        text += QStringLiteral(" \u00B7 1 couldn't be checked");
+        text += QStringLiteral(" \u00B7 1 couldn't be checked") + reasons;
     else if (unchecked > 1)
-        text += QStringLiteral(" \u00B7 %1 couldn't be checked").arg(unchecked);
+        text += QStringLiteral(" \u00B7 %1 couldn't be checked").arg(unchecked) + reasons;
     return text;
 }
 
@@ -471,6 +497,14 @@ void AppInventoryView::rebuildList() {
     if (updatesTab && !m_controller.updatesCheckedAt() && !m_controller.isCheckingUpdates()) {
         m_list = new V2Empty(QStringLiteral("arrow.down.app"),
                              QStringLiteral("Check for updates to see which apps have a new version."));
+    } else if (updatesTab && shown.isEmpty() && m_query.isEmpty() && !m_controller.isCheckingUpdates()
+               && (nothingAsked() || noneChecked())) {
+        // No answer is not "no updates": the card says that nothing was learnt, and why.
+        m_list = new V2Empty(QStringLiteral("exclamationmark.triangle"),
+                             nothingAsked()
+                                 ? QStringLiteral("Nothing was checked: none of these apps has an update source that can be asked.")
+                                 : QStringLiteral("Nothing could be checked, so whether updates exist is not known. ")
+                                       + refusals().join(QLatin1Char(' ')));
     } else if (updatesTab && shown.isEmpty()) {
         m_list = new V2Empty(QStringLiteral("checkmark.seal"),
                              m_query.isEmpty()

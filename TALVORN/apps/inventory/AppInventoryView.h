@@ -45,6 +45,10 @@ public:
     int uncheckedCount() const;
     // Every app the last check asked gave no usable answer.
     bool noneChecked() const;
+    // The last check had no app it could ask at all.
+    bool nothingAsked() const;
+    // Each source that gave no usable answer, as "<source>: <its reason>", sorted.
+    QStringList refusals() const;
     // The summary card's title and subtitle as shown now.
     QString summaryTitle() const;
     QString summarySubtitle() const;

@@ -18,6 +18,7 @@ struct UninstallApplication {
     QString name;
     // The desktop-file id, the entry's file name without ".desktop".
     QString bundleID;
+    // The version the entry states; empty when it states none.
     QString version;
     // The entry's stamp when it was read.
     ArchiveStamp stamp;

@@ -192,7 +192,7 @@ std::expected<UninstallApplication, UninstallError> UninstallApplicationReader::
     const QByteArray name = QFile::encodeName(fileName);
     const auto [first, firstError] = UninstallFiles::status(folder.get(), name);
     if (!first)
-        return fail(Code::unavailable);
+        return fail(firstError == ENOENT ? Code::notInstalled : Code::unavailable);
     if (!first->isRegular() || first->uid != m_locations.user
         || UninstallFiles::isRemote(folder.get()))
         return fail(Code::chooseApplication);
@@ -235,7 +235,7 @@ std::expected<UninstallApplication, UninstallError> UninstallApplicationReader::
         return fail(Code::identity);
     app.name = displayName;
     const QString version = entry->value(QStringLiteral("X-AppImage-Version")).trimmed();
-    app.version = version.isEmpty() ? QStringLiteral("Unavailable") : version.left(100);
+    app.version = version.left(100);
     app.hasEmbeddedServices = entry->isTrue(QStringLiteral("DBusActivatable"));
 
     // The payload: an AppImage anywhere in home, the program alone below a home application folder,

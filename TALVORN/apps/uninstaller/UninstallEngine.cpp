@@ -5,6 +5,7 @@
 #include "TALVORN/apps/uninstaller/UninstallDesktopEntry.h"
 #include "TALVORN/apps/uninstaller/UninstallFiles.h"
 #include "TALVORN/apps/uninstaller/UninstallReservedNames.h"
+#include "TALVORN/apps/uninstaller/UninstallSharedUse.h"
 #include "platform/libraries/CryptoLibrary.h"
 
 #include <QDir>
@@ -92,6 +93,10 @@ QString UninstallEngine::scopeNote() {
                           "state folders, menu entries and icons) and startup entries named after the app. It does "
                           "not search your projects, all model stores, other user accounts, settings kept in the "
                           "desktop's settings database, or every possible vendor location.");
+}
+
+QString UninstallEngine::sharedEvidence() {
+    return QStringLiteral("Also used by another app: %1. Moving it would break that app.");
 }
 
 QString UninstallEngine::servicesNote() {
@@ -228,6 +233,9 @@ std::expected<UninstallSnapshot, UninstallError> UninstallEngine::scanNow(const 
     const UninstallMeasurer measure = measurer(cancelled);
     const qint64 deadline = m_deps.measuring.now() + deadlineNanoseconds;
     const bool running = m_deps.running && m_deps.running->isRunning(*app);
+    const UninstallSharedUse shared = UninstallSharedUse::gather(m_deps.locations, app->url, app->bundleID, cancelled);
+    if (isCancelled(cancelled))
+        return fail(Code::cancelled);
 
     UninstallSnapshot snapshot;
     snapshot.notes = m_deps.locations.notes;
@@ -268,6 +276,11 @@ std::expected<UninstallSnapshot, UninstallError> UninstallEngine::scanNow(const 
         candidate.uncertain = location.uncertain;
         candidate.root = location.root;
         candidate.relative = location.relative;
+        if (!location.root.isEmpty())
+            if (const std::optional<QString> other = shared.userOf(path, m_deps.locations)) {
+                candidate.uncertain = true;
+                candidate.evidence = sharedEvidence().arg(*other);
+            }
         if (!uninstallCategoryMayBeSelected(location.category) || location.root.isEmpty()) {
             helperFound = helperFound || location.category == C::helper;
             candidate.issue = QStringLiteral("Manual review only. This item is never moved by TALVORN.");

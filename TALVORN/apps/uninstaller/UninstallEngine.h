@@ -61,6 +61,8 @@ public:
 
     static QString scopeNote();
     static QString servicesNote();
+    // The evidence of a location another installed app starts or reads; %1 names that app.
+    static QString sharedEvidence();
 
 private:
     UninstallMeasurer measurer(const std::atomic<bool>* cancelled) const;

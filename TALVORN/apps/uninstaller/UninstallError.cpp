@@ -16,6 +16,8 @@ QString UninstallError::message() const {
     case Code::unavailable:
         return QStringLiteral("This location is unavailable or cannot be read. Reconnect its disk or review its "
                               "permissions.");
+    case Code::notInstalled:
+        return QStringLiteral("This app is no longer installed: its menu entry is gone. Choose another app.");
     case Code::specialFile:
         return QStringLiteral("This location contains a socket, pipe or device file, which TALVORN never moves. "
                               "Quit the app that uses it and review the location in your file manager.");

@@ -11,6 +11,8 @@ struct UninstallError {
         identity,
         protectedApplication,
         unavailable,
+        // The chosen app's menu entry is gone: it was removed since the list was made.
+        notInstalled,
         specialFile,
         changed,
         running,

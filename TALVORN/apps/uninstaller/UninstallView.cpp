@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -174,15 +175,18 @@ void UninstallView::refreshPicker() {
     if (auto* attention = m_picker->findChild<KitText*>(QStringLiteral("attention")))
         attention->setVisible(c.report() && c.report()->needsAttention());
     clearLayout(m_pickerGrid->layout(), nullptr);
-    // The inventory's list is as old as its last scan: an app whose menu entry this record moved to
-    // the Trash is gone, so it is no longer offered.
+    // The inventory's list is as old as its last scan: an app whose menu entry is gone since (this
+    // record moved it, an earlier removal did, or something else) is no longer offered.
     QSet<QString> moved;
     if (c.report())
         for (const UninstallResult& result : c.report()->results)
             if (result.outcome == UninstallOutcome::moved)
                 moved.insert(result.source);
     QList<InstalledApplication> apps = pickableApps(m_deps.apps, m_query, m_deps.ownBundleID);
-    apps.removeIf([&moved](const InstalledApplication& app) { return moved.contains(app.id()); });
+    apps.removeIf([&moved](const InstalledApplication& app) {
+        const QFileInfo entry(app.id());
+        return moved.contains(app.id()) || !(entry.exists() || entry.isSymLink());
+    });
     for (const InstalledApplication& app : apps) {
         auto* tile = new UninstallPickTile(app, m_pickerGrid);
         tile->setEnabled(canPick);
@@ -249,9 +253,11 @@ void UninstallView::refresh() {
         const qsizetype places = snapshot.candidates.size();
         texts->addWidget(new KitText(snapshot.application.name, KitFont::make(20, QFont::Bold, KitFont::Design::rounded),
                                      KitSystemColors::label(), head));
+        // A version nothing states is left out rather than shown as a word in its place.
+        const QString version = snapshot.application.version;
         texts->addWidget(new KitText((places == 1 ? QStringLiteral("1 place") : QStringLiteral("%1 places").arg(places))
-                                         + QStringLiteral(" \u00B7 ") + fileByteCount(found) + QStringLiteral(" \u00B7 version ")
-                                         + snapshot.application.version,
+                                         + QStringLiteral(" \u00B7 ") + fileByteCount(found)
+                                         + (version.isEmpty() ? QString() : QStringLiteral(" \u00B7 version ") + version),
                                      small(), KitSystemColors::secondaryLabel(), head));
         auto* id = new QLabel(snapshot.application.bundleID, head);
         id->setTextInteractionFlags(Qt::TextSelectableByMouse);

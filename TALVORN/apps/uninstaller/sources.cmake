@@ -17,6 +17,7 @@ list(APPEND APPS_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UninstallReport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallReservedNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallResult.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UninstallSharedUse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallReview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallReviewView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallView.cpp

@@ -431,12 +431,10 @@ void FolderFavoritesView::refreshList() {
             lines.append(QStringLiteral("⚠ ") + seen);
         if (m_section == FolderListSection::recents && folder.lastOpened)
             lines.append(QLocale().toString(folder.lastOpened->toLocalTime(), QLocale::ShortFormat));
-        // The theme's folder when there is an icon theme, else the kit's own folder symbol.
-        const QIcon ownFolder(KitSymbols::pixmap(u"folder", 20, palette().color(QPalette::Text), devicePixelRatioF()));
-        auto* item = new QListWidgetItem(QIcon::fromTheme(folder.kind == SavedFolderKind::project ? QStringLiteral("folder-development")
-                                                                                                 : QStringLiteral("folder"),
-                                                          QIcon::fromTheme(QStringLiteral("folder"), ownFolder)),
-                                         lines.join(QLatin1Char('\n')));
+        // The kit's own symbols, a project's with its badge: an icon theme may have no folder at all.
+        const QIcon symbol(KitSymbols::pixmap(folder.kind == SavedFolderKind::project ? u"folder.badge.gearshape" : u"folder",
+                                              20, palette().color(QPalette::Text), devicePixelRatioF()));
+        auto* item = new QListWidgetItem(symbol, lines.join(QLatin1Char('\n')));
         item->setData(idRole, folder.id);
         m_list->addItem(item);
         if (m_selectedID && folder.id == *m_selectedID)

@@ -7,6 +7,7 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSwitch.h"
 
 #include <QDir>
@@ -89,7 +90,7 @@ FolderManagerView::FolderManagerView(Dependencies dependencies, QWidget* parent)
     drop->setStyleSheet(QStringLiteral("#dropZone { border: 1.5px dashed #5E8FD8; border-radius: 14px; }"));
     auto* dropRow = new QHBoxLayout(drop);
     auto* icon = new QLabel;
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("folder-new"), QIcon::fromTheme(QStringLiteral("folder"))).pixmap(32, 32));
+    icon->setPixmap(KitSymbols::pixmap(u"folder.badge.plus", 32, QColor(0x5E, 0x8F, 0xD8), devicePixelRatioF()));
     auto* dropTexts = new QVBoxLayout;
     auto* dropTitle = new QLabel(QStringLiteral("Drop a folder here"));
     dropTitle->setFont(KitFont::make(15, QFont::DemiBold));
@@ -246,8 +247,13 @@ QWidget* FolderManagerView::makeCard(const SavedFolder& folder) {
     card->setToolTip(QStringLiteral("Open %1 in the file manager").arg(folder.name));
     card->clicked = [this, folder] { m_deps.controller.openFolder(folder, FolderOpenAction::open); };
     auto* row = new QHBoxLayout(card);
+    // The kit's own symbols: an icon theme may have no folder at all (openbox sessions often have none).
     auto* icon = new QLabel;
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("folder")).pixmap(28, 28));
+    icon->setObjectName(QStringLiteral("folderSymbol"));
+    icon->setProperty("symbol", folder.kind == SavedFolderKind::project ? QStringLiteral("folder.badge.gearshape")
+                                                                         : QStringLiteral("folder"));
+    icon->setPixmap(KitSymbols::pixmap(icon->property("symbol").toString(), 28, QColor(0x5E, 0x8F, 0xD8), devicePixelRatioF()));
+    icon->setFixedSize(28, 28);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* name = new QLabel(folder.name);
@@ -258,11 +264,19 @@ QWidget* FolderManagerView::makeCard(const SavedFolder& folder) {
         texts->addWidget(new QLabel(QStringLiteral("<span style='color:#5E8FD8; font-weight:600'>Project</span>")));
     const QString seen = m_deps.controller.availability().value(folder.id);
     if (!seen.isEmpty() && seen != FolderFavoritesController::availableText) {
-        auto* warning = new QLabel(QStringLiteral("⚠ ") + seen);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(4);
+        auto* mark = new QLabel;
+        mark->setPixmap(KitSymbols::pixmap(u"exclamationmark.triangle", 12, QColor(0xC9, 0x6A, 0x00), devicePixelRatioF()));
+        line->addWidget(mark, 0, Qt::AlignTop);
+        auto* warning = new QLabel(seen);
+        warning->setObjectName(QStringLiteral("availability"));
         warning->setWordWrap(true);
         warning->setStyleSheet(QStringLiteral("color: #C96A00;"));
-        texts->addWidget(warning);
-    } else if (recent && folder.lastOpened) {
+        line->addWidget(warning, 1);
+        texts->addLayout(line);
+    }
+    if (recent && folder.lastOpened) {
         texts->addWidget(small(QStringLiteral("Opened ") + QLocale().toString(folder.lastOpened->toLocalTime(), QLocale::ShortFormat)));
     }
     row->addLayout(texts, 1);

@@ -151,36 +151,53 @@ struct Codec {
     AVCodecID id;
     const char* muxer;
     AVSampleFormat sampleFormat;
+    // The depth the encoder is told it writes; 0 for its own default.
+    int bits = 0;
 };
 
-Codec codecOf(AudioFormat format) {
+// `deep`: the source holds more than 16 bits a sample, and every lossless format here keeps 24.
+Codec codecOf(AudioFormat format, bool deep = false) {
     switch (format) {
     case AudioFormat::m4a: return {AV_CODEC_ID_AAC, "ipod", AV_SAMPLE_FMT_FLTP};
-    case AudioFormat::alac: return {AV_CODEC_ID_ALAC, "ipod", AV_SAMPLE_FMT_S16P};
-    case AudioFormat::flac: return {AV_CODEC_ID_FLAC, "flac", AV_SAMPLE_FMT_S16};
-    case AudioFormat::aiff: return {AV_CODEC_ID_PCM_S16BE, "aiff", AV_SAMPLE_FMT_S16};
+    case AudioFormat::alac: return deep ? Codec{AV_CODEC_ID_ALAC, "ipod", AV_SAMPLE_FMT_S32P, 24}
+                                        : Codec{AV_CODEC_ID_ALAC, "ipod", AV_SAMPLE_FMT_S16P};
+    case AudioFormat::flac: return deep ? Codec{AV_CODEC_ID_FLAC, "flac", AV_SAMPLE_FMT_S32, 24}
+                                        : Codec{AV_CODEC_ID_FLAC, "flac", AV_SAMPLE_FMT_S16};
+    case AudioFormat::aiff: return deep ? Codec{AV_CODEC_ID_PCM_S24BE, "aiff", AV_SAMPLE_FMT_S32, 24}
+                                        : Codec{AV_CODEC_ID_PCM_S16BE, "aiff", AV_SAMPLE_FMT_S16};
     case AudioFormat::wav:
     case AudioFormat::mp3: break;
     }
+    if (deep && format == AudioFormat::wav)
+        return {AV_CODEC_ID_PCM_S24LE, "wav", AV_SAMPLE_FMT_S32, 24};
     return {AV_CODEC_ID_PCM_S16LE, "wav", AV_SAMPLE_FMT_S16};
+}
+
+// Whether a source holds more than 16 bits a sample: a lossless one that says so (FLAC, ALAC, WavPack)
+// or plain samples of 24 or 32 bits, integer or floating point. A lossy source has no depth of its own.
+bool isDeep(const AVCodecParameters* par) {
+    const bool plain = par->codec_id >= AV_CODEC_ID_FIRST_AUDIO && par->codec_id < AV_CODEC_ID_ADPCM_IMA_QT;
+    return par->bits_per_raw_sample > 16 || (plain && par->bits_per_coded_sample > 16);
 }
 
 // No bit rate is asked of AAC; 128 kb/s a channel is transparent for speech and music alike.
 constexpr int64_t aacBitRatePerChannel = 128000;
 
-// Decoded frames as 16-bit interleaved samples at the given rate and channel count, whatever the
-// decoder gives.
-struct Interleaver {
+// Decoded frames as interleaved 16-bit (or, for a deep source, 32-bit) samples at the given rate and
+// channel count, whatever the decoder gives.
+template <typename Sample>
+struct InterleaverOf {
+    static constexpr AVSampleFormat format = sizeof(Sample) == 2 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32;
     SwrContext* resample = nullptr;
-    std::vector<int16_t> converted;
+    std::vector<Sample> converted;
 
-    ~Interleaver() { ff().swr_free(&resample); }
+    ~InterleaverOf() { ff().swr_free(&resample); }
 
-    std::optional<std::span<const int16_t>> take(AVFrame* frame, int rate, int channels) {
+    std::optional<std::span<const Sample>> take(AVFrame* frame, int rate, int channels) {
         if (!resample) {
             AVChannelLayout layout{};
             ff().av_channel_layout_default(&layout, channels);
-            if (ff().swr_alloc_set_opts2(&resample, &layout, AV_SAMPLE_FMT_S16, rate, &frame->ch_layout,
+            if (ff().swr_alloc_set_opts2(&resample, &layout, format, rate, &frame->ch_layout,
                                          AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
                 ff().swr_init(resample) < 0)
                 return std::nullopt;
@@ -192,12 +209,15 @@ struct Interleaver {
                                           frame->nb_samples);
         if (made < 0)
             return std::nullopt;
-        return std::span<const int16_t>(converted.data(), size_t(made) * size_t(channels));
+        return std::span<const Sample>(converted.data(), size_t(made) * size_t(channels));
     }
 };
+using Interleaver = InterleaverOf<int16_t>;
 
 // Writes decoded sound into an already open descriptor in one of the written formats, keeping the
-// rate and channels: 16-bit samples reach the encoder, as the formats' 16-bit depth asks.
+// rate and channels: 16-bit samples reach the encoder, or 32-bit ones for a deep source written 24
+// bits deep.
+template <typename Sample>
 struct Writer {
     AVFormatContext* output = nullptr;
     AVIOContext* io = nullptr;
@@ -205,12 +225,12 @@ struct Writer {
     AVStream* stream = nullptr;
     AVFrame* block = nullptr;
     AVPacket* packet = nullptr;
-    Interleaver interleaved;
+    InterleaverOf<Sample> interleaved;
     int fd = -1;
     int channels = 0;
     int blockFrames = 4096;
     int64_t encoded = 0;
-    std::vector<int16_t> pending;
+    std::vector<Sample> pending;
 
     ~Writer() {
         ff().av_packet_free(&packet);
@@ -227,7 +247,7 @@ struct Writer {
     bool open(int descriptor, AudioFormat format, int rate, int channelCount) {
         fd = descriptor;
         channels = channelCount;
-        const Codec kind = codecOf(format);
+        const Codec kind = codecOf(format, sizeof(Sample) > 2);
         const AVCodec* encoder = ff().avcodec_find_encoder(kind.id);
         if (!encoder || ff().avformat_alloc_output_context2(&output, nullptr, kind.muxer, nullptr) < 0)
             return false;
@@ -238,6 +258,8 @@ struct Writer {
             return false;
         codec->sample_rate = rate;
         codec->sample_fmt = kind.sampleFormat;
+        if (kind.bits > 0)
+            codec->bits_per_raw_sample = kind.bits;
         ff().av_channel_layout_default(&codec->ch_layout, channels);
         codec->time_base = AVRational{1, rate};
         if (kind.id == AV_CODEC_ID_AAC)
@@ -299,23 +321,25 @@ struct Writer {
                 break;
             }
             block->nb_samples = frames;
-            const int16_t* from = pending.data() + taken;
+            const Sample* from = pending.data() + taken;
+            constexpr float fullScale = sizeof(Sample) == 2 ? 32768.0f : 2147483648.0f;
             switch (codec->sample_fmt) {
             case AV_SAMPLE_FMT_FLTP:
                 for (size_t c = 0; c < width; ++c) {
                     auto* to = reinterpret_cast<float*>(block->data[c]);
                     for (int i = 0; i < frames; ++i)
-                        to[i] = float(from[size_t(i) * width + c]) / 32768.0f;
+                        to[i] = float(from[size_t(i) * width + c]) / fullScale;
                 }
                 break;
             case AV_SAMPLE_FMT_S16P:
+            case AV_SAMPLE_FMT_S32P:
                 for (size_t c = 0; c < width; ++c) {
-                    auto* to = reinterpret_cast<int16_t*>(block->data[c]);
+                    auto* to = reinterpret_cast<Sample*>(block->data[c]);
                     for (int i = 0; i < frames; ++i)
                         to[i] = from[size_t(i) * width + c];
                 }
                 break;
-            default: std::memcpy(block->data[0], from, size_t(frames) * width * sizeof(int16_t)); break;
+            default: std::memcpy(block->data[0], from, size_t(frames) * width * sizeof(Sample)); break;
             }
             taken += size_t(frames) * width;
             block->pts = encoded;
@@ -344,14 +368,12 @@ struct Writer {
     }
 };
 
-// Decodes `source` into a new file held open at `fd`, flushed to the disk before the decoded frames
-// count is given.
-std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFormat format,
-                                                     const ArchiveCancellation& cancellation) {
+// The conversion into one sample width.
+template <typename Sample>
+std::expected<qint64, AudioConvertFailure> transcodeAs(Input& in, int fd, AudioFormat format,
+                                                       const ArchiveCancellation& cancellation) {
     const AVCodecParameters* par = in.context->streams[in.stream]->codecpar;
-    if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0 || par->ch_layout.nb_channels > AV_NUM_DATA_POINTERS)
-        return fail(AudioConvertError::unreadable);
-    Writer writer;
+    Writer<Sample> writer;
     if (!writer.open(fd, format, par->sample_rate, par->ch_layout.nb_channels))
         return fail(AudioConvertError::unwritable);
     qint64 frames = 0;
@@ -366,6 +388,17 @@ std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFor
     if (!writer.finish() || ::fsync(fd) != 0)
         return fail(AudioConvertError::unwritable);
     return frames;
+}
+
+// Decodes `source` into a new file held open at `fd`, flushed to the disk before the decoded frames
+// count is given. A lossless format keeps a deep source 24 bits deep; AAC takes its own floats.
+std::expected<qint64, AudioConvertFailure> transcode(Input& in, int fd, AudioFormat format,
+                                                     const ArchiveCancellation& cancellation) {
+    const AVCodecParameters* par = in.context->streams[in.stream]->codecpar;
+    if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0 || par->ch_layout.nb_channels > AV_NUM_DATA_POINTERS)
+        return fail(AudioConvertError::unreadable);
+    const bool deep = isDeep(par) && format != AudioFormat::m4a && format != AudioFormat::mp3;
+    return deep ? transcodeAs<int32_t>(in, fd, format, cancellation) : transcodeAs<int16_t>(in, fd, format, cancellation);
 }
 
 constexpr int highestNumber = 9999;

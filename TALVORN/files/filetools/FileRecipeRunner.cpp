@@ -300,7 +300,7 @@ QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
     if (!state || !state->isEnabled)
         m_dependencies.modules.setModuleEnabled(module, true);
     const QString folder = folderOf(files.first());
-    setStatus(tool, FileRecipeStatus{FileRecipes::title(recipe) + QStringLiteral("\u2026"), std::nullopt, std::nullopt, false});
+    setStatus(tool, FileRecipeStatus{FileRecipes::title(recipe) + QStringLiteral("\u2026"), std::nullopt, std::nullopt, std::nullopt, false});
     if (tool == FileRecipeTool::images)
         m_cutOutOutput.reset();
 
@@ -321,7 +321,10 @@ QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
                 status.result = self->resultPath(tool);
                 if (!status.result)
                     status.problem = QStringLiteral("Nothing was made. Open the tool to see why.");
+                else
+                    status.note = self->m_note;
             }
+            self->m_note.reset();
             self->setStatus(tool, status);
         }
         promise->finish();
@@ -412,8 +415,26 @@ void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files
     images->setOutputName(freeNumberedName(folder, FileRecipes::outputBaseName(recipe), std::nullopt));
 
     QPointer<ImageToolController> tool(images);
-    auto finish = std::make_shared<Done>([tool, saved, done](std::optional<QString> problem) {
+    QPointer<FileRecipeRunner> self(this);
+    auto finish = std::make_shared<Done>([self, tool, saved, done](std::optional<QString> problem) {
         if (tool) {
+            // A lossless picture can come out larger than a source that was compressed harder or
+            // lossily: said, never left for the user to find.
+            if (!problem && self && tool->preview()) {
+                QStringList grown;
+                for (const ImageToolResult& result : tool->preview()->results)
+                    if (result.data.size() > result.input.entry.stamp.size)
+                        grown.append(QStringLiteral("\u201C%1\u201D (%2 \u2192 %3)")
+                                         .arg(result.name, decimalFileSize(result.input.entry.stamp.size),
+                                              decimalFileSize(result.data.size())));
+                const bool lossless = tool->preview()->options.format == ImageToolFormat::png
+                    || tool->preview()->options.format == ImageToolFormat::tiff;
+                if (!grown.isEmpty())
+                    self->m_note = (grown.size() == 1 ? QStringLiteral("Larger than its original: ")
+                                                      : QStringLiteral("Larger than their originals: "))
+                        + grown.join(QStringLiteral(", ")) + QLatin1Char('.')
+                        + (lossless ? QStringLiteral(" Every pixel is kept exactly.") : QString());
+            }
             tool->setOptions(saved);
             tool->setHeldByRecipe(false);
         }
@@ -598,6 +619,8 @@ void FileRecipeRunner::convertVideos(FileRecipe recipe, const QStringList& files
             return done(QStringLiteral("Nothing was made."));
         if (!result.saved.isEmpty())
             self->m_soundOutput = result.saved.first();
+        if (!result.notes.isEmpty())
+            self->m_note = result.notes.join(QLatin1Char(' '));
         if (result.saved.isEmpty())
             return done(result.message.value_or(QStringLiteral("Nothing was made.")));
         done(result.message);

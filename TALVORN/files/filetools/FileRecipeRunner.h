@@ -30,6 +30,8 @@ struct FileRecipeStatus {
     std::optional<QString> working;
     std::optional<QString> result;
     std::optional<QString> problem;
+    // Said beside a result: what the new files left out or where they grew.
+    std::optional<QString> note;
     bool reviewing = false;
     friend bool operator==(const FileRecipeStatus&, const FileRecipeStatus&) = default;
 };
@@ -119,6 +121,8 @@ private:
     QHash<FileRecipeTool, FileRecipeStatus> m_status;
     std::optional<QString> m_cutOutOutput;
     std::optional<QString> m_soundOutput;
+    // The note of the run that is ending, taken into its status.
+    std::optional<QString> m_note;
 };
 
 } // namespace talvorn

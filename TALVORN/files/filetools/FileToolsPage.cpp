@@ -494,7 +494,8 @@ void FileToolsPage::refreshRecipes()
         if (status->working)
             text = *status->working;
         else if (status->result)
-            text = QStringLiteral("Done. Saved as \u201C") + QFileInfo(*status->result).fileName() + QStringLiteral("\u201D");
+            text = QStringLiteral("Done. Saved as \u201C") + QFileInfo(*status->result).fileName() + QStringLiteral("\u201D")
+                + (status->note ? QStringLiteral(". ") + *status->note : QString());
         else if (status->problem)
             text = *status->problem;
         m_recipeStates.value(tool)->setText(text);

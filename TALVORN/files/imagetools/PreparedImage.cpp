@@ -29,6 +29,9 @@ std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& byte
         auto image = ImageTools::decodeImageThumbnail(bytes, edge, background);
         if (!image)
             return std::unexpected(image.error());
+        // An opaque picture stays opaque: a see-through channel nobody uses only makes the file larger.
+        if (!inspected->hasAlpha && image->hasAlphaChannel())
+            *image = image->convertToFormat(QImage::Format_RGB32);
         auto data = ImageTools::encodeImageData(*image, format, quality);
         if (!data)
             return std::unexpected(data.error());

@@ -352,6 +352,10 @@ PDFStudioView::PDFStudioView(Dependencies dependencies, QWidget* parent)
                               QStringLiteral("One or several. They become one PDF, in the order you set.\nThe originals never change."),
                               QStringLiteral("Choose PDFs…"), filled);
     column->addWidget(m_files);
+    // Why the chosen PDFs were refused: the save bar that says it otherwise shows only with pages.
+    m_refusal = text(QString(), 12, KitSystemColors::red());
+    m_refusal->setObjectName(QStringLiteral("pdfRefusal"));
+    column->addWidget(m_refusal);
     connect(m_files, &StudioFiles::dropped, this, &PDFStudioView::addPDFs);
     connect(m_files, &StudioFiles::chooseRequested, this, [this] { addPDFs(m_dependencies.choosePDFs(this)); });
     connect(add, &KitBorderedButton::clicked, this, [this] { addPDFs(m_dependencies.choosePDFs(this)); });
@@ -533,6 +537,11 @@ QString PDFStudioView::resultText() const
     return m_result->isVisibleTo(this) ? m_resultSizes->text() + QLatin1Char('\n') + m_resultDetail->text() : QString();
 }
 
+QString PDFStudioView::refusalText() const
+{
+    return m_refusal->isVisibleTo(this) ? m_refusal->text() : QString();
+}
+
 int PDFStudioView::tileCount() const
 {
     return m_gridLayout->count();
@@ -626,6 +635,9 @@ void PDFStudioView::refresh()
     m_steps->setVisible(hasPages);
     m_steps->setEnabled(!busy);
     m_saveBar->setVisible(hasPages);
+    const bool refused = !hasPages && !busy && c.failed() && c.message();
+    m_refusal->setText(refused ? *c.message() : QString());
+    m_refusal->setVisible(refused);
     rebuildTiles();
     m_undo->setEnabled(c.undoCount() > 0);
     const PDFToolOptions& o = c.options();

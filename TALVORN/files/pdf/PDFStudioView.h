@@ -51,6 +51,8 @@ public:
     bool isClassic() const;
     QString statusText() const;
     QString resultText() const;
+    // The sentence saying why the chosen PDFs were refused, while it is shown; else empty.
+    QString refusalText() const;
     int tileCount() const;
     StudioSaveBar* saveBar() const { return m_saveBar; }
     StudioDone* done() const { return m_done; }
@@ -84,6 +86,7 @@ private:
     KitText* m_partialText = nullptr;
     StudioFiles* m_files = nullptr;
     KitText* m_filesSummary = nullptr;
+    KitText* m_refusal = nullptr;
     QWidget* m_steps = nullptr;
     QWidget* m_grid = nullptr;
     QGridLayout* m_gridLayout = nullptr;

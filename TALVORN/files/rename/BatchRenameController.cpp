@@ -4,6 +4,7 @@
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QPromise>
 #include <QTimer>
@@ -154,6 +155,7 @@ void BatchRenameController::chooseFiles(const QStringList& paths) {
 void BatchRenameController::replaceSelection(const QStringList& paths) {
     m_selectionRevision = QUuid::createUuid();
     m_files = paths;
+    m_filesFollowedRun = false;
     m_preview.reset();
     m_message = selectionReplaced;
     changed();
@@ -164,6 +166,7 @@ void BatchRenameController::clearSelection() {
         return;
     m_selectionRevision = QUuid::createUuid();
     m_files.clear();
+    m_filesFollowedRun = false;
     m_preview.reset();
     m_message.reset();
     changed();
@@ -264,6 +267,23 @@ void BatchRenameController::takeReceipt(const std::expected<RenameReceipt, Renam
     if (result) {
         m_receipt = *result;
         m_message = result->message;
+        // The chosen files are followed to the names they have now, so the list (and a preview made
+        // after Keep New Names) finds each file where the rename or its undo left it.
+        for (QString& file : m_files) {
+            const QFileInfo info(file);
+            const QString folder = QFileInfo(info.path()).canonicalFilePath();
+            for (const RenameReceiptItem& item : result->items) {
+                if (item.entry.parentPath != folder)
+                    continue;
+                const bool renamed = item.outcome == RenameOutcome::renamed && info.fileName() == item.entry.originalName;
+                const bool undone = item.outcome == RenameOutcome::undone && info.fileName() == item.entry.proposedName;
+                if (renamed || undone) {
+                    file = folder + QLatin1Char('/') + (renamed ? item.entry.proposedName : item.entry.originalName);
+                    m_filesFollowedRun = true;
+                    break;
+                }
+            }
+        }
     } else if (cancelled && result.error().code == RenameError::Code::cancelled) {
         m_message = *cancelled;
     } else {

@@ -58,6 +58,9 @@ public:
     const std::optional<QString>& message() const { return m_message; }
     const RenameOptions& options() const { return m_options; }
     const QStringList& files() const { return m_files; }
+    // The files were last changed by following a rename or its undo to their names now, not by a
+    // choice of the user's: nothing new to preview.
+    bool filesFollowedRun() const { return m_filesFollowedRun; }
 
     void setEnabled(bool on);
     ModuleRuntimeState runtimeState() const;
@@ -137,6 +140,7 @@ private:
     std::optional<QString> m_message;
     RenameOptions m_options;
     QStringList m_files;
+    bool m_filesFollowedRun = false;
 
     std::optional<Task> m_task;
     std::shared_ptr<std::stop_source> m_stop;

@@ -76,7 +76,7 @@ std::expected<RenamePreview, RenameError> BatchRenameEngine::preview(const QStri
     return preview;
 }
 
-RenameOutcome BatchRenameEngine::outcomeOf(const RenameEntry& entry) {
+RenameOutcome BatchRenameEngine::outcomeOf(const RenameEntry& entry) const {
     RenameOutcome outcome = RenameOutcome::uncertain;
     const auto found = m_files->withParentDirectory(entry, [&](int folder, const QString& volume) -> std::expected<void, RenameError> {
         outcome = m_files->currentOutcome(folder, volume, entry);
@@ -212,9 +212,33 @@ std::expected<RenameReceipt, RenameError> BatchRenameEngine::undo(const RenameRe
 }
 
 std::expected<std::optional<RenameReceipt>, RenameError> BatchRenameEngine::loadRecord() const {
-    // Taken only to clear what a killed writer left; a record that another process holds still loads.
-    { const auto lock = m_store.lock(); }
-    return m_store.load();
+    // Taken to clear what a killed writer left; a record that another process holds still loads.
+    const auto lock = m_store.lock();
+    auto loaded = m_store.load();
+    if (!loaded || !*loaded)
+        return loaded;
+    // A run killed between a rename and its record's next write left that file one step behind
+    // the disk: each item is read as the disk has it, so the counts shown are the files' own.
+    RenameReceipt& record = **loaded;
+    bool resolved = false;
+    for (RenameReceiptItem& item : record.items) {
+        const bool inFlight = item.outcome == RenameOutcome::pending || item.outcome == RenameOutcome::renamed;
+        if (!inFlight)
+            continue;
+        const RenameOutcome onDisk = outcomeOf(item.entry);
+        // A pending file under its new name was renamed; a renamed one back under its old name (with
+        // the same identity) was put back by an undo that was killed before it could say so.
+        if (item.outcome == RenameOutcome::pending && onDisk == RenameOutcome::renamed) {
+            item.outcome = RenameOutcome::renamed;
+            resolved = true;
+        } else if (item.outcome == RenameOutcome::renamed && onDisk == RenameOutcome::undone) {
+            item.outcome = RenameOutcome::undone;
+            resolved = true;
+        }
+    }
+    if (resolved && lock)
+        static_cast<void>(m_store.save(record));
+    return loaded;
 }
 
 std::expected<void, RenameError> BatchRenameEngine::clearRecord() {

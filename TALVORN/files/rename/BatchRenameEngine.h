@@ -52,7 +52,7 @@ public:
     const RenameRecordStore& store() const { return m_store; }
 
 private:
-    RenameOutcome outcomeOf(const RenameEntry& entry);
+    RenameOutcome outcomeOf(const RenameEntry& entry) const;
 
     RenameRecordStore m_store;
     std::unique_ptr<RenameFileOperating> m_files;

@@ -470,11 +470,14 @@ void RenameStudioView::refresh() {
     m_rename->setText(changes > 1 ? QStringLiteral("Rename %1 Files").arg(changes) : QStringLiteral("Rename"));
     m_rename->setEnabled(controller.canApply());
 
-    // A change of the files or an option but the date asks for a new preview a moment later.
+    // A change of the files or an option but the date asks for a new preview a moment later; files
+    // that only followed a rename or its undo to their new names do not.
     const QString watched = watchedKey();
     if (watched != m_watched) {
+        const QString options = watched.section(QChar(1), -1);
+        const bool onlyFollowed = m_controller.filesFollowedRun() && options == m_watched.section(QChar(1), -1);
         m_watched = watched;
-        if (!isClassic())
+        if (!isClassic() && !onlyFollowed)
             schedulePreview();
     }
 }

@@ -8,6 +8,9 @@
 #include "TALVORN/kit/SymbolTile.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -43,6 +46,25 @@ void StudioDone::setDone(const QString& title, const QString& path)
     m_title->setText(title);
     m_name->setText(QFileInfo(path).fileName());
     m_name->setToolTip(path);
+}
+
+void StudioDone::setDone(const QString& title, const QStringList& paths)
+{
+    if (paths.size() <= 1) {
+        setDone(title, paths.value(0));
+        return;
+    }
+    constexpr qsizetype named = 3;
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(named, paths.size()); ++i)
+        names.append(QFileInfo(paths[i]).fileName());
+    QString text = names.join(QStringLiteral(", "));
+    if (paths.size() > named)
+        text += QStringLiteral(" and %1 more").arg(paths.size() - named);
+    m_path = paths.first();
+    m_title->setText(title);
+    m_name->setText(text);
+    m_name->setToolTip(paths.join(QLatin1Char('\n')));
 }
 
 void StudioDone::addAction(QWidget* action)

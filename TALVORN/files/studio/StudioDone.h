@@ -16,6 +16,8 @@ public:
     explicit StudioDone(std::function<void(const QString& path)> reveal, QWidget* parent = nullptr);
 
     void setDone(const QString& title, const QString& path);
+    // Several new items: each named (the first three, then how many more), the first one shown.
+    void setDone(const QString& title, const QStringList& paths);
     // Another action on the new item beside "Show in File Manager" (such as "Add to Shelf…").
     void addAction(QWidget* action);
     QString title() const;

@@ -408,7 +408,7 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
                                                                    VideoQuickSize size)
 {
     if (m_running)
-        return QtFuture::makeReadyFuture(VideoQuickDirectResult{{}, busyMessage()});
+        return QtFuture::makeReadyFuture(VideoQuickDirectResult{{}, busyMessage(), {}});
     if (paths.isEmpty())
         return QtFuture::makeReadyFuture(VideoQuickDirectResult{});
     m_running = true;
@@ -428,7 +428,8 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
                 stopped = true;
                 break;
             }
-            if (!VideoQuickMedia::readFacts(source)) {
+            const std::optional<VideoQuickFacts> facts = VideoQuickMedia::readFacts(source);
+            if (!facts) {
                 result.message = notAVideo(source);
                 continue;
             }
@@ -437,9 +438,11 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
                 base = rule(base);
             auto made = convertInto(source, QFileInfo(source).absolutePath(), base, format, size,
                                     false, 12, [stop] { return stop->load(); }, {}, notes.get());
-            if (made)
+            if (made) {
                 result.saved.append(*made);
-            else if (made.error().kind == VideoQuickFailure::Kind::cancelled)
+                if (!facts->leftOut.isEmpty())
+                    result.notes.append(QFileInfo(source).fileName() + QStringLiteral(": ") + facts->leftOut);
+            } else if (made.error().kind == VideoQuickFailure::Kind::cancelled)
                 stopped = true;
             else
                 result.message = QFileInfo(source).fileName() + QStringLiteral(": ") +

@@ -47,6 +47,8 @@ struct VideoQuickItem : VideoQuickFacts {
 struct VideoQuickDirectResult {
     QStringList saved;
     std::optional<QString> message;
+    // What a saved file does not hold of its source ("Talk.mkv: 1 subtitle track is left out.").
+    QStringList notes;
 };
 
 // The quick converter behind the video studio and the file recipes: rows of dropped media files, one

@@ -102,7 +102,9 @@ struct Output {
         return true;
     }
 
-    bool write(Encoder& encoder, AVPacket* packet)
+    // `step`, in the encoder's clock, is the length of a picture the encoder gave none: without it
+    // the last picture has no length and an MP4's edit list leaves it out.
+    bool write(Encoder& encoder, AVPacket* packet, int64_t step = 0)
     {
         for (;;) {
             const int got = ff().avcodec_receive_packet(encoder.codec, packet);
@@ -110,6 +112,8 @@ struct Output {
                 return true;
             if (got < 0)
                 return false;
+            if (packet->duration <= 0 && step > 0)
+                packet->duration = step;
             ff().av_packet_rescale_ts(packet, encoder.codec->time_base, encoder.stream->time_base);
             packet->stream_index = encoder.stream->index;
             if (ff().av_interleaved_write_frame(context, packet) < 0)
@@ -132,13 +136,27 @@ struct Lane {
     bool ended = false;
     // Where the last picture given to the filters ends, so the frame-rate filter keeps it too.
     int64_t endPts = AV_NOPTS_VALUE;
+    // The last frame's start and the step to it, for frames that come without a duration.
+    int64_t lastPts = AV_NOPTS_VALUE;
+    int64_t lastStep = 0;
+    // The same for the pictures the filters give the encoder, in the encoder's clock.
+    int64_t filteredPts = AV_NOPTS_VALUE;
+    int64_t filteredStep = 0;
+
+    int64_t pictureStep() const { return video ? filteredStep : 0; }
 };
 
 void noteEnd(Lane& lane, const AVFrame* frame)
 {
     if (frame->pts == AV_NOPTS_VALUE)
         return;
-    const int64_t end = frame->pts + std::max<int64_t>(0, frame->pkt_duration);
+    // WebM blocks carry no duration: a frame without one lasts as long as the step before it, so the
+    // last picture still has a length and is not cut off the end of the new file's time line.
+    if (lane.lastPts != AV_NOPTS_VALUE && frame->pts > lane.lastPts)
+        lane.lastStep = frame->pts - lane.lastPts;
+    lane.lastPts = frame->pts;
+    const int64_t duration = frame->pkt_duration > 0 ? frame->pkt_duration : lane.lastStep;
+    const int64_t end = frame->pts + std::max<int64_t>(0, duration);
     lane.endPts = lane.endPts == AV_NOPTS_VALUE ? end : std::max(lane.endPts, end);
 }
 
@@ -251,11 +269,19 @@ bool drainFilters(Lane& lane, Output& output, Frames& frames, bool& gifFull)
         }
         frames.filtered->pict_type = AV_PICTURE_TYPE_NONE;
         const AVRational base = ff().av_buffersink_get_time_base(lane.graph.sink);
-        if (frames.filtered->pts != AV_NOPTS_VALUE)
+        if (frames.filtered->pts != AV_NOPTS_VALUE) {
             lane.lastSeconds = double(frames.filtered->pts) * av_q2d(base);
+            // Stamped in the encoder's clock, whichever clock the filters ended on.
+            const AVRational clock = lane.encoder.codec->time_base;
+            if (av_cmp_q(base, clock) != 0)
+                frames.filtered->pts = ff().av_rescale_q(frames.filtered->pts, base, clock);
+            if (lane.filteredPts != AV_NOPTS_VALUE && frames.filtered->pts > lane.filteredPts)
+                lane.filteredStep = frames.filtered->pts - lane.filteredPts;
+            lane.filteredPts = frames.filtered->pts;
+        }
         const int sent = ff().avcodec_send_frame(lane.encoder.codec, frames.filtered);
         ff().av_frame_unref(frames.filtered);
-        if (sent < 0 || !output.write(lane.encoder, frames.encoded))
+        if (sent < 0 || !output.write(lane.encoder, frames.encoded, lane.pictureStep()))
             return false;
         ++lane.framesOut;
     }
@@ -322,7 +348,8 @@ bool finishLane(Lane& lane, Output& output, Frames& frames, bool& gifFull, const
                                                      : ff().av_buffersrc_close(lane.graph.source, lane.endPts, AV_BUFFERSRC_FLAG_PUSH);
     if (closed < 0 || !drainFilters(lane, output, frames, gifFull))
         return false;
-    return ff().avcodec_send_frame(lane.encoder.codec, nullptr) >= 0 && output.write(lane.encoder, frames.encoded);
+    return ff().avcodec_send_frame(lane.encoder.codec, nullptr) >= 0
+        && output.write(lane.encoder, frames.encoded, lane.pictureStep());
 }
 
 
@@ -415,7 +442,7 @@ std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, 
         if (!sound.decoder.open(stream) || sound.decoder.codec->sample_rate <= 0 || sound.decoder.codec->ch_layout.nb_channels <= 0)
             return fail(Failure::Kind::cantExport);
         const QString chain = QStringLiteral("aresample=%1,aformat=sample_fmts=fltp").arg(aacRate(sound.decoder.codec->sample_rate));
-        if (!sound.graph.build("abuffer", audioSourceArguments(sound.decoder.codec), "abuffersink", chain))
+        if (!sound.graph.build("abuffer", audioSourceArguments(sound.decoder.codec, stream->time_base), "abuffersink", chain))
             return fail(Failure::Kind::cantExport);
     }
 

@@ -110,6 +110,7 @@ std::optional<VideoQuickFacts> readFacts(const QString& path)
     facts.bytes = QFileInfo(path).size();
     facts.hasAudio = source.audio >= 0;
     facts.hasVideo = source.video >= 0;
+    facts.leftOut = leftOutOf(source);
     const AVStream* stream = source.videoStream();
     if (!stream)
         return facts;

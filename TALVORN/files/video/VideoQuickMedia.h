@@ -28,6 +28,8 @@ struct VideoQuickFacts {
     // Frames a second of the picture; 0 without one.
     double frameRate = 0;
     QImage thumbnail;
+    // The tracks a conversion does not keep, as a sentence; empty when there are none.
+    QString leftOut;
 };
 
 // Why one conversion failed: the converter's own cases, a cancel, or a sentence of the libraries'.

@@ -54,17 +54,58 @@ std::expected<void, Failure> openSource(Source& source, const QString& path, con
         if (!boxes || boxes->outsideReference || boxes->encrypted)
             return fail(Failure::Kind::cantExport);
     }
+    // The track a player starts with: the first one marked default, else the first one that decodes.
+    const auto pick = [&](AVMediaType type) {
+        int first = -1;
+        for (unsigned i = 0; i < source.context->nb_streams; ++i) {
+            const AVStream* stream = source.context->streams[i];
+            if (stream->codecpar->codec_type != type || (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) || !decodable(stream))
+                continue;
+            if (stream->disposition & AV_DISPOSITION_DEFAULT)
+                return int(i);
+            if (first < 0)
+                first = int(i);
+        }
+        return first;
+    };
+    source.video = pick(AVMEDIA_TYPE_VIDEO);
+    source.audio = pick(AVMEDIA_TYPE_AUDIO);
     for (unsigned i = 0; i < source.context->nb_streams; ++i) {
         const AVStream* stream = source.context->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC) &&
-            source.video < 0 && decodable(stream))
-            source.video = int(i);
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && source.audio < 0 && decodable(stream))
-            source.audio = int(i);
+        const AVMediaType type = stream->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_AUDIO && int(i) != source.audio)
+            ++source.otherSound;
+        else if (type == AVMEDIA_TYPE_VIDEO && int(i) != source.video && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            ++source.otherPictures;
+        else if (type == AVMEDIA_TYPE_SUBTITLE)
+            ++source.subtitles;
     }
     if (source.video < 0 && source.audio < 0)
         return fail(Failure::Kind::cantExport);
     return {};
+}
+
+QString leftOutOf(const Source& source)
+{
+    QStringList parts;
+    const auto count = [](int n, const QString& one, const QString& many) {
+        return n == 1 ? one : QStringLiteral("%1 %2").arg(n).arg(many);
+    };
+    if (source.otherSound > 0)
+        parts << count(source.otherSound, QStringLiteral("1 more sound track"), QStringLiteral("more sound tracks"));
+    if (source.otherPictures > 0)
+        parts << count(source.otherPictures, QStringLiteral("1 more picture track"), QStringLiteral("more picture tracks"));
+    if (source.subtitles > 0)
+        parts << count(source.subtitles, QStringLiteral("1 subtitle track"), QStringLiteral("subtitle tracks"));
+    if (parts.isEmpty())
+        return {};
+    const QString list = parts.size() == 1 ? parts.first()
+                                           : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+                                                 + parts.last();
+    const int total = source.otherSound + source.otherPictures + source.subtitles;
+    return (source.audio >= 0 && source.otherSound > 0 ? QStringLiteral("The default sound track is kept; ")
+                                                         : QString())
+        + list + (total == 1 ? QStringLiteral(" is left out.") : QStringLiteral(" are left out."));
 }
 
 double durationOf(const Source& source)
@@ -178,7 +219,7 @@ QByteArray videoSourceArguments(const AVCodecContext* decoder, AVRational timeBa
         .toLatin1();
 }
 
-QByteArray audioSourceArguments(const AVCodecContext* decoder)
+QByteArray audioSourceArguments(const AVCodecContext* decoder, AVRational timeBase)
 {
     AVChannelLayout layout{};
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
@@ -188,7 +229,12 @@ QByteArray audioSourceArguments(const AVCodecContext* decoder)
     char description[128] = {};
     ff().av_channel_layout_describe(&layout, description, sizeof description);
     ff().av_channel_layout_uninit(&layout);
-    return QStringLiteral("time_base=1/%1:sample_rate=%1:sample_fmt=%2:channel_layout=%3")
+    // The frames come stamped in the stream's clock (a thousandth of a second in Matroska and WebM,
+    // whatever the rate), and that is the clock the source must be told; the resampler after it
+    // turns them into the encoder's.
+    return QStringLiteral("time_base=%1/%2:sample_rate=%3:sample_fmt=%4:channel_layout=%5")
+        .arg(timeBase.num)
+        .arg(timeBase.den)
         .arg(decoder->sample_rate)
         .arg(QString::fromLatin1(ff().av_get_sample_fmt_name(decoder->sample_fmt)))
         .arg(QString::fromLatin1(description))

@@ -19,8 +19,12 @@ std::unexpected<Failure> fail(Failure::Kind kind, QString detail = {});
 // One opened media file with its best picture and sound streams. Cover art is not a picture.
 struct Source {
     AVFormatContext* context = nullptr;
+    // The default track of each kind (else the first that decodes), and how many tracks are not kept.
     int video = -1;
     int audio = -1;
+    int otherSound = 0;
+    int otherPictures = 0;
+    int subtitles = 0;
     ArchiveCancellation cancellation;
 
     ~Source()
@@ -40,6 +44,9 @@ int openWithThreads(AVCodecContext* context, const AVCodec* codec, AVDictionary*
 // a QuickTime file's references to other files: what we read is the file the user gave, nothing else.
 std::expected<void, Failure> openSource(Source& source, const QString& path, const ArchiveCancellation& cancellation);
 double durationOf(const Source& source);
+// The sentence naming the tracks a conversion leaves out ("1 subtitle track is left out."); empty when
+// it keeps everything it can.
+QString leftOutOf(const Source& source);
 // The picture's turn as the player shows it, in quarter turns clockwise.
 int quarterTurns(const AVStream* stream);
 QString turnFilters(int turns);
@@ -64,7 +71,7 @@ struct Graph {
 };
 
 QByteArray videoSourceArguments(const AVCodecContext* decoder, AVRational timeBase);
-QByteArray audioSourceArguments(const AVCodecContext* decoder);
+QByteArray audioSourceArguments(const AVCodecContext* decoder, AVRational timeBase);
 
 struct Frames {
     AVPacket* packet = nullptr;

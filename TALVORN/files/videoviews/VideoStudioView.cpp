@@ -127,6 +127,14 @@ public:
         caption->setObjectName(QStringLiteral("videoTileCaption"));
         caption->setMaxLines(1);
         column->addWidget(caption);
+        // Tracks the conversion does not keep are named before it runs, not found missing after.
+        if (!item.leftOut.isEmpty()) {
+            KitText* leftOut = text(item.leftOut, 10, KitSystemColors::orange());
+            leftOut->setObjectName(QStringLiteral("videoTileLeftOut"));
+            leftOut->setMaxLines(3);
+            leftOut->setToolTip(item.leftOut);
+            column->addWidget(leftOut);
+        }
     }
 };
 
@@ -187,7 +195,8 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_add);
     header->addWidget(m_clear);
     listColumn->addLayout(header);
-    m_tiles.scroller = studioTileStrip(160, Qt::ScrollBarAsNeeded, false, m_tiles.row);
+    // Room under each still for its name, its state and up to three lines on the tracks left out.
+    m_tiles.scroller = studioTileStrip(206, Qt::ScrollBarAsNeeded, false, m_tiles.row);
     listColumn->addWidget(m_tiles.scroller);
 
     m_files = new StudioFiles(QStringLiteral("film.stack"), QStringLiteral("Drop videos here"),
@@ -251,7 +260,8 @@ VideoStudioView::VideoStudioView(Dependencies dependencies, QWidget* parent)
     auto* estimateRow = new QHBoxLayout(m_estimate.panel);
     estimateRow->setContentsMargins(12, 12, 12, 12);
     estimateRow->setSpacing(12);
-    estimateRow->addWidget(text(QStringLiteral("↘"), 22, studioAccentColor()));
+    m_estimate.arrow = text(QStringLiteral("↘"), 22, studioAccentColor());
+    estimateRow->addWidget(m_estimate.arrow);
     auto* estimateTexts = new QVBoxLayout;
     estimateTexts->setSpacing(1);
     m_estimate.line = text(QString(), 17, KitSystemColors::label(), QFont::Bold);
@@ -301,6 +311,7 @@ void VideoStudioView::choose()
 QString VideoStudioView::headerText() const { return m_header->text(); }
 QString VideoStudioView::estimateText() const { return m_estimate.line->text(); }
 QString VideoStudioView::estimateDetail() const { return m_estimate.detail->text(); }
+QString VideoStudioView::estimateArrow() const { return m_estimate.arrow->text(); }
 QStringList VideoStudioView::tileCaptions() const { return m_tiles.captions; }
 QString VideoStudioView::sizeStepTitle() const { return m_sizeTitle->text(); }
 QString VideoStudioView::sizeStepHint() const { return m_size.hint->text(); }
@@ -366,6 +377,10 @@ void VideoStudioView::refresh()
     m_estimate.panel->setVisible(estimate.has_value());
     if (estimate) {
         m_estimate.line->setText(decimalFileSize(m_converter.totalBytes()) + QStringLiteral(" → about ") + decimalFileSize(*estimate));
+        // The arrow follows the estimate: down for smaller, up for larger, level for about the same.
+        const qint64 before = m_converter.totalBytes();
+        m_estimate.arrow->setText(*estimate < before ? QStringLiteral("↘") : *estimate > before ? QStringLiteral("↗")
+                                                                                                : QStringLiteral("→"));
         m_estimate.detail->setText(formatSizeChange(m_converter.totalBytes(), *estimate)
                                       .value_or(QStringLiteral("An estimate; the real size is known after converting.")));
     }
@@ -380,7 +395,7 @@ void VideoStudioView::refresh()
     m_done->setVisible(!saved.isEmpty() && !running);
     if (!saved.isEmpty())
         m_done->setDone(saved.size() == 1 ? QStringLiteral("Saved") : QStringLiteral("Saved %1 files").arg(saved.size()),
-                        saved.first());
+                        saved);
 
     // The classic mode shows the classic page alone; the simple mode keeps its list and choices meanwhile.
     if (m_classic.panel) {

@@ -54,6 +54,8 @@ public:
     QString headerText() const;
     QString estimateText() const;
     QString estimateDetail() const;
+    // The arrow beside the estimate: "↘" smaller, "↗" larger, "→" the same.
+    QString estimateArrow() const;
     // The caption under a row's tile, in list order.
     QStringList tileCaptions() const;
     StudioFiles* files() const { return m_files; }
@@ -113,6 +115,7 @@ private:
         QWidget* panel = nullptr;
         KitText* line = nullptr;
         KitText* detail = nullptr;
+        KitText* arrow = nullptr;
     };
     Estimate m_estimate;
     StudioSaveBar* m_saveBar = nullptr;

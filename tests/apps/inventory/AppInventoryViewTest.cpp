@@ -325,14 +325,29 @@ TEST_F(ViewFixture, ACheckWhereNoAppCouldBeAskedSaysSoAndWhy) {
     const auto offline = [](const QStringList&, const std::atomic<bool>&) -> std::expected<QHash<QString, QString>, QString> {
         return std::unexpected(QStringLiteral("The network is unreachable."));
     };
-    deps.checker = std::make_shared<AppUpdateChecker>(AppUpdateChecker::Dependencies{nullptr, offline, offline});
+    const auto noCache = [](const QStringList&, const std::atomic<bool>&) -> std::expected<QHash<QString, QString>, QString> {
+        return std::unexpected(QStringLiteral("PackageKit is not running."));
+    };
+    deps.checker = std::make_shared<AppUpdateChecker>(AppUpdateChecker::Dependencies{nullptr, noCache, offline});
     controller = std::make_unique<AppInventoryController>(std::move(deps));
     controller->setEnabled(true);
     scan();
     ASSERT_TRUE(controller->checkForUpdates());
     ASSERT_TRUE(waitUntil([this] { return controller->updatesCheckedAt().has_value(); }, 30000)) << "the check to end";
     EXPECT_EQ(view().summaryTitle(), "No app could be checked");
-    EXPECT_TRUE(view().summarySubtitle().contains("none could be checked")) << view().summarySubtitle().toStdString();
+    // Each source that refused, with its own reason.
+    const QString subtitle = view().summarySubtitle();
+    EXPECT_TRUE(subtitle.endsWith(" \u00B7 none could be checked: Flatpak: The network is unreachable. \u00B7 System "
+                                  "package cache: PackageKit is not running."))
+        << subtitle.toStdString();
+    // The card under the summary does not say that no updates were found.
+    view().setShow(AppInventoryView::Show::updates);
+    QCoreApplication::processEvents();
+    const QStringList shown = emptyTexts(view());
+    EXPECT_FALSE(shown.join('\n').contains("No updates found")) << shown.join('\n').toStdString();
+    EXPECT_TRUE(shown.contains("Nothing could be checked, so whether updates exist is not known. Flatpak: The network is "
+                               "unreachable. System package cache: PackageKit is not running."))
+        << shown.join('\n').toStdString();
     shoot("update-check-none-checked");
 }
 

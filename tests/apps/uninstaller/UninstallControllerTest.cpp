@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSemaphore>
@@ -195,16 +196,27 @@ void settle() { waitUntil([] { return false; }, 30); }
 
 // The page on the same scripted controller, one shot per state.
 TEST_F(ControllerTest, UninstallerPageShowsEachStateAndTheReviewSheet) {
+    // Editor's menu entry is there; Gone's went after the list was made, so it is not offered.
+    const QString entries = temporaryFolder();
     InstalledApplication app;
-    app.url = QUrl::fromLocalFile("/home/u/.local/share/applications/org.example.Editor.desktop");
+    app.url = QUrl::fromLocalFile(entries + "/org.example.Editor.desktop");
     app.name = "Editor";
     app.bundleID = "org.example.Editor";
+    {
+        QFile entry(app.url.toLocalFile());
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Editor\n");
+    }
+    InstalledApplication gone = app;
+    gone.url = QUrl::fromLocalFile(entries + "/org.example.Gone.desktop");
+    gone.name = "Gone";
+    gone.bundleID = "org.example.Gone";
     InstalledApplication system = app;
     system.url = QUrl::fromLocalFile("/usr/share/applications/org.gnome.Nautilus.desktop");
     system.name = "Files";
     system.updater = AppUpdater::system;
     bool confirmed = false;
-    UninstallView view(UninstallView::Dependencies{controller, {app, system}, {}, {},
+    UninstallView view(UninstallView::Dependencies{controller, {app, gone, system}, {}, {},
                                                    [&confirmed](QWidget*, std::function<void(bool)> answer) {
                                                        confirmed = true;
                                                        answer(true);
@@ -219,6 +231,12 @@ TEST_F(ControllerTest, UninstallerPageShowsEachStateAndTheReviewSheet) {
     controller.setEnabled(true);
     ASSERT_TRUE(idle());
     EXPECT_EQ(UninstallView::pickableApps({app, system}, {}, "app.talvorn.mac").size(), 1);
+    settle();
+    QStringList offered;
+    for (const UninstallPickTile* tile : view.findChildren<UninstallPickTile*>())
+        if (tile->isVisibleTo(&view))
+            offered << tile->app().name;
+    EXPECT_EQ(offered, QStringList{"Editor"});
     view.searchField()->setText("zzz");
     settle();
     EXPECT_TRUE(view.visibleTexts().contains(QString("No app matches \u201Czzz\u201D. System apps can't be removed here.")));

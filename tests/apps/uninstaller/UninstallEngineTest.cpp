@@ -14,6 +14,7 @@ namespace talvorn {
 namespace {
 using namespace talvorn::testing;
 using Code = UninstallError::Code;
+using Phase = UninstallController::Phase;
 
 // Every file and folder under a path with its content digest: what must stay exactly as it was.
 QMap<QString, QByteArray> tree(const QString& root) {
@@ -56,7 +57,7 @@ TEST_F(EngineTest, ScanFindsTheEntryPayloadAndExactAndNamedPlacesOnly) {
     EXPECT_EQ(paths, QStringList({".local/share/applications/org.example.Editor.desktop", "Apps/Editor.AppImage",
                                   ".config/org.example.Editor", ".cache/org.example.Editor", ".config/Editor"}));
     EXPECT_EQ(snapshot.application.name, "Editor");
-    EXPECT_EQ(snapshot.application.version, "Unavailable");
+    EXPECT_EQ(snapshot.application.version, "");
     const UninstallCandidate* named = candidateAt(snapshot, fixture.path(".config/Editor"));
     ASSERT_TRUE(named);
     EXPECT_TRUE(named->uncertain);
@@ -118,6 +119,113 @@ TEST_F(EngineTest, StartupEntriesRunningTheAppsProgramAreShownNeverSelectable) {
     EXPECT_EQ(tray->evidence, "This startup entry runs the app's program.");
     EXPECT_TRUE(snapshot.notes.contains(UninstallEngine::servicesNote()));
     EXPECT_EQ(tree(fixture.path(".config/autostart")), before);
+}
+
+// Gamma's program folder, or a folder named after it, that another installed app also starts or
+// reads: through the controller, the engine and the real Trash, such a row is shown uncertain, names
+// the other app, is not ticked, and a removal of what was ticked leaves every file of the other app.
+TEST(UninstallSharedUseTest, WhatAnotherAppUsesIsNeverTickedAndSurvivesTheRemoval) {
+    struct Case {
+        const char* name;
+        // Files of the other app, written before the scan: path and contents (a leading "->" makes a link).
+        QList<std::pair<QString, QByteArray>> theirs;
+        // The location of Gamma's that they use, and the app named on its row; no name: nobody else.
+        QString shared;
+        QString user;
+    };
+    const QByteArray tool = "$HOME/Applications/Pair/pairtool";
+    const QByteArray entry = "[Desktop Entry]\nType=Application\n";
+    const QList<Case> cases = {
+        {"nobody else", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=$HOME/Applications/Delta/delta\n"},
+                         {"Applications/Delta/delta", "#!/bin/sh\n"}},
+         "Applications/Pair", {}},
+        {"two entries one program", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=" + tool + " --delta\n"}},
+         "Applications/Pair", "Delta"},
+        {"wrapper script", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=$HOME/bin/delta-run %U\n"},
+                            {"bin/delta-run", "#!/bin/sh\n# starts the shared tool\nexec \"$HOME/Applications/Pair/pairtool\" --delta \"$@\"\n"}},
+         "Applications/Pair", "Delta"},
+        {"symlinked program", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=pairtool-link --delta\n"},
+                               {".local/bin/pairtool-link", "->Applications/Pair/pairtool"}},
+         "Applications/Pair", "Delta"},
+        {"TryExec only", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nTryExec=" + tool + "\nExec=delta-launcher\n"}},
+         "Applications/Pair", "Delta"},
+        {"autostart entry", {{".config/autostart/delta-tray.desktop", entry + "Name=Delta Tray\nExec=env A=1 " + tool + " --tray\n"}},
+         "Applications/Pair", "Delta Tray"},
+        {"user service", {{".config/systemd/user/delta-sync.service", "[Service]\nExecStart=-" + tool + " --sync\n"}},
+         "Applications/Pair", "delta-sync"},
+        {"shared data folder", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=$HOME/Applications/Delta/delta --config=$HOME/.config/Suite\n"},
+                                {"Applications/Delta/delta", "#!/bin/sh\n"},
+                                {".config/Suite/delta.ini", "theirs\n"}},
+         ".config/Suite", "Delta"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UninstallHome fixture;
+        fixture.id = "org.example.Gamma";
+        const QByteArray home = fixture.home.toUtf8();
+        fixture.write("Applications/Pair/pairtool", "#!/bin/sh\necho pair\n");
+        fixture.writeEntry("Name=Gamma\nStartupWMClass=Suite\nExec=" + home + "/Applications/Pair/pairtool --gamma\n");
+        fixture.write(".config/Suite/gamma.ini", "ours\n");
+        QStringList theirs;
+        for (const auto& [path, bytes] : c.theirs) {
+            if (bytes.startsWith("->")) {
+                QDir().mkpath(QFileInfo(fixture.path(path)).path());
+                ASSERT_TRUE(QFile::link(fixture.path(QString::fromUtf8(bytes.mid(2))), fixture.path(path)));
+            } else {
+                QByteArray text = bytes;
+                fixture.write(path, text.replace("$HOME", home));
+            }
+            theirs << path;
+        }
+        const bool pairShared = !c.user.isEmpty() && c.shared == "Applications/Pair";
+        if (pairShared)
+            theirs << "Applications/Pair/pairtool";
+
+        auto journal = fixture.journal();
+        UninstallController controller{{std::make_shared<UninstallEngine>(engineDependencies(
+                                            fixture.locations(), std::make_shared<FakeUninstallRunning>(), journal)),
+                                        journal, {}}};
+        controller.setEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return controller.journalReady() && controller.phase() == Phase::idle; }, 10000));
+        ASSERT_TRUE(controller.scan(fixture.entry()));
+        ASSERT_TRUE(waitUntil([&] { return controller.phase() == Phase::idle; }, 20000));
+        ASSERT_TRUE(controller.snapshot()) << controller.message().value_or("").toStdString();
+        const UninstallCandidate* row = candidateAt(*controller.snapshot(), fixture.path(c.shared));
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->uncertain, !c.user.isEmpty() || c.shared == ".config/Suite");
+        EXPECT_EQ(controller.selectedIDs().contains(row->id), c.user.isEmpty() && c.shared != ".config/Suite");
+        if (!c.user.isEmpty()) {
+            EXPECT_EQ(row->evidence, UninstallEngine::sharedEvidence().arg(c.user));
+        }
+        // The menu entry is Gamma's alone and stays ticked.
+        const UninstallCandidate* own = candidateAt(*controller.snapshot(), fixture.entry());
+        ASSERT_TRUE(own);
+        EXPECT_TRUE(controller.selectedIDs().contains(own->id));
+
+        auto contents = [&fixture](const QString& path) {
+            const QFileInfo info(fixture.path(path));
+            if (info.isSymLink())
+                return info.symLinkTarget().toUtf8();
+            QFile file(info.filePath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+        };
+        std::map<QString, QByteArray> before;
+        for (const QString& path : theirs)
+            before[path] = contents(path);
+        const std::optional<UninstallReview> review = controller.makeReview();
+        ASSERT_TRUE(review);
+        ASSERT_TRUE(controller.move(*review, true));
+        ASSERT_TRUE(waitUntil([&] { return controller.phase() == Phase::idle; }, 20000));
+        ASSERT_TRUE(controller.report());
+        EXPECT_FALSE(controller.report()->needsAttention()) << controller.message().value_or("").toStdString();
+        EXPECT_FALSE(fixture.exists(".local/share/applications/org.example.Gamma.desktop"));
+        EXPECT_EQ(fixture.exists("Applications/Pair"), pairShared);
+        for (const QString& path : theirs) {
+            EXPECT_TRUE(fixture.exists(path)) << path.toStdString();
+            EXPECT_EQ(contents(path), before[path]) << path.toStdString();
+        }
+        EXPECT_TRUE(fixture.exists(".config/Suite/gamma.ini"));
+    }
 }
 
 TEST_F(EngineTest, MoveTrashesEachItemAfterItsRecordAndLeavesEverythingElseUnchanged) {
@@ -302,6 +410,17 @@ TEST_F(EngineTest, AFailedPayloadKeepsTheMenuEntry) {
     EXPECT_EQ(report->results[4].outcome, UninstallOutcome::notAttempted);
     EXPECT_TRUE(QFileInfo::exists(fixture.entry()));
     EXPECT_TRUE(QFileInfo::exists(fixture.path("Apps/Editor.AppImage")));
+}
+
+// An app whose menu entry went since the list was made (an earlier removal, another tool) says that
+// it is no longer installed, not that a disk is missing.
+TEST_F(EngineTest, AnAppWhoseEntryIsGoneIsNoLongerInstalled) {
+    auto eng = engine(fixture.locations());
+    ASSERT_TRUE(QFile::remove(fixture.entry()));
+    const auto scanned = eng->scanNow(fixture.entry(), nullptr);
+    ASSERT_FALSE(scanned);
+    EXPECT_EQ(scanned.error().code, Code::notInstalled);
+    EXPECT_EQ(scanned.error().message(), "This app is no longer installed: its menu entry is gone. Choose another app.");
 }
 
 TEST_F(EngineTest, ChecksBeforeTheFirstWriteRefuseAndWriteNothing) {

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -172,6 +173,24 @@ TEST_F(FolderFavoritesViewTest, TheFolderManagerShowsCardsWithCountsAndTakesTheF
     for (QLabel* label : view.findChildren<QLabel*>())
         texts.append(label->text());
     EXPECT_TRUE(texts.contains(QStringLiteral("~/Work"))) << "the home folder shows as ~";
+    // Each card leads with a folder symbol that draws, whatever icon theme there is: a project's
+    // carries its badge.
+    for (const auto& [section, symbol] : {std::pair{FolderListSection::favorites, QStringLiteral("folder")},
+                                          std::pair{FolderListSection::projects, QStringLiteral("folder.badge.gearshape")}}) {
+        view.setSection(section);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const QList<QLabel*> symbols = view.findChildren<QLabel*>(QStringLiteral("folderSymbol"));
+        ASSERT_EQ(symbols.size(), 1);
+        EXPECT_EQ(symbols[0]->property("symbol").toString(), symbol);
+        const QImage drawn = symbols[0]->pixmap().toImage();
+        ASSERT_FALSE(drawn.isNull());
+        int inked = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                inked += qAlpha(drawn.pixel(x, y)) > 64;
+        EXPECT_GT(inked, drawn.width() * drawn.height() / 20) << symbol.toStdString();
+    }
+    view.setSection(FolderListSection::favorites);
     testing::writeShot(view, QStringLiteral("folder-manager"));
     // A file first, then a folder: the folder is the one handed on (the stand-in access refuses it).
     const QString dir = testing::temporaryFolder();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -79,6 +80,56 @@ TEST_F(AudioConverterTest, EveryWrittenFormatKeepsRateChannelsAndLengthAndLeaves
         EXPECT_EQ(contents(source), before);
         EXPECT_EQ(entries(here.path()), (QStringList{QStringLiteral("Talk 2.wav"), QStringLiteral("Talk.wav")}));
     }
+}
+
+// A 24-bit source stays 24 bits deep in every format that holds it, and its low bits survive a WAV
+// copy; AAC takes what it takes, and a 16-bit source stays 16.
+TEST_F(AudioConverterTest, ADeepSourceKeepsItsDepthWhereTheFormatHoldsIt) {
+    QTemporaryDir here;
+    const QString deep = here.filePath(QStringLiteral("Deep.wav"));
+    // A quiet tone: its samples are below what 16 bits can tell apart from silence in part.
+    ASSERT_TRUE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                  {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("sine=frequency=440:sample_rate=48000:duration=1,volume=-80dB"),
+                                   QStringLiteral("-c:a"), QStringLiteral("pcm_s24le"), deep}) == 0)
+        << "ffmpeg makes the 24-bit source";
+    const QString shallow = here.filePath(QStringLiteral("Shallow.wav"));
+    writeWav(shallow, 44100, 2, 44100);
+    const auto depth = [](const QString& path) {
+        QProcess probe;
+        probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                                                QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+                                                QStringLiteral("stream=codec_name,bits_per_raw_sample,bits_per_sample"),
+                                                QStringLiteral("-of"), QStringLiteral("compact=p=0:nk=1"), path});
+        probe.waitForFinished(30000);
+        return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    };
+    struct Case {
+        QString source;
+        AudioFormat format;
+        QString expected;
+    };
+    const QList<Case> cases{
+        {deep, AudioFormat::flac, QStringLiteral("flac|0|24")},
+        {deep, AudioFormat::wav, QStringLiteral("pcm_s24le|24|24")},
+        {deep, AudioFormat::aiff, QStringLiteral("pcm_s24be|24|24")},
+        {deep, AudioFormat::alac, QStringLiteral("alac|0|24")},
+        {shallow, AudioFormat::flac, QStringLiteral("flac|0|16")},
+        {shallow, AudioFormat::wav, QStringLiteral("pcm_s16le|16|N/A")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QFileInfo(c.source).fileName().toStdString() + " as " + AudioConverter::title(c.format).toStdString());
+        const auto made = AudioConverter::convert(c.source, c.format);
+        ASSERT_TRUE(made) << made.error().message().toStdString();
+        EXPECT_EQ(depth(*made), c.expected);
+        if (c.source == deep && c.format == AudioFormat::wav) {
+            EXPECT_EQ(contents(*made).right(48000 * 3), contents(deep).right(48000 * 3)) << "every bit of the samples kept";
+        }
+        QFile::remove(*made);
+    }
+    const auto aac = AudioConverter::convert(deep, AudioFormat::m4a);
+    ASSERT_TRUE(aac) << aac.error().message().toStdString();
 }
 
 TEST_F(AudioConverterTest, ANameTakenIsNumberedAndTheSourceIsUntouched) {

@@ -293,6 +293,12 @@ TEST_F(FileRecipeRunnerTest, CutOutsGoBesideTheOriginalUnderFreeNamesAndAFailure
     // A conversion after a cut-out reports its own folder, not the earlier picture.
     settle(runner->run(FileRecipe::pngImages, {path(QStringLiteral("Cup.jpg"))}));
     EXPECT_EQ(runner->status(FileRecipeTool::images)->result, path(QStringLiteral("PNG Images")));
+    // A lossless copy of a JPEG is larger than it, and the status says so.
+    const QString madePNG = path(QStringLiteral("PNG Images/Cup.png"));
+    ASSERT_GT(QFileInfo(madePNG).size(), QFileInfo(path(QStringLiteral("Cup.jpg"))).size());
+    const std::optional<QString> note = runner->status(FileRecipeTool::images)->note;
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->startsWith(QStringLiteral("Larger than its original: \u201CCup.png\u201D ("))) << note->toStdString();
 }
 
 TEST_F(FileRecipeRunnerTest, RemoveBackgroundTakesTheFirstFiftyPictures)

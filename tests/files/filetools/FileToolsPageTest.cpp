@@ -385,7 +385,14 @@ TEST(FileToolsPageTest, RecipeTilesRunWhatIsDroppedAndShowTheToolsState)
     talvorn::testing::writeShot(page, QStringLiteral("file-tools-working"));
 
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !recipes.isWorking(FileRecipeTool::images); }, 30000));
-    EXPECT_EQ(page.recipeState(FileRecipeTool::images)->text(), QStringLiteral("Done. Saved as \u201CJPEG Images\u201D"));
+    // A flat logo is smaller as a PNG than as a JPEG, and the state says the new file grew.
+    const QString state = page.recipeState(FileRecipeTool::images)->text();
+    EXPECT_TRUE(state == QStringLiteral("Done. Saved as \u201CJPEG Images\u201D")
+                || state.startsWith(QStringLiteral("Done. Saved as \u201CJPEG Images\u201D. Larger than its original: \u201CLogo.jpg\u201D (")))
+        << state.toStdString();
+    EXPECT_EQ(state.contains(QStringLiteral("Larger")),
+              QFileInfo(folder.filePath(QStringLiteral("JPEG Images/Logo.jpg"))).size()
+                  > QFileInfo(folder.filePath(QStringLiteral("Logo.png"))).size());
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("JPEG Images/Logo.jpg"))));
     talvorn::testing::writeShot(page, QStringLiteral("file-tools-done"));
     recipes.dismiss(FileRecipeTool::images);

@@ -244,6 +244,39 @@ TEST(ImageToolsCodecTest, EveryWritableFormatRoundTripsWithoutMetadataInSRGB)
               *ImageTools::encodeImageData(picture(300, 300), ImageToolFormat::png, 100));
 }
 
+// A PNG made from an opaque picture has no see-through channel (colour type 2 in its header, not 6),
+// whatever the picture was decoded into; a see-through one keeps its channel.
+TEST(ImageToolsCodecTest, AnOpaquePictureBecomesAPNGWithoutAnAlphaChannel)
+{
+    QImage gray(300, 200, QImage::Format_RGB32);
+    for (int y = 0; y < gray.height(); ++y)
+        for (int x = 0; x < gray.width(); ++x)
+            gray.setPixel(x, y, qRgb((x * 7 + y) % 256, (x * 7 + y) % 256, (x * 7 + y) % 256));
+    struct Case {
+        const char* name;
+        QByteArray source;
+        char colourType;
+    };
+    const QList<Case> cases{
+        {"opaque JPEG", written(picture(400, 300), "jpeg"), 2},
+        {"opaque BMP", written(picture(400, 300), "bmp"), 2},
+        {"gray PNG", written(gray, "png"), 2},
+        {"see-through PNG", written(picture(400, 300, true), "png"), 6},
+    };
+    ImageToolOptions options;
+    options.format = ImageToolFormat::png;
+    options.background = ImageToolBackground::preserve;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto made = prepareImage(c.source, options);
+        ASSERT_TRUE(made) << made.error().message.toStdString();
+        ASSERT_GT(made->data.size(), 26);
+        // The IHDR chunk follows the 8-byte signature: length, type, width, height, depth, colour type.
+        EXPECT_EQ(made->data.mid(12, 4), QByteArray("IHDR"));
+        EXPECT_EQ(made->data.at(25), c.colourType);
+    }
+}
+
 TEST(ImageToolsCodecTest, PreparingResolvesFormatAndBackgroundAndChecksTheOutput)
 {
     using Kind = ImageToolError::Kind;

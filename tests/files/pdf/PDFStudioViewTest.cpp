@@ -18,6 +18,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 
 namespace talvorn {
 namespace {
@@ -108,6 +110,36 @@ TEST_F(PDFStudioViewTest, ReadsChoosesTheFolderPreparesBySelfAndSaves)
     EXPECT_EQ(controller->outputName(), QStringLiteral("Combined.pdf"));
     EXPECT_EQ(view->done()->title(), QStringLiteral("Saved the PDF"));
     talvorn::testing::writeShot(*view, QStringLiteral("pdf-studio-done"));
+}
+
+// A PDF the tools can't take (locked, with a form, with annotations) is refused with its sentence
+// under the drop area, where the user is looking, not in the hidden save bar.
+TEST_F(PDFStudioViewTest, ARefusedPDFSaysWhyUnderTheDropArea)
+{
+    const QByteArray plain = talvorn::testing::textPDF({QStringLiteral("One")});
+    const auto withKey = [&](const char* key, const char* value) {
+        return talvorn::testing::editedPDF(plain, [&](QPDF& pdf) { pdf.getRoot().replaceKey(key, QPDFObjectHandle::parse(value)); });
+    };
+    write(QStringLiteral("Locked.pdf"), talvorn::testing::encryptedPDF(plain, "secret"));
+    write(QStringLiteral("Form.pdf"), withKey("/AcroForm", "<< /Fields [] >>"));
+    write(QStringLiteral("Noted.pdf"), talvorn::testing::editedPDF(plain, [](QPDF& pdf) {
+              QPDFPageDocumentHelper(pdf).getAllPages().front().getObjectHandle().replaceKey(
+                  "/Annots", QPDFObjectHandle::parse("[ << /Type /Annot /Subtype /Text /Rect [0 0 10 10] >> ]"));
+          }));
+    auto view = makeView();
+    EXPECT_TRUE(view->refusalText().isEmpty());
+    for (const QString& name : {QStringLiteral("Locked.pdf"), QStringLiteral("Form.pdf"), QStringLiteral("Noted.pdf")}) {
+        SCOPED_TRACE(name.toStdString());
+        view->addPDFs({base + QLatin1Char('/') + name});
+        await([&] { return !controller->isBusy(); }, "the read");
+        EXPECT_TRUE(controller->pages().isEmpty());
+        EXPECT_EQ(view->refusalText(), PDFToolError::item(name, PDFToolError::unsupported().message).message);
+        talvorn::testing::writeShot(*view, QStringLiteral("pdf-studio-refused"));
+    }
+    // A readable PDF takes the sentence away.
+    view->addPDFs({base + QStringLiteral("/Annual Report.pdf")});
+    await([&] { return !controller->pages().isEmpty() && !controller->isBusy(); }, "the good read");
+    EXPECT_TRUE(view->refusalText().isEmpty());
 }
 
 TEST_F(PDFStudioViewTest, ARefusedFolderIsTriedOnceUntilTheSourcesChange)

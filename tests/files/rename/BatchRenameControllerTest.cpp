@@ -251,6 +251,33 @@ TEST_F(BatchRenameControllerTest, APreviewIsAppliedUndoneAndAnotherBatchAllowedO
     EXPECT_EQ(names(), (QStringList{"beach.jpg", "boat.jpg", "dunes.jpg"}));
 }
 
+// After Keep New Names the batch still lists its files, under the names they have now, and a new
+// preview finds every one of them.
+TEST_F(BatchRenameControllerTest, KeepNewNamesLeavesTheBatchOnTheRenamedFiles) {
+    BatchRenameController& tool = make();
+    tool.chooseFiles(paths());
+    previewWithPrefix("2026-");
+    ASSERT_TRUE(tool.apply());
+    settle([&] { return !tool.isBusy(); }, "the rename");
+    EXPECT_EQ(tool.files(), paths());
+    ASSERT_TRUE(tool.clearRecord());
+    settle([&] { return !tool.isBusy(); }, "the clear");
+    EXPECT_FALSE(tool.receipt());
+    previewWithPrefix("x-");
+    ASSERT_TRUE(tool.preview());
+    EXPECT_EQ(tool.preview()->issueCount(), 0);
+    QStringList proposed;
+    for (const RenameEntry& entry : tool.preview()->entries)
+        proposed.append(entry.proposedName);
+    EXPECT_EQ(proposed, (QStringList{"x-2026-beach.jpg", "x-2026-boat.jpg", "x-2026-dunes.jpg"}));
+    ASSERT_TRUE(tool.apply());
+    settle([&] { return !tool.isBusy(); }, "the second rename");
+    ASSERT_TRUE(tool.undo());
+    settle([&] { return !tool.isBusy(); }, "the undo");
+    EXPECT_EQ(names(), (QStringList{"2026-beach.jpg", "2026-boat.jpg", "2026-dunes.jpg"}));
+    EXPECT_EQ(tool.files(), paths());
+}
+
 TEST_F(BatchRenameControllerTest, APreviewWithIssuesCannotBeAppliedAndAStalePreviewIsDropped) {
     BatchRenameController& tool = make();
     put(folder + "/n-beach.jpg", "taken");

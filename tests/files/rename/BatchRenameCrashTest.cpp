@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
@@ -157,6 +159,19 @@ TEST_F(BatchRenameCrashTest, SeededKillsDuringABatchAndItsUndoLoseNothingAndUndo
         if (!left) {
             EXPECT_EQ(renamed, 0);
             continue;
+        }
+        // Read back as the next start reads it, the record counts exactly what the disk holds.
+        {
+            const auto loaded = engine.loadRecord();
+            ASSERT_TRUE(loaded && *loaded);
+            const auto count = [&](RenameOutcome outcome) {
+                return std::count_if((*loaded)->items.begin(), (*loaded)->items.end(),
+                                     [outcome](const RenameReceiptItem& item) { return item.outcome == outcome; });
+            };
+            if (count(RenameOutcome::uncertain) == 0 && count(RenameOutcome::failed) == 0) {
+                EXPECT_EQ(count(RenameOutcome::renamed), renamed);
+                EXPECT_EQ(count(RenameOutcome::pending), qsizetype(fileCount - renamed));
+            }
         }
         if (left->hasOpenItems() && renamed > 0) {
             // A new batch waits for this one.

@@ -93,6 +93,44 @@ TEST_F(BatchRenameEngineTest, APreviewIsNumberedInNameOrderAppliedWithItsRecordA
     EXPECT_TRUE(QFile::exists(folder + "/IMG10-001.jpg"));
 }
 
+// A run killed between a rename and the record's next write: the record says one file less than
+// the disk (or, in an undo, one more). Loaded again, each count is the disk's, and stays so.
+TEST_F(BatchRenameEngineTest, ALoadedRecordCountsWhatTheDiskHolds) {
+    const QString recordPath = root + "/state/LastRename.json";
+    BatchRenameEngine engine(RenameRecordStore(recordPath), std::make_unique<SystemRenameFiles>());
+    RenameOptions options;
+    options.prefix = "new-";
+    const auto preview = engine.preview(paths(names()), options);
+    ASSERT_OK(preview);
+    const auto applied = engine.apply(*preview);
+    ASSERT_OK(applied);
+    RenameReceipt behind = *applied;
+    behind.items[1].outcome = RenameOutcome::pending;
+    behind.items[2].outcome = RenameOutcome::pending;
+    behind.message.reset();
+    ASSERT_TRUE(RenameRecordStore(recordPath).save(behind));
+    // The third file never moved: put it back as a kill before its rename would have left it.
+    ASSERT_TRUE(QFile::rename(folder + "/" + behind.items[2].entry.proposedName,
+                              folder + "/" + behind.items[2].entry.originalName));
+    const auto loaded = BatchRenameEngine(RenameRecordStore(recordPath), std::make_unique<SystemRenameFiles>()).loadRecord();
+    ASSERT_OK(loaded);
+    ASSERT_TRUE(*loaded);
+    EXPECT_EQ((*loaded)->items[0].outcome, RenameOutcome::renamed);
+    EXPECT_EQ((*loaded)->items[1].outcome, RenameOutcome::renamed);
+    EXPECT_EQ((*loaded)->items[2].outcome, RenameOutcome::pending);
+    const auto stored = RenameRecordStore(recordPath).load();
+    ASSERT_OK(stored);
+    EXPECT_EQ(**stored, **loaded) << "the resolved record is written back";
+
+    // An undo killed after it put a name back but before it said so.
+    ASSERT_TRUE(QFile::rename(folder + "/" + behind.items[0].entry.proposedName,
+                              folder + "/" + behind.items[0].entry.originalName));
+    const auto again = engine.loadRecord();
+    ASSERT_OK(again);
+    EXPECT_EQ((*again)->items[0].outcome, RenameOutcome::undone);
+    EXPECT_EQ((*again)->items[1].outcome, RenameOutcome::renamed);
+}
+
 TEST_F(BatchRenameEngineTest, ClashesAndBadChoicesAreFoundBeforeAnythingIsRenamed) {
     BatchRenameEngine engine(RenameRecordStore(root + "/state/LastRename.json"), std::make_unique<SystemRenameFiles>());
     RenameOptions same;

@@ -241,7 +241,7 @@ TEST_F(RenameViewsTest, TheStudioPreviewsByItselfRenamesAndPutsTheOldNamesBack) 
     EXPECT_TRUE(studio.showsRecordCard());
     EXPECT_EQ(studio.statusText(), "Renamed 3 files. File contents were not modified.");
     EXPECT_FALSE(studio.renameButton()->isEnabled());
-    // The chosen files still name their old paths and no preview starts by itself.
+    // The chosen files follow to their new names, and no preview starts by itself.
     EXPECT_FALSE(studio.isPreviewScheduled());
     testing::writeShot(studio, "rename-studio-done");
 
@@ -358,6 +358,9 @@ TEST_F(RenameViewsTest, TheStudioCardOfAnInterruptedBatchCountsAndWarns) {
     killed.message.reset();
     killed.items[1].outcome = RenameOutcome::pending;
     ASSERT_TRUE(RenameRecordStore(root + "/state/LastRename.json").save(killed));
+    // That file was never renamed: the disk says so too, and the record is read as the disk has it.
+    ASSERT_TRUE(QFile::rename(killed.items[1].entry.parentPath + "/" + killed.items[1].entry.proposedName,
+                              killed.items[1].entry.parentPath + "/" + killed.items[1].entry.originalName));
     BatchRenameController restarted(defaults, std::make_shared<BatchRenameEngine>(RenameRecordStore(root + "/state/LastRename.json"),
                                                                                   std::make_unique<SystemRenameFiles>()));
     restarted.setEnabled(true);

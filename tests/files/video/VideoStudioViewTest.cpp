@@ -74,6 +74,15 @@ TEST(VideoStudioViewTest, TheStudioFollowsTheConverterFromEmptyToDone)
     EXPECT_TRUE(view.muteSwitch()->isVisibleTo(&view));
     EXPECT_TRUE(view.estimatePanel()->isVisibleTo(&view));
     EXPECT_TRUE(view.estimateText().contains(QStringLiteral(" → about ")));
+    // The arrow points the way the estimate goes.
+    {
+        const std::optional<qint64> estimate = converter.estimatedTotal();
+        ASSERT_TRUE(estimate);
+        const qint64 before = converter.totalBytes();
+        EXPECT_EQ(view.estimateArrow(), *estimate < before ? QStringLiteral("↘") : *estimate > before ? QStringLiteral("↗")
+                                                                                                      : QStringLiteral("→"));
+        EXPECT_EQ(view.estimateDetail().contains(QStringLiteral("larger")), *estimate > before);
+    }
     EXPECT_EQ(view.sizeStepTitle(), QStringLiteral("Size"));
     EXPECT_EQ(view.sizeStepHint(), QStringLiteral("Never enlarged"));
     EXPECT_EQ(view.tileCaptions().size(), 2);
@@ -115,6 +124,12 @@ TEST(VideoStudioViewTest, TheStudioFollowsTheConverterFromEmptyToDone)
     EXPECT_EQ(view.saveBar()->statusText(), QStringLiteral("Saved 2 files."));
     EXPECT_TRUE(view.done()->isVisibleTo(&view));
     EXPECT_EQ(view.done()->title(), QStringLiteral("Saved 2 files"));
+    // Both new files are named, not only the first.
+    QStringList made;
+    for (const QString& path : converter.savedFiles())
+        made.append(QFileInfo(path).fileName());
+    ASSERT_EQ(made.size(), 2);
+    EXPECT_EQ(view.done()->itemName(), made.join(QStringLiteral(", ")));
     EXPECT_TRUE(view.tileCaptions().value(0).startsWith(QStringLiteral("Saved · ")));
     EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Beach (1080p).mp4"))));
     QCoreApplication::processEvents();
