@@ -107,7 +107,9 @@ QList<TalvornEffect> TalvornEffect::effects(const TalvornEffectInputs& in) {
             left += QStringLiteral(" and %1 more").arg(moved - namesShown);
         add("unfinished-outputs", Kind::notice,
             counted(int(moved), "unfinished output was", "unfinished outputs were") + QStringLiteral(" moved to the Trash"),
-            QStringLiteral("A file job that was stopped left ") + left +
+            // The names are of the files the jobs were making: what was left is a partial copy of each.
+            QStringLiteral("A file job that was stopped left ") +
+                (moved == 1 ? QStringLiteral("a partial copy of ") : QStringLiteral("partial copies of ")) + left +
                 (moved == 1 ? QStringLiteral(". It is in the Trash now.") : QStringLiteral(". They are in the Trash now.")),
             "trash", Window{QStringLiteral("trash")}, "Dismiss");
     }

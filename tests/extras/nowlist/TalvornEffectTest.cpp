@@ -105,7 +105,7 @@ TEST(TalvornEffectTest, ListsWhatWaitsFromBeforeLastAsNotices) {
         EXPECT_EQ(effects[i].kind, TalvornEffect::Kind::notice) << i;
     EXPECT_EQ(effects[2].title, QStringLiteral("1 unfinished output was moved to the Trash"));
     EXPECT_EQ(effects[2].detail,
-              QStringLiteral("A file job that was stopped left \u201CClip (converted).mp4\u201D. It is in the Trash now."));
+              QStringLiteral("A file job that was stopped left a partial copy of \u201CClip (converted).mp4\u201D. It is in the Trash now."));
     EXPECT_EQ(effects[3].title, QStringLiteral("Batch Rename was interrupted"));
     EXPECT_EQ(effects[3].detail,
               QStringLiteral("48 of 119 files renamed, 71 not renamed. Put the old names back or keep the new ones."));
@@ -121,7 +121,7 @@ TEST(TalvornEffectTest, ListsWhatWaitsFromBeforeLastAsNotices) {
     const QList<TalvornEffect> many = TalvornEffect::effects(in);
     ASSERT_EQ(many.size(), 1);
     EXPECT_EQ(many[0].title, QStringLiteral("5 unfinished outputs were moved to the Trash"));
-    EXPECT_EQ(many[0].detail, QStringLiteral("A file job that was stopped left \u201Ca.zip\u201D, \u201Cb.zip\u201D, "
+    EXPECT_EQ(many[0].detail, QStringLiteral("A file job that was stopped left partial copies of \u201Ca.zip\u201D, \u201Cb.zip\u201D, "
                                              "\u201Cc.zip\u201D and 2 more. They are in the Trash now."));
 }
 
