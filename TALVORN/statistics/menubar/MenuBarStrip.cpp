@@ -108,9 +108,9 @@ void MenuBarStrip::paintEvent(QPaintEvent*) {
         painter.setOpacity(1);
         x += width + 10;
     };
-    // Neutral menu names: a file manager's, as every desktop has one.
-    text(QStringLiteral("Files"), KitFont::make(13, QFont::Bold), 1);
-    for (const char* menu : {"File", "Edit", "View"})
+    // A Linux desktop's panel: its menus of programs and places on the left, the tray on the right.
+    text(QStringLiteral("Applications"), KitFont::make(13, QFont::Bold), 1);
+    for (const char* menu : {"Places", "System"})
         text(QString::fromLatin1(menu), KitFont::make(13, QFont::Normal), 0.85);
 
     // The trailing part is laid out from the right edge, then the items to its left.
