@@ -17,6 +17,7 @@
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 #include <xcb/xfixes.h>
@@ -536,6 +537,7 @@ namespace {
 struct StackedWindow {
     xcb_window_t window = XCB_WINDOW_NONE;
     QRect frame;
+    int border = 0;
     bool shown = false;
 };
 
@@ -562,10 +564,30 @@ QList<StackedWindow> rootChildren(xcb_connection_t* c, xcb_window_t root) {
             one.shown = a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
             const int border = g->border_width;
             one.frame = QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border);
+            one.border = border;
         }
         stack.append(one);
     }
     return stack;
+}
+
+// Where `window` shows, in root pixels: its frame cut to its bounding shape (a rounded panel's corners
+// were never over what lies beneath, so nothing there is uncovered when it goes).
+QRegion shownRegion(xcb_connection_t* c, const StackedWindow& window) {
+    const QRect& frame = window.frame;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return QRegion(frame);
+    const Reply<xcb_shape_get_rectangles_reply_t> rectangles(xcb_shape_get_rectangles_reply(
+        c, xcb_shape_get_rectangles(c, window.window, XCB_SHAPE_SK_BOUNDING), nullptr));
+    if (!rectangles)
+        return QRegion(frame);
+    QRegion shown;
+    const xcb_rectangle_t* each = xcb_shape_get_rectangles_rectangles(rectangles.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rectangles.get()); ++i)
+        shown += QRect(each[i].x, each[i].y, each[i].width, each[i].height);
+    // The shape is given from the window's inner corner, inside its border.
+    return shown.translated(frame.topLeft() + QPoint(window.border, window.border)) & frame;
 }
 
 // What of `top`'s place some other client must draw again once `top` and the rest of `leaving` are
@@ -574,7 +596,8 @@ QList<StackedWindow> rootChildren(xcb_connection_t* c, xcb_window_t root) {
 // (a display manager's "-background none", with no desktop window) is drawn by nobody, and reported
 // by nobody; and where a window above covers the place nothing is uncovered at all. Waiting on
 // either would run the shot out to its limit.
-QRegion toBeDrawnOver(const QList<StackedWindow>& stack, xcb_window_t top, const QList<xcb_window_t>& leaving) {
+QRegion toBeDrawnOver(const QList<StackedWindow>& stack, xcb_window_t top, const QList<xcb_window_t>& leaving,
+                      const QRegion& shown) {
     qsizetype at = -1;
     for (qsizetype i = 0; i < stack.size(); ++i)
         if (stack.at(i).window == top)
@@ -589,7 +612,7 @@ QRegion toBeDrawnOver(const QList<StackedWindow>& stack, xcb_window_t top, const
             continue;
         (i < at ? beneath : above) += other.frame & place;
     }
-    return beneath - above;
+    return (beneath - above) & shown;
 }
 
 // Without a compositor, gone from the server is not yet gone from the screen: the windows beneath draw
@@ -697,8 +720,13 @@ std::shared_ptr<OffScreenWatch> ScreenCaptureXcb::watchOffScreen(const QList<qui
     QList<OffScreenWatchXcb::Hidden> hidden;
     if (!tops.isEmpty()) {
         const QList<StackedWindow> stack = rootChildren(c, root);
-        for (const xcb_window_t top : std::as_const(tops))
-            hidden.append({top, toBeDrawnOver(stack, top, tops) & screen, false});
+        for (const xcb_window_t top : std::as_const(tops)) {
+            StackedWindow itself;
+            for (const StackedWindow& one : stack)
+                if (one.window == top)
+                    itself = one;
+            hidden.append({top, toBeDrawnOver(stack, top, tops, shownRegion(c, itself)) & screen, false});
+        }
     }
     uint8_t damageEvent = 0;
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace talvorn::platform {
@@ -231,6 +232,38 @@ TEST(ScreenCaptureXcbTest, APanelOverAnotherWindowIsOffScreenOnceThatWindowHasDr
     client.fill(below, QRect(400, 300, 200, 100), qRgb(20, 120, 40));
     waiting.join();
     EXPECT_FALSE(answeredBeforeDrawing) << "the shot would have held the panel's picture";
+}
+
+// A rounded panel over another program's window: its corners never covered the window, so they are
+// not waited for once the window has drawn what the panel did cover.
+TEST(ScreenCaptureXcbTest, ARoundedPanelsCornersAreNotWaitedFor) {
+    testing::OwnXServer server(QStringLiteral("800x600x24"));
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed.";
+    ScreenCaptureXcb capture(server.display());
+    ColourWindows client(server.display());
+    const xcb_window_t below = client.make(QRect(100, 100, 700, 500), qRgb(0, 0, 0), "Page", nullptr, true, true);
+    client.fill(below, QRect(0, 0, 700, 500), qRgb(20, 120, 40));
+    const xcb_window_t panel = client.make(QRect(300, 300, 260, 150), qRgb(250, 250, 250), "Card", nullptr, true);
+    // The corners cut off as a rounded panel's mask cuts them.
+    const xcb_rectangle_t body[] = {{8, 0, 244, 150}, {0, 8, 260, 134}};
+    xcb_shape_rectangles(client.connection(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                         panel, 0, 0, 2, body);
+    xcb_flush(client.connection());
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto area = capture.grabArea(QRect(400, 350, 4, 4), false);
+        return area && area->pixelColor(1, 1) == QColor(250, 250, 250);
+    }, 10000));
+    const std::shared_ptr<OffScreenWatch> watch = capture.watchOffScreen({panel});
+    ASSERT_TRUE(watch);
+    xcb_unmap_window(client.connection(), panel);
+    // The window draws exactly what the panel's body covered, as its Expose asks.
+    for (const xcb_rectangle_t& part : body)
+        client.fill(below, QRect(200 + part.x, 200 + part.y, part.width, part.height), qRgb(20, 120, 40));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(watch->wait(std::chrono::seconds(30)));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10))
+        << "the shot waited for the corners, which nothing draws again";
 }
 
 } // namespace
