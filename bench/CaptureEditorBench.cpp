@@ -1,11 +1,17 @@
 // The capture editor on a 12-megapixel screenshot, as the user waits on it: a finished drag becoming a
 // published render (the 45 ms coalescing wait and the edits applied to the decoded picture), and one step
-// of a drag in progress drawn over the picture (the overlay the canvas repaints at pointer rate).
+// of a drag in progress drawn over the picture (the overlay the canvas repaints at pointer rate); and a
+// saved 4K capture opened from its file until the canvas has drawn it.
 #include "TALVORN/capture/editor/CaptureDocument.h"
 #include "TALVORN/capture/editor/CaptureEditorCanvas.h"
 #include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 
+#include "TALVORN/capture/library/CaptureItem.h"
+
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
@@ -89,8 +95,48 @@ void BM_DragOverlayStep12Megapixels(benchmark::State& state) {
     }
 }
 
+// A 3840 × 2160 screenshot in the captures folder, opened as a click on its card opens it: read, checked
+// for a project, decoded, and drawn by the canvas at the editor's size.
+void BM_OpenSaved4KCaptureUntilDrawn(benchmark::State& state) {
+    static const QString path = [] {
+        QImage pixels(3840, 2160, QImage::Format_RGB32);
+        QPainter painter(&pixels);
+        for (int y = 0; y < 2160; y += 24)
+            for (int x = 0; x < 3840; x += 24)
+                painter.fillRect(x, y, 24, 24, QColor((x / 24 * 37) % 256, (y / 24 * 53) % 256, (x + y) % 256));
+        painter.setPen(Qt::white);
+        for (int y = 0; y < 2160; y += 18)
+            painter.drawText(10, y, QStringLiteral("A line of text as a terminal or a browser shows it, over and over"));
+        painter.end();
+        const QString file = QDir::temp().filePath(QStringLiteral("talvorn-editor-bench-4k.png"));
+        pixels.save(file, "PNG");
+        return file;
+    }();
+    const CaptureItem item{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), QFileInfo(path).size(), {}};
+    QImage target(892, 648, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        CaptureDocument document;
+        QEventLoop loop;
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        document.open(item, std::nullopt, [&loop] { loop.quit(); });
+        loop.exec();
+        if (document.imageBitmap().isNull()) {
+            state.SkipWithError("the capture did not open within 30 s");
+            break;
+        }
+        CaptureEditorCanvas canvas(document);
+        canvas.setAvailable({892, 648});
+        canvas.setPicture(document.imageBitmap());
+        canvas.render(&target);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+
 BENCHMARK(BM_DragToPublishedRender12Megapixels)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_DragOverlayStep12Megapixels)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_OpenSaved4KCaptureUntilDrawn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

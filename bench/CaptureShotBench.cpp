@@ -3,8 +3,11 @@
 // folder under its own name (inotify: the picture is written under a hidden name and moved to its
 // name once whole), and until another X client (this process, on a
 // connection of its own) holds the PNG from the clipboard, copying being on. One display, 1440 × 900.
-// The stages are reported apart. Runs under scripts/bench-capture, which starts a private Xvfb with
-// openbox and a session bus. Usage: talvorn_capture_bench <TALVORN executable> [shots]
+// Three states a user presses the key in, in turns with `maim | xclip`: the previous shot's card still
+// up, the card gone, and the capture bar (Super+Alt+Shift+5) just opened, which the shot hides. Each
+// of ours must be no slower than the peer (or under 300 ms). Runs under scripts/bench-capture, which
+// starts a private Xvfb with openbox and a session bus.
+// Usage: talvorn_capture_bench <TALVORN executable> [rounds]
 #include "BenchPercentile.h"
 #include "BenchXTestKeyboard.h"
 #include "TALVORN/capture/coordinator/CaptureShortcutAction.h"
@@ -23,6 +26,8 @@
 #include <QThread>
 #include <X11/keysym.h>
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <cstdio>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -33,17 +38,26 @@ namespace {
 
 using namespace talvorn;
 
-// Ctrl+Alt+Super+5, pressed and released.
-void pressShortcut(bench::XTestKeyboard& keyboard) {
-    for (const xcb_keysym_t modifier : {XK_Control_L, XK_Alt_L, XK_Super_L})
+// `modifiers` held while 5 is pressed and released.
+void pressWith(bench::XTestKeyboard& keyboard, std::initializer_list<xcb_keysym_t> modifiers) {
+    for (const xcb_keysym_t modifier : modifiers)
         keyboard.key(modifier, true);
     keyboard.key(XK_5, true);
     keyboard.sync();
     keyboard.key(XK_5, false);
-    for (const xcb_keysym_t modifier : {XK_Super_L, XK_Alt_L, XK_Control_L})
-        keyboard.key(modifier, false);
+    for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it)
+        keyboard.key(*it, false);
     keyboard.sync();
 }
+
+// The screen: Ctrl+Alt+Super+5.
+void pressShortcut(bench::XTestKeyboard& keyboard) { pressWith(keyboard, {XK_Control_L, XK_Alt_L, XK_Super_L}); }
+// The capture bar, as a first launch binds it: Super+Alt+Shift+5.
+void pressBarShortcut(bench::XTestKeyboard& keyboard) { pressWith(keyboard, {XK_Super_L, XK_Alt_L, XK_Shift_L}); }
+
+// How long the card stays after a shot here (the shortest the options offer), so that the bench can
+// wait for it to go.
+constexpr int cardSeconds = 4;
 
 // The name of the next PNG that appears whole in the watched folder (moved to its name, or closed after
 // writing under it); hidden working names are not the picture yet. Empty after `limitMs`.
@@ -89,9 +103,9 @@ int fail(const char* message) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     if (argc < 2)
-        return fail("usage: talvorn_capture_bench <TALVORN executable> [shots]");
+        return fail("usage: talvorn_capture_bench <TALVORN executable> [rounds]");
     const QString program = QString::fromLocal8Bit(argv[1]);
-    const int shots = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
 
     QTemporaryDir home;
     const QString config = home.path() + QStringLiteral("/config"),
@@ -110,6 +124,7 @@ int main(int argc, char** argv) {
         CapturePreferences preferences;
         preferences.folderPath = captures;
         preferences.copiesScreenshots = true;
+        preferences.cardSeconds = cardSeconds;
         defaults.setValue(CapturePreferences::key, preferences.toJson());
         QMap<CaptureShortcutAction, KeyboardShortcut> keys = CaptureShortcutMap::defaults();
         keys.insert(
@@ -175,11 +190,15 @@ int main(int argc, char** argv) {
         QThread::msleep(700);
     };
 
-    std::vector<double> toFile, toClipboard, total;
-    int missed = 0;
-    for (int i = 0; i < shots; ++i) {
-        if (hasPeer)
-            peerShot();
+    struct State {
+        explicit State(const char* shown)
+            : name(shown) {}
+        const char* name;
+        std::vector<double> toFile, toClipboard, total;
+        int missed = 0;
+    };
+    State cardUp{"the previous card still up"}, cardGone{"no panel of ours up"}, barUp{"the capture bar just opened"};
+    const auto shot = [&](State& state) {
         const qint64 before = board->changeCount();
         QElapsedTimer timer;
         timer.start();
@@ -187,45 +206,66 @@ int main(int argc, char** argv) {
         const QString name = waitForPicture(notify, 5000);
         const double fileAt = double(timer.nsecsElapsed()) / 1e6;
         if (name.isEmpty()) {
-            ++missed;
-            continue;
+            ++state.missed;
+            return;
         }
         // Until the clipboard is ours no longer and its PNG decodes here.
         const bool held = waitForClipboardPicture(*board, before, timer, 5000);
         const double heldAt = double(timer.nsecsElapsed()) / 1e6;
         if (!held) {
-            ++missed;
-            continue;
+            ++state.missed;
+            return;
         }
-        toFile.push_back(fileAt);
-        toClipboard.push_back(heldAt - fileAt);
-        total.push_back(heldAt);
-        // The card goes and comes with every shot; a pause as a person takes between shots.
+        state.toFile.push_back(fileAt);
+        state.toClipboard.push_back(heldAt - fileAt);
+        state.total.push_back(heldAt);
+    };
+    const int cardGoneMs = cardSeconds * 1000 + 700;
+    for (int i = 0; i < rounds; ++i) {
+        if (hasPeer)
+            peerShot();
+        // The card of the round before is up: the peer's shot took 700 ms after it.
+        shot(cardUp);
+        QThread::msleep(cardGoneMs);
+        shot(cardGone);
+        QThread::msleep(cardGoneMs);
+        // The bar opens as a person opens it, and the screen is taken a moment later.
+        pressBarShortcut(keyboard);
+        QThread::msleep(600);
+        shot(barUp);
         QThread::msleep(700);
     }
     talvorn.terminate();
     if (!talvorn.waitForFinished(5000))
         talvorn.kill();
 
-    if (total.empty())
-        return fail("no shot reached the clipboard.");
-    std::printf("screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms\n",
-                bench::percentile(toFile, 0.5), bench::percentile(toFile, 0.95));
-    std::printf("PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n",
-                bench::percentile(toClipboard, 0.5), bench::percentile(toClipboard, 0.95));
-    std::printf("screen shortcut -> another X client holds the PNG (%d shots, %d missed): median %.1f ms, "
-                "p95 %.1f ms, min %.1f ms, max %.1f ms\n",
-                int(total.size()), missed, bench::percentile(total, 0.5), bench::percentile(total, 0.95),
-                bench::percentile(total, 0.0), bench::percentile(total, 1.0));
-    if (!peer.empty())
+    double worst = 0;
+    for (const State* state : {&cardUp, &cardGone, &barUp}) {
+        if (state->total.empty())
+            return fail("a state had no shot reach the clipboard.");
+        std::printf("[%s] screen shortcut -> PNG complete in the folder: median %.1f ms, p95 %.1f ms\n", state->name,
+                    bench::percentile(state->toFile, 0.5), bench::percentile(state->toFile, 0.95));
+        std::printf("[%s] PNG complete -> another X client holds it: median %.1f ms, p95 %.1f ms\n", state->name,
+                    bench::percentile(state->toClipboard, 0.5), bench::percentile(state->toClipboard, 0.95));
+        std::printf("[%s] screen shortcut -> another X client holds the PNG (%d shots, %d missed): median %.1f ms, "
+                    "p95 %.1f ms, min %.1f ms, max %.1f ms\n",
+                    state->name, int(state->total.size()), state->missed, bench::percentile(state->total, 0.5),
+                    bench::percentile(state->total, 0.95), bench::percentile(state->total, 0.0),
+                    bench::percentile(state->total, 1.0));
+        worst = std::max(worst, bench::percentile(state->total, 0.5));
+    }
+    double ceiling = 300;
+    if (!peer.empty()) {
         std::printf("maim | xclip -> another X client holds the PNG (%d shots): median %.1f ms, p95 %.1f ms, "
                     "min %.1f ms, max %.1f ms\n",
                     int(peer.size()), bench::percentile(peer, 0.5), bench::percentile(peer, 0.95),
                     bench::percentile(peer, 0.0), bench::percentile(peer, 1.0));
-    else
+        ceiling = std::max(ceiling, bench::percentile(peer, 0.5));
+    } else {
         std::printf("maim | xclip: not installed, no peer figure\n");
-    if (bench::percentile(total, 0.5) > 300) {
-        std::fprintf(stderr, "talvorn_capture_bench: the median is over 300 ms.\n");
+    }
+    if (worst > ceiling) {
+        std::fprintf(stderr, "talvorn_capture_bench: a median is over %.0f ms (300 ms, or the peer's).\n", ceiling);
         return 2;
     }
     return 0;

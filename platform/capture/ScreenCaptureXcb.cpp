@@ -13,9 +13,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <xcb/composite.h>
 #include <xcb/damage.h>
 #include <xcb/randr.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 #include <xcb/xfixes.h>
@@ -531,6 +533,88 @@ std::optional<QPoint> ScreenCaptureXcb::pointer() const {
 
 namespace {
 
+// A child of the root as the server stacks it: its frame (border included) and whether it shows.
+struct StackedWindow {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QRect frame;
+    int border = 0;
+    bool shown = false;
+};
+
+// The root's children, bottom to top, each asked for in one pipelined batch.
+QList<StackedWindow> rootChildren(xcb_connection_t* c, xcb_window_t root) {
+    QList<StackedWindow> stack;
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return stack;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> attributes(size_t(std::max(count, 0)));
+    std::vector<xcb_get_geometry_cookie_t> geometries(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        attributes[size_t(i)] = xcb_get_window_attributes(c, children[i]);
+        geometries[size_t(i)] = xcb_get_geometry(c, children[i]);
+    }
+    for (int i = 0; i < count; ++i) {
+        const Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes[size_t(i)], nullptr));
+        const Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometries[size_t(i)], nullptr));
+        StackedWindow one;
+        one.window = children[i];
+        if (a && g) {
+            one.shown = a->map_state == XCB_MAP_STATE_VIEWABLE && a->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+            const int border = g->border_width;
+            one.frame = QRect(g->x, g->y, g->width + 2 * border, g->height + 2 * border);
+            one.border = border;
+        }
+        stack.append(one);
+    }
+    return stack;
+}
+
+// Where `window` shows, in root pixels: its frame cut to its bounding shape (a rounded panel's corners
+// were never over what lies beneath, so nothing there is uncovered when it goes).
+QRegion shownRegion(xcb_connection_t* c, const StackedWindow& window) {
+    const QRect& frame = window.frame;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+    if (!shape || !shape->present)
+        return QRegion(frame);
+    const Reply<xcb_shape_get_rectangles_reply_t> rectangles(xcb_shape_get_rectangles_reply(
+        c, xcb_shape_get_rectangles(c, window.window, XCB_SHAPE_SK_BOUNDING), nullptr));
+    if (!rectangles)
+        return QRegion(frame);
+    QRegion shown;
+    const xcb_rectangle_t* each = xcb_shape_get_rectangles_rectangles(rectangles.get());
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(rectangles.get()); ++i)
+        shown += QRect(each[i].x, each[i].y, each[i].width, each[i].height);
+    // The shape is given from the window's inner corner, inside its border.
+    return shown.translated(frame.topLeft() + QPoint(window.border, window.border)) & frame;
+}
+
+// What of `top`'s place some other client must draw again once `top` and the rest of `leaving` are
+// gone: only where another shown window lies beneath it. Where the root lies beneath, the server
+// paints the root's background itself as it takes the window down, and a root without a background
+// (a display manager's "-background none", with no desktop window) is drawn by nobody, and reported
+// by nobody; and where a window above covers the place nothing is uncovered at all. Waiting on
+// either would run the shot out to its limit.
+QRegion toBeDrawnOver(const QList<StackedWindow>& stack, xcb_window_t top, const QList<xcb_window_t>& leaving,
+                      const QRegion& shown) {
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stack.size(); ++i)
+        if (stack.at(i).window == top)
+            at = i;
+    if (at < 0)
+        return {};
+    const QRect place = stack.at(at).frame;
+    QRegion beneath, above;
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        const StackedWindow& other = stack.at(i);
+        if (i == at || !other.shown || leaving.contains(other.window))
+            continue;
+        (i < at ? beneath : above) += other.frame & place;
+    }
+    return (beneath - above) & shown;
+}
+
 // Without a compositor, gone from the server is not yet gone from the screen: the windows beneath draw
 // the uncovered place again only when they next paint, and until then the screen still shows what was
 // hidden. So the watch begins while the windows show. Each is followed by the child of the root that
@@ -624,15 +708,25 @@ std::shared_ptr<OffScreenWatch> ScreenCaptureXcb::watchOffScreen(const QList<qui
     xcb_connection_t* c = session->get();
     const xcb_window_t root = session->screen->root;
     const QRect screen(0, 0, session->screen->width_in_pixels, session->screen->height_in_pixels);
-    QList<OffScreenWatchXcb::Hidden> hidden;
+    QList<xcb_window_t> tops;
     for (const quint32 window : windows) {
         const auto top = topLevel(c, window, root);
-        if (!top || !viewable(c, *top) || !viewable(c, window))
+        if (!top || !viewable(c, *top) || !viewable(c, window) || tops.contains(*top))
             continue; // not on the screen: nothing to wait for
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(c, *top, XCB_CW_EVENT_MASK, &mask);
-        const auto place = placement(c, *top, root);
-        hidden.append({*top, place ? QRegion(place->frame & screen) : QRegion(), false});
+        tops.append(*top);
+    }
+    QList<OffScreenWatchXcb::Hidden> hidden;
+    if (!tops.isEmpty()) {
+        const QList<StackedWindow> stack = rootChildren(c, root);
+        for (const xcb_window_t top : std::as_const(tops)) {
+            StackedWindow itself;
+            for (const StackedWindow& one : stack)
+                if (one.window == top)
+                    itself = one;
+            hidden.append({top, toBeDrawnOver(stack, top, tops, shownRegion(c, itself)) & screen, false});
+        }
     }
     uint8_t damageEvent = 0;
     const xcb_query_extension_reply_t* damage = xcb_get_extension_data(c, &xcb_damage_id);

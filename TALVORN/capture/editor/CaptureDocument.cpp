@@ -371,21 +371,22 @@ std::expected<Opened, ScreenshotError> openFile(const QString& path) {
         return std::unexpected(project.error());
     Opened opened;
     opened.digest = sha256HexString(*bytes);
+    // The picture as it came is what the project keeps, byte for byte: hiding every edit gives it back,
+    // and a later edit starts from its own pixels. It is decoded once, for the surface.
+    std::expected<ScreenshotEngine::Kept, ScreenshotError> kept = std::unexpected(ScreenshotError::make(E::decode));
     if (*project) {
-        auto picture = (*project)->picture();
-        if (!picture)
-            return std::unexpected(picture.error());
-        opened.picture = std::move(*picture);
+        kept = (*project)->kept();
         opened.state = (*project)->state;
-        return decoded(std::move(opened));
+    } else {
+        if (bytes->size() > ScreenshotEngine::fileLimit)
+            return std::unexpected(ScreenshotError::make(E::limit));
+        kept = ScreenshotEngine::keepImageDataNow(*bytes, QFileInfo(path).fileName());
     }
-    if (bytes->size() > ScreenshotEngine::fileLimit)
-        return std::unexpected(ScreenshotError::make(E::limit));
-    auto picture = ScreenshotEngine::importImageDataNow(*bytes, QFileInfo(path).fileName(), std::nullopt);
-    if (!picture)
-        return std::unexpected(picture.error());
-    opened.picture = std::move(*picture);
-    return decoded(std::move(opened));
+    if (!kept)
+        return std::unexpected(kept.error());
+    opened.picture = std::move(kept->image);
+    opened.surface = std::move(kept->surface);
+    return opened;
 }
 
 } // namespace

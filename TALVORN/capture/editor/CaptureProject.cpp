@@ -200,6 +200,19 @@ std::expected<ScreenshotImage, ScreenshotError> CaptureProject::picture() const 
     return ScreenshotEngine::importImageDataNow(originalPNG, name, std::nullopt);
 }
 
+std::expected<ScreenshotEngine::Kept, ScreenshotError> CaptureProject::kept() const {
+    QBuffer buffer;
+    buffer.setData(originalPNG);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QSize size = reader.size();
+    if (!size.isValid())
+        return std::unexpected(ScreenshotError::make(E::decode));
+    if (!ScreenshotEngine::withinLimits(size.width(), size.height()))
+        return std::unexpected(ScreenshotError::make(E::limit));
+    return ScreenshotEngine::keepImageDataNow(originalPNG, name);
+}
+
 std::expected<void, ScreenshotError> CaptureProject::replace(const QByteArray& png, const QString& capturePath,
                                                              const QString& expectedDigest, const Fault& fault) const {
     auto folder = projectFolder(capturePath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/capture/editor/CaptureDocumentState.h"
+#include "TALVORN/capture/screenshots/ScreenshotEngine.h"
 #include "TALVORN/output/ScreenshotImage.h"
 #include "TALVORN/output/ScreenshotError.h"
 
@@ -47,6 +48,8 @@ struct CaptureProject {
     // The untouched picture, measured before it is decoded: more than 24,000 pixels an edge or 24
     // megapixels is `limit` before any pixel is allocated.
     std::expected<ScreenshotImage, ScreenshotError> picture() const;
+    // The same picture with its surface, its bytes kept as they are (see ScreenshotEngine::keepImageDataNow).
+    std::expected<ScreenshotEngine::Kept, ScreenshotError> kept() const;
 
     // Puts `png` in place of the opened capture and the project beside it. The capture's bytes must still
     // have `expectedDigest`, checked at the start and again just before the replacement; when the project

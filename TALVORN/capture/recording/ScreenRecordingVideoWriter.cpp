@@ -250,6 +250,11 @@ std::expected<std::unique_ptr<ScreenRecordingVideoWriter>, QString> ScreenRecord
         return std::unexpected(sentence(made));
     AVDictionary* mux = nullptr;
     ff().av_dict_set(&mux, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    // What a killed recorder leaves must play up to its last second: a fragment is cut at the latest
+    // every second, and each goes to the disk as soon as it is written. A quiet screen's fragments are
+    // a few hundred bytes, so the output's 32 KiB buffer alone held many seconds of them back.
+    ff().av_dict_set(&mux, "frag_duration", "1000000", 0);
+    ff().av_dict_set(&mux, "flush_packets", "1", 0);
     const int header = ff().avformat_write_header(state->output, &mux);
     ff().av_dict_free(&mux);
     if (header < 0)

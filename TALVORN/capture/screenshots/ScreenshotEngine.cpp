@@ -221,6 +221,41 @@ ScreenshotOutcome ScreenshotEngine::importImageDataNow(const QByteArray& data, c
     return encodeImageNow(asSurface(*decoded), name, data.size(), quarantine, cancelled);
 }
 
+std::expected<ScreenshotEngine::Kept, ScreenshotError> ScreenshotEngine::keepImageDataNow(const QByteArray& data,
+                                                                                          const QString& name,
+                                                                                          const ArchiveCancellation& cancelled) {
+    if (data.size() <= pngLimit && ImageTools::isStillPNG(data)) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize size = QImageReader(&buffer, "png").size();
+        if (size.isValid() && !withinLimits(size.width(), size.height()))
+            return std::unexpected(ScreenshotError::make(E::limit));
+        if (size.isValid()) {
+            ScreenshotImage image;
+            image.id = QUuid::createUuid();
+            image.name = leadingGraphemes(name, ScreenshotImage::nameLimit);
+            image.png = data;
+            image.width = size.width();
+            image.height = size.height();
+            image.originalBytes = data.size();
+            // A 16-bit picture (or one the PNG decoder reads otherwise than it measured) is edited from
+            // an 8-bit copy instead.
+            if (auto surface = decodeScreenshotPNG(image, cancelled))
+                return Kept{std::move(image), std::move(*surface)};
+            if (isCancelled(cancelled))
+                return std::unexpected(cancellation());
+        }
+    }
+    auto imported = importImageDataNow(data, name, std::nullopt, cancelled);
+    if (!imported)
+        return std::unexpected(imported.error());
+    auto surface = decodeScreenshotPNG(*imported, cancelled);
+    if (!surface)
+        return std::unexpected(surface.error());
+    return Kept{std::move(*imported), std::move(*surface)};
+}
+
 ScreenshotOutcome ScreenshotEngine::encodeImageNow(const QImage& bitmap, const QString& name, qint64 originalBytes,
                                                    const std::optional<QByteArray>& quarantine,
                                                    const ArchiveCancellation& cancelled) {

@@ -64,6 +64,16 @@ public:
     static ScreenshotOutcome importImageDataNow(const QByteArray& data, const QString& name,
                                                 const std::optional<QByteArray>& quarantine,
                                                 const ArchiveCancellation& cancelled = {});
+    // The picture in `data` to be edited with its bytes kept as they are, together with the surface it
+    // is drawn on: a still PNG of at most 8 bits a channel keeps its exact bytes (its colour chunks, its
+    // profile and every pixel), and is decoded once; any other picture is imported as above, and its
+    // PNG is what is kept.
+    struct Kept {
+        ScreenshotImage image;
+        QImage surface;
+    };
+    static std::expected<Kept, ScreenshotError> keepImageDataNow(const QByteArray& data, const QString& name,
+                                                                 const ArchiveCancellation& cancelled = {});
     static ScreenshotOutcome encodeImageNow(const QImage& bitmap, const QString& name, qint64 originalBytes,
                                             const std::optional<QByteArray>& quarantine,
                                             const ArchiveCancellation& cancelled = {});

@@ -1,4 +1,5 @@
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/island/controller/KdeConnectShare.h"
 #include "TALVORN/island/controller/IslandTaskHandle.h"
 #include "platform/power/ContinuousClock.h"
 
@@ -53,6 +54,12 @@ IslandController::IslandController(Dependencies dependencies, const IslandNotchO
     , m_banners(std::make_unique<NotificationWatch>(m_deps.clock, m_deps.notifications, m_deps.applicationName))
     , m_calendar(std::make_unique<IslandCalendar>(m_deps.clock, m_deps.calendar, m_deps.calendarConsent)) {
     connect(m_calendar.get(), &IslandCalendar::changed, this, [this] { refreshActivities(false); });
+    // A device paired or gone while the tiles show adds or takes away its tile.
+    if (m_deps.kdeConnect)
+        connect(m_deps.kdeConnect, &KdeConnectShare::deviceReadyChanged, this, [this] {
+            if (m_isDropping)
+                updateSurface();
+        });
     m_calls->onChange = [this](const std::optional<IslandCall>&) { refreshActivities(true); };
     m_incomingCalls->onChange = [this](const std::optional<IncomingCall>& call) { showIncomingCall(call); };
     m_levels->onChange = [this](const IslandLevels::Change& change) { handleLevel(change, false); };

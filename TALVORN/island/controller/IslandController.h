@@ -114,6 +114,8 @@ struct IslandRecipeOutcome {
     std::function<void()> showTools;
 };
 
+class KdeConnectShare;
+
 class IslandController final : public QObject {
     Q_OBJECT
 
@@ -163,6 +165,9 @@ public:
         std::function<void(const QUuid& taskID, std::function<void(bool found)> done)> focusAgentSession = {};
         // Where the Mail tile starts a message; null: the tile is not offered.
         platform::MailComposer* mail = nullptr;
+        // Where the KDE Connect tile sends items; null (or no paired device): the tile is not offered.
+        // Must outlive the controller.
+        KdeConnectShare* kdeConnect = nullptr;
         // Where incoming calls are read and answered; null: none is ever shown.
         std::shared_ptr<IncomingCallSource> incomingCalls = {};
         // Brings forward, or starts, the application with this desktop-file id.

@@ -1,6 +1,7 @@
 // What is dragged onto the island and where it goes: the drop zone, the drop tiles, and the hand-offs
 // to the shelf, mail, messages, the clipboard and the file recipes.
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/island/controller/KdeConnectShare.h"
 #include "TALVORN/island/controller/IslandTaskHandle.h"
 #include "TALVORN/island/controller/NotchDropTiles.h"
 #include "platform/files/MailComposer.h"
@@ -112,6 +113,9 @@ void IslandController::takeContentDrag(const QList<QUrl>& urls) {
         return;
     m_contentDrag = true;
     m_dragURLs = urls;
+    // Asked as the drag starts, so that the tiles show it by the time the drag reaches the island.
+    if (m_deps.kdeConnect)
+        m_deps.kdeConnect->look();
     const IslandDragged dragged = draggedContent(urls);
     if (dragged != m_dragged) {
         m_dragged = dragged;
@@ -174,6 +178,7 @@ DropTileOffer IslandController::dropTileOffer() const {
     offer.dragged = m_dragged;
     offer.fitting = fittingRecipe(localFiles(m_dragURLs));
     offer.canMail = m_deps.mail != nullptr;
+    offer.canShareToDevice = m_deps.kdeConnect && m_deps.kdeConnect->deviceReady();
     offer.hasShelf = bool(m_deps.addToShelf);
     offer.hasRecipes = bool(m_deps.runRecipe);
     return offer;
@@ -291,12 +296,31 @@ void IslandController::performDropTile(IslandDropTarget target, const QList<QUrl
         }
         return;
     }
-    // Nothing here hands files to KDE Connect's daemon, and turning on Wi-Fi and Bluetooth would not
-    // help, so the notice says what does pass them on.
-    case IslandDropTarget::kdeConnect:
-        problem(QStringLiteral("KDE Connect isn't available"),
-                QStringLiteral("Use Copy or Mail to pass it on."));
+    case IslandDropTarget::kdeConnect: {
+        if (!m_deps.kdeConnect || !m_deps.kdeConnect->deviceReady()) {
+            problem(QStringLiteral("KDE Connect isn't available"), QStringLiteral("Pair a device in KDE Connect first."));
+            return;
+        }
+        const qsizetype count = urls.size();
+        m_deps.kdeConnect->share(urls, [self = QPointer(this), problem, count](std::expected<void, QString> sent) {
+            if (!self)
+                return;
+            if (!sent) {
+                problem(QStringLiteral("Not sent"), sent.error());
+                return;
+            }
+            IslandNotice notice;
+            notice.kind = IslandNoticeKind::file;
+            notice.symbol = QStringLiteral("iphone");
+            notice.title = QStringLiteral("Sent");
+            notice.detail = QStringLiteral("KDE Connect passes it on.");
+            notice.shortText = QString::number(count);
+            notice.seconds = 2.6;
+            self->showNotice(notice);
+        });
         return;
+    }
+    // Linux has no counterpart of the messaging app: its tile is never offered.
     case IslandDropTarget::messages:
         problem(QStringLiteral("Messages isn't available"));
         return;

@@ -5,19 +5,40 @@
 #include "platform/instances/RootPropertyWatcher.h"
 #include "platform/windows/WindowSystem.h"
 
+#include <QTimer>
+#include <chrono>
 #include <cmath>
 
 namespace talvorn {
 
 namespace {
 
+// The session's pointer events, and a look at the pointer every `warpLook`: a pointer moved by a
+// program (XWarpPointer, `xdotool mousemove`) makes no device motion, so without the look a warp onto
+// the island never opened it and a warp away never closed it.
 class PointerWatch final : public IslandDesktop::Watch {
 public:
-    explicit PointerWatch(std::unique_ptr<platform::InputMonitor> monitor)
-        : m_monitor(std::move(monitor)) {}
+    static constexpr std::chrono::milliseconds warpLook{100};
+
+    PointerWatch(std::unique_ptr<platform::InputMonitor> monitor, platform::GlobalInput& input,
+                 std::function<void(IslandDesktop::PointerEvent, quint32)> handler)
+        : m_monitor(std::move(monitor)) {
+        m_last = input.pointerLocation();
+        m_look.setInterval(warpLook);
+        QObject::connect(&m_look, &QTimer::timeout, &m_look, [this, &input, handler = std::move(handler)] {
+            const QPointF now = input.pointerLocation();
+            if (now == m_last)
+                return;
+            m_last = now;
+            handler(IslandDesktop::PointerEvent::mouseMoved, 0);
+        });
+        m_look.start();
+    }
 
 private:
     std::unique_ptr<platform::InputMonitor> m_monitor;
+    QTimer m_look;
+    QPointF m_last;
 };
 
 class ActivationWatch final : public IslandDesktop::Watch {
@@ -104,7 +125,7 @@ std::unique_ptr<IslandDesktop::Watch> IslandDesktopPlatform::watchPointer(std::f
     using K = platform::InputEvent::Kind;
     auto monitor = m_input->monitor(
         platform::InputEventMask::of({K::leftMouseDown, K::leftMouseUp, K::leftMouseDragged, K::mouseMoved}),
-        [handler = std::move(handler)](const platform::InputEvent& event) {
+        [handler](const platform::InputEvent& event) {
             const auto time = quint32(std::llround(event.timestamp * 1000));
             switch (event.kind) {
             case K::leftMouseDown:
@@ -125,7 +146,7 @@ std::unique_ptr<IslandDesktop::Watch> IslandDesktopPlatform::watchPointer(std::f
         });
     if (!monitor)
         return nullptr;
-    return std::make_unique<PointerWatch>(std::move(*monitor));
+    return std::make_unique<PointerWatch>(std::move(*monitor), *m_input, std::move(handler));
 }
 
 } // namespace talvorn

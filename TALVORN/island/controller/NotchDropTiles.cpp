@@ -11,7 +11,8 @@ QList<NotchDropTile> notchDropTiles(const std::optional<QStringList>& saved) {
     QList<NotchDropTile> tiles;
     for (const QString& name : *saved) {
         const std::optional<NotchDropTile> tile = notchDropTileFromName(name);
-        if (tile && !tiles.contains(*tile))
+        // Messages has no counterpart here: a list saved elsewhere that names it goes without it.
+        if (tile && *tile != NotchDropTile::messages && !tiles.contains(*tile))
             tiles.push_back(*tile);
     }
     return tiles;
@@ -42,13 +43,13 @@ QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::op
     for (NotchDropTile tile : notchDropTiles(saved)) {
         switch (tile) {
         case NotchDropTile::kdeConnect:
-            offered.push_back({tile, IslandDropTarget::kdeConnect});
+            if (offer.canShareToDevice)
+                offered.push_back({tile, IslandDropTarget::kdeConnect});
             break;
         case NotchDropTile::copy:
             offered.push_back({tile, IslandDropTarget::copy});
             break;
         case NotchDropTile::messages:
-            offered.push_back({tile, IslandDropTarget::messages});
             break;
         case NotchDropTile::mail:
             if (offer.canMail)

@@ -23,6 +23,8 @@ struct DropTileOffer {
     bool canMail = false;
     bool hasShelf = false;
     bool hasRecipes = false;
+    // A device paired through KDE Connect is reachable now.
+    bool canShareToDevice = false;
 };
 
 // The recipe that suits these files: pictures, films and PDFs are made smaller, anything else (or a
@@ -30,7 +32,8 @@ struct DropTileOffer {
 std::optional<IslandRecipe> fittingRecipe(const QStringList& files);
 
 // The tiles a drag is offered, at most five, with where each sends the items. Mail is offered where
-// the desktop has an e-mail composer, the Shelf where the program has one, the recipe tiles where the
+// the desktop has an e-mail composer, KDE Connect while a paired device is reachable, Messages never
+// (Linux has no such app), the Shelf where the program has one, the recipe tiles where the
 // file tools run recipes: the fitting recipe when one suits the drag, Zip for files the fitting recipe
 // does not zip already, Remove Background when every item is a picture.
 QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::optional<QStringList>& saved,

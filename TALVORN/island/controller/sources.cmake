@@ -16,6 +16,7 @@ list(APPEND ISLAND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IslandSystemNotices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandSwipe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandValues.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KdeConnectShare.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchDropTiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotificationCallSource.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandDesktopPlatform.cpp

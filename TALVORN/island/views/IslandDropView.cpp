@@ -11,6 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace talvorn {
 
@@ -78,6 +81,28 @@ IslandDropView::Tile IslandDropView::tile(IslandDropTarget target) {
     return made;
 }
 
+QFont IslandDropView::titleFont(const QFont& font) { return islandFont(font, 12, QFont::DemiBold); }
+
+QStringList IslandDropView::titleLines(const QString& title, const QFontMetricsF& metrics, double width) {
+    const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
+    if (fits(title))
+        return {title};
+    std::optional<std::pair<QString, QString>> best;
+    double bestLonger = 0;
+    for (qsizetype at = title.indexOf(QLatin1Char(' ')); at > 0; at = title.indexOf(QLatin1Char(' '), at + 1)) {
+        const QString first = title.left(at), second = title.mid(at + 1);
+        const double longer = std::max(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (!best || longer < bestLonger) {
+            best = std::pair{first, second};
+            bestLonger = longer;
+        }
+    }
+    const auto shortened = [&](const QString& line) { return metrics.elidedText(line, Qt::ElideRight, width); };
+    if (!best)
+        return {shortened(title)};
+    return {shortened(best->first), shortened(best->second)};
+}
+
 QString IslandDropView::caption(const Tile& tile, bool targeted) {
     if (!targeted)
         return tile.detail;
@@ -134,8 +159,10 @@ void IslandDropView::paint(QPainter& painter, const QRectF& island, QSizeF notch
         painter.drawPath(body);
 
         // The well, the title and the caption, 6 apart, centred in the tile.
-        painter.setFont(islandFont(font, 12, QFont::DemiBold));
-        const double titleHeight = QFontMetricsF(painter.font()).height();
+        painter.setFont(titleFont(font));
+        const QFontMetricsF titleMetrics(painter.font());
+        const QStringList lines = titleLines(look.title, titleMetrics, titleWidth(rect.width()));
+        const double titleHeight = titleMetrics.height() * double(lines.size());
         const QFont captionFont = islandFont(font, 10, QFont::Normal);
         const double captionHeight = QFontMetricsF(captionFont).height();
         const double column = 38 + 6 + titleHeight + 6 + captionHeight;
@@ -151,9 +178,11 @@ void IslandDropView::paint(QPainter& painter, const QRectF& island, QSizeF notch
                           lit ? QColor::fromRgbF(0, 0, 0, 0.85f) : tint);
         y += 38 + 6;
         painter.setPen(Qt::white);
-        const QRectF title(rect.left() + 6, y, rect.width() - 12, titleHeight);
-        painter.drawText(title, int(Qt::AlignCenter),
-                         painter.fontMetrics().elidedText(look.title, Qt::ElideRight, int(title.width())));
+        const double titleLeft = rect.center().x() - titleWidth(rect.width()) / 2;
+        for (qsizetype line = 0; line < lines.size(); ++line)
+            painter.drawText(QRectF(titleLeft, y + titleMetrics.height() * double(line), titleWidth(rect.width()),
+                                    titleMetrics.height()),
+                             int(Qt::AlignCenter), lines.at(line));
         y += titleHeight + 6;
         painter.setFont(captionFont);
         painter.setPen(lit ? tint : islandWhite(0.5));

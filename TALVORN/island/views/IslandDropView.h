@@ -3,9 +3,12 @@
 #include "TALVORN/island/controller/IslandValues.h"
 #include "TALVORN/kit/AdaptiveColor.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QPainter;
@@ -42,6 +45,14 @@ public:
     static Tile tile(IslandDropTarget target);
     // The caption under the title: the detail, or while the items hover over it what letting go does.
     static QString caption(const Tile& tile, bool targeted);
+    // The title as it is drawn in `width`: one line where it fits, else broken at the space that
+    // leaves the longer line shortest, so that five tiles side by side still show every title whole.
+    // A word wider than a tile is shortened, the only case that is.
+    static QStringList titleLines(const QString& title, const QFontMetricsF& metrics, double width);
+    // The font of a tile's title, from the island's `font`.
+    static QFont titleFont(const QFont& font);
+    // How wide a tile's title may run in a tile of `tileWidth`.
+    static double titleWidth(double tileWidth) { return tileWidth - 6; }
     // The tile row's height with its padding, which the island is sized from.
     static double rowHeight(qsizetype tiles) { return rowTop + rowBottom + (tiles > 0 ? tileHeight : 0); }
 

@@ -22,6 +22,7 @@
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/island/controller/IslandDesktopPlatform.h"
 #include "TALVORN/island/controller/IslandPanel.h"
+#include "TALVORN/island/controller/KdeConnectShare.h"
 #include "TALVORN/island/views/IslandView.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/maintenance/diskimage/DiskImageDesktop.h"
@@ -366,6 +367,10 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             && media->state()->record()->isPlaying;
     };
     dependencies.mail = m_platform.mailComposer.get();
+    // KDE Connect's tile only where its client is installed; it then shows while a device is paired.
+    auto kdeConnect = std::make_unique<KdeConnectShare>();
+    if (kdeConnect->isInstalled())
+        dependencies.kdeConnect = kdeConnect.get();
     if (m_platform.accessibilityTree)
         dependencies.incomingCalls = std::make_shared<IncomingCallReader>(*m_platform.accessibilityTree);
     dependencies.canToggleMicrophoneMute = [microphone] {
@@ -533,6 +538,9 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
                                                      islandOptions(m_interfaceSettings->preferences()));
     IslandController* controller = island.get();
     new DesktopHolder(std::move(desktop), controller);
+    // Held by the controller, which outlives its signals.
+    if (kdeConnect->isInstalled())
+        kdeConnect.release()->setParent(controller);
 
     if (media) {
         // The music counts, and is watched, while the audio devices are on and the user wants to see it.

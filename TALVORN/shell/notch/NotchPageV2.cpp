@@ -183,7 +183,7 @@ QWidget* NotchPageV2::buildState() {
     card->addContent(notchsettings::row({badge, texts}, 1, 16));
     auto* info = new SymbolTile(QStringLiteral("info.circle"), 12, KitSystemColors::secondaryLabel(), QSizeF(16, 16));
     m_noNotch = notchsettings::row(
-        {info, caption(QStringLiteral("No screen here has a notch. Turn on “Displays without a notch” below to see the island."))},
+        {info, caption(QStringLiteral("These screens have no notch, so the island waits at the top centre of the screen: turn on “Displays without a notch” below to see it."))},
         1, 6);
     card->addContent(m_noNotch);
     m_onCard = card;

@@ -10,6 +10,7 @@
 #include "TALVORN/launcher/notes/ColorPickerCard.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/mainwindow/PageHeader.h"
 #include "TALVORN/shell/modules/ModuleDetailView.h"
 #include "TALVORN/shell/panel/CaptureDetail.h"
 #include "TALVORN/shell/tiles/CaptureTile.h"
@@ -22,6 +23,7 @@
 
 #include <QDesktopServices>
 #include <QPointer>
+#include <QVBoxLayout>
 
 namespace talvorn {
 
@@ -123,7 +125,15 @@ ToolRegistration captureTool() {
         // capture editor.
         {TalvornDestination::screenshots,
          [](AppModel& model, NavigationRouter&) -> QWidget* {
-             return new ModuleDetailView(model, TalvornModule::screenshots);
+             // Headed as every other page is: its badge and title above the module's content.
+             auto* page = new QWidget;
+             page->setObjectName(QStringLiteral("screenshotsPage"));
+             auto* column = new QVBoxLayout(page);
+             column->setContentsMargins(0, 0, 0, 0);
+             column->setSpacing(0);
+             column->addWidget(new PageHeader(TalvornDestination::screenshots));
+             column->addWidget(new ModuleDetailView(model, TalvornModule::screenshots), 1);
+             return page;
          }},
     };
     // The captures folder's library, options and web capture are the Capture page's; this page holds

@@ -21,6 +21,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -283,6 +286,106 @@ TEST(CaptureEditorViewTest, DrawingUndoAndSavingKeepTheStepsBesideTheCapture) {
     EXPECT_EQ(reopened.document().layers().size(), 1);
     EXPECT_EQ(reopened.document().original()->png, before);
     EXPECT_FALSE(reopened.document().hasUnsavedChanges());
+}
+
+// A PNG chunk with its CRC-32 (the PNG one: reflected 0xEDB88320 over the type and the data).
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : type + data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    QByteArray chunk;
+    const auto be32 = [&chunk](quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char((value >> shift) & 0xFF));
+    };
+    be32(quint32(data.size()));
+    chunk += type + data;
+    be32(crc);
+    return chunk;
+}
+
+// An 8-bit RGB picture whose colours are not sRGB's: told by gAMA and cHRM chunks (a camera's or a
+// scanner's file), or by an embedded ICC profile (Display P3).
+QByteArray unusualColourPNG(bool icc) {
+    QImage picture(240, 160, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x, (y * 3) % 256, (x + y) % 256));
+    if (icc)
+        picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, "PNG"));
+    if (icc)
+        return png;
+    QByteArray gamma, chromaticities;
+    const auto be32 = [](QByteArray& into, quint32 value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            into.append(char((value >> shift) & 0xFF));
+    };
+    be32(gamma, 45455);
+    for (const quint32 value : {31270u, 32900u, 64000u, 33000u, 21000u, 71000u, 15000u, 6000u})
+        be32(chromaticities, value);
+    // After the signature (8) and IHDR (8 + 13 + 4).
+    png.insert(33, pngChunk("gAMA", gamma) + pngChunk("cHRM", chromaticities));
+    return png;
+}
+
+// The project keeps the capture as it came, byte for byte: for a picture with colour chunks or a
+// profile, an edit saved and taken away again gives back the very file, and reopening starts from
+// the same pixels as the first opening did.
+TEST(CaptureEditorViewTest, TheKeptOriginalIsTheFileAsItCameWithItsColourChunksOrProfile) {
+    for (const bool icc : {false, true}) {
+        SCOPED_TRACE(icc ? "an ICC profile" : "gAMA and cHRM");
+        Editor editor;
+        const QByteArray original = unusualColourPNG(icc);
+        ASSERT_TRUE(original.contains(icc ? "iCCP" : "cHRM"));
+        const QString path = QDir(editor.folder).filePath(QStringLiteral("Photo.png"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(original);
+        }
+        editor.library.reload();
+        const CaptureItem item{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), original.size(), {}};
+        CaptureEditorView& view = editor.open(item);
+        ASSERT_TRUE(view.document().original());
+        EXPECT_EQ(view.document().original()->png, original);
+        const QImage firstSurface = *decodeScreenshotPNG(*view.document().original());
+
+        view.toolPicker().button(CaptureEditorTool::box)->click();
+        editor.drag({40, 40}, {200, 150});
+        ASSERT_TRUE(editor.idle());
+        view.button(QStringLiteral("Save"))->click();
+        ASSERT_TRUE(waitUntil([&] { return view.status() == QStringLiteral("Saved"); })) << "waited for the save";
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray edited = saved.readAll();
+        saved.close();
+        auto project = CaptureProject::load(path, edited);
+        ASSERT_TRUE(project && project->has_value());
+        EXPECT_EQ((*project)->originalPNG, original) << "the kept original is not the original";
+
+        CaptureEditorView& reopened = editor.open(item);
+        ASSERT_TRUE(reopened.document().original());
+        EXPECT_EQ(reopened.document().original()->png, original);
+        EXPECT_EQ(decodeScreenshotPNG(*reopened.document().original())->convertToFormat(QImage::Format_RGBA8888),
+                  firstSurface.convertToFormat(QImage::Format_RGBA8888))
+            << "a later edit would start from altered pixels";
+        ASSERT_EQ(reopened.document().layers().size(), 1);
+        reopened.document().removeLayer(reopened.document().layers().first().id);
+        ASSERT_TRUE(editor.idle());
+        reopened.button(QStringLiteral("Save"))->click();
+        ASSERT_TRUE(waitUntil([&] { return reopened.status() == QStringLiteral("Saved"); })) << "waited for the save";
+        QFile restored(path);
+        ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(restored.readAll(), original) << "every edit taken away, the file is not the one that came";
+    }
 }
 
 TEST(CaptureEditorViewTest, CropAndTextToolsShowTheirPreviewAndEntry) {

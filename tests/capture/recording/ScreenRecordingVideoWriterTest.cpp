@@ -1,4 +1,8 @@
 #include "TALVORN/capture/recording/ScreenRecordingVideoWriter.h"
+#include "tests/capture/recording/RecordingMediaFixture.h"
+
+#include <QColor>
+#include <QFile>
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,12 +33,39 @@ TEST(ScreenRecordingVideoWriterTest, BytesCountEachWrittenFragmentOfAQuietScreen
         if (n == 0)
             afterHeader = (*writer)->bytesWritten();
     }
-    // Three key frames in, two fragments are out: far more than the header, though all of it still
-    // fits the output buffer.
+    // Six seconds in, six fragments are out: far more than the header, and on the disk already though
+    // all of it would still fit the output buffer.
     EXPECT_GT((*writer)->bytesWritten(), afterHeader + 500);
-    EXPECT_LT(QFileInfo(settings.path).size(), (*writer)->bytesWritten());
+    EXPECT_EQ(QFileInfo(settings.path).size(), (*writer)->bytesWritten());
     ASSERT_TRUE((*writer)->finish());
     EXPECT_EQ((*writer)->bytesWritten(), QFileInfo(settings.path).size());
+}
+
+// A recorder killed mid-recording never finishes its file: what it wrote until then is all there is,
+// and it must play for as long as was recorded, less at most the last second.
+TEST(ScreenRecordingVideoWriterTest, ADraftCutOffMidRecordingPlaysForWhatWasRecorded)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ScreenRecordingVideoWriter::Settings settings;
+    settings.path = folder.filePath(QStringLiteral("draft.mp4"));
+    settings.width = 320;
+    settings.height = 200;
+    settings.framesPerSecond = 10;
+    auto writer = ScreenRecordingVideoWriter::open(settings);
+    ASSERT_TRUE(writer) << writer.error().toStdString();
+    QImage still(320, 200, QImage::Format_RGB32);
+    for (int n = 0; n < 65; ++n) {
+        still.fill(QColor(3 * n, 3 * n, 3 * n));
+        ASSERT_TRUE((*writer)->append(still, n));
+    }
+    // The file as the killed process leaves it: what the kernel holds, the writer never closed.
+    const QString left = folder.filePath(QStringLiteral("left.mp4"));
+    ASSERT_TRUE(QFile::copy(settings.path, left));
+    const auto seconds = testing::pictureTrackSeconds(left);
+    ASSERT_TRUE(seconds) << seconds.error().toStdString();
+    EXPECT_GE(*seconds, 5.5);
+    EXPECT_LE(*seconds, 6.5);
 }
 
 } // namespace

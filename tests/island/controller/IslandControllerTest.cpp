@@ -1,4 +1,7 @@
 #include "TALVORN/island/controller/IslandController.h"
+#include "TALVORN/island/controller/KdeConnectShare.h"
+#include "TALVORN/island/views/IslandLabels.h"
+#include "tests/support/TestSupport.h"
 #include "TALVORN/maintenance/diskimage/DiskImageInstall.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDragPasteboard.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace talvorn {
@@ -94,6 +98,7 @@ protected:
                                            },
                                            [this] { return inputs; }, &drags, &pasteboard};
         dependencies.mail = mail.get();
+        dependencies.kdeConnect = kdeConnect.get();
         dependencies.addToShelf = addToShelf;
         dependencies.runRecipe = runRecipe;
         controller = std::make_unique<IslandController>(std::move(dependencies), options);
@@ -145,6 +150,8 @@ protected:
     platform::FakePasteboard pasteboard;
     // Null: the desktop has no e-mail composer.
     std::unique_ptr<platform::FakeMailComposer> mail;
+    // Null: KDE Connect is not installed.
+    std::unique_ptr<KdeConnectShare> kdeConnect;
     // Null unless a test gives the island a Shelf or file tools.
     decltype(IslandController::Dependencies::addToShelf) addToShelf;
     decltype(IslandController::Dependencies::runRecipe) runRecipe;
@@ -576,7 +583,7 @@ TEST_F(IslandControllerTest, DroppingOnCopyPutsTheFilesOnTheClipboard) {
     EXPECT_EQ(island.notice()->title, QStringLiteral("Couldn't copy"));
     island.performDropTile(IslandDropTarget::kdeConnect, {url});
     EXPECT_EQ(island.notice()->title, QStringLiteral("KDE Connect isn't available"));
-    EXPECT_EQ(island.notice()->detail, QStringLiteral("Use Copy or Mail to pass it on."));
+    EXPECT_EQ(island.notice()->detail, QStringLiteral("Pair a device in KDE Connect first."));
 }
 
 TEST_F(IslandControllerTest, TheShelfAndRecipeTilesHandTheDropToTheShelfAndTheFileTools) {
@@ -605,8 +612,8 @@ TEST_F(IslandControllerTest, TheShelfAndRecipeTilesHandTheDropToTheShelfAndTheFi
     for (const auto& [target, rect] : island.dropTiles())
         offered.push_back(target);
     EXPECT_EQ(offered, (QList<IslandDropTarget>{IslandDropTarget::shelf, IslandDropTarget::fitting,
-                                                IslandDropTarget::zip, IslandDropTarget::cutOut,
-                                                IslandDropTarget::kdeConnect}));
+                                                IslandDropTarget::zip, IslandDropTarget::cutOut}))
+        << "no KDE Connect on this desktop: its tile stays away";
 
     const QUrl picture = QUrl::fromLocalFile(QStringLiteral("/tmp/beach.png"));
     island.dropAt(island.dropTiles()[0].second.center(), {picture});
@@ -683,6 +690,138 @@ TEST_F(IslandControllerTest, DroppingOnMailStartsAMessageWithTheFilesAttachedAnd
     EXPECT_EQ(island.notice()->detail, QStringLiteral("No mail program is set up."));
     island.performDropTile(IslandDropTarget::messages, dropped);
     EXPECT_EQ(island.notice()->title, QStringLiteral("Messages isn't available"));
+}
+
+// Every tile the "When You Drop Files" sheet lets a user switch on, with every tool there to take it:
+// each is offered for a picture and, dropped on, hands the picture on (nothing answers "isn't
+// available"). KDE Connect is a client of the test's own that reports one paired device.
+TEST_F(IslandControllerTest, EveryTileTheSheetOffersIsOfferedForADropAndActs) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString client = folder.filePath(QStringLiteral("kdeconnect-cli"));
+    const QString sent = folder.filePath(QStringLiteral("sent"));
+    {
+        QFile script(client);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "if [ \"$1\" = --list-available ]; then echo 0a1b2c3d_phone; exit 0; fi\n"
+                                    "printf '%s\\n' \"$@\" >> '%1'\n").arg(sent).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    kdeConnect = std::make_unique<KdeConnectShare>(client);
+    mail = std::make_unique<platform::FakeMailComposer>();
+    QList<QList<QUrl>> shelved;
+    QList<IslandRecipe> recipes;
+    addToShelf = [&](const QList<QUrl>& urls, std::function<void(IslandShelfOutcome)>) { shelved.push_back(urls); };
+    runRecipe = [&](IslandRecipe recipe, const QStringList&, std::function<void(IslandRecipeOutcome)>)
+        -> std::optional<QString> {
+        recipes.push_back(recipe);
+        return QStringLiteral("Recipe");
+    };
+    const QString picture = folder.filePath(QStringLiteral("beach one.png"));
+    const QUrl url = QUrl::fromLocalFile(picture);
+
+    ASSERT_FALSE(allNotchDropTiles.empty());
+    for (const NotchDropTile tile : allNotchDropTiles) {
+        SCOPED_TRACE(notchDropTileName(tile).toStdString());
+        options.dropTiles = QStringList{notchDropTileName(tile)};
+        IslandController& island = make();
+        press(QPointF(900, 500));
+        drags.startDrag(file(picture));
+        dragTo(QPointF(960, 1060));
+        // The client is asked as the drag starts; its answer comes back on the loop.
+        if (tile == NotchDropTile::kdeConnect) {
+            ASSERT_TRUE(testing::waitUntil([&] {
+                QCoreApplication::processEvents();
+                return kdeConnect->deviceReady();
+            }, 10000)) << "the paired device was never found";
+        }
+        ASSERT_EQ(island.phase(), Phase::drop);
+        const auto tiles = island.dropTiles();
+        ASSERT_EQ(tiles.size(), 1) << "the tile is not offered with every tool there";
+
+        const qsizetype before = shelved.size() + recipes.size() + mail->messages.size();
+        const qint64 copies = pasteboard.changeCount();
+        island.dropAt(tiles[0].second.center(), {url});
+        bool acted = false;
+        switch (tile) {
+        case NotchDropTile::shelf:
+        case NotchDropTile::fitting:
+        case NotchDropTile::zip:
+        case NotchDropTile::cutOut:
+        case NotchDropTile::mail:
+            acted = shelved.size() + recipes.size() + mail->messages.size() == before + 1;
+            break;
+        case NotchDropTile::copy:
+            acted = pasteboard.changeCount() != copies;
+            break;
+        case NotchDropTile::kdeConnect:
+            acted = testing::waitUntil([&] {
+                QCoreApplication::processEvents();
+                QFile log(sent);
+                return log.open(QIODevice::ReadOnly)
+                       && log.readAll() == QStringLiteral("--device\n0a1b2c3d_phone\n--share\n%1\n").arg(picture).toUtf8();
+            }, 10000);
+            ASSERT_TRUE(testing::waitUntil([&] {
+                QCoreApplication::processEvents();
+                return island.notice() && island.notice()->title == QStringLiteral("Sent");
+            }, 10000));
+            break;
+        case NotchDropTile::messages:
+            break;
+        }
+        EXPECT_TRUE(acted) << "the drop went nowhere";
+        if (island.notice()) {
+            EXPECT_FALSE(island.notice()->title.endsWith(QStringLiteral("isn't available")));
+        }
+        controller.reset();
+    }
+    // Messages has no counterpart on Linux: the sheet never offers it, nor does a drop.
+    EXPECT_EQ(std::find(allNotchDropTiles.begin(), allNotchDropTiles.end(), NotchDropTile::messages),
+              allNotchDropTiles.end());
+}
+
+// KDE Connect's tile shows only while its client finds a paired device: with none, with a client that
+// fails or one that is gone, the tile stays away.
+TEST_F(IslandControllerTest, KDEConnectIsOfferedOnlyWithAPairedDevice) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct {
+        const char* what;
+        const char* script; // null: the client is gone
+    } cases[] = {
+        {"no device paired", "#!/bin/sh\nexit 0\n"},
+        {"the daemon is not running", "#!/bin/sh\necho 'No daemon' >&2; exit 1\n"},
+        {"the client is gone", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString client = folder.filePath(QString::fromUtf8(c.what).replace(QLatin1Char(' '), QLatin1Char('-')));
+        if (c.script) {
+            QFile script(client);
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(c.script);
+            script.close();
+            script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        }
+        kdeConnect = std::make_unique<KdeConnectShare>(client);
+        kdeConnect->look();
+        // Asked again while a look runs: still one client started.
+        kdeConnect->look();
+        EXPECT_LE(kdeConnect->findChildren<QProcess*>().size(), 1);
+        ASSERT_TRUE(testing::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return !kdeConnect->isLooking();
+        }, 10000)) << "the client never answered";
+        EXPECT_FALSE(kdeConnect->deviceReady());
+        options.dropTiles = QStringList{QStringLiteral("kdeConnect"), QStringLiteral("copy")};
+        IslandController& island = make();
+        island.dragEntered(IslandController::draggedContent({QUrl::fromLocalFile(QStringLiteral("/tmp/a.png"))}));
+        ASSERT_EQ(island.dropTiles().size(), 1);
+        EXPECT_EQ(island.dropTiles()[0].first, IslandDropTarget::copy);
+        controller.reset();
+    }
 }
 
 TEST(IslandDiskImages, OnlyApplicationsAreOfferedAndNothingOnTheVolumeIsRun) {

@@ -1,6 +1,7 @@
 list(APPEND ISLAND_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/IslandModelTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/IslandDesktopPlatformTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandSwipeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IslandFeedsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IncomingCallTest.cpp

@@ -1,5 +1,6 @@
 #include "TALVORN/island/views/IslandBlur.h"
 #include "TALVORN/island/views/IslandDropView.h"
+#include "TALVORN/island/views/IslandLabels.h"
 #include "TALVORN/island/views/IslandMarks.h"
 #include "TALVORN/island/views/IslandView.h"
 #include "TALVORN/island/views/IslandViewServices.h"
@@ -7,6 +8,7 @@
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -184,6 +186,27 @@ TEST(IslandDropView, SaysWhatIsDraggedAndWhatLettingGoOnEachTileDoes) {
     }
     EXPECT_EQ(IslandDropView::rowHeight(0), 26) << "no tile: the padding alone";
     EXPECT_EQ(IslandDropView::rowHeight(3), 130);
+}
+
+// Five tiles side by side on the island (560 wide, 26 in from each side, 8 apart): every title shows
+// whole, on two lines where one is too narrow ("Remove Background"), never shortened.
+TEST(IslandView, EveryDropTileTitleShowsWholeWithFiveTiles) {
+    const double tileWidth = (560 - 2 * 26 - 4 * 8) / 5.0;
+    const QFontMetricsF metrics(IslandDropView::titleFont(QFont()));
+    const double width = IslandDropView::titleWidth(tileWidth);
+    for (const NotchDropTile tile : allNotchDropTiles) {
+        const QString title = notchDropTileTitle(tile);
+        const QStringList lines = IslandDropView::titleLines(title, metrics, width);
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), title) << "the title was shortened";
+        EXPECT_LE(lines.size(), 2);
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width);
+    }
+    // A single word too wide for any tile is the one thing shortened.
+    const QStringList narrow = IslandDropView::titleLines(QStringLiteral("Extraordinarily"), metrics, 30);
+    ASSERT_EQ(narrow.size(), 1);
+    EXPECT_TRUE(narrow[0].endsWith(QChar(0x2026)));
 }
 
 // The drop phase as the controller lays it out on a 1920-wide screen: the tile under the drag lights

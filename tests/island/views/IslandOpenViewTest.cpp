@@ -203,7 +203,7 @@ TEST_F(OpenViewTest, TheEditorChangesOnlyItsDraftUntilDoneAndStaysWithTheReasonW
     editor->chips(0)[0]->rightButton()->click();
     EXPECT_EQ(editor->chips(0)[0]->title(), QStringLiteral("Shelf")) << "the chips follow the draft at once";
     EXPECT_EQ(editor->chips(1).size(), 13);
-    EXPECT_EQ(editor->chips(2).size(), 8);
+    EXPECT_EQ(editor->chips(2).size(), 7) << "every drop tile but Messages, which Linux lacks";
     shoot(*view, QStringLiteral("island-editor"));
     EXPECT_FALSE(saved) << "nothing is written before Done";
 

@@ -86,10 +86,10 @@ TEST_F(NotchCardsTest, DropTilesAreChosenUpToFiveAndOrderedAndTheFirstChangeClea
             shownTitles << row->titleText()->text();
         return shownTitles;
     };
-    // No other platform's file sharing among the standard tiles.
-    EXPECT_EQ(titles(), (QStringList{"Shelf", "Copy", "Make Smaller", "KDE Connect", "Zip", "Remove Background", "Mail",
-                                     "Messages"}));
-    for (int i = 0; i < 8; ++i) {
+    // No other platform's file sharing among the standard tiles, and no Messages, which Linux lacks.
+    EXPECT_EQ(titles(), (QStringList{"Shelf", "Copy", "Make Smaller", "KDE Connect", "Zip", "Remove Background", "Mail"}));
+    ASSERT_EQ(card->rows().size(), 7);
+    for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(checked(card->rows()[i]), i < 3) << i;
         EXPECT_EQ(card->rows()[i]->upButton() != nullptr, i < 3) << "arrows only for chosen tiles";
     }
@@ -101,7 +101,7 @@ TEST_F(NotchCardsTest, DropTilesAreChosenUpToFiveAndOrderedAndTheFirstChangeClea
     flip(card->rows()[3]);
     flip(card->rows()[4]);
     EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "kdeConnect", "zip"}));
-    for (int i = 5; i < 8; ++i)
+    for (int i = 5; i < 7; ++i)
         EXPECT_FALSE(card->rows()[i]->toggle()->isEnabled()) << i;
     card->rows()[4]->upButton()->click();
     EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "zip", "kdeConnect"}));
