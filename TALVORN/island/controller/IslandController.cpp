@@ -476,21 +476,21 @@ double IslandController::bottomRadius() const {
 QString IslandController::accessibilityLabel() const {
     switch (m_phase) {
     case Phase::notice:
-        return m_notice ? m_notice->title : QStringLiteral("TALVORN notch");
+        return m_notice ? m_notice->title : QStringLiteral("TALVORN island");
     case Phase::open:
-        return QStringLiteral("TALVORN notch, open");
+        return QStringLiteral("TALVORN island, open");
     case Phase::drop:
-        return QStringLiteral("TALVORN notch, drop files on a tile");
+        return QStringLiteral("TALVORN island, drop files on a tile");
     case Phase::closed:
     case Phase::compact:
         break;
     }
     if (m_activities.isEmpty())
-        return QStringLiteral("TALVORN notch");
+        return QStringLiteral("TALVORN island");
     QStringList titles;
     for (const IslandActivity& activity : m_activities.mid(0, 2))
         titles.push_back(activity.title);
-    return QStringLiteral("TALVORN notch, ") + titles.join(QStringLiteral(", "));
+    return QStringLiteral("TALVORN island, ") + titles.join(QStringLiteral(", "));
 }
 
 QList<QRectF> IslandController::inputRegion() const {

@@ -39,7 +39,7 @@ IslandPanel::IslandPanel(Dependencies dependencies)
     , m_deps(std::move(dependencies))
     , m_view(new IslandView(this)) {
     setObjectName(QStringLiteral("IslandPanel"));
-    setWindowTitle(QStringLiteral("TALVORN notch"));
+    setWindowTitle(QStringLiteral("TALVORN island"));
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11NetWmWindowTypeNotification);

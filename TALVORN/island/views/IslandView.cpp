@@ -92,7 +92,7 @@ IslandView::IslandView(QWidget* parent)
     , m_decline(callButton(IncomingCallAction::decline, this))
     , m_cancel(cancelReadingButton(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    setAccessibleName(QStringLiteral("TALVORN notch"));
+    setAccessibleName(QStringLiteral("TALVORN island"));
     for (const auto& [button, action] : {std::pair{m_answer, IncomingCallAction::answer},
                                          std::pair{m_decline, IncomingCallAction::decline}}) {
         connect(button, &QAbstractButton::clicked, this, [this, action] {
