@@ -537,6 +537,41 @@ std::optional<quint32> WindowSystemXcb::activeWindow() const {
     return values.first();
 }
 
+namespace {
+
+class ActiveWindowWatchXcb final : public WindowSystem::ActiveWindowWatch {
+public:
+    std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
+};
+
+} // namespace
+
+std::unique_ptr<WindowSystem::ActiveWindowWatch>
+WindowSystemXcb::watchActiveWindow(std::function<void(std::optional<quint32>)> changed) {
+    if (unavailable() || !changed)
+        return nullptr;
+    auto watch = std::make_unique<ActiveWindowWatchXcb>();
+    const xcb_atom_t atom = (*m_atoms)[activeWindowAtom];
+    // The last answer, so a window manager that writes the same window again (icewm does on every
+    // click) calls nobody.
+    auto last = std::make_shared<std::optional<std::optional<quint32>>>();
+    watch->subscription = m_x->subscribe(XcbEventDispatcher::Subscriber{
+        .filters = {XcbEventDispatcher::Filter::propertyChange(m_x->root())},
+        .onEvent =
+            [this, atom, last, changed = std::move(changed)](const xcb_generic_event_t& event) {
+                if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom != atom)
+                    return;
+                const std::optional<quint32> now = activeWindow();
+                if (*last && **last == now)
+                    return;
+                *last = now;
+                changed(now);
+            },
+        .onConnectionLost = {},
+    });
+    return watch;
+}
+
 QList<DisplayArea> WindowSystemXcb::displays() const {
     if (unavailable())
         return {};
