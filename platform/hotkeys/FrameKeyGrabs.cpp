@@ -1,0 +1,158 @@
+#include "platform/hotkeys/FrameKeyGrabs.h"
+
+#include "platform/x11/XcbEventDispatcher.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace talvorn::platform {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+} // namespace
+
+struct FrameKeyGrabs::State {
+    explicit State(std::shared_ptr<XcbEventDispatcher> x)
+        : x(std::move(x)) {}
+
+    std::shared_ptr<XcbEventDispatcher> x;
+    std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
+    std::set<std::pair<xcb_keycode_t, quint16>> keys;
+    std::set<xcb_window_t> windows;
+    bool listed = false;
+
+    bool usable() const { return x && !x->isLost(); }
+    void start();
+    void grabOn(xcb_window_t window, xcb_keycode_t keycode, quint16 modifiers);
+    void ungrabOn(xcb_window_t window, xcb_keycode_t keycode, quint16 modifiers);
+    void handle(const xcb_generic_event_t& event);
+};
+
+void FrameKeyGrabs::State::grabOn(xcb_window_t window, xcb_keycode_t keycode, quint16 modifiers) {
+    // A frame that is gone (BadWindow) or whose key another client holds there (BadAccess) is no
+    // failure of the shortcut: its root grab decides. The answer is dropped without a round trip.
+    const xcb_void_cookie_t cookie =
+        xcb_grab_key_checked(x->get(), 1, window, modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_discard_reply(x->get(), cookie.sequence);
+}
+
+void FrameKeyGrabs::State::ungrabOn(xcb_window_t window, xcb_keycode_t keycode, quint16 modifiers) {
+    const xcb_void_cookie_t cookie = xcb_ungrab_key_checked(x->get(), keycode, window, modifiers);
+    xcb_discard_reply(x->get(), cookie.sequence);
+}
+
+void FrameKeyGrabs::State::start() {
+    if (listed || !usable())
+        return;
+    listed = true;
+    xcb_connection_t* c = x->get();
+    const xcb_window_t root = x->root();
+    // Selected before the tree is read, so a window mapped in between is reported, not missed.
+    subscription = x->subscribe(XcbEventDispatcher::Subscriber{
+        .filters = {XcbEventDispatcher::Filter::core(XCB_MAP_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY),
+                    XcbEventDispatcher::Filter::core(XCB_REPARENT_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY),
+                    XcbEventDispatcher::Filter::core(XCB_DESTROY_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY)},
+        .onEvent = [this](const xcb_generic_event_t& event) { handle(event); },
+        .onConnectionLost = [this] { windows.clear(); },
+    });
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_get_window_attributes(c, children[i]));
+    for (int i = 0; i < count; ++i) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, cookies[std::size_t(i)], nullptr));
+        // Only a mapped window can hold the focus; one mapped later is reported by its MapNotify. Frames
+        // may be override-redirect (icewm's are: no one redirects the manager's own windows).
+        if (attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED &&
+            attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            windows.insert(children[i]);
+    }
+    x->drainSoon();
+}
+
+void FrameKeyGrabs::State::handle(const xcb_generic_event_t& event) {
+    const xcb_window_t root = x->root();
+    switch (event.response_type & 0x7f) {
+    case XCB_MAP_NOTIFY: {
+        const auto& map = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        if (map.event != root || !windows.insert(map.window).second)
+            return;
+        for (const auto& [keycode, modifiers] : keys)
+            grabOn(map.window, keycode, modifiers);
+        xcb_flush(x->get());
+        return;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        // A client that its window manager takes into a frame: the frame holds the grabs from now on,
+        // and a grab left on the client would take its keys after the shortcut is given up.
+        const auto& reparent = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        if (reparent.event != root || reparent.parent == root || !windows.erase(reparent.window))
+            return;
+        for (const auto& [keycode, modifiers] : keys)
+            ungrabOn(reparent.window, keycode, modifiers);
+        xcb_flush(x->get());
+        return;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto& destroy = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (destroy.event == root)
+            windows.erase(destroy.window);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+FrameKeyGrabs::FrameKeyGrabs(std::shared_ptr<XcbEventDispatcher> x)
+    : m_state(std::make_shared<State>(std::move(x))) {}
+
+FrameKeyGrabs::~FrameKeyGrabs() {
+    State& state = *m_state;
+    state.subscription.reset();
+    if (!state.usable())
+        return;
+    for (const xcb_window_t window : state.windows) {
+        for (const auto& [keycode, modifiers] : state.keys)
+            state.ungrabOn(window, keycode, modifiers);
+    }
+    xcb_flush(state.x->get());
+}
+
+void FrameKeyGrabs::add(xcb_keycode_t keycode, quint16 modifiers) {
+    State& state = *m_state;
+    if (keycode == 0 || !state.usable())
+        return;
+    state.start();
+    if (!state.keys.emplace(keycode, modifiers).second)
+        return;
+    for (const xcb_window_t window : state.windows)
+        state.grabOn(window, keycode, modifiers);
+    xcb_flush(state.x->get());
+}
+
+void FrameKeyGrabs::remove(xcb_keycode_t keycode, quint16 modifiers) {
+    State& state = *m_state;
+    if (!state.keys.erase({keycode, modifiers}) || !state.usable())
+        return;
+    for (const xcb_window_t window : state.windows)
+        state.ungrabOn(window, keycode, modifiers);
+    xcb_flush(state.x->get());
+}
+
+std::set<xcb_window_t> FrameKeyGrabs::windows() const {
+    return m_state->windows;
+}
+
+} // namespace talvorn::platform
