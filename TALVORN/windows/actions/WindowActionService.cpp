@@ -403,6 +403,9 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
     const bool resizes = std::abs(target.width() - current.width()) > 1 || std::abs(target.height() - current.height()) > 1;
     if (!described->canMove || (resizes && !described->canResize))
         return finish(R::actionUnsupported);
+    // Already there (the same half pressed again, a window placed by hand): nothing moves, so the
+    // frame to go back to stays the one from before the arrangement that did.
+    const bool movesNothing = !before.maximized.any() && matchFor(*described).holds(current, target);
 
     applyEarlier(window, EarlierFrame{target, restoredState}, cancelled,
                [=, this](bool applied) {
@@ -417,7 +420,7 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
                        m_cycles.remove(reference);
                        return finish(R::restored);
                    }
-                   if (!continues)
+                   if (!continues && !(movesNothing && !snap))
                        m_previousFrames.insert(reference, snap ? EarlierFrame{snap->originalFrame, {}} : before);
                    m_cycles.insert(reference, CycleState{action, index, target});
                    if (m_previousFrames.size() > historyLimit) {

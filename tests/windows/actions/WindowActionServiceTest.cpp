@@ -287,6 +287,22 @@ TEST_F(WindowActionServiceTest, WithoutCyclesEveryPressGivesTheSameHalf) {
     EXPECT_EQ(frameOf(), QRect(8, 33, 708, 859));
 }
 
+// An arrangement that leaves the window where it is must not take the place of the record of the one
+// that moved it: Restore still goes back to the frame from before.
+TEST_F(WindowActionServiceTest, AnArrangementThatMovesNothingKeepsTheFrameToRestore) {
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+    EXPECT_EQ(perform(A::leftHalf), R::arranged) << "the same half again, cycling off";
+    EXPECT_EQ(service.previousFrame(snapshot()), (EarlierFrame{QRectF(100, 200, 800, 500), {}}));
+    EXPECT_EQ(perform(A::restore), R::restored);
+    EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
+
+    // A window already placed where the arrangement puts it has nothing to go back to.
+    addWindow(9, QRect(8, 33, 708, 859));
+    EXPECT_EQ(perform(A::leftHalf, 9), R::arranged);
+    EXPECT_FALSE(service.hasPreviousFrame(snapshot(9)));
+    EXPECT_EQ(perform(A::restore, 9), R::noPreviousFrame);
+}
+
 TEST_F(WindowActionServiceTest, AnEdgeSnapRemembersTheFrameFromBeforeTheDrag) {
     const SnapPlacement snap{DisplayGeometry{}, QRectF(8, 33, 708, 859), QRectF(50, 60, 640, 480)};
     EXPECT_EQ(perform(A::leftHalf, 7, snap), R::arranged);
