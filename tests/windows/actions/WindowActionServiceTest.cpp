@@ -205,6 +205,22 @@ TEST_F(WindowActionServiceTest, ConfirmsAWindowThatSettlesLateAndPutsBackOneThat
     EXPECT_FALSE(service.hasPreviousFrame(snapshot(8)));
 }
 
+// Under a tiling manager (i3) a window of its layout never takes the frame asked for: that is said as
+// the manager's tiling, with what to do, and the window stays where the layout has it.
+TEST_F(WindowActionServiceTest, ATilingManagersRefusalIsSaidAsItsTiling) {
+    desktop.setWindowManagerName(QStringLiteral("i3"));
+    desktop.setBehaviour(7, {Behaviour::Mode::neverSettles, 0ms, {}});
+    EXPECT_EQ(perform(A::leftHalf), R::tiledByWindowManager);
+    EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
+    EXPECT_FALSE(service.hasPreviousFrame(snapshot()));
+    EXPECT_TRUE(windowManagementMessage(R::tiledByWindowManager, A::leftHalf, snapshot())
+                    .startsWith(QStringLiteral("The window manager tiles this window itself")));
+
+    // A floating window it lets move is arranged as anywhere else.
+    desktop.setBehaviour(7, {});
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+}
+
 TEST_F(WindowActionServiceTest, RollsBackAWindowThatTheWindowManagerKeepsInsideAnArea) {
     desktop.setBehaviour(7, {Behaviour::Mode::clamps, 0ms, QRect(100, 100, 1000, 700)});
     EXPECT_EQ(perform(A::leftHalf), R::notConfirmed);
@@ -296,11 +312,10 @@ TEST_F(WindowActionServiceTest, AnArrangementThatMovesNothingKeepsTheFrameToRest
     EXPECT_EQ(perform(A::restore), R::restored);
     EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
 
-    // A window already placed where the arrangement puts it has nothing to go back to.
-    addWindow(9, QRect(8, 33, 708, 859));
-    EXPECT_EQ(perform(A::leftHalf, 9), R::arranged);
-    EXPECT_FALSE(service.hasPreviousFrame(snapshot(9)));
-    EXPECT_EQ(perform(A::restore, 9), R::noPreviousFrame);
+    // Moved again after the restore, then the same half once more: still the frame from before.
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+    EXPECT_EQ(service.previousFrame(snapshot()), (EarlierFrame{QRectF(100, 200, 800, 500), {}}));
 }
 
 TEST_F(WindowActionServiceTest, AnEdgeSnapRemembersTheFrameFromBeforeTheDrag) {
