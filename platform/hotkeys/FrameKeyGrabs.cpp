@@ -2,6 +2,7 @@
 
 #include "platform/x11/XcbEventDispatcher.h"
 
+#include <X11/keysym.h>
 #include <cstdlib>
 #include <vector>
 
@@ -25,13 +26,45 @@ struct FrameKeyGrabs::State {
     std::set<std::pair<xcb_keycode_t, quint16>> keys;
     std::set<xcb_window_t> windows;
     bool listed = false;
+    xcb_window_t backstop = XCB_WINDOW_NONE;
+    // The modifier keys already probed, with the modifiers held beside them.
+    std::set<std::pair<xcb_keycode_t, quint16>> probed;
 
     bool usable() const { return x && !x->isLost(); }
     void start();
     void grabOn(xcb_window_t window, xcb_keycode_t keycode, quint16 modifiers);
     void ungrabOn(xcb_window_t window, xcb_keycode_t keycode, quint16 modifiers);
     void handle(const xcb_generic_event_t& event);
+    void layBackstop();
+    void lowerBackstop();
 };
+
+void FrameKeyGrabs::State::layBackstop() {
+    if (backstop != XCB_WINDOW_NONE || !usable())
+        return;
+    xcb_connection_t* c = x->get();
+    const xcb_window_t root = x->root();
+    const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr));
+    if (!geometry)
+        return;
+    backstop = xcb_generate_id(c);
+    // Override-redirect: no window manager frames or lists it; it selects no events, so whatever the
+    // pointer does over it goes on to the root.
+    const quint32 overrideRedirect = 1;
+    xcb_create_window(c, 0, backstop, root, 0, 0, geometry->width, geometry->height, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    static constexpr char className[] = "talvorn-shortcuts\0TALVORN";
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, backstop, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        sizeof(className) - 1, className);
+    lowerBackstop();
+    xcb_map_window(c, backstop);
+    xcb_flush(c);
+}
+
+void FrameKeyGrabs::State::lowerBackstop() {
+    const quint32 below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(x->get(), backstop, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+}
 
 void FrameKeyGrabs::State::grabOn(xcb_window_t window, xcb_keycode_t keycode, quint16 modifiers) {
     // A frame that is gone (BadWindow) or whose key another client holds there (BadAccess) is no
@@ -56,7 +89,9 @@ void FrameKeyGrabs::State::start() {
     subscription = x->subscribe(XcbEventDispatcher::Subscriber{
         .filters = {XcbEventDispatcher::Filter::core(XCB_MAP_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY),
                     XcbEventDispatcher::Filter::core(XCB_REPARENT_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY),
-                    XcbEventDispatcher::Filter::core(XCB_DESTROY_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY)},
+                    XcbEventDispatcher::Filter::core(XCB_DESTROY_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY),
+                    XcbEventDispatcher::Filter::core(XCB_CONFIGURE_NOTIFY,
+                                                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY)},
         .onEvent = [this](const xcb_generic_event_t& event) { handle(event); },
         .onConnectionLost = [this] { windows.clear(); },
     });
@@ -86,7 +121,7 @@ void FrameKeyGrabs::State::handle(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7f) {
     case XCB_MAP_NOTIFY: {
         const auto& map = reinterpret_cast<const xcb_map_notify_event_t&>(event);
-        if (map.event != root || !windows.insert(map.window).second)
+        if (map.event != root || map.window == backstop || !windows.insert(map.window).second)
             return;
         for (const auto& [keycode, modifiers] : keys)
             grabOn(map.window, keycode, modifiers);
@@ -102,6 +137,23 @@ void FrameKeyGrabs::State::handle(const xcb_generic_event_t& event) {
         for (const auto& [keycode, modifiers] : keys)
             ungrabOn(reparent.window, keycode, modifiers);
         xcb_flush(x->get());
+        return;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (backstop == XCB_WINDOW_NONE)
+            return;
+        if (configure.window == root) {
+            // The screen changed size (a monitor came or went): the backstop covers it again.
+            const quint32 size[] = {configure.width, configure.height};
+            xcb_configure_window(x->get(), backstop, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            xcb_flush(x->get());
+        } else if (configure.event == root && configure.window != backstop &&
+                   configure.above_sibling == XCB_WINDOW_NONE) {
+            // Another window went to the very bottom (a desktop's icons): it must stay above the backstop.
+            lowerBackstop();
+            xcb_flush(x->get());
+        }
         return;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -123,6 +175,8 @@ FrameKeyGrabs::~FrameKeyGrabs() {
     state.subscription.reset();
     if (!state.usable())
         return;
+    if (state.backstop != XCB_WINDOW_NONE)
+        xcb_destroy_window(state.x->get(), state.backstop);
     for (const xcb_window_t window : state.windows) {
         for (const auto& [keycode, modifiers] : state.keys)
             state.ungrabOn(window, keycode, modifiers);
@@ -149,6 +203,67 @@ void FrameKeyGrabs::remove(xcb_keycode_t keycode, quint16 modifiers) {
     for (const xcb_window_t window : state.windows)
         state.ungrabOn(window, keycode, modifiers);
     xcb_flush(state.x->get());
+}
+
+void FrameKeyGrabs::checkModifierKeys(xcb_key_symbols_t* symbols, quint16 modifiers) {
+    State& state = *m_state;
+    if (!symbols || !state.usable() || state.backstop != XCB_WINDOW_NONE)
+        return;
+    struct Modifier {
+        quint16 bit;
+        xcb_keysym_t keysyms[3];
+    };
+    static constexpr Modifier table[] = {
+        {XCB_MOD_MASK_4, {XK_Super_L, XK_Super_R, XK_Hyper_L}},
+        {XCB_MOD_MASK_1, {XK_Alt_L, XK_Alt_R, XK_Meta_L}},
+        {XCB_MOD_MASK_CONTROL, {XK_Control_L, XK_Control_R, 0}},
+        {XCB_MOD_MASK_SHIFT, {XK_Shift_L, XK_Shift_R, 0}},
+    };
+    xcb_connection_t* c = state.x->get();
+    const xcb_window_t root = state.x->root();
+    struct Probe {
+        xcb_keycode_t keycode;
+        quint16 others;
+        xcb_void_cookie_t cookie;
+    };
+    std::vector<Probe> probes;
+    for (const Modifier& modifier : table) {
+        if (!(modifiers & modifier.bit))
+            continue;
+        const quint16 others = quint16(modifiers & ~modifier.bit);
+        for (const xcb_keysym_t keysym : modifier.keysyms) {
+            if (keysym == 0)
+                continue;
+            const Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, keysym));
+            for (const xcb_keycode_t* code = codes.get(); code && *code != XCB_NO_SYMBOL; ++code) {
+                if (!state.probed.emplace(*code, others).second)
+                    continue;
+                // The modifier key pressed last, with the others down: a grab another client holds
+                // there (at those modifiers, or at any) is refused to us.
+                probes.push_back({*code, others,
+                                  xcb_grab_key_checked(c, 1, root, others, *code, XCB_GRAB_MODE_ASYNC,
+                                                       XCB_GRAB_MODE_ASYNC)});
+            }
+        }
+    }
+    bool heldElsewhere = false;
+    for (const Probe& probe : probes) {
+        const Reply<xcb_generic_error_t> error(xcb_request_check(c, probe.cookie));
+        if (!error)
+            xcb_ungrab_key(c, probe.keycode, root, probe.others);
+        else if (error->error_code == 10)
+            heldElsewhere = true;
+    }
+    xcb_flush(c);
+    state.x->drainSoon();
+    if (heldElsewhere) {
+        state.start();
+        state.layBackstop();
+    }
+}
+
+xcb_window_t FrameKeyGrabs::backstop() const {
+    return m_state->backstop;
 }
 
 std::set<xcb_window_t> FrameKeyGrabs::windows() const {

@@ -167,6 +167,8 @@ HotKeysXcb::State::Taken HotKeysXcb::State::grabVariants(xcb_keycode_t keycode, 
     }
     for (const quint16 variant : taken.variants)
         frames.add(keycode, quint16(mask | variant));
+    if (!taken.variants.empty())
+        frames.checkModifierKeys(keySymbols.get(), mask);
     // The checks are round trips: events that came with their answers wait in xcb's queue.
     x->drainSoon();
     return taken;

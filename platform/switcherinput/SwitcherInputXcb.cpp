@@ -218,6 +218,8 @@ std::vector<quint16> SwitcherInputXcb::State::grabVariants(xcb_keycode_t keycode
     }
     for (const quint16 variant : taken)
         frames.add(keycode, quint16(mask | variant));
+    if (!taken.empty())
+        frames.checkModifierKeys(keySymbols.get(), mask);
     x->drainSoon();
     return taken;
 }

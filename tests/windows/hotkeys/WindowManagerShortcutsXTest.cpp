@@ -212,8 +212,8 @@ TEST_F(WindowManagerShortcutsXTest, EachShortcutPlacesTheFocusedWindowOfAnotherC
         EXPECT_EQ(r.window, id) << "arranged another window than the focused one";
         if (tiles()) {
             // A tiling manager keeps its windows where its layout puts them: refused, and said so.
-            EXPECT_NE(r.result, R::arranged) << "a move the manager never made was reported as done";
-            EXPECT_NE(r.result, R::restored);
+            EXPECT_EQ(r.result, c.arrangement == A::restore ? R::noPreviousFrame : R::tiledByWindowManager)
+                << "a move the manager never made was reported otherwise";
             continue;
         }
         EXPECT_EQ(r.result, c.arrangement == A::restore ? R::restored : R::arranged);
@@ -231,6 +231,29 @@ TEST_F(WindowManagerShortcutsXTest, EachShortcutPlacesTheFocusedWindowOfAnotherC
                     qPrintable(expectedManager()), static_cast<long long>(took[took.size() / 2]),
                     static_cast<long long>(took.back()), took.size());
     }
+}
+
+// With the pointer on the bare desktop, away from every window: under icewm the server then checks
+// no window's grab for the key it hands back after Super, unless a window lies under the pointer.
+TEST_F(WindowManagerShortcutsXTest, AShortcutTypedWithThePointerOnTheDesktopStillArranges) {
+    if (tiles())
+        GTEST_SKIP() << "a tiling manager leaves no bare desktop beside its windows";
+    const quint32 id = open("Desktop pointer", QRect(100, 120, 400, 300));
+    focus(id);
+    const QRect area = m_windows->displays().front().workArea;
+    // Far right, half-way down: no window is there, before or after centring this one.
+    xcb_test_fake_input(m_user->connection(), XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, XCB_WINDOW_NONE,
+                        qint16(area.right() - 40), qint16(area.center().y()), 0);
+    m_user->sync();
+    const QRect before = m_windows->window(id)->frame;
+    type(XK_c);
+    ASSERT_TRUE(waitUntil([&] { return !m_results.empty(); }, 5000))
+        << "the shortcut never reached TALVORN with the pointer on the desktop under " << expectedManager().toStdString();
+    EXPECT_EQ(m_results.back().result, R::arranged);
+    const QRect wanted(area.x() + (area.width() - before.width()) / 2, area.y() + (area.height() - before.height()) / 2,
+                       before.width(), before.height());
+    EXPECT_TRUE(waitUntil([&] { return near(m_windows->window(id)->frame, wanted); }, 3000))
+        << "landed at " << text(m_windows->window(id)->frame) << ", wanted " << text(wanted);
 }
 
 TEST_F(WindowManagerShortcutsXTest, TheSwitcherShortcutReachesTheSwitcher) {
