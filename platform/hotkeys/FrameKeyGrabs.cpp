@@ -2,6 +2,8 @@
 
 #include "platform/x11/XcbEventDispatcher.h"
 
+#include <QObject>
+#include <QTimer>
 #include <X11/keysym.h>
 #include <cstdlib>
 #include <vector>
@@ -27,8 +29,14 @@ struct FrameKeyGrabs::State {
     std::set<xcb_window_t> windows;
     bool listed = false;
     xcb_window_t backstop = XCB_WINDOW_NONE;
-    // The modifier keys already probed, with the modifiers held beside them.
+    // The modifier keys already probed, with the modifiers held beside them, and the shortcuts'
+    // modifiers they were probed for, to probe again for a new window manager.
     std::set<std::pair<xcb_keycode_t, quint16>> probed;
+    std::set<quint16> masks;
+    xcb_atom_t managerCheck = XCB_ATOM_NONE;
+    bool probeScheduled = false;
+    // Receives the delayed probe; gone with the state, so a late one finds nothing.
+    std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
     bool usable() const { return x && !x->isLost(); }
     void start();
@@ -37,6 +45,9 @@ struct FrameKeyGrabs::State {
     void handle(const xcb_generic_event_t& event);
     void layBackstop();
     void lowerBackstop();
+    // Whether another client grabs one of the modifier keys of `modifiers`, pressed last, for itself.
+    bool modifierKeyHeldElsewhere(xcb_key_symbols_t* symbols, quint16 modifiers);
+    void scheduleProbe();
 };
 
 void FrameKeyGrabs::State::layBackstop() {
@@ -85,13 +96,18 @@ void FrameKeyGrabs::State::start() {
     listed = true;
     xcb_connection_t* c = x->get();
     const xcb_window_t root = x->root();
+    static constexpr char checkName[] = "_NET_SUPPORTING_WM_CHECK";
+    const Reply<xcb_intern_atom_reply_t> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(checkName) - 1, checkName), nullptr));
+    managerCheck = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
     // Selected before the tree is read, so a window mapped in between is reported, not missed.
     subscription = x->subscribe(XcbEventDispatcher::Subscriber{
         .filters = {XcbEventDispatcher::Filter::core(XCB_MAP_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY),
                     XcbEventDispatcher::Filter::core(XCB_REPARENT_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY),
                     XcbEventDispatcher::Filter::core(XCB_DESTROY_NOTIFY, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY),
                     XcbEventDispatcher::Filter::core(XCB_CONFIGURE_NOTIFY,
-                                                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY)},
+                                                     XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY),
+                    XcbEventDispatcher::Filter::propertyChange(root)},
         .onEvent = [this](const xcb_generic_event_t& event) { handle(event); },
         .onConnectionLost = [this] { windows.clear(); },
     });
@@ -137,6 +153,12 @@ void FrameKeyGrabs::State::handle(const xcb_generic_event_t& event) {
         for (const auto& [keycode, modifiers] : keys)
             ungrabOn(reparent.window, keycode, modifiers);
         xcb_flush(x->get());
+        return;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        // Another window manager took over: it may hold a modifier key the last one left alone.
+        if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == managerCheck && !masks.empty())
+            scheduleProbe();
         return;
     }
     case XCB_CONFIGURE_NOTIFY: {
@@ -205,10 +227,7 @@ void FrameKeyGrabs::remove(xcb_keycode_t keycode, quint16 modifiers) {
     xcb_flush(state.x->get());
 }
 
-void FrameKeyGrabs::checkModifierKeys(xcb_key_symbols_t* symbols, quint16 modifiers) {
-    State& state = *m_state;
-    if (!symbols || !state.usable() || state.backstop != XCB_WINDOW_NONE)
-        return;
+bool FrameKeyGrabs::State::modifierKeyHeldElsewhere(xcb_key_symbols_t* symbols, quint16 modifiers) {
     struct Modifier {
         quint16 bit;
         xcb_keysym_t keysyms[3];
@@ -219,8 +238,8 @@ void FrameKeyGrabs::checkModifierKeys(xcb_key_symbols_t* symbols, quint16 modifi
         {XCB_MOD_MASK_CONTROL, {XK_Control_L, XK_Control_R, 0}},
         {XCB_MOD_MASK_SHIFT, {XK_Shift_L, XK_Shift_R, 0}},
     };
-    xcb_connection_t* c = state.x->get();
-    const xcb_window_t root = state.x->root();
+    xcb_connection_t* c = x->get();
+    const xcb_window_t root = x->root();
     struct Probe {
         xcb_keycode_t keycode;
         quint16 others;
@@ -236,7 +255,7 @@ void FrameKeyGrabs::checkModifierKeys(xcb_key_symbols_t* symbols, quint16 modifi
                 continue;
             const Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols, keysym));
             for (const xcb_keycode_t* code = codes.get(); code && *code != XCB_NO_SYMBOL; ++code) {
-                if (!state.probed.emplace(*code, others).second)
+                if (!probed.emplace(*code, others).second)
                     continue;
                 // The modifier key pressed last, with the others down: a grab another client holds
                 // there (at those modifiers, or at any) is refused to us.
@@ -246,20 +265,47 @@ void FrameKeyGrabs::checkModifierKeys(xcb_key_symbols_t* symbols, quint16 modifi
             }
         }
     }
-    bool heldElsewhere = false;
+    bool held = false;
     for (const Probe& probe : probes) {
         const Reply<xcb_generic_error_t> error(xcb_request_check(c, probe.cookie));
         if (!error)
             xcb_ungrab_key(c, probe.keycode, root, probe.others);
         else if (error->error_code == 10)
-            heldElsewhere = true;
+            held = true;
     }
     xcb_flush(c);
-    state.x->drainSoon();
-    if (heldElsewhere) {
-        state.start();
+    x->drainSoon();
+    return held;
+}
+
+void FrameKeyGrabs::State::scheduleProbe() {
+    if (probeScheduled || backstop != XCB_WINDOW_NONE)
+        return;
+    probeScheduled = true;
+    // A window manager publishes itself before it has grabbed every key of its own.
+    QTimer::singleShot(1500, context.get(), [this] {
+        probeScheduled = false;
+        if (!usable() || backstop != XCB_WINDOW_NONE)
+            return;
+        const std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
+            xcb_key_symbols_alloc(x->get()), &xcb_key_symbols_free);
+        probed.clear();
+        bool held = false;
+        for (const quint16 mask : masks)
+            held = modifierKeyHeldElsewhere(symbols.get(), mask) || held;
+        if (held)
+            layBackstop();
+    });
+}
+
+void FrameKeyGrabs::checkModifierKeys(xcb_key_symbols_t* symbols, quint16 modifiers) {
+    State& state = *m_state;
+    if (!symbols || !state.usable())
+        return;
+    state.start();
+    state.masks.insert(modifiers);
+    if (state.backstop == XCB_WINDOW_NONE && state.modifierKeyHeldElsewhere(symbols, modifiers))
         state.layBackstop();
-    }
 }
 
 xcb_window_t FrameKeyGrabs::backstop() const {

@@ -20,14 +20,15 @@ class XcbEventDispatcher;
 // the press skipping every grab at or above the window that held the Super key: the root. A shortcut
 // grabbed on the root alone therefore never sees Ctrl+Alt+Super+← typed with Super last, and the
 // focused window gets it. The replayed press still activates a grab on a window between the root and
-// the focus, so each shortcut is grabbed on every mapped top-level window too (frames, override-redirect
-// ones included: icewm's frames are), and on each one mapped later. Under a window manager that does not replay, the root's grab is met first and these never
-// activate.
+// the focus, so each shortcut is grabbed on every mapped top-level window too (frames,
+// override-redirect ones included: icewm's frames are), and on each one mapped later. Under a window
+// manager that does not replay, the root's grab is met first and these never activate.
 //
 // One case is left: when the pointer rests on the bare desktop, the server checks no grab at all for
 // a replayed press (it looks for the window that held the grab among the windows under the pointer,
 // and finds none below the root). So once another client is seen to take the keyboard when a
-// shortcut's modifier key is pressed last, an input-only window is laid under every other window,
+// shortcut's modifier key is pressed last (probed when the shortcut is grabbed, and again whenever
+// another window manager takes over), an input-only window is laid under every other window,
 // the size of the screen: the pointer on the desktop is then over a window, and the frames' grabs are
 // checked. It takes no events (clicks on the desktop still reach the root's clients), draws nothing,
 // and is put back at the bottom whenever another window goes below it.
