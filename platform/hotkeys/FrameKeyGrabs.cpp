@@ -170,9 +170,11 @@ void FrameKeyGrabs::State::handle(const xcb_generic_event_t& event) {
             const quint32 size[] = {configure.width, configure.height};
             xcb_configure_window(x->get(), backstop, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
             xcb_flush(x->get());
-        } else if (configure.event == root && configure.window != backstop &&
+        } else if (configure.event == root && configure.window != backstop && !configure.override_redirect &&
                    configure.above_sibling == XCB_WINDOW_NONE) {
-            // Another window went to the very bottom (a desktop's icons): it must stay above the backstop.
+            // A managed window went to the very bottom (a desktop's icons): it must stay above the
+            // backstop. Override-redirect ones are left where they go, another backstop among them:
+            // two backstops putting themselves under each other would never stop.
             lowerBackstop();
             xcb_flush(x->get());
         }

@@ -555,3 +555,50 @@ TEST(HotKeysXcbTest, AModifierKeyAnotherClientTakesOverBringsTheBackstop) {
     manager.ungrab(XK_Super_L, anyModifier);
     EXPECT_TRUE(pumpUntil([&] { return !hasBackstop(c); }, 2000)) << "the backstop outlived the hot keys";
 }
+
+// Two backstops of one process (the hot keys' and the switcher's) each keep themselves at the bottom
+// when a managed window goes there, never when the other does: otherwise they would restack each
+// other without end.
+TEST(HotKeysXcbTest, TwoBackstopsSettleAtTheBottom) {
+    TALVORN_REQUIRE_X_SERVER();
+    talvorn::testing::OtherXClient manager;
+    xcb_connection_t* c = manager.connection();
+    constexpr quint16 anyModifier = 0x8000;
+    ASSERT_EQ(manager.grab(XK_Super_L, anyModifier), 0);
+    auto first = connectHotKeys();
+    auto second = connectHotKeys();
+    ASSERT_TRUE(first && second);
+    const HotKeyCombination combination{109 /* End */, HotKeyCombination::command | HotKeyCombination::control};
+    auto one = first->grab(combination, [] {}, [] {});
+    auto other = second->grab({combination.keyCode, combination.modifiers | HotKeyCombination::option}, [] {}, [] {});
+    ASSERT_OK(one);
+    ASSERT_OK(other);
+    ASSERT_TRUE(pumpUntil([&] { return hasBackstop(c); }, 2000));
+
+    // Watch the root's children for restacking while both live.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    manager.sync();
+    pumpUntil([] { return false; }, 300);
+    int restacks = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        restacks += (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY;
+        std::free(event);
+    }
+    pumpUntil([] { return false; }, 500);
+    manager.sync();
+    restacks = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        restacks += (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY;
+        std::free(event);
+    }
+    EXPECT_LT(restacks, 3) << "the backstops kept restacking each other";
+    const quint32 none = 0;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &none);
+    one->reset();
+    other->reset();
+    first.reset();
+    second.reset();
+    manager.ungrab(XK_Super_L, anyModifier);
+}
