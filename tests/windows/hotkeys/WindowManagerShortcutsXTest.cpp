@@ -92,6 +92,9 @@ protected:
                 [&] { return m_windows->windowManagerName().contains(expectedManager(), Qt::CaseInsensitive); }, 5000))
                 << "the window manager says it is \"" << m_windows->windowManagerName().toStdString() << "\"";
         }
+        // Openbox names itself before it has finished starting; its window list comes last. A manager
+        // that publishes no list while it has no windows (xfwm4) is not waited for long.
+        waitUntil([&] { return m_windows->clientWindows().has_value(); }, 3000);
         m_service = std::make_unique<WindowActionService>(*m_windows, m_trust, ownPid());
         WindowManagementPreferences preferences;
         preferences.gap = 0;
