@@ -409,7 +409,11 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
     }
 
     const bool resizes = std::abs(target.width() - current.width()) > 1 || std::abs(target.height() - current.height()) > 1;
-    if (!described->canMove || (resizes && !described->canResize))
+    // A maximised window's allowed actions are those of the maximised state: xfwm4 and marco leave
+    // out moving and resizing until it is taken out of it, which the arrangement does first. Whether
+    // the window then takes its frame is confirmed as for any other.
+    const bool maximised = before.maximized.any();
+    if (!maximised && (!described->canMove || (resizes && !described->canResize)))
         return finish(R::actionUnsupported);
     // Already there (the same half pressed again): nothing moves, so the frame to go back to stays the
     // one from before the arrangement that did. A window with no such record gets its own frame, as

@@ -187,6 +187,19 @@ TEST_F(WindowActionServiceTest, AWindowThatCannotBeResizedStillMovesWhenItsSizeS
     EXPECT_EQ(frameOf(), QRect(632, 200, 800, 500));
 }
 
+// Xfwm4 and marco leave moving and resizing out of a maximised window's allowed actions; the
+// arrangement takes it out of that state first, so it is arranged, not refused.
+TEST_F(WindowActionServiceTest, AMaximisedWindowIsArrangedWhateverItsMaximisedStateAllows) {
+    platform::WindowDescription window = *desktop.window(7);
+    window.maximizedVertically = true;
+    window.maximizedHorizontally = true;
+    window.canMove = false;
+    window.canResize = false;
+    desktop.addWindow(window);
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+    EXPECT_EQ(frameOf(), QRect(8, 33, 708, 859));
+}
+
 TEST_F(WindowActionServiceTest, ThisApplicationsOwnWindowIsNeverMoved) {
     addWindow(9, QRect(0, 100, 300, 300), {}, ownPid);
     EXPECT_EQ(perform(A::leftHalf, 9), R::actionUnsupported);
