@@ -1,5 +1,6 @@
 #include "platform/hotkeys/HotKeysXcb.h"
 
+#include "platform/hotkeys/FrameKeyGrabs.h"
 #include "platform/hotkeys/HotKeyMessages.h"
 #include "platform/hotkeys/VirtualKeyTable.h"
 #include "platform/keyboard/KeyPosition.h"
@@ -85,10 +86,13 @@ std::vector<quint16> filtered(const std::vector<quint16>& from, const std::vecto
 
 struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     explicit State(std::shared_ptr<XcbEventDispatcher> x)
-        : x(std::move(x)) {}
+        : x(std::move(x))
+        , frames(this->x) {}
 
     std::shared_ptr<XcbEventDispatcher> x;
     std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
+    // Every grab held on the root is held on the top-level windows too.
+    FrameKeyGrabs frames;
     std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> keySymbols;
     quint16 numLockMask = 0;
     bool lost = false;
@@ -161,6 +165,10 @@ HotKeysXcb::State::Taken HotKeysXcb::State::grabVariants(xcb_keycode_t keycode, 
         else if (!taken.refusal || error->error_code == badAccess)
             taken.refusal = error->error_code;
     }
+    for (const quint16 variant : taken.variants)
+        frames.add(keycode, quint16(mask | variant));
+    if (!taken.variants.empty())
+        frames.checkModifierKeys(keySymbols.get(), mask);
     // The checks are round trips: events that came with their answers wait in xcb's queue.
     x->drainSoon();
     return taken;
@@ -170,8 +178,10 @@ void HotKeysXcb::State::ungrabVariants(xcb_keycode_t keycode, quint16 mask,
                                        const std::vector<quint16>& variants) {
     if (keycode == 0 || variants.empty())
         return;
-    for (const quint16 variant : variants)
+    for (const quint16 variant : variants) {
+        frames.remove(keycode, quint16(mask | variant));
         xcb_ungrab_key(x->get(), keycode, x->root(), quint16(mask | variant));
+    }
     waitForServer(x->get());
     x->drainSoon();
 }

@@ -1,5 +1,6 @@
 #include "platform/switcherinput/SwitcherInputXcb.h"
 
+#include "platform/hotkeys/FrameKeyGrabs.h"
 #include "platform/hotkeys/HotKeyMessages.h"
 #include "platform/hotkeys/VirtualKeyTable.h"
 #include "platform/keyboard/KeyPosition.h"
@@ -124,10 +125,13 @@ struct Registration {
 
 struct SwitcherInputXcb::State : std::enable_shared_from_this<State> {
     explicit State(std::shared_ptr<XcbEventDispatcher> x)
-        : x(std::move(x)) {}
+        : x(std::move(x))
+        , frames(this->x) {}
 
     std::shared_ptr<XcbEventDispatcher> x;
     std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
+    // Every grab held on the root is held on the top-level windows too (FrameKeyGrabs says why).
+    FrameKeyGrabs frames;
     std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter> keySymbols;
     quint16 numLockMask = 0;
     xcb_atom_t activeWindowAtom = XCB_ATOM_NONE;
@@ -212,6 +216,10 @@ std::vector<quint16> SwitcherInputXcb::State::grabVariants(xcb_keycode_t keycode
         else if (!refusal || error->error_code == badAccess)
             refusal = error->error_code;
     }
+    for (const quint16 variant : taken)
+        frames.add(keycode, quint16(mask | variant));
+    if (!taken.empty())
+        frames.checkModifierKeys(keySymbols.get(), mask);
     x->drainSoon();
     return taken;
 }
@@ -219,8 +227,10 @@ std::vector<quint16> SwitcherInputXcb::State::grabVariants(xcb_keycode_t keycode
 void SwitcherInputXcb::State::ungrab(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants) {
     if (isLost())
         return;
-    for (const quint16 variant : variants)
+    for (const quint16 variant : variants) {
+        frames.remove(keycode, quint16(mask | variant));
         xcb_ungrab_key(x->get(), keycode, x->root(), quint16(mask | variant));
+    }
     // Whoever releases a key must know the server has let go of it before saying so.
     std::free(xcb_get_input_focus_reply(x->get(), xcb_get_input_focus(x->get()), nullptr));
     x->drainSoon();

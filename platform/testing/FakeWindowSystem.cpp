@@ -247,6 +247,45 @@ std::expected<void, PlatformError> FakeWindowSystem::minimize(quint32 id) {
     return {};
 }
 
+namespace {
+
+class FakeActiveWindowWatch final : public WindowSystem::ActiveWindowWatch {
+public:
+    using Watchers = std::map<quint64, std::function<void(std::optional<quint32>)>>;
+    FakeActiveWindowWatch(std::weak_ptr<Watchers> watchers, quint64 id)
+        : m_watchers(std::move(watchers))
+        , m_id(id) {}
+    ~FakeActiveWindowWatch() override {
+        if (const auto watchers = m_watchers.lock())
+            watchers->erase(m_id);
+    }
+
+private:
+    std::weak_ptr<Watchers> m_watchers;
+    quint64 m_id;
+};
+
+} // namespace
+
+std::unique_ptr<WindowSystem::ActiveWindowWatch>
+FakeWindowSystem::watchActiveWindow(std::function<void(std::optional<quint32>)> changed) {
+    const quint64 id = m_nextWatcher++;
+    m_activeWatchers->emplace(id, std::move(changed));
+    return std::make_unique<FakeActiveWindowWatch>(m_activeWatchers, id);
+}
+
+void FakeWindowSystem::setActiveWindow(std::optional<quint32> id) {
+    if (m_active == id)
+        return;
+    m_active = id;
+    // A copy: a watcher may stop its own watch.
+    const auto watchers = *m_activeWatchers;
+    for (const auto& [key, changed] : watchers) {
+        if (m_activeWatchers->contains(key))
+            changed(id);
+    }
+}
+
 void FakeWindowSystem::addWindow(const WindowDescription& window) {
     addWindow(window, Behaviour{});
 }

@@ -70,6 +70,8 @@ public:
     std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override;
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override { return m_active; }
+    // Told of each setActiveWindow that names another window.
+    std::unique_ptr<ActiveWindowWatch> watchActiveWindow(std::function<void(std::optional<quint32>)> changed) override;
     QList<DisplayArea> displays() const override { return m_displays; }
     std::optional<ProcessState> process(qint64 pid) const override;
     QString windowManagerName() const override { return m_windowManagerName; }
@@ -101,7 +103,7 @@ public:
     void setBehaviour(quint32 id, Behaviour behaviour);
     // The window asks the user first and stays open when asked to close.
     void setKeepsOpenOnClose(quint32 id, bool keepsOpen);
-    void setActiveWindow(std::optional<quint32> id) { m_active = id; }
+    void setActiveWindow(std::optional<quint32> id);
     void setActivation(Activation activation, Milliseconds delay = Milliseconds(0));
     void setDisplays(QList<DisplayArea> displays) { m_displays = std::move(displays); }
     void setProcess(qint64 pid, std::optional<ProcessState> state);
@@ -134,6 +136,9 @@ private:
 
     // Front first.
     QList<Entry> m_windows;
+    std::shared_ptr<std::map<quint64, std::function<void(std::optional<quint32>)>>> m_activeWatchers =
+        std::make_shared<std::map<quint64, std::function<void(std::optional<quint32>)>>>();
+    quint64 m_nextWatcher = 1;
     QList<DisplayArea> m_displays;
     QHash<qint64, ProcessState> m_processes;
     QSet<quint32> m_keepsOpen;

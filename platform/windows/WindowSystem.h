@@ -10,6 +10,8 @@
 #include <QSize>
 #include <QString>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvorn::platform {
@@ -40,6 +42,20 @@ public:
     virtual std::optional<WindowDescription> window(quint32 id) const = 0;
     // The window that has the focus, when the window manager names one.
     virtual std::optional<quint32> activeWindow() const = 0;
+
+    // Following the window that has the focus: the watch calls its function on the main thread each
+    // time the window manager names another one (none: nothing has the focus). Destroying it stops it; it never
+    // outlives the window system.
+    class ActiveWindowWatch {
+    public:
+        virtual ~ActiveWindowWatch() = default;
+    };
+    // Null where the session cannot say when the focus moves; a caller then reads activeWindow() when
+    // it needs it.
+    virtual std::unique_ptr<ActiveWindowWatch> watchActiveWindow(std::function<void(std::optional<quint32>)> changed) {
+        (void)changed;
+        return nullptr;
+    }
     // The monitors, the primary first, then left to right; never empty while a screen exists.
     virtual QList<DisplayArea> displays() const = 0;
     // The running window manager's name as it gives it ("Openbox"); empty when none says.

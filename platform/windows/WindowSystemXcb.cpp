@@ -339,6 +339,51 @@ std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& ba
     return read;
 }
 
+// `clients` bottom to top, as their top-level ancestors (the frames) are stacked among the root's
+// children; a client whose frame cannot be found keeps its place at the bottom.
+QList<quint32> stackedByFrames(xcb_connection_t* c, xcb_window_t root, const QList<quint32>& clients) {
+    std::vector<xcb_window_t> top(clients.cbegin(), clients.cend());
+    std::vector<bool> done(top.size(), false);
+    // A frame is rarely more than a few windows deep (icewm's: three); each level is one batch.
+    for (int level = 0; level < 6; ++level) {
+        std::vector<std::pair<std::size_t, xcb_query_tree_cookie_t>> asked;
+        for (std::size_t i = 0; i < top.size(); ++i) {
+            if (!done[i])
+                asked.emplace_back(i, xcb_query_tree(c, top[i]));
+        }
+        if (asked.empty())
+            break;
+        Batch batch(c);
+        for (const auto& [i, cookie] : asked) {
+            const auto tree = batch.await<xcb_query_tree_reply_t>(cookie.sequence);
+            if (!tree || tree->parent == root || tree->parent == XCB_WINDOW_NONE)
+                done[i] = true;
+            else
+                top[i] = tree->parent;
+        }
+    }
+    const auto rootCookie = xcb_query_tree(c, root);
+    Batch batch(c);
+    const auto tree = batch.await<xcb_query_tree_reply_t>(rootCookie.sequence);
+    if (!tree)
+        return clients;
+    QHash<xcb_window_t, int> position;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    for (int i = 0; i < count; ++i)
+        position.insert(children[i], i);
+    std::vector<std::size_t> order(top.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
+        return position.value(top[a], -1) < position.value(top[b], -1);
+    });
+    QList<quint32> stacked;
+    for (const std::size_t i : order)
+        stacked.append(clients[qsizetype(i)]);
+    return stacked;
+}
+
 PlatformError lostConnection() {
     return {QStringLiteral("The connection to the X server was lost, so TALVORN cannot reach other windows "
                            "until it starts again.")};
@@ -450,11 +495,14 @@ std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::listed(b
     const bool resourceExtension = hasClientProcesses(c);
 
     const auto stackingCookie = property(c, root, atoms[clientListStacking], 4096);
+    const auto clientsCookie = property(c, root, atoms[clientList], 4096);
     const auto desktopCookie = property(c, root, atoms[currentDesktop], 1);
     Batch first(c);
     const auto stacking = first.await<xcb_get_property_reply_t>(stackingCookie.sequence);
+    const auto clients = first.await<xcb_get_property_reply_t>(clientsCookie.sequence);
     const auto desktopReply = first.await<xcb_get_property_reply_t>(desktopCookie.sequence);
-    if (!stacking || stacking->type == XCB_ATOM_NONE)
+    const bool hasStacking = stacking && stacking->type != XCB_ATOM_NONE;
+    if (!hasStacking && (!clients || clients->type == XCB_ATOM_NONE))
         return std::unexpected(PlatformError{
             first.expired() ? QStringLiteral("The X server did not answer in time, so the window list could "
                                              "not be read.")
@@ -463,8 +511,10 @@ std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::listed(b
     const QList<quint32> desktops = cardinals(desktopReply.get());
     const std::optional<quint32> current = desktops.isEmpty() ? std::nullopt : std::optional(desktops.first());
 
-    // Bottom to top in the property; front first in the answer.
-    QList<quint32> ids = cardinals(stacking.get());
+    // Bottom to top in the property; front first in the answer. Xfwm4 advertises the stacking list
+    // but leaves it out until its first restack: the plain list is then put in the order of the
+    // windows' frames on the screen.
+    QList<quint32> ids = hasStacking ? cardinals(stacking.get()) : stackedByFrames(c, root, cardinals(clients.get()));
     std::reverse(ids.begin(), ids.end());
     std::vector<Pending> pending;
     pending.reserve(std::size_t(ids.size()));
@@ -535,6 +585,41 @@ std::optional<quint32> WindowSystemXcb::activeWindow() const {
     if (values.isEmpty() || values.first() == XCB_WINDOW_NONE)
         return std::nullopt;
     return values.first();
+}
+
+namespace {
+
+class ActiveWindowWatchXcb final : public WindowSystem::ActiveWindowWatch {
+public:
+    std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
+};
+
+} // namespace
+
+std::unique_ptr<WindowSystem::ActiveWindowWatch>
+WindowSystemXcb::watchActiveWindow(std::function<void(std::optional<quint32>)> changed) {
+    if (unavailable() || !changed)
+        return nullptr;
+    auto watch = std::make_unique<ActiveWindowWatchXcb>();
+    const xcb_atom_t atom = (*m_atoms)[activeWindowAtom];
+    // The last answer, so a window manager that writes the same window again (icewm does on every
+    // click) calls nobody.
+    auto last = std::make_shared<std::optional<std::optional<quint32>>>();
+    watch->subscription = m_x->subscribe(XcbEventDispatcher::Subscriber{
+        .filters = {XcbEventDispatcher::Filter::propertyChange(m_x->root())},
+        .onEvent =
+            [this, atom, last, changed = std::move(changed)](const xcb_generic_event_t& event) {
+                if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom != atom)
+                    return;
+                const std::optional<quint32> now = activeWindow();
+                if (*last && **last == now)
+                    return;
+                *last = now;
+                changed(now);
+            },
+        .onConnectionLost = {},
+    });
+    return watch;
 }
 
 QList<DisplayArea> WindowSystemXcb::displays() const {

@@ -40,6 +40,7 @@ public:
     std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override;
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override;
+    std::unique_ptr<ActiveWindowWatch> watchActiveWindow(std::function<void(std::optional<quint32>)> changed) override;
     QList<DisplayArea> displays() const override;
     std::optional<ProcessState> process(qint64 pid) const override;
     std::expected<void, PlatformError>

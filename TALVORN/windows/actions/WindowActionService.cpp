@@ -26,6 +26,14 @@ FrameMatch matchFor(const platform::WindowDescription& window) {
     return FrameMatch{window.resizeIncrement, WindowActionService::tolerance};
 }
 
+// The tiling window managers of X11, by the names they publish (xmonad calls itself LG3D).
+bool tilesItsWindows(const QString& windowManager) {
+    static const QStringList tiling{QStringLiteral("i3"),      QStringLiteral("bspwm"), QStringLiteral("herbstluftwm"),
+                                    QStringLiteral("xmonad"),  QStringLiteral("LG3D"),  QStringLiteral("dwm"),
+                                    QStringLiteral("qtile"),   QStringLiteral("spectrwm"), QStringLiteral("awesome")};
+    return tiling.contains(windowManager, Qt::CaseInsensitive);
+}
+
 bool isFinite(const QRectF& r) {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
@@ -401,15 +409,29 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
     }
 
     const bool resizes = std::abs(target.width() - current.width()) > 1 || std::abs(target.height() - current.height()) > 1;
-    if (!described->canMove || (resizes && !described->canResize))
+    // A maximised window's allowed actions are those of the maximised state: xfwm4 and marco leave
+    // out moving and resizing until it is taken out of it, which the arrangement does first. Whether
+    // the window then takes its frame is confirmed as for any other.
+    const bool maximised = before.maximized.any();
+    if (!maximised && (!described->canMove || (resizes && !described->canResize)))
         return finish(R::actionUnsupported);
+    // Already there (the same half pressed again): nothing moves, so the frame to go back to stays the
+    // one from before the arrangement that did. A window with no such record gets its own frame, as
+    // a batch's undo needs one for every window it placed.
+    const bool movesNothing = !before.maximized.any() && matchFor(*described).holds(current, target);
 
     applyEarlier(window, EarlierFrame{target, restoredState}, cancelled,
                [=, this](bool applied) {
                    if (!applied || cancelled() || generation != m_historyGeneration) {
+                       // A tiling manager ignores the request for a window of its layout: said as such,
+                       // not as a frame that could not be confirmed.
+                       const R failure = !applied && !cancelled() && generation == m_historyGeneration &&
+                                                 tilesItsWindows(m_windows.windowManagerName())
+                                             ? R::tiledByWindowManager
+                                             : R::notConfirmed;
                        // Put back whatever the caller does meanwhile: a window left half-moved is worse
                        // than a late answer.
-                       applyEarlier(window, before, never(), [finish](bool) { finish(R::notConfirmed); });
+                       applyEarlier(window, before, never(), [finish, failure](bool) { finish(failure); });
                        return;
                    }
                    if (action == A::restore) {
@@ -417,7 +439,8 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
                        m_cycles.remove(reference);
                        return finish(R::restored);
                    }
-                   if (!continues)
+                   const bool keepsEarlier = movesNothing && !snap && m_previousFrames.contains(reference);
+                   if (!continues && !keepsEarlier)
                        m_previousFrames.insert(reference, snap ? EarlierFrame{snap->originalFrame, {}} : before);
                    m_cycles.insert(reference, CycleState{action, index, target});
                    if (m_previousFrames.size() > historyLimit) {

@@ -58,6 +58,9 @@ QString windowManagementMessage(WindowManagementResult result, WindowArrangement
     case R::notConfirmed:
         return QStringLiteral(
             "TALVORN could not confirm the requested frame and attempted to restore the prior position.");
+    case R::tiledByWindowManager:
+        return QStringLiteral("The window manager tiles this window itself and keeps it where its layout puts it; "
+                              "make the window floating there to arrange it with TALVORN.");
     }
     return {};
 }

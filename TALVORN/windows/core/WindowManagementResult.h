@@ -26,6 +26,8 @@ enum class WindowManagementResult {
     // Another arrangement is running.
     actionFailed,
     notConfirmed,
+    // A tiling window manager kept the window where its layout puts it.
+    tiledByWindowManager,
 };
 
 inline bool isSuccess(WindowManagementResult result) {

@@ -65,7 +65,16 @@ std::optional<WindowSnapshot> WindowSnapshot::frontmostWindow(const platform::Wi
     const std::optional<platform::WindowDescription> focused = windows.window(*active);
     if (!focused || focused->pid <= 0 || focused->pid == ownPid)
         return std::nullopt;
-    for (const WindowSnapshot& window : visibleWindows(windows, ownPid)) {
+    // The focused window itself, wherever the stacking list has it: a window manager may focus a
+    // window without raising it (icewm, asked by a pager), so the application's topmost window is not
+    // always the one the user works in. Only when it is not listed (a transient the list leaves out)
+    // does its application's front window stand in.
+    const QList<WindowSnapshot> listed = visibleWindows(windows, ownPid);
+    for (const WindowSnapshot& window : listed) {
+        if (window.windowID == *active)
+            return window;
+    }
+    for (const WindowSnapshot& window : listed) {
         if (window.processID == focused->pid)
             return window;
     }

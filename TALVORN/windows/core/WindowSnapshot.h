@@ -38,8 +38,8 @@ struct WindowSnapshot {
                                                                qint64 ownPid);
     // Other applications' windows on screen now, front to back; empty when the list cannot be read.
     static QList<WindowSnapshot> visibleWindows(const platform::WindowSystem& windows, qint64 ownPid);
-    // The front window of the application that has the focus; none when that is this application,
-    // when nothing has the focus or when it shows no window.
+    // The window that has the focus, or when it is not listed the front window of its application;
+    // none when that is this application, when nothing has the focus or when it shows no window.
     static std::optional<WindowSnapshot> frontmostWindow(const platform::WindowSystem& windows, qint64 ownPid);
 
     // Bounds compare exactly, not within QRectF's fuzzy tolerance.

@@ -8,6 +8,7 @@
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
 #include <QFutureWatcher>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -65,7 +66,10 @@ WindowWorkspacesView::WindowWorkspacesView(WindowManagementModel& model, WindowW
 
     m_modelMessage = WindowPageText::secondary(QString());
     m_storeMessage = WindowPageText::secondary(QString());
+    m_problems = WindowPageText::secondary(QString());
+    m_problems->setVisible(false);
     column->addWidget(m_modelMessage);
+    column->addWidget(m_problems);
     column->addWidget(m_storeMessage);
     column->addStretch(1);
 
@@ -82,7 +86,34 @@ WindowWorkspacesView::WindowWorkspacesView(WindowManagementModel& model, WindowW
                          &WindowManagementModel::isRestoringWorkspaceChanged, &WindowManagementModel::isArrangingBatchChanged,
                          &WindowManagementModel::windowActionInProgressIDChanged, &WindowManagementModel::moduleStatesChanged})
         connect(&m_model, changed, this, &WindowWorkspacesView::refreshState);
+    connect(&m_model, &WindowManagementModel::pendingWorkspaceChanged, this, &WindowWorkspacesView::refreshProblems);
     rebuildRows();
+    refreshProblems();
+}
+
+void WindowWorkspacesView::refreshProblems() {
+    // The restore's own plan, made again on the same windows: it says why each saved window was not
+    // placed. One that was matched yet is still pending did not move where it was sent.
+    const std::optional<WindowWorkspace>& pending = m_model.pendingWorkspace();
+    QStringList lines;
+    if (pending) {
+        const WorkspaceMatch match = pending->matchWindows(m_model.workspaceCandidates(), m_model.workspaceDisplays(),
+                                                           m_model.windowBehavior().excludedBundleIDs);
+        lines = match.problems;
+        for (const WorkspacePlacement& placement : match.placements) {
+            const auto saved = std::ranges::find_if(pending->windows, [&](const WorkspaceWindow& window) {
+                return placement.workspaceEntryID == window.id;
+            });
+            if (saved == pending->windows.end())
+                continue;
+            const QString title = saved->title.trimmed().isEmpty() ? placement.window.displayTitle() : saved->title;
+            lines.append(QStringLiteral("\u201c%1\u201d (%2) was found but did not move to its saved place; the "
+                                        "window manager kept it where it was.")
+                             .arg(title, saved->appName.isEmpty() ? saved->bundleID : saved->appName));
+        }
+    }
+    m_problems->setText(lines.join(QLatin1Char('\n')));
+    m_problems->setVisible(!lines.isEmpty());
 }
 
 WindowWorkspacesView::~WindowWorkspacesView() {

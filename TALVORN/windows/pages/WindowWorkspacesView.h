@@ -53,6 +53,8 @@ public:
     QPushButton* stopButton() const { return m_stop; }
     QLabel* modelMessage() const { return m_modelMessage; }
     QLabel* storeMessage() const { return m_storeMessage; }
+    // After a restore that left windows unplaced: which ones, and why, one line each.
+    QLabel* problemsMessage() const { return m_problems; }
     QList<QWidget*> rows() const { return m_rows; }
     QPushButton* restoreButton(int row) const;
     QToolButton* optionsButton(int row) const;
@@ -71,6 +73,7 @@ protected:
 private:
     void rebuildRows();
     void refreshState();
+    void refreshProblems();
     void startRestore(const WindowWorkspace& workspace, bool retry);
 
     WindowManagementModel& m_model;
@@ -86,6 +89,7 @@ private:
     QPushButton* m_stop;
     QLabel* m_modelMessage;
     QLabel* m_storeMessage;
+    QLabel* m_problems;
     QPointer<WorkspaceCaptureEditor> m_capture;
     QPointer<WorkspaceDetailsEditor> m_details;
 };

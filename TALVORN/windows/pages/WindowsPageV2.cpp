@@ -28,6 +28,7 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QMenu>
@@ -169,6 +170,15 @@ WindowsPageV2::WindowsPageV2(const WindowPageDependencies& dependencies, QWidget
         connect(&m_model, changed, this, &WindowsPageV2::rebuildArrange);
     connect(&m_model, &WindowManagementModel::moduleStatesChanged, m_page, &V3Page::refreshModuleSwitch);
     connect(&m_router, &Navigation::requestedSheetChanged, this, &WindowsPageV2::answerRouter);
+    if (m_dependencies.windowSystem) {
+        if (const std::optional<quint32> active = m_dependencies.windowSystem->activeWindow()) {
+            const std::optional<platform::WindowDescription> window = m_dependencies.windowSystem->window(*active);
+            if (window && window->pid > 0 && window->pid != QCoreApplication::applicationPid())
+                m_frontID = active;
+        }
+        m_activeWatch = m_dependencies.windowSystem->watchActiveWindow(
+            [this](std::optional<quint32> id) { followActiveWindow(id); });
+    }
     rebuildArrange();
     answerRouter();
 }
@@ -198,11 +208,32 @@ std::optional<WindowSnapshot> WindowsPageV2::target() const {
     const QList<WindowSnapshot> listed = windows();
     if (listed.isEmpty())
         return std::nullopt;
-    for (const WindowSnapshot& window : listed) {
-        if (m_targetID && window.windowID == *m_targetID)
-            return window;
+    for (const std::optional<quint32>& wanted : {m_targetID, m_frontID}) {
+        for (const WindowSnapshot& window : listed) {
+            if (wanted && window.windowID == *wanted)
+                return window;
+        }
     }
     return listed.first();
+}
+
+void WindowsPageV2::followActiveWindow(std::optional<quint32> id) {
+    // This application's own windows take the focus whenever the page is used; the page keeps acting
+    // on the window the user left for it.
+    if (!id || !m_dependencies.windowSystem)
+        return;
+    const std::optional<platform::WindowDescription> window = m_dependencies.windowSystem->window(*id);
+    if (!window || window->pid <= 0 || window->pid == QCoreApplication::applicationPid())
+        return;
+    m_frontID = id;
+    m_targetID.reset();
+    const QList<WindowSnapshot> listed = windows();
+    const bool known = std::ranges::any_of(listed, [&](const WindowSnapshot& w) { return w.windowID == *id; });
+    // A window opened since the last list is read in first; that refresh rebuilds the page.
+    if (!known && isVisible())
+        m_model.refreshVisibleWindows();
+    else
+        rebuildArrange();
 }
 
 void WindowsPageV2::setTargetID(std::optional<quint32> id) {

@@ -6,6 +6,7 @@
 #include "TALVORN/kit/V3SectionItem.h"
 #include "TALVORN/vocabulary/WindowArrangement.h"
 #include "TALVORN/windows/core/WindowSnapshot.h"
+#include "platform/windows/WindowSystem.h"
 
 #include <QFuture>
 #include <QList>
@@ -52,7 +53,9 @@ public:
 
     // Other applications' windows, in the model's order.
     QList<WindowSnapshot> windows() const;
-    // The picked window while it is listed, else the first window; none without windows.
+    // The picked window while it is listed, else the window of another application that last had the
+    // focus, else the first window; none without windows. A focus change to another application's
+    // window drops the pick: the page follows the window the user went to.
     std::optional<WindowSnapshot> target() const;
     void setTargetID(std::optional<quint32> id);
     bool windowsReady() const;
@@ -83,11 +86,14 @@ private:
     QWidget* buildReady();
     void refreshSections();
     void answerRouter();
+    void followActiveWindow(std::optional<quint32> id);
 
     const WindowPageDependencies m_dependencies;
     WindowManagementModel& m_model;
     Navigation& m_router;
     std::optional<quint32> m_targetID;
+    std::optional<quint32> m_frontID;
+    std::unique_ptr<platform::WindowSystem::ActiveWindowWatch> m_activeWatch;
     bool m_busy = false;
     V3Page* m_page = nullptr;
     V3Section* m_arrange = nullptr;

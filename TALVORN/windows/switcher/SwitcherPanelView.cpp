@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +171,10 @@ SwitcherPanelView::SwitcherPanelView(WindowSwitcherController& controller, QWidg
         rebuildCards();
         updateState();
     });
+    // A session's column count is known only once its panel is sized, after its list came: a panel made
+    // ahead (when the switcher is turned on) laid its first session's cards in the count it was made
+    // with, one column.
+    connect(&m_controller, &WindowSwitcherController::gridColumnsChanged, this, &SwitcherPanelView::rebuildCards);
     connect(&m_controller, &WindowSwitcherController::selectedIDChanged, this, &SwitcherPanelView::updateSelection);
     connect(&m_controller, &WindowSwitcherController::thumbnailsChanged, this, &SwitcherPanelView::updateThumbnails);
     connect(&m_controller, &WindowSwitcherController::messageChanged, this, &SwitcherPanelView::updateState);
@@ -207,6 +212,22 @@ void SwitcherPanelView::beginSession() {
     updateSearchRow();
     updateState();
     updateFooter();
+}
+
+int SwitcherPanelView::cardColumns() const {
+    int columns = 0;
+    for (SwitcherWindowCard* card : m_cards) {
+        const int index = m_gridLayout->indexOf(card);
+        if (index < 0)
+            continue;
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        m_gridLayout->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        columns = std::max(columns, column + 1);
+    }
+    return columns;
 }
 
 void SwitcherPanelView::rebuildCards() {

@@ -42,6 +42,8 @@ public:
 
     // For tests and the accessibility tree.
     QList<SwitcherWindowCard*> cards() const { return m_cards; }
+    // How many columns the cards are laid in now.
+    int cardColumns() const;
     SwitcherWindowCard* card(const QUuid& id) const { return m_cardsByID.value(id); }
     QString stateTitle() const;
     QString footerHint() const;

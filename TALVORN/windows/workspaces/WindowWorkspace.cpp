@@ -3,6 +3,7 @@
 #include "TALVORN/shortcuts/TextLength.h"
 #include "TALVORN/vocabulary/RecordJson.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 namespace talvorn {
@@ -68,14 +69,64 @@ bool WindowWorkspace::matchesDisplays(const QSet<QString>& identities) const {
     return own == identities;
 }
 
+namespace {
+
+QString savedName(const WorkspaceWindow& saved) {
+    const QString title = saved.title.trimmed();
+    const QString app = saved.appName.isEmpty() ? saved.bundleID : saved.appName;
+    return title.isEmpty() ? QStringLiteral("A window of %1").arg(app)
+                           : QStringLiteral("\u201c%1\u201d (%2)").arg(title, app);
+}
+
+QString appOf(const WorkspaceWindow& saved) {
+    return saved.appName.isEmpty() ? saved.bundleID : saved.appName;
+}
+
+} // namespace
+
 WorkspaceMatch WindowWorkspace::matchWindows(const QList<WorkspaceCandidate>& candidates,
                                              const QList<WorkspaceDisplay>& displays,
                                              const QSet<QString>& excluded) const {
     WorkspaceMatch match;
     QSet<quint32> used;
-    for (const WorkspaceWindow& saved : windows) {
-        if (excluded.contains(saved.bundleID) || displays.isEmpty()) {
+    const auto notPlaced = [&match](const WorkspaceWindow& saved, const QString& why) {
+        match.problems.append(QStringLiteral("%1 was not placed: %2").arg(savedName(saved), why));
+    };
+    const auto place = [&](const WorkspaceWindow& saved, const WorkspaceCandidate& candidate) {
+        const WorkspaceDisplay* display = nullptr;
+        for (const WorkspaceDisplay& connected : displays) {
+            if (sameText(connected.identity, saved.displayIdentity)) {
+                display = &connected;
+                break;
+            }
+        }
+        const bool fellBack = display == nullptr;
+        if (fellBack)
+            display = &displays.first();
+        const std::optional<QRectF> frame = saved.region.frame(display->geometry.visibleFrame, 0);
+        if (!frame) {
             ++match.unavailable;
+            notPlaced(saved, QStringLiteral("its saved place does not fit on the display."));
+            return;
+        }
+        used.insert(candidate.window.windowID);
+        match.placements.append(WorkspacePlacement{saved.id, candidate.window, *frame});
+        if (fellBack)
+            ++match.fallback;
+    };
+
+    // Saved windows whose own window is not open under the same number or title: a reopened
+    // application, or one whose window changed its title (a terminal names itself after its program).
+    QList<const WorkspaceWindow*> untitled;
+    for (const WorkspaceWindow& saved : windows) {
+        if (excluded.contains(saved.bundleID)) {
+            ++match.unavailable;
+            notPlaced(saved, QStringLiteral("its application is excluded from window management."));
+            continue;
+        }
+        if (displays.isEmpty()) {
+            ++match.unavailable;
+            notPlaced(saved, QStringLiteral("no display is connected."));
             continue;
         }
         QList<const WorkspaceCandidate*> exact;
@@ -92,33 +143,58 @@ WorkspaceMatch WindowWorkspace::matchWindows(const QList<WorkspaceCandidate>& ca
         }
         const QList<const WorkspaceCandidate*>& chosen = exact.isEmpty() ? titled : exact;
         if (chosen.isEmpty()) {
-            ++match.unavailable;
+            untitled.append(&saved);
             continue;
         }
         if (chosen.size() > 1 || used.contains(chosen.first()->window.windowID)) {
             ++match.ambiguous;
+            notPlaced(saved, QStringLiteral("%1 windows of %2 have this title, so which one it is cannot be told.")
+                                 .arg(chosen.size() > 1 ? chosen.size() : 2)
+                                 .arg(appOf(saved)));
             continue;
         }
-        const WorkspaceCandidate& candidate = *chosen.first();
-        const WorkspaceDisplay* display = nullptr;
-        for (const WorkspaceDisplay& connected : displays) {
-            if (sameText(connected.identity, saved.displayIdentity)) {
-                display = &connected;
-                break;
+        place(saved, *chosen.first());
+    }
+
+    // Matched by application and order: the first such saved window of an application takes its first
+    // window left over, the second the second, and so on, front to back. Only while the application
+    // has no more windows left over than saved windows waiting; with more, which is which would be a
+    // guess, and a guess is never made.
+    QHash<QString, QList<const WorkspaceWindow*>> waiting;
+    QStringList order;
+    for (const WorkspaceWindow* saved : std::as_const(untitled)) {
+        const QString key = saved->bundleID.normalized(QString::NormalizationForm_C);
+        if (!waiting.contains(key))
+            order.append(key);
+        waiting[key].append(saved);
+    }
+    for (const QString& key : std::as_const(order)) {
+        const QList<const WorkspaceWindow*>& saved = waiting.value(key);
+        QList<const WorkspaceCandidate*> left;
+        for (const WorkspaceCandidate& candidate : candidates) {
+            if (sameText(candidate.bundleID, key) && !used.contains(candidate.window.windowID))
+                left.append(&candidate);
+        }
+        if (left.size() > saved.size()) {
+            for (const WorkspaceWindow* window : saved) {
+                ++match.ambiguous;
+                notPlaced(*window, QStringLiteral("no window of %1 has its title, and %2 others are open, so which "
+                                                  "one it is cannot be told.")
+                                       .arg(appOf(*window))
+                                       .arg(left.size()));
             }
-        }
-        const bool fellBack = display == nullptr;
-        if (fellBack)
-            display = &displays.first();
-        const std::optional<QRectF> frame = saved.region.frame(display->geometry.visibleFrame, 0);
-        if (!frame) {
-            ++match.unavailable;
             continue;
         }
-        used.insert(candidate.window.windowID);
-        match.placements.append(WorkspacePlacement{saved.id, candidate.window, *frame});
-        if (fellBack)
-            ++match.fallback;
+        for (qsizetype i = 0; i < saved.size(); ++i) {
+            if (i < left.size()) {
+                place(*saved[i], *left[i]);
+                continue;
+            }
+            ++match.unavailable;
+            notPlaced(*saved[i], left.isEmpty()
+                                     ? QStringLiteral("no window of %1 is open.").arg(appOf(*saved[i]))
+                                     : QStringLiteral("%1 has fewer windows open than were saved.").arg(appOf(*saved[i])));
+        }
     }
     return match;
 }

@@ -3,6 +3,7 @@
 #include "TALVORN/windows/workspaces/WorkspacePlacement.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace talvorn {
 
@@ -14,6 +15,9 @@ struct WorkspaceMatch {
     int unavailable = 0;
     int ambiguous = 0;
     int fallback = 0;
+    // One sentence for each saved window that is not placed, naming it and saying why, in the
+    // workspace's order.
+    QStringList problems;
 };
 
 } // namespace talvorn

@@ -11,6 +11,8 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
@@ -489,4 +491,114 @@ TEST(HotKeysXcbTest, AHoldReleasedWhileItsHotKeyIsDownWaitsForTheKeyToComeUp) {
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0], (HoldKeyPress{Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier, {}}));
     EXPECT_EQ(pressed, 2);
+}
+
+namespace {
+
+// The input-only window the hot keys lay under every other window once a modifier key of theirs is
+// held by another client (FrameKeyGrabs says why); none while there is none.
+bool hasBackstop(xcb_connection_t* c) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
+    if (!tree)
+        return false;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> name(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 16),
+                                   nullptr),
+            &std::free);
+        if (name && xcb_get_property_value_length(name.get()) >= 17 &&
+            std::memcmp(xcb_get_property_value(name.get()), "talvorn-shortcuts", 17) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A window manager that takes over and holds Super for itself (icewm, for its menu) hands the key
+// after Super back past every root grab; the hot keys then lay their backstop, also when that manager
+// came after the keys were grabbed, and take it away with them.
+TEST(HotKeysXcbTest, AModifierKeyAnotherClientTakesOverBringsTheBackstop) {
+    TALVORN_REQUIRE_X_SERVER();
+    talvorn::testing::OtherXClient manager;
+    xcb_connection_t* c = manager.connection();
+    ASSERT_FALSE(hasBackstop(c)) << "a backstop is left from an earlier test";
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    auto grab = hotKeys->grab({111 /* Page Down */, allFour & ~HotKeyCombination::shift}, [] {}, [] {});
+    ASSERT_OK(grab);
+    pumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(hasBackstop(c)) << "no client holds Super yet";
+
+    // The new manager grabs both Super keys at any modifiers and publishes itself.
+    constexpr quint16 anyModifier = 0x8000;
+    ASSERT_EQ(manager.grab(XK_Super_L, anyModifier), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr), &std::free);
+    ASSERT_TRUE(atom);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> check(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
+        &std::free);
+    ASSERT_TRUE(check && xcb_get_property_value_length(check.get()) == 4);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1,
+                        xcb_get_property_value(check.get()));
+    manager.sync();
+    EXPECT_TRUE(pumpUntil([&] { return hasBackstop(c); }, 5000)) << "no backstop after the new manager took Super";
+
+    grab->reset();
+    hotKeys.reset();
+    manager.ungrab(XK_Super_L, anyModifier);
+    EXPECT_TRUE(pumpUntil([&] { return !hasBackstop(c); }, 2000)) << "the backstop outlived the hot keys";
+}
+
+// Two backstops of one process (the hot keys' and the switcher's) each keep themselves at the bottom
+// when a managed window goes there, never when the other does: otherwise they would restack each
+// other without end.
+TEST(HotKeysXcbTest, TwoBackstopsSettleAtTheBottom) {
+    TALVORN_REQUIRE_X_SERVER();
+    talvorn::testing::OtherXClient manager;
+    xcb_connection_t* c = manager.connection();
+    constexpr quint16 anyModifier = 0x8000;
+    ASSERT_EQ(manager.grab(XK_Super_L, anyModifier), 0);
+    auto first = connectHotKeys();
+    auto second = connectHotKeys();
+    ASSERT_TRUE(first && second);
+    const HotKeyCombination combination{109 /* End */, HotKeyCombination::command | HotKeyCombination::control};
+    auto one = first->grab(combination, [] {}, [] {});
+    auto other = second->grab({combination.keyCode, combination.modifiers | HotKeyCombination::option}, [] {}, [] {});
+    ASSERT_OK(one);
+    ASSERT_OK(other);
+    ASSERT_TRUE(pumpUntil([&] { return hasBackstop(c); }, 2000));
+
+    // Watch the root's children for restacking while both live.
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    manager.sync();
+    pumpUntil([] { return false; }, 300);
+    int restacks = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        restacks += (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY;
+        std::free(event);
+    }
+    pumpUntil([] { return false; }, 500);
+    manager.sync();
+    restacks = 0;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+        restacks += (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY;
+        std::free(event);
+    }
+    EXPECT_LT(restacks, 3) << "the backstops kept restacking each other";
+    const quint32 none = 0;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &none);
+    one->reset();
+    other->reset();
+    first.reset();
+    second.reset();
+    manager.ungrab(XK_Super_L, anyModifier);
 }

@@ -66,6 +66,32 @@ TEST_F(WindowSystemX11Test, ListsAnotherClientsWindowFrontFirstWithItsOwnerAndFr
     EXPECT_TRUE(frontAt->canResize);
 }
 
+// Xfwm4 advertises the stacking list but leaves it out until its first restack: the windows are
+// still listed, front first, in the order of their frames on the screen.
+TEST_F(WindowSystemX11Test, ListsWindowsFrontFirstWhenTheManagerLeavesOutItsStackingList) {
+    const xcb_window_t back = m_client->open("Back window", QRect(100, 120, 300, 200));
+    const xcb_window_t front = m_client->open("Front window", QRect(500, 300, 320, 240));
+    ASSERT_TRUE(waitUntil([&] { return listed(front) && listed(back); }));
+    ASSERT_TRUE(waitUntil([&] { return m_system->activeWindow() == front; }));
+    const xcb_atom_t stacking = m_client->atom("_NET_CLIENT_LIST_STACKING");
+    xcb_delete_property(m_x->get(), m_x->root(), stacking);
+    std::free(xcb_get_input_focus_reply(m_x->get(), xcb_get_input_focus(m_x->get()), nullptr));
+
+    const auto windows = m_system->visibleWindows();
+    ASSERT_OK(windows);
+    const auto frontAt = std::find_if(windows->begin(), windows->end(), [&](auto& w) { return w.id == front; });
+    const auto backAt = std::find_if(windows->begin(), windows->end(), [&](auto& w) { return w.id == back; });
+    ASSERT_NE(frontAt, windows->end());
+    ASSERT_NE(backAt, windows->end());
+    EXPECT_LT(frontAt, backAt);
+    // Openbox writes the list again at its next restack.
+    ASSERT_OK(m_system->activate(back));
+    EXPECT_TRUE(waitUntil([&] {
+        const auto again = m_system->visibleWindows();
+        return again && !again->isEmpty() && again->first().id == back;
+    }));
+}
+
 TEST_F(WindowSystemX11Test, MovesAndResizesTheOuterFrameExactly) {
     const xcb_window_t id = m_client->open("Moved", QRect(50, 60, 300, 200));
     ASSERT_TRUE(waitUntil([&] { return listed(id).has_value(); }));

@@ -187,6 +187,19 @@ TEST_F(WindowActionServiceTest, AWindowThatCannotBeResizedStillMovesWhenItsSizeS
     EXPECT_EQ(frameOf(), QRect(632, 200, 800, 500));
 }
 
+// Xfwm4 and marco leave moving and resizing out of a maximised window's allowed actions; the
+// arrangement takes it out of that state first, so it is arranged, not refused.
+TEST_F(WindowActionServiceTest, AMaximisedWindowIsArrangedWhateverItsMaximisedStateAllows) {
+    platform::WindowDescription window = *desktop.window(7);
+    window.maximizedVertically = true;
+    window.maximizedHorizontally = true;
+    window.canMove = false;
+    window.canResize = false;
+    desktop.addWindow(window);
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+    EXPECT_EQ(frameOf(), QRect(8, 33, 708, 859));
+}
+
 TEST_F(WindowActionServiceTest, ThisApplicationsOwnWindowIsNeverMoved) {
     addWindow(9, QRect(0, 100, 300, 300), {}, ownPid);
     EXPECT_EQ(perform(A::leftHalf, 9), R::actionUnsupported);
@@ -203,6 +216,22 @@ TEST_F(WindowActionServiceTest, ConfirmsAWindowThatSettlesLateAndPutsBackOneThat
     EXPECT_EQ(perform(A::rightHalf, 8), R::notConfirmed);
     EXPECT_EQ(frameOf(8), QRect(100, 200, 800, 500));
     EXPECT_FALSE(service.hasPreviousFrame(snapshot(8)));
+}
+
+// Under a tiling manager (i3) a window of its layout never takes the frame asked for: that is said as
+// the manager's tiling, with what to do, and the window stays where the layout has it.
+TEST_F(WindowActionServiceTest, ATilingManagersRefusalIsSaidAsItsTiling) {
+    desktop.setWindowManagerName(QStringLiteral("i3"));
+    desktop.setBehaviour(7, {Behaviour::Mode::neverSettles, 0ms, {}});
+    EXPECT_EQ(perform(A::leftHalf), R::tiledByWindowManager);
+    EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
+    EXPECT_FALSE(service.hasPreviousFrame(snapshot()));
+    EXPECT_TRUE(windowManagementMessage(R::tiledByWindowManager, A::leftHalf, snapshot())
+                    .startsWith(QStringLiteral("The window manager tiles this window itself")));
+
+    // A floating window it lets move is arranged as anywhere else.
+    desktop.setBehaviour(7, {});
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
 }
 
 TEST_F(WindowActionServiceTest, RollsBackAWindowThatTheWindowManagerKeepsInsideAnArea) {
@@ -285,6 +314,21 @@ TEST_F(WindowActionServiceTest, WithoutCyclesEveryPressGivesTheSameHalf) {
     EXPECT_EQ(perform(A::leftHalf), R::arranged);
     EXPECT_EQ(perform(A::leftHalf), R::arranged);
     EXPECT_EQ(frameOf(), QRect(8, 33, 708, 859));
+}
+
+// An arrangement that leaves the window where it is must not take the place of the record of the one
+// that moved it: Restore still goes back to the frame from before.
+TEST_F(WindowActionServiceTest, AnArrangementThatMovesNothingKeepsTheFrameToRestore) {
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+    EXPECT_EQ(perform(A::leftHalf), R::arranged) << "the same half again, cycling off";
+    EXPECT_EQ(service.previousFrame(snapshot()), (EarlierFrame{QRectF(100, 200, 800, 500), {}}));
+    EXPECT_EQ(perform(A::restore), R::restored);
+    EXPECT_EQ(frameOf(), QRect(100, 200, 800, 500));
+
+    // Moved again after the restore, then the same half once more: still the frame from before.
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+    EXPECT_EQ(perform(A::leftHalf), R::arranged);
+    EXPECT_EQ(service.previousFrame(snapshot()), (EarlierFrame{QRectF(100, 200, 800, 500), {}}));
 }
 
 TEST_F(WindowActionServiceTest, AnEdgeSnapRemembersTheFrameFromBeforeTheDrag) {

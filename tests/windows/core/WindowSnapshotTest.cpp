@@ -1,5 +1,7 @@
 #include "TALVORN/windows/core/WindowSnapshot.h"
 
+#include "platform/testing/FakeWindowSystem.h"
+
 #include "tests/support/TestSupport.h"
 
 namespace talvorn {
@@ -7,6 +9,41 @@ namespace {
 
 WindowSnapshot window(quint32 id, qint32 pid, const QString& owner, const QString& title) {
     return WindowSnapshot{id, owner, title, pid, QRectF(10, 20, 300, 200)};
+}
+
+platform::WindowDescription described(quint32 id, qint64 pid, const QString& title) {
+    platform::WindowDescription window;
+    window.id = id;
+    window.pid = pid;
+    window.title = title;
+    window.ownerName = QStringLiteral("Wish");
+    window.frame = QRect(int(id) * 10, 0, 300, 200);
+    return window;
+}
+
+// The focused window, not the topmost of its application: a window manager may focus a window without
+// raising it (icewm does when a pager asks), and then the arrangement must reach the focused one.
+TEST(WindowSnapshotTest, FrontmostIsTheFocusedWindowWhereverTheStackHasIt) {
+    platform::FakeWindowSystem windows;
+    windows.addWindow(described(3, 500, QStringLiteral("Other")));
+    windows.addWindow(described(2, 400, QStringLiteral("TkLower")));
+    windows.addWindow(described(1, 400, QStringLiteral("TkFixed96"))); // topmost of the same process
+    const struct {
+        std::optional<quint32> active;
+        std::optional<quint32> expected;
+    } cases[] = {
+        {2, 2}, {1, 1}, {3, 3}, {std::nullopt, std::nullopt}, {99, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        windows.setActiveWindow(c.active);
+        const std::optional<WindowSnapshot> front = WindowSnapshot::frontmostWindow(windows, 42);
+        EXPECT_EQ(front ? std::optional(front->windowID) : std::nullopt, c.expected)
+            << "active " << c.active.value_or(0);
+    }
+    // Our own window focused: nothing of another application is the front one.
+    windows.addWindow(described(7, 42, QStringLiteral("TALVORN")));
+    windows.setActiveWindow(7);
+    EXPECT_FALSE(WindowSnapshot::frontmostWindow(windows, 42));
 }
 
 TEST(WindowSnapshotTest, DisplayTitleTrimsOrFallsBack) {

@@ -97,6 +97,10 @@ TEST_F(WindowWorkspacesViewTest, RestoresShowsProgressAndTheSummaryAndRetriesWha
     EXPECT_EQ(desktop->window(1)->frame, QRect(100, 100, 400, 300));
     ASSERT_TRUE(view->retryButton()->isVisible());
     EXPECT_EQ(view->retryButton()->text(), QStringLiteral("Retry Remaining Windows (1)"));
+    // The window left unplaced is named, with why.
+    EXPECT_TRUE(view->problemsMessage()->isVisible());
+    EXPECT_EQ(view->problemsMessage()->text(),
+              QStringLiteral("\u201cShell\u201d (Term) was not placed: no window of Term is open."));
     writeShot(*view, QStringLiteral("windows-workspaces-pending"));
 }
 

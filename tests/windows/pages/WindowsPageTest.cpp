@@ -80,6 +80,35 @@ TEST_F(WindowsPageTest, ArrangesTheTargetWindowWithOneClick) {
     EXPECT_EQ(page->target()->windowID, 3u);
 }
 
+// The page acts on the window the user last went to, as the window manager names it, not on the
+// topmost of its list: icewm focuses a window a pager asks for without raising it.
+TEST_F(WindowsPageTest, TheTargetFollowsTheFocusedWindowOfAnotherApplication) {
+    desktop->setActiveWindow(3);
+    const auto model = build();
+    const auto page = makePage(*model);
+    ASSERT_TRUE(page->target());
+    EXPECT_EQ(page->target()->windowID, 3u);
+
+    desktop->setActiveWindow(2); // behind 3 in the stacking list
+    EXPECT_EQ(page->target()->windowID, 2u);
+
+    page->setTargetID(1);
+    EXPECT_EQ(page->target()->windowID, 1u) << "a pick holds while the focus stays";
+    desktop->setActiveWindow(3);
+    EXPECT_EQ(page->target()->windowID, 3u) << "going to another window drops the pick";
+
+    // A window opened after the list was read is read in when it takes the focus.
+    addWindow(4, 300, QStringLiteral("org.example.Tk"), QStringLiteral("TkFixed96"), QRect(10, 10, 96, 96));
+    desktop->setActiveWindow(4);
+    EXPECT_EQ(page->target()->windowID, 4u);
+
+    // This application's own window taking the focus (the user clicks the page) changes nothing.
+    addWindow(5, qint64(QCoreApplication::applicationPid()), QStringLiteral("TALVORN"), QStringLiteral("TALVORN"),
+              QRect(0, 0, 100, 100));
+    desktop->setActiveWindow(5);
+    EXPECT_EQ(page->target()->windowID, 4u);
+}
+
 TEST_F(WindowsPageTest, ARouterRequestForTheOptionsSheetOpensItAndIsCleared) {
     const auto model = build();
     const auto page = makePage(*model);

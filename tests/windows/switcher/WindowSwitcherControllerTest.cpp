@@ -125,6 +125,34 @@ TEST_F(WindowSwitcherControllerTest, ShiftFromTheFrontSelectsTheLastAndEscapeCan
     EXPECT_TRUE(activated().isEmpty());
 }
 
+// The panel is made ahead when the switcher is turned on, before any session knows how many columns
+// its cards take: the first session's 30 cards must still come in rows, not in one column.
+TEST_F(WindowSwitcherControllerTest, TheFirstSessionAfterTurningOnLaysItsCardsInRows) {
+    for (quint32 id = 5; id <= 30; ++id) {
+        platform::WindowDescription window;
+        window.id = id;
+        window.pid = 100 + id;
+        window.title = QStringLiteral("Window %1").arg(id);
+        window.ownerName = QStringLiteral("App %1").arg(id);
+        window.applicationId = QStringLiteral("org.example.app%1").arg(id);
+        window.frame = QRect(int(10 * id), int(8 * id), 600, 400);
+        windows.addWindow(window);
+    }
+    windows.setActiveWindow(1);
+    host.enabled = false;
+    auto controller = make();
+    host.setSwitcherModuleEnabled(true);
+    settle();
+    ASSERT_TRUE(input.pressShortcut(0, false));
+    ASSERT_NE(controller->panel(), nullptr);
+    const int columns = controller->gridColumns();
+    ASSERT_GT(columns, 1);
+    const QList<SwitcherWindowCard*> cards = controller->panel()->view()->cards();
+    ASSERT_EQ(cards.size(), 30);
+    EXPECT_EQ(controller->panel()->view()->cardColumns(), columns);
+    input.pressKey(key(HeldKey::Kind::escape));
+}
+
 TEST_F(WindowSwitcherControllerTest, ArrowsMoveByOneOrByARowAndReturnConfirms) {
     auto controller = make();
     input.pressShortcut(0, false);

@@ -130,11 +130,62 @@ TEST(WindowWorkspaceTest, MatchingPrefersTheSameProcessRunThenAUniqueTitle) {
     EXPECT_TRUE(match.placements.isEmpty());
     EXPECT_EQ(match.ambiguous, 1);
 
-    // A saved window without a launch date never matches exactly, and an empty title never by title.
+    // A saved window without a launch date never matches exactly, and an empty title never by title:
+    // its application's one window left over is taken by order.
     WindowWorkspace untitled = workspaceOf({savedWindow(editor, QString(), 7, 70)});
     untitled.windows[0].launchDate.reset();
     match = untitled.matchWindows({candidate(editor, 7, 70, QString())}, {first}, {});
+    EXPECT_EQ(match.unavailable, 0);
+    ASSERT_EQ(match.placements.size(), 1);
+    EXPECT_EQ(match.placements[0].window.windowID, 7u);
+}
+
+// A reopened application names its window anew (the saved "XT1" comes back as "xterm"): its windows
+// left over are taken by order, front to back, as long as that is no guess; whatever is not placed
+// is named with the reason.
+TEST(WindowWorkspaceTest, AReopenedApplicationsWindowsAreMatchedByOrderOrTheReasonIsSaid) {
+    const QString term = QStringLiteral("xterm");
+    WindowWorkspace workspace = workspaceOf({savedWindow(term, QStringLiteral("XT1"), 7, 70),
+                                             savedWindow(term, QStringLiteral("XT2"), 8, 70)});
+    const QList<WorkspaceCandidate> reopened{candidate(term, 40, 400, QStringLiteral("xterm"), launched.addSecs(9)),
+                                             candidate(term, 41, 401, QStringLiteral("xterm"), launched.addSecs(9))};
+    WorkspaceMatch match = workspace.matchWindows(reopened, {first}, {});
+    ASSERT_EQ(match.placements.size(), 2);
+    EXPECT_EQ(match.placements[0].window.windowID, 40u);
+    EXPECT_EQ(match.placements[0].workspaceEntryID, workspace.windows[0].id);
+    EXPECT_EQ(match.placements[1].window.windowID, 41u);
+    EXPECT_TRUE(match.problems.isEmpty());
+
+    // A title that still matches is taken first; the other saved window gets what is left.
+    match = workspace.matchWindows({candidate(term, 40, 400, QStringLiteral("xterm")),
+                                    candidate(term, 41, 401, QStringLiteral("XT1"))},
+                                   {first}, {});
+    ASSERT_EQ(match.placements.size(), 2);
+    EXPECT_EQ(match.placements[0].window.windowID, 41u);
+    EXPECT_EQ(match.placements[1].window.windowID, 40u);
+
+    // One window open for two saved: the first is placed, the second named with its reason.
+    match = workspace.matchWindows({reopened[0]}, {first}, {});
+    ASSERT_EQ(match.placements.size(), 1);
     EXPECT_EQ(match.unavailable, 1);
+    EXPECT_EQ(match.problems,
+              QStringList{QStringLiteral("\u201cXT2\u201d (App) was not placed: App has fewer windows open than were saved.")});
+
+    // More windows left over than saved ones: which is which would be a guess.
+    WindowWorkspace one = workspaceOf({savedWindow(term, QStringLiteral("XT1"), 7, 70)});
+    match = one.matchWindows(reopened, {first}, {});
+    EXPECT_TRUE(match.placements.isEmpty());
+    EXPECT_EQ(match.ambiguous, 1);
+    ASSERT_EQ(match.problems.size(), 1);
+    EXPECT_TRUE(match.problems[0].startsWith(QStringLiteral("\u201cXT1\u201d (App) was not placed: no window of App has its title")))
+        << match.problems[0].toStdString();
+
+    // Nothing of the application open, and an excluded application.
+    match = one.matchWindows({}, {first}, {});
+    EXPECT_EQ(match.problems, QStringList{QStringLiteral("\u201cXT1\u201d (App) was not placed: no window of App is open.")});
+    match = one.matchWindows(reopened, {first}, {term});
+    EXPECT_EQ(match.problems, QStringList{QStringLiteral("\u201cXT1\u201d (App) was not placed: its application is "
+                                                         "excluded from window management.")});
 }
 
 TEST(WindowWorkspaceTest, MatchingCountsWhatCannotBePlaced) {
