@@ -373,6 +373,10 @@ LauncherController& AppModel::launcher() {
                     return leaveOnClipboard(QStringLiteral("A key stayed held, so the answer was not pasted."));
                 case TypedReplacement::Outcome::clipboardRefused:
                     return leaveOnClipboard(QStringLiteral("The clipboard could not be taken to paste the answer."));
+                case TypedReplacement::Outcome::noPasteKey:
+                    return leaveOnClipboard(QStringLiteral("The window has no paste key, so the answer was not pasted."));
+                case TypedReplacement::Outcome::notFetched:
+                    return leaveOnClipboard(QStringLiteral("The window did not take the answer after the paste key."));
                 }
             });
         };
