@@ -38,6 +38,18 @@ TEST(SnippetExpansionXTest, AnAbbreviationTypedIntoXtermExpandsAndTheClipboardCo
                     {true, SnippetExpansionTrigger::immediately}, true);
     ASSERT_EQ(expander.status(), SnippetExpander::Status::running);
 
+    // And text the user selected elsewhere, which a middle-click pastes: xterm's paste key reads PRIMARY.
+    const bool selecting = !QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty();
+    QProcess selected;
+    if (selecting) {
+        selected.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i"),
+                                                 QStringLiteral("-quiet")});
+        ASSERT_TRUE(selected.waitForStarted(5000));
+        selected.write("the user's selection");
+        selected.closeWriteChannel();
+        QTest::qWait(200);
+    }
+
     QSignalSpy finished(&expander, &SnippetExpander::expansionFinished);
     xterm.type(QStringLiteral("hi ;sig"));
     ASSERT_TRUE(finished.wait(8000) || finished.count() == 1);
@@ -45,6 +57,14 @@ TEST(SnippetExpansionXTest, AnAbbreviationTypedIntoXtermExpandsAndTheClipboardCo
     xterm.key(QStringLiteral("Return"));
     EXPECT_EQ(xterm.line(), QStringLiteral("hi Best regards, Ada!"));
     EXPECT_EQ(user->string(), QStringLiteral("the user's copy"));
+    if (selecting) {
+        QProcess primary;
+        primary.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+        ASSERT_TRUE(primary.waitForFinished(5000));
+        EXPECT_EQ(primary.readAllStandardOutput(), QByteArrayLiteral("the user's selection")) << "PRIMARY was not given back";
+        selected.kill();
+        selected.waitForFinished(2000);
+    }
 }
 
 // Runs xdotool to its end, the event loop turning meanwhile (the expansion runs on it).
