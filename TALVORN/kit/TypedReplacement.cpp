@@ -33,6 +33,9 @@ void TypedReplacement::start(const Request& request, std::function<void(Outcome)
             return finish(Outcome::modifiersHeld);
         if (m_keys.focusedWindow() != m_request.window)
             return finish(Outcome::focusChanged);
+        // Deleting what was typed with no way to paste its replacement would only lose it.
+        if (!m_keys.pasteChord().pastes)
+            return finish(Outcome::noPasteKey);
         m_snapshot = m_pasteboard.capture();
         // The text goes on the clipboard before anything is deleted, so a refused clipboard loses
         // nothing the user typed.
@@ -67,19 +70,35 @@ void TypedReplacement::paste() {
             return restoreAndFinish(Outcome::modifiersHeld);
         if (m_keys.focusedWindow() != m_request.window)
             return restoreAndFinish(Outcome::focusChanged);
-        const platform::KeySender::Chord chord = m_keys.pasteChord();
-        // A terminal's paste key may read PRIMARY (xterm's Shift+Insert): the text is offered there too.
-        if (chord.terminal)
-            static_cast<void>(m_pasteboard.offerClipboardAsPrimary());
-        m_keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::typingShortcut);
         QPointer<TypedReplacement> self(this);
-        m_pasteboard.whenFetched(m_ownChange, m_request.window, m_timing.fetchLimit, [self](bool) {
-            if (!self)
-                return;
-            self->m_pasteboard.restore(self->m_snapshot, self->m_ownChange);
-            self->finish(Outcome::pasted);
-        });
+        sendPaste(m_keys, m_pasteboard, {m_request.window, m_ownChange, platform::InjectionMark::typingShortcut, m_timing.fetchLimit},
+                  [self](bool fetched) {
+                      if (!self)
+                          return;
+                      self->m_pasteboard.restore(self->m_snapshot, self->m_ownChange);
+                      self->finish(fetched ? Outcome::pasted : Outcome::notFetched);
+                  });
     });
+}
+
+void TypedReplacement::sendPaste(platform::KeySender& keys, platform::Pasteboard& pasteboard, const Paste& paste,
+                                 std::function<void(bool fetched)> done) {
+    const platform::KeySender::Chord chord = keys.pasteChord();
+    // A terminal's paste key may read PRIMARY (xterm's Shift+Insert): the text is offered there too,
+    // and the user's own selection goes back once the text was fetched, so a middle-click later
+    // pastes what they selected and never the text that passed through.
+    const bool lent = chord.terminal && pasteboard.offerClipboardAsPrimary();
+    // Waited for before the key goes out: a quick application fetches the text before a wait asked
+    // for after it would be in place, which then sees no fetch and waits out its limit.
+    if (lent || done) {
+        pasteboard.whenFetched(paste.changeCount, paste.window, paste.fetchLimit, [&pasteboard, lent, done = std::move(done)](bool fetched) {
+            if (lent)
+                static_cast<void>(pasteboard.givePrimaryBack());
+            if (done)
+                done(fetched);
+        });
+    }
+    keys.postKeyPress(chord.keyCode, chord.modifiers, paste.mark);
 }
 
 void TypedReplacement::finish(Outcome outcome) {

@@ -35,7 +35,8 @@ public:
         bool awaitsKeyRelease = false;
     };
     enum class Outcome {
-        // The text went in and the clipboard is as it was (unless something was copied meanwhile).
+        // The window fetched the text after the paste key, and the clipboard is as it was (unless
+        // something was copied meanwhile).
         pasted,
         // The focus left the window before anything was sent.
         focusChanged,
@@ -43,6 +44,11 @@ public:
         modifiersHeld,
         // The clipboard could not be taken; nothing was sent.
         clipboardRefused,
+        // The window has no paste key (Xaw's text); nothing was sent.
+        noPasteKey,
+        // The paste key went out but the window never asked for the text within the limit (or the
+        // clipboard changed first): it took the key for something else, and the text is not in.
+        notFetched,
     };
     struct Timing {
         std::chrono::milliseconds pasteDelay{30};
@@ -62,6 +68,20 @@ public:
     // The one item the text goes on the clipboard as: plain text, marked transient and secret so
     // that clipboard histories leave it out.
     static platform::Pasteboard::Item transientText(const QString& text);
+
+    // One paste of the clipboard's contents into a window.
+    struct Paste {
+        quint32 window = 0;
+        // The clipboard's change count with the contents to be pasted.
+        qint64 changeCount = 0;
+        platform::InjectionMark mark = platform::InjectionMark::none;
+        std::chrono::milliseconds fetchLimit{5000};
+    };
+    // Sends the focused window's paste key now. In a terminal the contents are offered as PRIMARY too
+    // and PRIMARY is given back as it was once the window fetched them (or the limit passed); `done`
+    // runs then, after the give-back. The pasteboard must outlive the fetch limit.
+    static void sendPaste(platform::KeySender& keys, platform::Pasteboard& pasteboard, const Paste& paste,
+                          std::function<void(bool fetched)> done = {});
 
 private:
     void whenKeysReleased(int pollsLeft, std::function<void(bool released)> next);

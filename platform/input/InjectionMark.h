@@ -11,6 +11,9 @@ enum class InjectionMark {
     typingShortcut,
     // Emoji typing's deletions.
     emojiTyping,
+    // The user's own keys, held while a replacement ran and typed again after it: the listeners saw
+    // them the first time.
+    replayed,
 };
 
 } // namespace talvorn::platform

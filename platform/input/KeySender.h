@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <chrono>
 #include <optional>
 
 namespace talvorn::platform {
@@ -25,6 +26,9 @@ public:
         // A paste over a selection replaces it. Tk's paste on X11 inserts at the cursor and leaves the
         // selection beside it, so a result pasted there would stand next to the text it was made from.
         bool replacesSelection = true;
+        // The window pastes with a key at all. Xaw's text (xedit) binds Control+V to the next page and
+        // pastes only with the middle button: sending the chord there would move the view instead.
+        bool pastes = true;
         bool operator==(const Chord&) const = default;
     };
 
@@ -58,6 +62,18 @@ public:
     virtual bool nonModifierKeyHeld() const = 0;
     // The desktop's active window; 0 when none or unknown.
     virtual quint32 focusedWindow() const = 0;
+
+    // Holds the user's typing back: from now on the keys the user presses reach no application until
+    // releaseHeldKeys, which types them again, in the order typed, into the window then in front. Keys
+    // sent with postKeyPress and postBackspaces meanwhile still reach the focused window. The hold ends
+    // by itself after `limit`, so a caller that never releases cannot keep the keyboard. False when
+    // the keyboard cannot be held (another client grabs it): keys go on as typed. Any thread.
+    virtual bool holdTypedKeys(std::chrono::milliseconds limit) {
+        static_cast<void>(limit);
+        return false;
+    }
+    // Ends a hold and types what it held; nothing without one. Any thread.
+    virtual void releaseHeldKeys() {}
 };
 
 } // namespace talvorn::platform

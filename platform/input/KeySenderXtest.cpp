@@ -7,6 +7,11 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <poll.h>
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
@@ -101,10 +106,198 @@ std::unique_ptr<KeySenderXtest> KeySenderXtest::open(std::shared_ptr<InjectionLe
     return std::unique_ptr<KeySenderXtest>(new KeySenderXtest(std::move(d)));
 }
 
-KeySenderXtest::KeySenderXtest(std::unique_ptr<Private> d)
-    : d(std::move(d)) {}
+// The user's typing held back (holdTypedKeys): while `holding`, the keyboard is grabbed on the
+// sender's connection and the keys pressed queue there as events, read only at the release. A thread
+// of its own ends a hold that outlives its limit.
+struct KeySenderXtest::Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool stopping = false;
+    std::chrono::steady_clock::time_point until;
+    std::thread watchdog;
+    // The user's keys read off the connection so far, in order (press or release, key code).
+    QList<std::pair<uint8_t, quint32>> held;
+    // XInput 2's raw releases tell when our own keys were carried out, before the keyboard is taken
+    // again: a grab that came first would take them itself. Asked for once, at the first hold.
+    std::optional<uint8_t> xinput;
+    bool xinputAsked = false;
+};
 
-KeySenderXtest::~KeySenderXtest() = default;
+namespace {
+
+void selectRawReleases(xcb_connection_t* c, xcb_window_t root, bool on) {
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
+    xcb_input_xi_select_events(c, root, 1, &mask.head);
+}
+
+bool grabKeyboard(xcb_connection_t* c, xcb_window_t root) {
+    // Keys go to the grab whichever window has the focus, and the keyboard is never frozen: a hold
+    // must never keep the server waiting for us.
+    const auto reply = own(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+} // namespace
+
+KeySenderXtest::KeySenderXtest(std::unique_ptr<Private> d)
+    : d(std::move(d)), m_hold(std::make_unique<Hold>()) {}
+
+KeySenderXtest::~KeySenderXtest() {
+    {
+        const std::scoped_lock lock(m_hold->mutex);
+        m_hold->stopping = true;
+        releaseLocked();
+    }
+    m_hold->changed.notify_all();
+    if (m_hold->watchdog.joinable())
+        m_hold->watchdog.join();
+}
+
+bool KeySenderXtest::holdTypedKeys(std::chrono::milliseconds limit) {
+    if (!canPostKeys())
+        return false;
+    {
+        const std::scoped_lock lock(m_hold->mutex);
+        if (m_hold->stopping)
+            return false;
+        m_hold->until = std::chrono::steady_clock::now() + limit;
+        if (!m_hold->holding) {
+            if (!m_hold->xinputAsked) {
+                m_hold->xinputAsked = true;
+                const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(d->c(), &xcb_input_id);
+                if (xinput && xinput->present) {
+                    const auto version = own(xcb_input_xi_query_version_reply(d->c(), xcb_input_xi_query_version(d->c(), 2, 0), nullptr));
+                    if (version && version->major_version >= 2)
+                        m_hold->xinput = xinput->major_opcode;
+                }
+            }
+            // Whatever an earlier hold left unread is no key of this one.
+            while (auto* stale = xcb_poll_for_event(d->c()))
+                std::free(stale);
+            m_hold->held.clear();
+            if (!grabKeyboard(d->c(), d->connection.root()))
+                return false;
+            if (m_hold->xinput)
+                selectRawReleases(d->c(), d->connection.root(), true);
+            m_hold->holding = true;
+        }
+        if (!m_hold->watchdog.joinable()) {
+            m_hold->watchdog = std::thread([hold = m_hold.get(), this] {
+                std::unique_lock lock(hold->mutex);
+                while (!hold->stopping) {
+                    if (!hold->holding) {
+                        hold->changed.wait(lock);
+                        continue;
+                    }
+                    if (hold->changed.wait_until(lock, hold->until) == std::cv_status::timeout && hold->holding
+                        && std::chrono::steady_clock::now() >= hold->until)
+                        releaseLocked();
+                }
+            });
+        }
+    }
+    m_hold->changed.notify_all();
+    return true;
+}
+
+void KeySenderXtest::releaseHeldKeys() {
+    const std::scoped_lock lock(m_hold->mutex);
+    releaseLocked();
+}
+
+void KeySenderXtest::releaseLocked() {
+    if (!m_hold->holding)
+        return;
+    m_hold->holding = false;
+    // Let go first, then read: a key pressed after the ungrab goes to the window itself, and every
+    // one before it is in our queue once the round trip is back.
+    xcb_ungrab_keyboard(d->c(), XCB_CURRENT_TIME);
+    if (m_hold->xinput)
+        selectRawReleases(d->c(), d->connection.root(), false);
+    d->sync();
+    readHeld(std::nullopt, {});
+    const QList<std::pair<uint8_t, quint32>> held = std::exchange(m_hold->held, {});
+    // Typed again in order, each key that went down and up meanwhile. A release of a key pressed
+    // before the hold has no press here, and a key still down now is still down on the user's own
+    // keyboard: neither is typed, so no key is left down on our device, and a modifier still held
+    // reaches the keys replayed and the ones typed next through the keyboard's own state.
+    QList<bool> pairs(held.size(), false);
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (held[i].first != XCB_KEY_PRESS)
+            continue;
+        for (qsizetype j = i + 1; j < held.size(); ++j) {
+            if (held[j].second != held[i].second)
+                continue;
+            if (held[j].first == XCB_KEY_RELEASE)
+                pairs[i] = pairs[j] = true;
+            break;
+        }
+    }
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (!pairs[i])
+            continue;
+        const auto& [type, code] = held[i];
+        if (type == XCB_KEY_PRESS)
+            d->ledger->record(code, InjectionMark::replayed);
+        d->fake(type, code);
+    }
+    d->sync();
+}
+
+bool KeySenderXtest::readHeld(std::optional<quint32> releasedKey, std::chrono::steady_clock::time_point until) {
+    const int fd = xcb_get_file_descriptor(d->c());
+    while (true) {
+        while (auto* raw = xcb_poll_for_event(d->c())) {
+            const auto event = own(raw);
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
+                m_hold->held.append({type, reinterpret_cast<const xcb_key_press_event_t*>(event.get())->detail});
+            } else if (type == XCB_GE_GENERIC && releasedKey && m_hold->xinput) {
+                const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
+                if (generic->extension == *m_hold->xinput && generic->event_type == XCB_INPUT_RAW_KEY_RELEASE
+                    && reinterpret_cast<const xcb_input_raw_key_release_event_t*>(event.get())->detail == *releasedKey)
+                    releasedKey.reset();
+            }
+        }
+        if (!releasedKey || !m_hold->xinput)
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || d->connection.hasError())
+            return false;
+        pollfd descriptor{fd, POLLIN, 0};
+        poll(&descriptor, 1, int(left));
+    }
+}
+
+void KeySenderXtest::sendFree(const std::function<quint32()>& send) {
+    const std::scoped_lock lock(m_hold->mutex);
+    if (!m_hold->holding) {
+        send();
+        return;
+    }
+    // The user types on meanwhile: a modifier of theirs down when ours go out would join them
+    // (Control+Shift+V pastes nothing in most editors). Their modifiers are up for a moment between
+    // keys, and ours go out in such a moment, at most a quarter of a second later.
+    const auto modifiersUpBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    while (heldModifiers() && std::chrono::steady_clock::now() < modifiersUpBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Our own keys must reach the focused window, not the grab: it lets go around them, and takes the
+    // keyboard again only once the server carried out their last release (the raw event of it), else
+    // the grab could come first and take them. The keys held so far are kept in order meanwhile.
+    xcb_ungrab_keyboard(d->c(), XCB_CURRENT_TIME);
+    const quint32 last = send();
+    static_cast<void>(readHeld(last, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
+    if (!grabKeyboard(d->c(), d->connection.root())) {
+        // Someone else took the keyboard meanwhile: what was held is typed now.
+        m_hold->holding = true;
+        releaseLocked();
+    }
+}
 
 bool KeySenderXtest::canPostKeys() const {
     return d->hasXtest && d->keyboard >= 0 && !d->connection.hasError();
@@ -137,16 +330,19 @@ void KeySenderXtest::postKeyPress(quint32 keyCode, KeyModifiers modifiers, Injec
         if (modifiers.testFlag(modifier))
             if (const auto code = d->keyForSymbol(symbol))
                 held.append(*code);
-    for (const quint32 code : held) {
-        d->ledger->record(code, mark);
-        d->fake(XCB_KEY_PRESS, code);
-    }
-    d->ledger->record(keyCode, mark);
-    d->fake(XCB_KEY_PRESS, keyCode);
-    d->fake(XCB_KEY_RELEASE, keyCode);
-    for (auto it = held.crbegin(); it != held.crend(); ++it)
-        d->fake(XCB_KEY_RELEASE, *it);
-    d->sync();
+    sendFree([&] {
+        for (const quint32 code : held) {
+            d->ledger->record(code, mark);
+            d->fake(XCB_KEY_PRESS, code);
+        }
+        d->ledger->record(keyCode, mark);
+        d->fake(XCB_KEY_PRESS, keyCode);
+        d->fake(XCB_KEY_RELEASE, keyCode);
+        for (auto it = held.crbegin(); it != held.crend(); ++it)
+            d->fake(XCB_KEY_RELEASE, *it);
+        d->sync();
+        return held.isEmpty() ? keyCode : held.first();
+    });
 }
 
 void KeySenderXtest::postBackspaces(int count, InjectionMark mark) {
@@ -155,22 +351,30 @@ void KeySenderXtest::postBackspaces(int count, InjectionMark mark) {
     const auto code = d->keyForSymbol(XKB_KEY_BackSpace);
     if (!code)
         return;
-    for (int i = 0; i < count; ++i) {
-        d->ledger->record(*code, mark);
-        d->fake(XCB_KEY_PRESS, *code);
-        d->fake(XCB_KEY_RELEASE, *code);
-    }
-    d->sync();
+    sendFree([&] {
+        for (int i = 0; i < count; ++i) {
+            d->ledger->record(*code, mark);
+            d->fake(XCB_KEY_PRESS, *code);
+            d->fake(XCB_KEY_RELEASE, *code);
+        }
+        d->sync();
+        return *code;
+    });
 }
 
 KeySenderXtest::PasteKeys KeySenderXtest::pasteKeysOf(const QString& windowClass) {
     // xterm and the rxvt family bind Shift+Insert to the PRIMARY selection and have no clipboard key.
     static const QSet<QString> selectionTerminals{
         QStringLiteral("xterm"), QStringLiteral("uxterm"), QStringLiteral("urxvt"), QStringLiteral("rxvt"),
+        QStringLiteral("mlterm"),
+    };
+    // Xaw's text widgets: Control+V scrolls a page, and only the middle button pastes.
+    static const QSet<QString> withoutPasteKey{
+        QStringLiteral("xedit"), QStringLiteral("xmh"), QStringLiteral("xman"),
     };
     static const QSet<QString> terminals{
         QStringLiteral("gnome-terminal"), QStringLiteral("gnome-terminal-server"), QStringLiteral("org.gnome.terminal"),
-        QStringLiteral("konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
+        QStringLiteral("konsole"), QStringLiteral("org.kde.konsole"), QStringLiteral("xfce4-terminal"), QStringLiteral("mate-terminal"),
         QStringLiteral("lxterminal"), QStringLiteral("qterminal"), QStringLiteral("terminator"), QStringLiteral("tilix"),
         QStringLiteral("alacritty"), QStringLiteral("kitty"), QStringLiteral("st-256color"), QStringLiteral("foot"),
         QStringLiteral("org.wezfurlong.wezterm"), QStringLiteral("terminology"), QStringLiteral("guake"),
@@ -179,6 +383,8 @@ KeySenderXtest::PasteKeys KeySenderXtest::pasteKeysOf(const QString& windowClass
     const QString name = windowClass.toLower();
     if (selectionTerminals.contains(name))
         return PasteKeys::shiftInsert;
+    if (withoutPasteKey.contains(name))
+        return PasteKeys::none;
     return terminals.contains(name) ? PasteKeys::controlShiftV : PasteKeys::controlV;
 }
 
@@ -197,6 +403,11 @@ KeySender::Chord KeySenderXtest::pasteChord() const {
         [[fallthrough]];
     case PasteKeys::controlShiftV:
         return Chord{d->keyForSymbol(XKB_KEY_v).value_or(fallbackVKey), KeyModifier::control | KeyModifier::shift, true};
+    case PasteKeys::none: {
+        Chord chord{d->keyForSymbol(XKB_KEY_v).value_or(fallbackVKey), KeyModifier::control};
+        chord.pastes = false;
+        return chord;
+    }
     case PasteKeys::controlV:
         break;
     }

@@ -2,7 +2,10 @@
 
 #include "platform/input/KeySender.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace talvorn::platform {
 
@@ -26,17 +29,30 @@ public:
     KeyModifiers heldModifiers() const override;
     bool nonModifierKeyHeld() const override;
     quint32 focusedWindow() const override;
+    // An active grab of the keyboard on our connection: the held keys queue there as events.
+    bool holdTypedKeys(std::chrono::milliseconds limit) override;
+    void releaseHeldKeys() override;
 
     // How a window of this WM_CLASS pastes by default: whether it is a terminal, and then whether its
     // paste key is Shift+Insert (reading PRIMARY) rather than Control+Shift+V.
-    enum class PasteKeys { controlV, controlShiftV, shiftInsert };
+    // `none` for the Xaw applications, whose text binds no paste key.
+    enum class PasteKeys { controlV, controlShiftV, shiftInsert, none };
     static PasteKeys pasteKeysOf(const QString& windowClass);
 
     struct Private;
 
 private:
+    struct Hold;
     explicit KeySenderXtest(std::unique_ptr<Private> d);
+    // Sends keys with the hold, if any, let go meanwhile; `send` answers the key it released last.
+    // The hold's lock is taken.
+    void sendFree(const std::function<quint32()>& send);
+    void releaseLocked();
+    // Reads the connection's queue into the held keys; with `releasedKey`, until its raw release came
+    // or `until` passed (false then). The hold's lock is held.
+    bool readHeld(std::optional<quint32> releasedKey, std::chrono::steady_clock::time_point until);
     std::unique_ptr<Private> d;
+    std::unique_ptr<Hold> m_hold;
 };
 
 } // namespace talvorn::platform

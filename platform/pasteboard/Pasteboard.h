@@ -118,7 +118,15 @@ public:
     // PRIMARY (a stock xterm's Shift+Insert). The clipboard and its change count are untouched; a read
     // of the text through PRIMARY counts as a fetch for whenFetched. False when the clipboard is empty
     // or unreadable, or the server refused the ownership.
+    //
+    // What PRIMARY held before (the user's selected text) is kept from the first offer on, until
+    // givePrimaryBack.
     virtual bool offerClipboardAsPrimary() = 0;
+    // Puts back what PRIMARY held before the first offerClipboardAsPrimary since the last give-back
+    // (or leaves PRIMARY without an owner when it had none), so a middle-click pastes what the user
+    // selected again and never the text that passed through. Nothing when nobody selected anything
+    // meanwhile was offered or someone else selected text since; false then.
+    virtual bool givePrimaryBack() = 0;
 };
 
 } // namespace talvorn::platform

@@ -25,6 +25,7 @@ public:
     std::optional<qint64> ownerProcessID() const override { return std::nullopt; }
     std::optional<QByteArray> largeData(const QString&, qsizetype) const override { return std::nullopt; }
     bool offerClipboardAsPrimary() override { return false; }
+    bool givePrimaryBack() override { return false; }
 };
 
 } // namespace talvorn::platform

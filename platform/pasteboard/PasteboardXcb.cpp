@@ -103,6 +103,11 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     // so it never moves the change count.
     std::optional<Item> primaryOwned;
     xcb_timestamp_t primarySince = 0;
+    // What PRIMARY held before our offers (an empty item: no owner), until given back or until
+    // someone selects anew.
+    std::optional<Item> primaryBefore;
+    // The selection the conversions below read: the clipboard, but for the moment PRIMARY is kept.
+    xcb_atom_t reading = 0;
     QHash<QString, xcb_atom_t> atoms;
     QHash<xcb_atom_t, QString> names;
     struct Waiter {
@@ -194,6 +199,9 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     bool take(const Item& item, std::optional<qint64> origin = std::nullopt);
     Snapshot snapshot();
     bool offerAsPrimary();
+    // The current PRIMARY's types and data, bounded as a capture; an empty item when it has no owner.
+    std::optional<Item> primaryContents();
+    bool givePrimaryBack();
     void serve(const xcb_selection_request_event_t* request);
     bool isOwnWindow(xcb_window_t candidate) const;
     void startIncrement(xcb_window_t requestor, xcb_atom_t into, xcb_atom_t type, const QByteArray& bytes);
@@ -273,7 +281,7 @@ void PasteboardXcb::Private::replaceRequestor() {
 
 bool PasteboardXcb::Private::converted(xcb_atom_t target) {
     xcb_delete_property(c(), requestor, property);
-    xcb_convert_selection(c(), requestor, clipboard, target, property, XCB_CURRENT_TIME);
+    xcb_convert_selection(c(), requestor, reading, target, property, XCB_CURRENT_TIME);
     xcb_flush(c());
     const xcb_window_t asking = requestor;
     const auto event = waitFor([asking](const xcb_generic_event_t* e) {
@@ -401,7 +409,9 @@ void PasteboardXcb::Private::handle(const xcb_generic_event_t* event) {
     case XCB_SELECTION_CLEAR:
         // Losing PRIMARY (someone selected text) leaves the clipboard ours.
         if (reinterpret_cast<const xcb_selection_clear_event_t*>(event)->selection == primary) {
+            // The user selected something new: that is what PRIMARY holds now, nothing to give back.
             primaryOwned.reset();
+            primaryBefore.reset();
             break;
         }
         owned.reset();
@@ -447,7 +457,7 @@ std::optional<xcb_timestamp_t> PasteboardXcb::Private::serverTime() {
 }
 
 xcb_window_t PasteboardXcb::Private::owner() {
-    const auto reply = own(xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), clipboard), nullptr));
+    const auto reply = own(xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), reading), nullptr));
     return reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
 }
 
@@ -463,7 +473,7 @@ std::optional<QByteArray> PasteboardXcb::Private::convert(xcb_atom_t target) {
 }
 
 std::optional<QStringList> PasteboardXcb::Private::readTypes() {
-    if (owned) {
+    if (owned && reading == clipboard) {
         QStringList list;
         for (const auto& [type, bytes] : owned->entries)
             list.append(type);
@@ -508,7 +518,7 @@ Pasteboard::Snapshot PasteboardXcb::Private::snapshot() {
     Snapshot snapshot;
     if (ownerPid > 0)
         snapshot.originProcessID = ownerPid;
-    if (owned) {
+    if (owned && reading == clipboard) {
         snapshot.items.append(*owned);
         return snapshot;
     }
@@ -534,10 +544,30 @@ Pasteboard::Snapshot PasteboardXcb::Private::snapshot() {
     return snapshot;
 }
 
+std::optional<Pasteboard::Item> PasteboardXcb::Private::primaryContents() {
+    if (primaryOwned)
+        return *primaryOwned;
+    reading = primary;
+    const auto offered = readTypes();
+    const Snapshot contents = offered && !offered->isEmpty() ? snapshot() : Snapshot{};
+    reading = clipboard;
+    if (!offered)
+        return std::nullopt;
+    // An owner that offers text nobody can read back is taken as empty rather than served as such.
+    return contents.items.isEmpty() ? Item{} : contents.items.first();
+}
+
 bool PasteboardXcb::Private::offerAsPrimary() {
     const Snapshot contents = snapshot();
     if (contents.items.isEmpty())
         return false;
+    // The user's selection is kept the first time, so the give-back finds it however many offers
+    // come between.
+    if (!primaryBefore) {
+        primaryBefore = primaryContents();
+        if (!primaryBefore)
+            return false;
+    }
     const auto time = serverTime();
     if (!time)
         return false;
@@ -546,6 +576,27 @@ bool PasteboardXcb::Private::offerAsPrimary() {
     if (!reply || reply->owner != window)
         return false;
     primaryOwned = contents.items.first();
+    primarySince = *time;
+    return true;
+}
+
+bool PasteboardXcb::Private::givePrimaryBack() {
+    if (!primaryBefore)
+        return false;
+    const Item before = *std::exchange(primaryBefore, std::nullopt);
+    // Taken by someone else since our offer: their selection stands.
+    if (!primaryOwned)
+        return false;
+    const auto time = serverTime();
+    if (!time)
+        return false;
+    if (before.entries.isEmpty()) {
+        xcb_set_selection_owner(c(), XCB_WINDOW_NONE, primary, *time);
+        xcb_flush(c());
+        primaryOwned.reset();
+        return true;
+    }
+    primaryOwned = before;
     primarySince = *time;
     return true;
 }
@@ -736,6 +787,7 @@ std::unique_ptr<PasteboardXcb> PasteboardXcb::open(const QString& display) {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
     d->requestor = d->makeRequestor();
     d->clipboard = d->atomFor(QStringLiteral("CLIPBOARD"));
+    d->reading = d->clipboard;
     d->primary = XCB_ATOM_PRIMARY;
     d->targets = d->atomFor(QStringLiteral("TARGETS"));
     d->multiple = d->atomFor(QStringLiteral("MULTIPLE"));
@@ -884,6 +936,10 @@ std::optional<QByteArray> PasteboardXcb::largeData(const QString& type, qsizetyp
 
 bool PasteboardXcb::offerClipboardAsPrimary() {
     return d->call<bool>([d = d.get()] { return d->offerAsPrimary(); }).value_or(false);
+}
+
+bool PasteboardXcb::givePrimaryBack() {
+    return d->call<bool>([d = d.get()] { return d->givePrimaryBack(); }).value_or(false);
 }
 
 } // namespace talvorn::platform

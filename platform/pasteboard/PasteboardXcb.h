@@ -41,6 +41,7 @@ public:
     std::optional<qint64> ownerProcessID() const override;
     std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const override;
     bool offerClipboardAsPrimary() override;
+    bool givePrimaryBack() override;
 
     struct Private;
 

@@ -10,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QHashFunctions>
 #include <QObject>
 #include <QVariantMap>
 #include <chrono>
@@ -258,13 +259,24 @@ std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
         std::memcpy(&answered, stamp->constData(), 4);
         taken = answered;
     }
-    if (request.pressedAt != 0 && static_cast<qint32>(*taken - request.pressedAt) < 0)
-        return std::nullopt;
+    const bool takenBefore = request.pressedAt != 0 && static_cast<qint32>(*taken - request.pressedAt) < 0;
 
     const xcb_atom_t utf8 = x.internAtom("UTF8_STRING");
     const auto bytes = conversion.convert(utf8, utf8, 8, uint32_t(request.longest) * 4);
     if (!bytes)
         return std::nullopt;
+    // An owner that keeps PRIMARY through later selections (Tk takes it once for all the drags in a
+    // window) tells of them by new contents only: a text other than the one last read from the same
+    // owner was selected by this gesture. The same text, or an owner not read before, is an old
+    // selection. Only a digest of the text is kept.
+    const Seen seen{owner->owner, qHash(*bytes)};
+    {
+        const std::scoped_lock lock(m_seenMutex);
+        const bool changed = m_seen && m_seen->owner == seen.owner && m_seen->digest != seen.digest;
+        m_seen = seen;
+        if (takenBefore && !changed)
+            return std::nullopt;
+    }
     QString text = QString::fromUtf8(*bytes);
     if (text.size() > request.longest * 2)
         return std::nullopt;

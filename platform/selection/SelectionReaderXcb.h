@@ -2,7 +2,10 @@
 
 #include "platform/selection/SelectionReader.h"
 
+#include <QtGlobal>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace talvorn::platform {
 
@@ -33,9 +36,16 @@ public:
 private:
     class LockWatch;
     class OwnerWatch;
+    // The owner of PRIMARY at the last read and a digest of what it held; reads may come from any thread.
+    struct Seen {
+        quint32 owner = 0;
+        size_t digest = 0;
+    };
     QString m_displayName;
     std::unique_ptr<LockWatch> m_lockWatch;
     std::unique_ptr<OwnerWatch> m_ownerWatch;
+    std::mutex m_seenMutex;
+    std::optional<Seen> m_seen;
 };
 
 } // namespace talvorn::platform

@@ -37,6 +37,15 @@ public:
     bool nonModifierKeyHeld() const override;
     void setHeldKeyReads(int reads) { m_heldKeyReads = reads; }
     quint32 focusedWindow() const override { return m_window; }
+    // Holds are counted, and what was sent while one lasted is marked so.
+    bool holdTypedKeys(std::chrono::milliseconds) override {
+        ++m_holds;
+        m_holding = true;
+        return true;
+    }
+    void releaseHeldKeys() override { m_holding = false; }
+    bool isHolding() const { return m_holding; }
+    int holds() const { return m_holds; }
 
     void setCanPostKeys(bool can) { m_canPost = can; }
     // An empty map stands for a layout without Latin letters.
@@ -61,6 +70,8 @@ private:
     mutable int m_modifierReads = 0;
     quint32 m_window = 1;
     QList<Sent> m_sent;
+    bool m_holding = false;
+    int m_holds = 0;
 };
 
 } // namespace talvorn::platform

@@ -59,8 +59,22 @@ std::optional<QByteArray> FakePasteboard::largeData(const QString& type, qsizety
 bool FakePasteboard::offerClipboardAsPrimary() {
     if (m_refuseWrites || m_unreadable || !m_item)
         return false;
+    if (!m_primaryBefore)
+        m_primaryBefore = m_primary;
     m_primary = m_item;
     return true;
+}
+
+bool FakePasteboard::givePrimaryBack() {
+    if (!m_primaryBefore)
+        return false;
+    m_primary = *std::exchange(m_primaryBefore, std::nullopt);
+    return true;
+}
+
+void FakePasteboard::selectElsewhere(std::optional<Item> item) {
+    m_primary = std::move(item);
+    m_primaryBefore.reset();
 }
 
 void FakePasteboard::fetchByFront() {

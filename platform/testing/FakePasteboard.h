@@ -29,6 +29,9 @@ public:
     std::optional<qint64> ownerProcessID() const override { return m_item ? m_ownerProcessID : std::nullopt; }
     std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const override;
     bool offerClipboardAsPrimary() override;
+    bool givePrimaryBack() override;
+    // The user selects text in another application (no item: PRIMARY has no owner).
+    void selectElsewhere(std::optional<Item> item);
 
     // Another application copies `item` (no item: it empties the clipboard), through its window
     // `ownerWindow`, from its process `ownerProcess`.
@@ -49,7 +52,7 @@ public:
     void expireWaiters();
 
     const std::optional<Item>& contents() const { return m_item; }
-    // What PRIMARY offers, when we offered the clipboard there.
+    // What PRIMARY offers: the clipboard we offered there, the user's selection, or none.
     const std::optional<Item>& primary() const { return m_primary; }
     int writeCount() const { return m_writes; }
     int pendingWaiters() const { return int(m_waiters.size()); }
@@ -64,6 +67,8 @@ private:
 
     std::optional<Item> m_item;
     std::optional<Item> m_primary;
+    // PRIMARY before our first offer since the last give-back; the outer optional: whether one is kept.
+    std::optional<std::optional<Item>> m_primaryBefore;
     qint64 m_changeCount = 0;
     quint32 m_owner = 0;
     bool m_ours = false;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 #include "TALVORN/clipboard/store/ClipboardPreferences.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/KeySender.h"
@@ -193,11 +194,8 @@ void CleanPasteController::pasteWhenReleased(int polls) {
         return;
     }
     QTimer::singleShot(pasteDelayMs, this, [this] {
-        const platform::KeySender::Chord chord = m_keys.pasteChord();
-        // A terminal's paste key may read PRIMARY (xterm's Shift+Insert): the text is offered there too.
-        if (chord.terminal)
-            static_cast<void>(m_pasteboard.offerClipboardAsPrimary());
-        m_keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::none);
+        // In a terminal the text is offered as PRIMARY too, and the user's selection comes back after.
+        TypedReplacement::sendPaste(m_keys, m_pasteboard, {m_keys.focusedWindow(), m_pasteboard.changeCount(), platform::InjectionMark::none});
     });
 }
 

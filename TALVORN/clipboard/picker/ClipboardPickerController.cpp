@@ -3,6 +3,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardCopy.h"
 #include "TALVORN/clipboard/store/ClipboardPayload.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/KeySender.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -254,11 +255,8 @@ ClipboardAsync<bool> ClipboardPickerController::deliverAfter(std::shared_ptr<Cli
     co_await last;
     if (!self)
         co_return false;
-    const platform::KeySender::Chord chord = self->m_keys.pasteChord();
-    // A terminal's paste key may read PRIMARY (xterm's Shift+Insert): the record is offered there too.
-    if (chord.terminal)
-        static_cast<void>(self->m_board.offerClipboardAsPrimary());
-    self->m_keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::none);
+    // In a terminal the record is offered as PRIMARY too, and the user's selection comes back after.
+    TypedReplacement::sendPaste(self->m_keys, self->m_board, {target->window, self->m_board.changeCount(), platform::InjectionMark::none});
     self->setMessage(std::nullopt);
     co_return true;
 }

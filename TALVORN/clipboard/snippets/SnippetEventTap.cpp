@@ -49,6 +49,9 @@ std::optional<TypingKey> SnippetEventTap::readKey(const ObservedKey& key) {
         return TypingKey::forget();
     if (key.mark == platform::InjectionMark::typingShortcut)
         return TypingKey::forget();
+    // Typed by the user during an expansion and already read then.
+    if (key.mark == platform::InjectionMark::replayed)
+        return std::nullopt;
     if (key.ownApplication || key.shortcutModifiers)
         return TypingKey::forget();
     switch (key.key) {

@@ -18,6 +18,7 @@ SnippetExpander::SnippetExpander(Dependencies dependencies, QObject* parent)
 SnippetExpander::~SnippetExpander() {
     // Stop the listener's thread before the members its callback reaches go.
     m_tap.reset();
+    m_dependencies.keys.releaseHeldKeys();
 }
 
 bool SnippetExpander::isExpanding() const {
@@ -46,8 +47,13 @@ void SnippetExpander::update(const QList<TextSnippet>& snippets, const SnippetEx
     if (next == Status::running) {
         if (!m_tap) {
             QPointer<SnippetExpander> self(this);
+            platform::KeySender* keys = &m_dependencies.keys;
             auto tap = std::make_unique<SnippetEventTap>(m_dependencies.listener,
-                                                         [self](const SnippetTypingBuffer::Match& match, quint32 window) {
+                                                         [self, keys](const SnippetTypingBuffer::Match& match, quint32 window) {
+                // Keys typed from here on would reach the window before the expansion, which takes a
+                // paste's round trip: they are held, at once on the listener's thread, and typed
+                // after it.
+                keys->holdTypedKeys(keyHoldLimit);
                 // On the listener's thread: hand the match to the main thread.
                 QMetaObject::invokeMethod(
                     self.data(),
@@ -71,23 +77,29 @@ void SnippetExpander::update(const QList<TextSnippet>& snippets, const SnippetEx
 }
 
 void SnippetExpander::expand(const SnippetTypingBuffer::Match& match, quint32 window) {
+    // An expansion already running releases the keys at its end.
     if (m_replacement->isBusy())
         return;
     const auto text = m_texts.constFind(match.abbreviation);
-    if (text == m_texts.constEnd())
+    const auto rendered = text == m_texts.constEnd()
+                              ? std::nullopt
+                              : std::optional(SnippetTemplate::render(*text, {}, m_dependencies.now(), m_dependencies.zone()));
+    if (!rendered || !*rendered) {
+        m_dependencies.keys.releaseHeldKeys();
         return;
-    const auto rendered = SnippetTemplate::render(*text, {}, m_dependencies.now(), m_dependencies.zone());
-    if (!rendered)
-        return;
+    }
     TypedReplacement::Request request;
     request.window = window;
     request.deleting = match.deleting;
-    request.text = *rendered + match.trailing;
+    request.text = **rendered + match.trailing;
     request.deletionMark = platform::InjectionMark::typingShortcut;
     QPointer<SnippetExpander> self(this);
     m_replacement->start(request, [self](TypedReplacement::Outcome) {
-        if (self)
-            emit self->expansionFinished();
+        if (!self)
+            return;
+        // The text is in place (or nothing was sent): what the user typed meanwhile follows it.
+        self->m_dependencies.keys.releaseHeldKeys();
+        emit self->expansionFinished();
     });
 }
 

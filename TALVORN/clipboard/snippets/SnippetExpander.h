@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimeZone>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -48,6 +49,10 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
         std::function<QTimeZone()> zone = [] { return QTimeZone::systemTimeZone(); };
     };
+
+    // The longest the user's typing is held back while an expansion runs; keys typed meanwhile are
+    // typed after the expansion, or at this limit when it takes longer.
+    static constexpr std::chrono::milliseconds keyHoldLimit{1000};
 
     explicit SnippetExpander(Dependencies dependencies, QObject* parent = nullptr);
     ~SnippetExpander() override;

@@ -11,6 +11,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimeZone>
@@ -137,10 +138,29 @@ void SnippetUseView::rebuildFields() {
     for (const QString& name : names) {
         auto* field = new KitTextField(name, name);
         connect(field, &QLineEdit::textEdited, this, [this, name](const QString& value) { setInput(name, value); });
+        field->installEventFilter(this);
         m_fieldColumn->addWidget(field);
         m_fields.append(field);
     }
     m_fillIn->setVisible(!names.isEmpty());
+}
+
+bool SnippetUseView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            const auto text = rendered();
+            if (text && m_library.isEnabled()) {
+                copyRendered();
+            } else if (const qsizetype at = m_fields.indexOf(static_cast<KitTextField*>(watched)); at >= 0 && at + 1 < m_fields.size()) {
+                // Not complete yet: on to the next value asked for.
+                m_fields.at(at + 1)->setFocus(Qt::TabFocusReason);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SnippetUseView::refresh() {

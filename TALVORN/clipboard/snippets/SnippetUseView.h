@@ -52,6 +52,11 @@ public:
     V2Button* copyButton() const { return m_copy; }
     QWidget* refreshButton() const { return m_refresh; }
 
+protected:
+    // Return in a field copies the finished text (when it is complete) and goes no further: the
+    // window around the view never takes it for its own default button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildFields();
     void refresh();

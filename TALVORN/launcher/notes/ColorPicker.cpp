@@ -29,9 +29,8 @@ int byte(double component) {
 
 } // namespace
 
-const std::array<ColorFormat, 5>& ColorFormats::all() {
-    static const std::array<ColorFormat, 5> formats{ColorFormat::hex, ColorFormat::rgb, ColorFormat::hsl,
-                                                    ColorFormat::swiftUI, ColorFormat::nsColor};
+const std::array<ColorFormat, 4>& ColorFormats::all() {
+    static const std::array<ColorFormat, 4> formats{ColorFormat::hex, ColorFormat::rgb, ColorFormat::hsl, ColorFormat::swiftUI};
     return formats;
 }
 
@@ -45,8 +44,6 @@ QString ColorFormats::rawValue(ColorFormat format) {
         return QStringLiteral("hsl");
     case ColorFormat::swiftUI:
         return QStringLiteral("swiftUI");
-    case ColorFormat::nsColor:
-        return QStringLiteral("nsColor");
     }
     return {};
 }
@@ -58,8 +55,8 @@ std::optional<ColorFormat> ColorFormats::fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-// The two code formats are Swift source lines for two colour types; like the CSS ones, their titles name
-// the language and the constructor the line calls.
+// The code format is a Swift source line; like the CSS ones, its title names the language and the
+// constructor the line calls.
 QString ColorFormats::title(ColorFormat format) {
     switch (format) {
     case ColorFormat::hex:
@@ -70,8 +67,6 @@ QString ColorFormats::title(ColorFormat format) {
         return QStringLiteral("CSS hsl()");
     case ColorFormat::swiftUI:
         return QStringLiteral("Swift Color()");
-    case ColorFormat::nsColor:
-        return QStringLiteral("Swift NSColor()");
     }
     return {};
 }
@@ -126,9 +121,6 @@ QString PickedColor::text(ColorFormat format) const {
     case ColorFormat::swiftUI:
         return QStringLiteral("Color(red: %1, green: %2, blue: %3)")
             .arg(codeComponent(red), codeComponent(green), codeComponent(blue));
-    case ColorFormat::nsColor:
-        return QStringLiteral("NSColor(srgbRed: %1, green: %2, blue: %3, alpha: 1)")
-            .arg(codeComponent(red), codeComponent(green), codeComponent(blue));
     }
     return {};
 }
@@ -161,7 +153,10 @@ std::optional<ColorPickerController::Stored> ColorPickerController::decode(const
     if (!format.isString() || !history.isArray())
         return std::nullopt;
     Stored stored;
-    const auto parsedFormat = ColorFormats::fromRawValue(format.toString());
+    // A record saved while a second Swift format (for a colour type this desktop has no use for) was
+    // offered keeps its history and copies HEX from then on.
+    const auto parsedFormat = format.toString() == QLatin1String("nsColor") ? std::optional(ColorFormat::hex)
+                                                                              : ColorFormats::fromRawValue(format.toString());
     if (!parsedFormat)
         return std::nullopt;
     stored.format = *parsedFormat;

@@ -19,10 +19,10 @@ struct SampledColor;
 } // namespace platform
 
 // The five texts a picked colour is copied as; the raw values are what the saved record holds.
-enum class ColorFormat { hex, rgb, hsl, swiftUI, nsColor };
+enum class ColorFormat { hex, rgb, hsl, swiftUI };
 
 struct ColorFormats {
-    static const std::array<ColorFormat, 5>& all();
+    static const std::array<ColorFormat, 4>& all();
     static QString rawValue(ColorFormat format);
     static std::optional<ColorFormat> fromRawValue(const QString& raw);
     static QString title(ColorFormat format);

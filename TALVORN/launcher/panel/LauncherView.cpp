@@ -31,6 +31,7 @@ constexpr qreal actionHeight = 40;
 constexpr qreal categoryHeight = 46;
 constexpr qreal tileHeight = 76;
 constexpr qreal emptyHeight = 56;
+constexpr qreal failureHeight = 84;
 
 constexpr LauncherCategory categories[] = {LauncherCategory::applications, LauncherCategory::files,
                                            LauncherCategory::actions, LauncherCategory::clipboard,
@@ -56,7 +57,7 @@ void surface(QPainter& painter, const QRectF& rect, qreal radius, const QColor& 
 // controller's state, rebuilt on every change.
 class LauncherContent final : public QWidget {
 public:
-    enum class Shows { actions, home, results, empty, nothing };
+    enum class Shows { failure, actions, home, results, empty, nothing };
 
     explicit LauncherContent(LauncherController& launcher, QWidget* parent)
         : QWidget(parent), m_launcher(launcher) {
@@ -66,6 +67,8 @@ public:
 
     Shows shows() const {
         const bool home = m_launcher.query().isEmpty() && !m_launcher.mode() && !m_launcher.inApp();
+        if (m_launcher.failure())
+            return Shows::failure;
         if (m_launcher.showsActions() && m_launcher.selectedItem())
             return Shows::actions;
         if (home)
@@ -79,6 +82,8 @@ public:
 
     qreal neededHeight() const {
         switch (shows()) {
+        case Shows::failure:
+            return failureHeight;
         case Shows::actions:
             return 20 + 36 + actionHeight * static_cast<qreal>(m_launcher.selectedItem()->actions.size());
         case Shows::home:
@@ -133,6 +138,14 @@ protected:
             painter.setFont(KitFont::make(14, QFont::Normal));
             painter.setPen(secondary);
             painter.drawText(all, Qt::AlignCenter, emptyText());
+            break;
+        }
+        case Shows::failure: {
+            // The action the panel closed for did not happen: why, where the user looks for it.
+            surface(painter, all, 22, base, label);
+            painter.setFont(KitFont::make(14, QFont::Normal));
+            painter.setPen(label);
+            painter.drawText(all.adjusted(20, 10, -20, -10), Qt::AlignCenter | Qt::TextWordWrap, *m_launcher.failure());
             break;
         }
         case Shows::nothing: break;

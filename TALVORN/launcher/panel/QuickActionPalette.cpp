@@ -1,5 +1,6 @@
 #include "TALVORN/launcher/panel/QuickActionPalette.h"
 
+#include "TALVORN/kit/CountedNoun.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -270,7 +271,7 @@ QString QuickActionPalette::statusText() const {
         if (const auto reason = m_source.unavailableReason(*m_selected, m_targetID))
             return *reason;
     }
-    return QStringLiteral("%1 actions. Return runs the chosen one.").arg(visibleActions().size());
+    return countedNoun(visibleActions().size(), QStringLiteral("action")) + QStringLiteral(". Return runs the chosen one.");
 }
 
 bool QuickActionPalette::eventFilter(QObject* watched, QEvent* event) {

@@ -61,6 +61,10 @@ LauncherController::LauncherController(Dependencies dependencies, QObject* paren
     // stopped at is searched.
     m_slowTimer->setInterval(std::chrono::milliseconds(170));
     connect(m_slowTimer, &QTimer::timeout, this, &LauncherController::runSlowSearch);
+    m_heldEnterTimer = new QTimer(this);
+    m_heldEnterTimer->setSingleShot(true);
+    m_heldEnterTimer->setInterval(heldEnterLimit);
+    connect(m_heldEnterTimer, &QTimer::timeout, this, [this] { releaseHeldEnter(false); });
     // Unreadable settings open the launcher with the defaults; what is stored stays until a change.
     if (const std::optional<QVariant> stored = m_defaults->value(QString::fromLatin1(LauncherPreferences::defaultsKey))) {
         if (auto decoded = LauncherPreferences::fromJson(stored->toByteArray()))
@@ -91,12 +95,15 @@ double LauncherController::now() const {
 void LauncherController::setQuery(const QString& query) {
     if (query == m_query)
         return;
+    m_heldEnter.reset();
+    m_failure.reset();
     m_query = query;
     emit queryChanged();
     updateResults();
 }
 
 void LauncherController::setSelection(int selection) {
+    m_heldEnter.reset();
     m_selectionChosen = true;
     if (selection == m_selection)
         return;
@@ -150,8 +157,17 @@ void LauncherController::show() {
 void LauncherController::hide() {
     if (!m_isShown)
         return;
+    m_heldEnter.reset();
+    m_heldEnterTimer->stop();
+    m_failure.reset();
     cancelSlowSearch();
     setShown(false);
+}
+
+void LauncherController::showFailure(const QString& message) {
+    show();
+    m_failure = message;
+    emit resultsChanged();
 }
 
 void LauncherController::showEmoji() {
@@ -505,6 +521,11 @@ LauncherResult LauncherController::inAppRow(const LauncherResult& inApp, const Q
 }
 
 void LauncherController::publish(QList<LauncherResult> results) {
+    if (m_keptTop) {
+        const auto kept = std::ranges::find(results, *m_keptTop, &LauncherResult::id);
+        if (kept != results.end())
+            std::rotate(results.begin(), kept, kept + 1);
+    }
     m_results = std::move(results);
     emit resultsChanged();
 }
@@ -645,7 +666,12 @@ void LauncherController::runSlowSearch() {
             return;
         self->m_slowKey = search.key;
         self->m_slowItems = std::move(rows);
+        const std::optional<bool> held = self->m_heldEnter;
         self->refreshKeepingChoice();
+        if (held) {
+            self->m_heldEnter = held;
+            self->releaseHeldEnter(true);
+        }
     });
 }
 
@@ -655,7 +681,13 @@ void LauncherController::refreshKeepingChoice() {
     // file may now be: were it kept by id on the web search below, Enter would send the text to the
     // search engine while the field shows the file.
     const std::optional<LauncherResult> selected = m_selectionChosen ? selectedItem() : std::nullopt;
+    // Nor does a later row push the untouched top row down: the user may be pressing Enter on what
+    // they read there. Only the web search, the fallback for a text nothing else matched yet, gives
+    // its place up.
+    if (!selected && !m_results.isEmpty() && m_results.first().section != LauncherSection::web)
+        m_keptTop = m_results.first().id;
     updateResults();
+    m_keptTop.reset();
     if (selected) {
         const QList<LauncherResult>& results = m_results;
         const auto found = std::ranges::find(results, selected->id, &LauncherResult::id);
@@ -680,6 +712,8 @@ LauncherResult LauncherController::definitionRow(const QString& word, const QStr
 
 bool LauncherController::handleKey(int key, Qt::KeyboardModifiers modifiers) {
     const bool command = modifiers.testFlag(Qt::ControlModifier);
+    // Another key after a held Enter is a second thought: the Enter is dropped.
+    m_heldEnter.reset();
     switch (key) {
     case Qt::Key_W:
         if (!command)
@@ -744,15 +778,17 @@ bool LauncherController::handleKey(int key, Qt::KeyboardModifiers modifiers) {
             const std::optional<LauncherResult> row = selectedItem();
             const int last = row ? static_cast<int>(row->actions.size()) - 1 : 0;
             setActions(true, std::min(m_actionSelection + 1, std::max(last, 0)));
-        } else {
-            setSelection(std::min(m_selection + 1, std::max(rowCount() - 1, 0)));
+        } else if (const int next = std::min(m_selection + 1, std::max(rowCount() - 1, 0)); next != m_selection) {
+            // A key that moves nothing (Down on the last row) chooses nothing either: the
+            // selection still follows the top row as later rows come.
+            setSelection(next);
         }
         return true;
     case Qt::Key_Up:
         if (m_showsActions)
             setActions(true, std::max(m_actionSelection - 1, 0));
-        else
-            setSelection(std::max(m_selection - 1, 0));
+        else if (m_selection > 0)
+            setSelection(m_selection - 1);
         return true;
     default:
         return false;
@@ -767,9 +803,33 @@ void LauncherController::performSelected(bool command) {
         return;
     }
     const std::optional<LauncherResult> row = selectedItem();
+    // While the files for the text are still due, the web search on top is only what was shown
+    // before they came, and the text may be a file's name that must not go to the search engine:
+    // Enter waits for them, a moment at most.
+    if (m_searching && !m_inApp && !m_showsActions && !m_selectionChosen && (!row || row->section == LauncherSection::web)) {
+        m_heldEnter = command;
+        if (m_pendingSlow) {
+            m_slowTimer->stop();
+            runSlowSearch();
+        }
+        m_heldEnterTimer->start();
+        return;
+    }
     if (!row)
         return;
     performAction(*row, m_showsActions ? m_actionSelection : (command ? 1 : 0));
+}
+
+void LauncherController::releaseHeldEnter(bool answered) {
+    m_heldEnterTimer->stop();
+    if (!m_heldEnter || !m_isShown)
+        return;
+    const bool command = *std::exchange(m_heldEnter, std::nullopt);
+    // The rows are complete: Enter does what the top row now shows. Files slower than the wait drop
+    // the Enter rather than send the text to the web: the panel stays open, the files show up on top
+    // when they come, and the next Enter does what the list then shows.
+    if (answered)
+        performSelected(command);
 }
 
 // Actions -----------------------------------------------------------------------------------------

@@ -160,6 +160,9 @@ public:
     static constexpr qsizetype quitLimit = 10;
     static constexpr qsizetype snippetLimit = 500;
     static constexpr double staleIndexSeconds = 300;
+    // How long Enter waits for the files of the typed text while only the web search is shown: a
+    // search of the file index takes a few milliseconds, a busy machine many more.
+    static constexpr std::chrono::milliseconds heldEnterLimit{500};
 
     explicit LauncherController(Dependencies dependencies, QObject* parent = nullptr);
     ~LauncherController() override;
@@ -204,6 +207,10 @@ public:
 
     void show();
     void hide();
+    // An action carried out after the panel closed failed: the panel opens again and says so, until
+    // the next key typed or its closing.
+    void showFailure(const QString& message);
+    const std::optional<QString>& failure() const { return m_failure; }
     void showEmoji();
     void toggleMode(LauncherCategory category);
     // Leaves the category and the in-app scope (the chips of the search bar).
@@ -259,6 +266,8 @@ private:
     void setShown(bool shown);
     void setActions(bool shows, int selection);
     void performSelected(bool command);
+    // The held Enter once the slower rows came or the wait ran out.
+    void releaseHeldEnter(bool answered);
     void publish(QList<LauncherResult> results);
     QList<LauncherResult> browseList(LauncherCategory mode) const;
     QList<LauncherResult> suggestionRows() const;
@@ -331,6 +340,13 @@ private:
     std::shared_ptr<std::atomic<bool>> m_slowCancelled;
     int m_slowGeneration = 0;
     bool m_searching = false;
+    // Enter pressed while the web search was the top row and the files for the text were still due:
+    // held (with its Ctrl) until they answer or `heldEnterLimit` passes.
+    std::optional<bool> m_heldEnter;
+    QTimer* m_heldEnterTimer = nullptr;
+    std::optional<QString> m_failure;
+    // The untouched top row of the list shown, kept on top while later rows come in.
+    std::optional<QString> m_keptTop;
     std::shared_ptr<LauncherRates> m_rates;
 };
 

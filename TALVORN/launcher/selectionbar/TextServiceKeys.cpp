@@ -7,6 +7,7 @@
 #include "TALVORN/launcher/textactions/TextActionServices.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/KeySender.h"
+#include "platform/pasteboard/Pasteboard.h"
 #include "platform/selection/SelectionReader.h"
 #include "platform/windows/WindowSystem.h"
 
@@ -48,8 +49,13 @@ TextServiceKeys::TextServiceKeys(Dependencies dependencies, QObject* parent)
     : QObject(parent)
     , m_deps(std::move(dependencies)) {
     m_assignments = decodeAssignments(m_deps.defaults.data(QString::fromLatin1(key)));
-    if (m_deps.keys && m_deps.pasteboard)
+    if (m_deps.keys && m_deps.pasteboard) {
         m_paste = std::make_unique<TypedReplacement>(*m_deps.keys, *m_deps.pasteboard);
+        // A window that never asks for the result is told about soon, not after the usual five seconds.
+        TypedReplacement::Timing timing;
+        timing.fetchLimit = std::chrono::milliseconds(fetchLimitMilliseconds);
+        m_paste->setTiming(timing);
+    }
     if (m_deps.registry) {
         QPointer<TextServiceKeys> self(this);
         m_deps.registry->setOnShortcut([self](const QString& word) {
@@ -138,37 +144,50 @@ void TextServiceKeys::run(const QString& word) {
             return;
         }
         const QString changed = **outcome;
+        const platform::SelectedText source = *read;
         const auto paste = [self, word, window, changed] {
             if (!self)
                 return;
             if (!self->m_paste || !window || self->m_paste->isBusy())
-                return self->fail(word, TextActionError::notReplaced);
+                return self->fail(word, TextActionError::notReplaced, changed);
             // Nothing is typed where a paste would not take the selection's place: into a terminal it
-            // would reach the shell (a line break runs it), into Tk it would stand beside the selection.
+            // would reach the shell (a line break runs it), into Tk it would stand beside the selection,
+            // and where Control+V is no paste (xedit's next page) it would do something else.
             const platform::KeySender::Chord chord = self->m_deps.keys->pasteChord();
             if (chord.terminal)
-                return self->fail(word, TextActionError::terminalSelection);
+                return self->fail(word, TextActionError::terminalSelection, changed);
+            if (!chord.pastes)
+                return self->fail(word, TextActionError::noPasteKey, changed);
             if (!chord.replacesSelection)
-                return self->fail(word, TextActionError::pasteKeepsSelection);
+                return self->fail(word, TextActionError::pasteKeepsSelection, changed);
             TypedReplacement::Request request;
             request.window = *window;
             request.text = changed;
             // The service's own keys are still down when it runs.
             request.awaitsKeyRelease = true;
-            self->m_paste->start(request, [self, word](TypedReplacement::Outcome outcome) {
+            // Done only once the window asked for the result after the paste key: that is the window
+            // pasting it. A key it takes for something else (or for nothing) fetches nothing.
+            self->m_paste->start(request, [self, word, changed](TypedReplacement::Outcome outcome) {
                 if (!self)
                     return;
-                if (outcome == TypedReplacement::Outcome::pasted)
-                    self->finish(word, true);
-                else
-                    self->fail(word, TextActionError::notReplaced);
+                switch (outcome) {
+                case TypedReplacement::Outcome::pasted:
+                    return self->finish(word, true);
+                case TypedReplacement::Outcome::notFetched:
+                    return self->fail(word, TextActionError::notConfirmed, changed);
+                case TypedReplacement::Outcome::noPasteKey:
+                    return self->fail(word, TextActionError::noPasteKey, changed);
+                case TypedReplacement::Outcome::focusChanged:
+                case TypedReplacement::Outcome::modifiersHeld:
+                case TypedReplacement::Outcome::clipboardRefused:
+                    return self->fail(word, TextActionError::notReplaced, changed);
+                }
             });
         };
         if (!read->place) {
             paste();
             return;
         }
-        const platform::SelectedText source = *read;
         QFuture<bool> writing = QtConcurrent::run([reader, source, changed] {
             const auto written = BlockingCall::run<bool>(std::chrono::milliseconds(readLimitMilliseconds), serviceGate(),
                                                          {}, [reader, source, changed] { return reader->replace(source, changed); });
@@ -185,7 +204,10 @@ void TextServiceKeys::run(const QString& word) {
     });
 }
 
-void TextServiceKeys::fail(const QString& word, TextActionError error) {
+void TextServiceKeys::fail(const QString& word, TextActionError error, const std::optional<QString>& result) {
+    // The result is not lost: it waits on the clipboard for the user's own paste, as the sentence says.
+    if (result && !(m_deps.pasteboard && m_deps.pasteboard->write(platform::Pasteboard::plainTextItem(*result))))
+        error = TextActionError::copyFailed;
     m_deps.services.reportFailure(error);
     finish(word, false);
 }

@@ -36,6 +36,8 @@ class TextServiceKeys final : public QObject {
 public:
     static constexpr const char* key = "talvorn.textServices.shortcuts.v1";
     static constexpr int readLimitMilliseconds = 300;
+    // How long a pasted result waits for the window to ask for it.
+    static constexpr int fetchLimitMilliseconds = 2000;
 
     struct Dependencies {
         platform::Defaults& defaults;
@@ -71,8 +73,10 @@ signals:
     void finished(const QString& word, bool done);
 
 private:
-    // A result that could not go back in place: the reason goes to the Text Actions window.
-    void fail(const QString& word, TextActionError error);
+    // A result that could not go back in place: the reason goes to the Text Actions window, and the
+    // result, when there is one, to the clipboard.
+    void fail(const QString& word, TextActionError error, const std::optional<QString>& result = std::nullopt);
+
     void finish(const QString& word, bool done);
 
     Dependencies m_deps;

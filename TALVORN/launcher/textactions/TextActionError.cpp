@@ -25,14 +25,20 @@ QString errorMessage(TextActionError error) {
         return QStringLiteral(
             "A selection is already waiting in Text Actions. Review or discard it before sending another.");
     case E::terminalSelection:
-        return QStringLiteral("A terminal's selection is its output and cannot be changed in place. Use Copy as Plain "
-                              "Text or Open in Text Actions instead.");
+        return QStringLiteral("A terminal's selection is its output and cannot be changed in place, so nothing was "
+                              "typed there. The result is on the clipboard.");
     case E::pasteKeepsSelection:
-        return QStringLiteral("This application pastes beside a selection rather than over it, so the text cannot be "
-                              "changed in place. Use Copy as Plain Text or Open in Text Actions instead.");
+        return QStringLiteral("This application pastes beside a selection rather than over it, so its text was left as "
+                              "it was. The result is on the clipboard.");
+    case E::noPasteKey:
+        return QStringLiteral("This application has no paste key that could put the result in place, so its text was "
+                              "left as it was. The result is on the clipboard.");
     case E::notReplaced:
-        return QStringLiteral("The result could not be put in place of the selection. Keep the window in front, "
-                              "release the keys and try again.");
+        return QStringLiteral("The result could not be put in place of the selection. It is on the clipboard: keep the "
+                              "window in front and paste it.");
+    case E::notConfirmed:
+        return QStringLiteral("The application did not take the result after the paste key, so its text was left as "
+                              "it was. The result is on the clipboard.");
     }
     return {};
 }

@@ -15,10 +15,13 @@ enum class TextActionError {
     searchTooLarge,
     browserFailed,
     pendingSelection,
-    // An in-place result that cannot take the selection's place in the window it came from.
+    // An in-place result that cannot take the selection's place in the window it came from, or that
+    // the window did not take after the paste key; the result is left on the clipboard.
     terminalSelection,
     pasteKeepsSelection,
+    noPasteKey,
     notReplaced,
+    notConfirmed,
 };
 
 QString errorMessage(TextActionError error);

@@ -107,6 +107,13 @@ std::optional<QDateTime> TodoParser::monthDay(int month, int day) const {
     return date;
 }
 
+bool TodoParser::isoShaped(const QString& word) {
+    const QStringList parts = word.split(QLatin1Char('-'));
+    return parts.size() == 3 && parts[0].size() == 4 && !parts[1].isEmpty() && parts[1].size() <= 2 &&
+           !parts[2].isEmpty() && parts[2].size() <= 2 &&
+           std::ranges::all_of(word, [](QChar c) { return c.isDigit() || c == QLatin1Char('-'); });
+}
+
 std::optional<QDateTime> TodoParser::isoDate(const QString& word) const {
     const QStringList parts = word.split(QLatin1Char('-'), Qt::SkipEmptyParts);
     if (parts.size() != 3 || parts[0].size() != 4)
@@ -164,6 +171,10 @@ TodoParser::Result TodoParser::parse(const QString& text) const {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const qsizetype count = words.size();
     QList<bool> taken(count, false);
+    // The words read as priority, tag or list, which hold whatever became of the date.
+    QList<bool> marked(count, false);
+    // A date was written that the calendar does not have.
+    bool refused = false;
     std::optional<Clock> pending;
 
     const auto lookAhead = [&](qsizetype j) -> std::optional<QString> {
@@ -183,16 +194,16 @@ TodoParser::Result TodoParser::parse(const QString& text) const {
         // Priority.
         if (!w.isEmpty() && w.size() < 4 && std::ranges::all_of(w, [](QChar c) { return c == QLatin1Char('!'); })) {
             result.priority = int(w.size());
-            taken[i] = true;
+            taken[i] = marked[i] = true;
         } else if (w.size() > 1 && w.startsWith(QLatin1Char('#')) &&
                    std::all_of(w.begin() + 1, w.end(), [](QChar c) {
                        return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_');
                    })) {
             result.tags.append(w.mid(1).toLower());
-            taken[i] = true;
+            taken[i] = marked[i] = true;
         } else if (w.size() > 1 && w.startsWith(QLatin1Char('@'))) {
             result.listName = w.mid(1);
-            taken[i] = true;
+            taken[i] = marked[i] = true;
         } else if (const std::optional<QString> after = lookAhead(i + 1);
                    k == QLatin1String("every") && after &&
                    (*after == QLatin1String("day") || *after == QLatin1String("weekday") ||
@@ -282,23 +293,50 @@ TodoParser::Result TodoParser::parse(const QString& text) const {
         } else if (const std::optional<int> month = monthNumber(k); month && after && wholeNumber(*after) &&
                                                                     *wholeNumber(*after) >= 1 &&
                                                                     *wholeNumber(*after) <= 31) {
-            if (const std::optional<QDateTime> date = monthDay(*month, *wholeNumber(*after)))
+            if (const std::optional<QDateTime> date = monthDay(*month, *wholeNumber(*after))) {
                 result.due = date;
-            taken[i] = taken[i + 1] = true;
+                taken[i] = taken[i + 1] = true;
+            } else {
+                refused = true;
+            }
             next = i + 2;
         } else if (const std::optional<int> day = wholeNumber(k);
                    day && *day >= 1 && *day <= 31 && after && monthNumber(*after)) {
-            if (const std::optional<QDateTime> date = monthDay(*monthNumber(*after), *day))
+            if (const std::optional<QDateTime> date = monthDay(*monthNumber(*after), *day)) {
                 result.due = date;
-            taken[i] = taken[i + 1] = true;
+                taken[i] = taken[i + 1] = true;
+            } else {
+                refused = true;
+            }
             next = i + 2;
-        } else if (const std::optional<QDateTime> date = isoDate(k)) {
-            result.due = date;
-            taken[i] = true;
+        } else if (isoShaped(k)) {
+            if (const std::optional<QDateTime> date = isoDate(k)) {
+                result.due = date;
+                taken[i] = true;
+            } else {
+                refused = true;
+            }
         }
         i = next;
     }
 
+    if (refused) {
+        // A date that does not exist ("31 feb") is no reason to fall back on today or tomorrow at the
+        // time given, or on a repeat from today: the to-do gets no date, and every word of its text
+        // but the tags, list and priority stays in the title, where the user sees what was not read.
+        result.due.reset();
+        result.hasTime = false;
+        result.repeats.reset();
+        QStringList kept;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!marked[i])
+                kept.append(words[i]);
+        }
+        result.title = todoTrimmedOf(kept.join(QLatin1Char(' ')), u" \t");
+        if (result.title.isEmpty())
+            result.title = todoTrimmedOf(text, u" \t");
+        return result;
+    }
     if (pending) {
         if (!result.due) {
             std::optional<QDateTime> c = m_calendar.atTime(m_now, pending->hour, pending->minute);

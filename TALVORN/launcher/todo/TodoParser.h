@@ -42,6 +42,8 @@ public:
     std::optional<QDateTime> monthDay(int month, int day) const;
     static std::optional<int> weekdayNumber(const QString& word);
     static std::optional<int> monthNumber(const QString& word);
+    // A word written as a date of numbers (2027-02-30), whether or not the calendar has it.
+    static bool isoShaped(const QString& word);
     std::optional<QDateTime> isoDate(const QString& word) const;
     static std::optional<Clock> clockTime(const QString& word);
 

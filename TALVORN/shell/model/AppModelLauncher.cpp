@@ -193,8 +193,11 @@ LauncherController& AppModel::launcher() {
             static_cast<void>(processes->spawnDetached(command->first(), command->mid(1)));
     };
     platform::Notifications* notifications = m_platform.notifications.get();
-    // The panel has closed by the time an action fails, so the reason comes as a notification.
-    const auto tell = [notifications](const QString& title, const QString& body) {
+    // The panel has closed by the time an action fails: it opens again with the reason, which a
+    // notification repeats for a session that shows them.
+    const auto tell = [notifications, owner = QPointer<LauncherController>(launcher)](const QString& title, const QString& body) {
+        if (owner)
+            owner->showFailure(body);
         if (notifications)
             notifications->post({title, body, {}, true});
     };
@@ -203,8 +206,8 @@ LauncherController& AppModel::launcher() {
             return;
         thenQueued(opener->openItem(url), QCoreApplication::instance(), [tell, url](const LocalItemOpening::Outcome& outcome) {
             if (!outcome && outcome.error().kind != LocalOpenError::Kind::cancelled)
-                tell(QStringLiteral("Could Not Open"),
-                     url.toDisplayString(QUrl::PreferLocalFile) + QStringLiteral(": ") + outcome.error().message);
+                tell(QStringLiteral("Could Not Open"), QStringLiteral("Could not open %1. %2")
+                                                           .arg(url.toDisplayString(QUrl::PreferLocalFile), outcome.error().message));
         });
     };
     launcher->hooks.reveal = [opener](const QUrl& url) {
@@ -370,6 +373,10 @@ LauncherController& AppModel::launcher() {
                     return leaveOnClipboard(QStringLiteral("A key stayed held, so the answer was not pasted."));
                 case TypedReplacement::Outcome::clipboardRefused:
                     return leaveOnClipboard(QStringLiteral("The clipboard could not be taken to paste the answer."));
+                case TypedReplacement::Outcome::noPasteKey:
+                    return leaveOnClipboard(QStringLiteral("The window has no paste key, so the answer was not pasted."));
+                case TypedReplacement::Outcome::notFetched:
+                    return leaveOnClipboard(QStringLiteral("The window did not take the answer after the paste key."));
                 }
             });
         };

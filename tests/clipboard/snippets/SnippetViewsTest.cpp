@@ -14,12 +14,16 @@
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -142,6 +146,36 @@ TEST_F(SnippetViewsTest, FillInViewAsksForInputsInOrderAndCopiesTheFinishedText)
     library.setEnabled(false);
     EXPECT_FALSE(view.copyButton()->isEnabled());
     EXPECT_EQ(view.preview()->toPlainText(), QStringLiteral("Just this"));
+}
+
+TEST_F(SnippetViewsTest, ReturnInAFillInFieldCopiesTheFinishedTextAndLeavesTheWindowOpen) {
+    // A window with a default button, which a Return that reached it would press.
+    QDialog window;
+    auto* column = new QVBoxLayout(&window);
+    auto* view = new SnippetUseView(library, pasteboard, snippet(QStringLiteral("Thanks"), QStringLiteral("Hi {{input:Name}} on {{input:Day}}")));
+    column->addWidget(view);
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    done->setDefault(true);
+    QObject::connect(done, &QPushButton::clicked, &window, &QDialog::accept);
+    column->addWidget(done);
+    window.show();
+    ASSERT_EQ(view->inputFields().size(), 2);
+    KitTextField* name = view->inputFields().at(0);
+    KitTextField* day = view->inputFields().at(1);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Ada"));
+    // Not complete yet: Return goes on to the next field and copies nothing.
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(clipboard(), QString());
+    EXPECT_TRUE(day->hasFocus() || !QApplication::focusWidget()) << "the next value asked for has the focus";
+    QTest::keyClicks(day, QStringLiteral("Monday"));
+    QTest::keyClick(day, Qt::Key_Return);
+    EXPECT_TRUE(window.isVisible()) << "Return never reaches the window's default button";
+    EXPECT_EQ(clipboard(), QStringLiteral("Hi Ada on Monday"));
+    EXPECT_EQ(view->feedback(), QStringLiteral("Text copied."));
+    QTest::keyClick(day, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(window.isVisible());
 }
 
 TEST_F(SnippetViewsTest, PageSearchesFiltersSortsAndSelects) {

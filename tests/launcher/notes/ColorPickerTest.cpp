@@ -27,7 +27,6 @@ TEST(ColorPickerTest, EveryFormatWritesTheColourAsItsTableSays) {
         {0.2, 0.4, 0.6, ColorFormat::rgb, "rgb(51, 102, 153)"},
         {0.2, 0.4, 0.6, ColorFormat::hsl, "hsl(210, 50%, 40%)"},
         {0.2, 0.4, 0.6, ColorFormat::swiftUI, "Color(red: 0.2, green: 0.4, blue: 0.6)"},
-        {0.2, 0.4, 0.6, ColorFormat::nsColor, "NSColor(srgbRed: 0.2, green: 0.4, blue: 0.6, alpha: 1)"},
         {1, 128 / 255.0, 0, ColorFormat::hex, "#FF8000"},
         {1, 128 / 255.0, 0, ColorFormat::rgb, "rgb(255, 128, 0)"},
         {1, 128 / 255.0, 0, ColorFormat::hsl, "hsl(30, 100%, 50%)"}, // L exactly 0.5: divisor max + min
@@ -112,6 +111,16 @@ TEST(ColorPickerTest, TheRecordRoundTripsAndHoldsTheDocumentedKeys) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->format, ColorFormat::hsl);
     EXPECT_EQ(back->history, QList<PickedColor>{one});
+
+    // The AppKit line is no longer offered: a record that chose it keeps its colours and copies HEX.
+    QJsonObject older = object;
+    older.insert(QStringLiteral("format"), QStringLiteral("nsColor"));
+    const auto kept = ColorPickerController::decode(QJsonDocument(older).toJson());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->format, ColorFormat::hex);
+    EXPECT_EQ(kept->history, QList<PickedColor>{one});
+    for (ColorFormat format : ColorFormats::all())
+        EXPECT_FALSE(ColorFormats::title(format).contains(QStringLiteral("NS"))) << ColorFormats::title(format).toStdString();
 }
 
 TEST(ColorPickerTest, LoadingTakesTwelveAndLeavesUnreadableRecordsUntilTheNextSave) {

@@ -129,7 +129,7 @@ TEST_F(QuickActionPaletteTest, QueriesFilterAndSectionsFollowTheCatalogue) {
         EXPECT_EQ(titles(palette->visibleActions()), each.expected) << each.query.toStdString();
     }
     palette->setQuery(QStringLiteral("left half"));
-    EXPECT_EQ(palette->statusText(), QStringLiteral("1 actions. Return runs the chosen one."));
+    EXPECT_EQ(palette->statusText(), QStringLiteral("1 action. Return runs the chosen one."));
     testing::writeShot(*palette, QStringLiteral("palette-filtered"));
 }
 

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QCoreApplication>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -85,6 +86,8 @@ struct Fixture {
         QStringList asked;
         // Words looked up in the dictionary; each word but "zzz" has a definition.
         QStringList defined;
+        // How long a file search takes before it answers (it ends early once cancelled).
+        std::atomic<int> milliseconds{0};
     };
     std::shared_ptr<FileSearches> fileSearches = std::make_shared<FileSearches>();
 
@@ -115,7 +118,11 @@ struct Fixture {
                 return index;
             },
             [] { return now; }, {}, scriptsFolder,
-            [searches = fileSearches](const QString& text, int limit, const std::atomic<bool>&) {
+            [searches = fileSearches](const QString& text, int limit, const std::atomic<bool>& cancelled) {
+                QElapsedTimer taken;
+                taken.start();
+                while (taken.elapsed() < searches->milliseconds.load() && !cancelled.load())
+                    QThread::msleep(5);
                 const std::scoped_lock lock(searches->mutex);
                 searches->asked.append(text + u'/' + QString::number(limit));
                 return QList<LauncherResult>{LauncherFileFinder::fileRow(QStringLiteral("/home/u/") + text + QStringLiteral(".txt"),
@@ -655,6 +662,97 @@ TEST(LauncherControllerTest, AFileArrivingAboveTheWebSearchTakesTheUntouchedSele
     ASSERT_EQ(f.launcher->selectedItem()->kind, QStringLiteral("Web"));
     ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000)) << "the file search never answered";
     EXPECT_EQ(f.launcher->selectedItem()->kind, QStringLiteral("Web"));
+}
+
+TEST(LauncherControllerTest, EnterWhileTheFilesAreDueWaitsForThemAndNeverSendsTheTextToTheWeb) {
+    Fixture f;
+    f.open();
+    f.launcher->updatePreferences([](LauncherPreferences& p) { p.dictionary = false; });
+    const QString file = QStringLiteral("/home/u/wombatnotes.txt");
+    // Return as the last key comes (before the pause that starts the search) and while the search runs.
+    for (const int searchMilliseconds : {0, 60}) {
+        SCOPED_TRACE(searchMilliseconds);
+        f.fileSearches->milliseconds = searchMilliseconds;
+        f.opened.clear();
+        f.launcher->show();
+        for (const char* typed : {"w", "wo", "wom", "womb", "wombatnotes"})
+            f.launcher->setQuery(QString::fromLatin1(typed));
+        ASSERT_EQ(f.launcher->selectedItem()->kind, QStringLiteral("Web")) << "before the files, the web search is the only row";
+        QElapsedTimer held;
+        held.start();
+        EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Return, Qt::NoModifier));
+        EXPECT_TRUE(f.opened.isEmpty()) << "nothing is opened while the files are due";
+        ASSERT_TRUE(testing::waitUntil([&] { return !f.opened.isEmpty(); }, 5000)) << "the held Return never opened anything";
+        EXPECT_EQ(f.opened, QList<QUrl>{QUrl::fromLocalFile(file)}) << "Return opens the file and no web address";
+        EXPECT_LT(held.elapsed(), 2000) << "the pause before the search is not waited out";
+        EXPECT_FALSE(f.launcher->isShown());
+    }
+
+    // Files slower than the wait: Return sends nothing to the web and the panel stays, where the file
+    // shows up on top when it comes.
+    f.fileSearches->milliseconds = 2500;
+    f.opened.clear();
+    f.launcher->show();
+    f.launcher->setQuery(QStringLiteral("quokkaplan"));
+    EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Return, Qt::NoModifier));
+    QTest::qWait(int(LauncherController::heldEnterLimit.count()) + 300);
+    EXPECT_TRUE(f.opened.isEmpty());
+    EXPECT_TRUE(f.launcher->isShown());
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000)) << "the file search never answered";
+    EXPECT_TRUE(f.opened.isEmpty()) << "a Return dropped after its wait is not carried out later";
+    EXPECT_EQ(f.launcher->selectedItem()->id, QStringLiteral("file./home/u/quokkaplan.txt"));
+    EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_EQ(f.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/u/quokkaplan.txt"))});
+
+    // Up on the only row chooses nothing: the file still takes the top row and Return opens it.
+    f.fileSearches->milliseconds = 0;
+    f.opened.clear();
+    f.launcher->show();
+    f.launcher->setQuery(QStringLiteral("wombatplan"));
+    EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Up, Qt::NoModifier));
+    EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Down, Qt::NoModifier));
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isSearching(); }, 5000)) << "the file search never answered";
+    EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_EQ(f.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/home/u/wombatplan.txt"))});
+}
+
+TEST(LauncherControllerTest, AnActionThatFailsAfterThePanelClosedOpensItAgainWithTheReason) {
+    Fixture f;
+    f.open();
+    f.launcher->setQuery(QStringLiteral("report"));
+    f.launcher->hide();
+    const QString reason = QStringLiteral("Could not open ~/report.txt. The file is no longer there.");
+    f.launcher->showFailure(reason);
+    EXPECT_TRUE(f.launcher->isShown());
+    EXPECT_EQ(f.launcher->failure(), reason);
+    // The next key typed is a new search.
+    f.launcher->setQuery(QStringLiteral("r"));
+    EXPECT_FALSE(f.launcher->failure());
+    f.launcher->showFailure(reason);
+    f.launcher->hide();
+    EXPECT_FALSE(f.launcher->failure());
+}
+
+TEST(LauncherControllerTest, ARowArrivingLaterNeverTakesTheTopRowOfTheListShown) {
+    Fixture f({app(QStringLiteral("Wombat"))});
+    const QUuid record = QUuid::createUuid();
+    f.launcher->hooks.clipboardRecords = [&](const QString&, qsizetype) {
+        return QList<LauncherController::ClipboardRecord>{{record, QStringLiteral("wombat feeding times"), std::nullopt,
+                                                           QStringLiteral("wombat feeding times")}};
+    };
+    QList<QUuid> pasted;
+    f.launcher->hooks.pasteClipboardEntry = [&](const QUuid& id, const std::optional<LauncherController::Target>&) { pasted.append(id); };
+    // The index is still being built when the text is typed: the clipboard record is the top row shown.
+    f.launcher->show();
+    f.launcher->setQuery(QStringLiteral("wombat"));
+    ASSERT_TRUE(f.launcher->isIndexing());
+    ASSERT_EQ(f.launcher->results().first().id, QStringLiteral("clip.") + record.toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isIndexing() && !f.launcher->isSearching(); }, 5000));
+    ASSERT_TRUE(f.titles().contains(QStringLiteral("Wombat"))) << "the application came with the index";
+    EXPECT_EQ(f.launcher->results().first().id, QStringLiteral("clip.") + record.toString(QUuid::WithoutBraces));
+    EXPECT_TRUE(f.launcher->handleKey(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_EQ(pasted, QList<QUuid>{record});
+    EXPECT_TRUE(f.launched.isEmpty()) << "the application that came later is not started";
 }
 
 TEST(LauncherControllerTest, OfflineTheCurrencyAnswerSaysTheRatesAreUnavailableAndFetchesOnce) {

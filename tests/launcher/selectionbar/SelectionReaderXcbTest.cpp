@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <thread>
@@ -51,6 +52,11 @@ public:
         xcb_disconnect(m_c);
     }
     std::atomic<int> requests{0};
+    // The user selects other text in the same window: the owner keeps PRIMARY and answers anew.
+    void select(QByteArray text) {
+        const std::scoped_lock lock(m_textMutex);
+        m_text = std::move(text);
+    }
 
 private:
     void serve() {
@@ -73,7 +79,7 @@ private:
         if (request.target == m_timestamp)
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32, 1,
                                 &m_takenAt);
-        else if (request.target == m_utf8)
+        else if (const std::scoped_lock lock(m_textMutex); request.target == m_utf8)
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, m_utf8, 8,
                                 uint32_t(m_text.size()), m_text.constData());
         else
@@ -93,6 +99,7 @@ private:
     xcb_window_t m_window = 0;
     xcb_atom_t m_utf8 = 0;
     xcb_atom_t m_timestamp = 0;
+    std::mutex m_textMutex;
     QByteArray m_text;
     quint32 m_takenAt;
     bool m_silent;
@@ -172,6 +179,30 @@ TEST(SelectionReaderXcbTest, ReadsOnlyASelectionTheFrontApplicationMadeAfterTheP
         EXPECT_FALSE(reader.read(own));
         EXPECT_EQ(owner.requests.load(), 0);
     }
+}
+
+TEST(SelectionReaderXcbTest, AnOwnerThatKeepsPrimaryTellsOfEachNewSelectionByItsText) {
+    testing::OwnXServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    platform::SelectionReaderXcb reader(server.display());
+    // Tk takes PRIMARY at the first drag in a window and keeps it for the next ones.
+    const quint32 before = serverNow(server.display());
+    SelectionOwner owner(server.display(), "first", 0);
+    const auto first = reader.read(pressedAt(before));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->text, QStringLiteral("first"));
+    for (const char* text : {"second", "third"}) {
+        owner.select(text);
+        const auto next = reader.read(pressedAt(serverNow(server.display()) + 1));
+        ASSERT_TRUE(next) << text;
+        EXPECT_EQ(next->text, QString::fromLatin1(text));
+        // A press that selected nothing new (a click, a window moved) leaves the same text: nothing.
+        EXPECT_FALSE(reader.read(pressedAt(serverNow(server.display()) + 1))) << text;
+    }
+    // A reader that never read this owner cannot tell an old selection from a new one: nothing.
+    platform::SelectionReaderXcb fresh(server.display());
+    EXPECT_FALSE(fresh.read(pressedAt(serverNow(server.display()) + 1)));
 }
 
 TEST(SelectionReaderXcbTest, AnOwnerThatNeverAnswersGivesNothingWithinTheLimit) {

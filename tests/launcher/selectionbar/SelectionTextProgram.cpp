@@ -2,6 +2,7 @@
 // applications' selected text over AT-SPI. It holds a line edit and a password field, and does what
 // the test writes on its standard input, one command a line:
 //   plain        focus the line edit and select all of it
+//   empty        focus the line edit and empty it, for typing into
 //   password     focus the password field and select all of it
 //   report       write the line edit's text back, as "text:<text>"
 //   where        write the line edit's frame on screen, as "field:<x>,<y>,<width>,<height>"
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
                 window.activateWindow();
                 field->setFocus(Qt::OtherFocusReason);
                 field->selectAll();
+            } else if (command == QLatin1String("empty")) {
+                window.activateWindow();
+                plain->setFocus(Qt::OtherFocusReason);
+                plain->clear();
             } else if (command == QLatin1String("where")) {
                 const QPoint origin = plain->mapToGlobal(QPoint(0, 0));
                 std::printf("field:%d,%d,%d,%d\n", origin.x(), origin.y(), plain->width(), plain->height());

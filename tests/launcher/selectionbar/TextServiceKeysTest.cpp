@@ -102,8 +102,11 @@ TEST(TextServiceKeysTest, WhereAPasteWouldNotReplaceTheSelectionNothingIsTypedAn
     platform::KeySender::Chord terminal{118, platform::KeyModifier::shift, true};
     platform::KeySender::Chord tk{55, platform::KeyModifier::control};
     tk.replacesSelection = false;
+    platform::KeySender::Chord xaw{55, platform::KeyModifier::control};
+    xaw.pastes = false;
     for (const Case& c : {Case{"xterm", terminal, TextActionError::terminalSelection},
-                          Case{"Tk", tk, TextActionError::pasteKeepsSelection}}) {
+                          Case{"Tk", tk, TextActionError::pasteKeepsSelection},
+                          Case{"xedit", xaw, TextActionError::noPasteKey}}) {
         Keys k;
         platform::FakeKeySender sender;
         platform::FakeWindowSystem windows;
@@ -118,13 +121,51 @@ TEST(TextServiceKeysTest, WhereAPasteWouldNotReplaceTheSelectionNothingIsTypedAn
         k.reader->setSelection(platform::SelectedText{QStringLiteral("bravo\nrm -rf ~"), std::nullopt, 4242, std::nullopt});
         EXPECT_EQ(k.run(QStringLiteral("uppercase")), false) << c.window;
         EXPECT_TRUE(sender.sent().isEmpty()) << c.window << ": keys were typed";
-        EXPECT_EQ(k.clipboard.string(), QStringLiteral("kept")) << c.window;
+        EXPECT_EQ(k.clipboard.string(), QStringLiteral("BRAVO\nRM -RF ~")) << c.window << ": the result waits on the clipboard";
         EXPECT_EQ(k.controller.serviceError(), errorMessage(c.error)) << c.window;
         EXPECT_EQ(windowsAsked, 1) << c.window;
         // The services that write nothing back still work there.
         EXPECT_EQ(k.run(QStringLiteral("copy")), true) << c.window;
         EXPECT_EQ(k.clipboard.string(), QStringLiteral("bravo\nrm -rf ~")) << c.window;
         EXPECT_FALSE(k.controller.serviceError()) << c.window;
+    }
+}
+
+TEST(TextServiceKeysTest, APastedResultCountsOnlyOnceTheWindowAskedForIt) {
+    for (const bool fetched : {true, false}) {
+        SCOPED_TRACE(fetched ? "the window fetches the result" : "the window never asks for it");
+        Keys k;
+        platform::FakeKeySender sender;
+        platform::FakeWindowSystem windows;
+        windows.setActiveWindow(7);
+        sender.setFocusedWindow(7);
+        k.keys = std::make_unique<TextServiceKeys>(
+            TextServiceKeys::Dependencies{k.defaults, nullptr, k.reader, k.services, &windows, &sender, &k.clipboard});
+        k.clipboard.copyTextElsewhere(QStringLiteral("kept"));
+        // An X selection only: no accessible field to write into, so the result is pasted.
+        k.reader->setSelection(platform::SelectedText{QStringLiteral("alpha"), std::nullopt, 4242, std::nullopt});
+        QSignalSpy finished(k.keys.get(), &TextServiceKeys::finished);
+        k.keys->run(QStringLiteral("uppercase"));
+        const auto pasted = [&] {
+            return std::ranges::any_of(sender.sent(), [](const platform::FakeKeySender::Sent& sent) {
+                return sent.kind == platform::FakeKeySender::Sent::Kind::keyPress && sent.keyCode == 55u;
+            });
+        };
+        ASSERT_TRUE(testing::waitUntil(pasted, 3000)) << "nothing was pasted";
+        EXPECT_EQ(k.clipboard.lastLimit(), std::chrono::milliseconds(TextServiceKeys::fetchLimitMilliseconds));
+        if (fetched)
+            k.clipboard.fetchBy(7);
+        else
+            k.clipboard.expireWaiters();
+        ASSERT_TRUE(testing::waitUntil([&] { return !finished.isEmpty(); }, 3000));
+        EXPECT_EQ(finished.first().at(1).toBool(), fetched);
+        if (fetched) {
+            EXPECT_FALSE(k.controller.serviceError());
+            EXPECT_EQ(k.clipboard.string(), QStringLiteral("kept")) << "the user's clipboard came back";
+        } else {
+            EXPECT_EQ(k.controller.serviceError(), errorMessage(TextActionError::notConfirmed));
+            EXPECT_EQ(k.clipboard.string(), QStringLiteral("ALPHA")) << "the result waits on the clipboard";
+        }
     }
 }
 

@@ -30,6 +30,15 @@ std::optional<QString> xdotool(const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// What PRIMARY holds now, as xclip reads it; empty when nothing answers.
+QString primaryText() {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000))
+        return {};
+    return QString::fromUtf8(xclip.readAllStandardOutput());
+}
+
 std::optional<quint32> activeWindow() {
     const std::optional<QString> printed = xdotool({QStringLiteral("getactivewindow")});
     bool ok = false;
@@ -116,51 +125,177 @@ TEST(TextServiceKeysX11Test, UppercaseInATkTextBoxIsRefusedAndLeavesTheTextAsItW
     wish.waitForFinished(2000);
 }
 
-TEST(TextServiceKeysX11Test, UppercaseOfAWordSelectedInXtermTypesNothingIntoTheShell) {
+TEST(TextServiceKeysX11Test, UppercaseOfAWordSelectedInATerminalTypesNothingIntoTheShellAndLeavesTheResultOnTheClipboard) {
     TALVORN_REQUIRE_X_SERVER();
-    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty() ||
-        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        TALVORN_SKIP_UNLESS_REQUIRED("xterm or xdotool is not installed (scripts/install-deps installs both).");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xdotool is not installed (scripts/install-deps installs it).");
+    struct Terminal {
+        const char* program;
+        const char* windowClass;
+    };
+    // xterm is on the terminals' list by its class, and so is mlterm (whose Control+V left a quote
+    // pending), which the window classes' table holds: the X selection reader does not read mlterm's
+    // selection yet, so mlterm has no row here.
+    for (const Terminal& t : {Terminal{"xterm", "XTerm"}}) {
+        SCOPED_TRACE(t.program);
+        if (QStandardPaths::findExecutable(QString::fromLatin1(t.program)).isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED(std::string(t.program) + " is not installed (scripts/install-deps installs it).");
+        Services s;
+        ASSERT_TRUE(s.ready());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString out = folder.filePath(QStringLiteral("line"));
+        const QString ready = folder.filePath(QStringLiteral("ready"));
+        // "bravo" on the first row; whatever reaches the shell ends up in the file once Return is typed.
+        QProcess terminal;
+        // UTF-8, so that the terminal answers for UTF8_STRING.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        terminal.setProcessEnvironment(environment);
+        terminal.start(QString::fromLatin1(t.program),
+                       {QStringLiteral("-geometry"), QStringLiteral("40x4+0+0"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                        QStringLiteral("printf 'bravo\\n'; touch '%1'; IFS= read -r line; printf %s \"$line\" > '%2.tmp'; mv '%2.tmp' '%2'")
+                            .arg(ready, out)});
+        ASSERT_TRUE(terminal.waitForStarted(5000));
+        const std::optional<QString> window =
+            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(terminal.processId()), QStringLiteral("--class"), QString::fromLatin1(t.windowClass)});
+        ASSERT_TRUE(window && !window->isEmpty()) << "the terminal window never appeared";
+        const QString id = window->split(u'\n').first();
+        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 10000)) << "the shell never started";
+        QTest::qWait(300);
+        // A double click on the word selects it, as the user would.
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("20"), QStringLiteral("10"),
+                             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                             QStringLiteral("100"), QStringLiteral("1")}));
+        // The terminal takes PRIMARY once it has handled the clicks.
+        ASSERT_TRUE(QTest::qWaitFor([] { return primaryText() == QLatin1String("bravo"); }, 5000))
+            << "the double click selected " << primaryText().toStdString();
+        const std::optional<quint32> front = activeWindow();
+        ASSERT_TRUE(front);
+
+        EXPECT_EQ(s.run(*front, QStringLiteral("uppercase")), false);
+        EXPECT_EQ(s.controller.serviceError(), errorMessage(TextActionError::terminalSelection))
+            << (s.controller.serviceError() ? s.controller.serviceError()->toStdString() : "no error");
+        EXPECT_EQ(s.pasteboard->string(), QStringLiteral("BRAVO")) << "the result waits on the clipboard";
+        // What the shell reads next is only what the user types.
+        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 5000)) << "the shell never read a line";
+        QFile line(out);
+        ASSERT_TRUE(line.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(line.readAll()), QStringLiteral("x"));
+        terminal.kill();
+        terminal.waitForFinished(2000);
+    }
+}
+
+TEST(TextServiceKeysX11Test, InXeditWhereControlVIsNoPasteNothingIsTypedAndTheResultIsOnTheClipboard) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (QStandardPaths::findExecutable(QStringLiteral("xedit")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xedit, xdotool or xclip is not installed (scripts/install-deps installs x11-apps, xdotool and xclip).");
     Services s;
     ASSERT_TRUE(s.ready());
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString out = folder.filePath(QStringLiteral("line"));
-    const QString ready = folder.filePath(QStringLiteral("ready"));
-    // "bravo" on the first row; whatever reaches the shell ends up in the file once Return is typed.
-    QProcess xterm;
-    xterm.start(QStringLiteral("xterm"),
-                {QStringLiteral("-geometry"), QStringLiteral("40x4+0+0"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                 QStringLiteral("printf 'bravo\\n'; touch '%1'; IFS= read -r line; printf %s \"$line\" > '%2.tmp'; mv '%2.tmp' '%2'")
-                     .arg(ready, out)});
-    ASSERT_TRUE(xterm.waitForStarted(5000));
+    const QString path = folder.filePath(QStringLiteral("notes.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Line after line of the same text, so the click lands on one wherever the text area begins.
+    for (int i = 0; i < 40; ++i)
+        file.write("hello world again\n");
+    file.close();
+    QProcess xedit;
+    xedit.start(QStringLiteral("xedit"), {QStringLiteral("-geometry"), QStringLiteral("400x300+0+0"), path});
+    ASSERT_TRUE(xedit.waitForStarted(5000));
+    const std::shared_ptr<void> stop(nullptr, [&xedit](void*) {
+        xedit.kill();
+        xedit.waitForFinished(2000);
+    });
     const std::optional<QString> window =
         xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                 QString::number(xterm.processId()), QStringLiteral("--class"), QStringLiteral("XTerm")});
-    ASSERT_TRUE(window && !window->isEmpty()) << "the xterm window never appeared";
-    const QString id = window->split(u'\n').first();
+                 QString::number(xedit.processId()), QStringLiteral("--class"), QStringLiteral("Xedit")});
+    ASSERT_TRUE(window && !window->isEmpty()) << "the xedit window never appeared";
+    const QString id = window->split(u'\n').last();
     ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 10000)) << "the shell never started";
-    // A double click on the word selects it, as the user would.
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("12"), QStringLiteral("8"),
+    QTest::qWait(500);
+    // A double click selects a word, as the user would.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("60"), QStringLiteral("150"),
                          QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                         QStringLiteral("80"), QStringLiteral("1")}));
+                         QStringLiteral("100"), QStringLiteral("1")}));
+    QTest::qWait(300);
+    const QString selected = primaryText();
+    ASSERT_FALSE(selected.isEmpty()) << "the double click selected nothing in xedit";
     const std::optional<quint32> front = activeWindow();
     ASSERT_TRUE(front);
 
     EXPECT_EQ(s.run(*front, QStringLiteral("uppercase")), false);
-    EXPECT_EQ(s.controller.serviceError(), errorMessage(TextActionError::terminalSelection))
+    EXPECT_EQ(s.controller.serviceError(), errorMessage(TextActionError::noPasteKey))
         << (s.controller.serviceError() ? s.controller.serviceError()->toStdString() : "no error");
-    // What the shell reads next is only what the user types.
-    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
-    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 5000)) << "the shell never read a line";
-    QFile line(out);
-    ASSERT_TRUE(line.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(line.readAll()), QStringLiteral("x"));
-    xterm.kill();
-    xterm.waitForFinished(2000);
+    EXPECT_EQ(s.pasteboard->string(), selected.toUpper()) << "the result waits on the clipboard";
+    // Nothing was typed: the word is still xedit's selection.
+    EXPECT_EQ(primaryText(), selected);
+}
+
+TEST(TextServiceKeysX11Test, UppercaseOfAWordSelectedInAQtEditorIsPastedAndSeenInPlace) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xdotool is not installed (scripts/install-deps installs it).");
+    Services s;
+    ASSERT_TRUE(s.ready());
+    QProcess program;
+    // No accessibility bus: the result goes in through the paste, and is seen in place after it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TALVORN_SELECTION_TEXT_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const std::shared_ptr<void> stop(nullptr, [&program](void*) {
+        program.closeWriteChannel();
+        program.kill();
+        program.waitForFinished(2000);
+    });
+    const auto lineStartingWith = [&program](const QString& prefix) -> std::optional<QString> {
+        std::optional<QString> found;
+        static_cast<void>(QTest::qWaitFor([&] {
+            while (program.canReadLine()) {
+                const QString line = QString::fromUtf8(program.readLine()).trimmed();
+                if (line.startsWith(prefix)) {
+                    found = line.mid(prefix.size());
+                    return true;
+                }
+            }
+            return false;
+        }, 10000));
+        return found;
+    };
+    const std::optional<QString> pid = lineStartingWith(QStringLiteral("ready:"));
+    ASSERT_TRUE(pid) << "the Qt editor never showed its window";
+    ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--pid"), *pid, QStringLiteral("--name"),
+                         QStringLiteral("Selection text"), QStringLiteral("windowactivate"), QStringLiteral("--sync")}));
+    program.write("where\n");
+    const std::optional<QString> field = lineStartingWith(QStringLiteral("field:"));
+    ASSERT_TRUE(field);
+    const QStringList frame = field->split(u',');
+    ASSERT_EQ(frame.size(), 4);
+    // A double click on "hello" selects it, which makes the editor PRIMARY's owner.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(frame[0].toInt() + 12), QString::number(frame[1].toInt() + frame[3].toInt() / 2),
+                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                         QStringLiteral("80"), QStringLiteral("1")}));
+    QTest::qWait(300);
+    const std::optional<quint32> front = activeWindow();
+    ASSERT_TRUE(front);
+    ASSERT_TRUE(s.pasteboard->write(platform::Pasteboard::plainTextItem(QStringLiteral("the user's copy"))));
+
+    EXPECT_EQ(s.run(*front, QStringLiteral("uppercase")), true)
+        << (s.controller.serviceError() ? s.controller.serviceError()->toStdString() : "no error");
+    program.write("report\n");
+    EXPECT_EQ(lineStartingWith(QStringLiteral("text:")), QStringLiteral("HELLO world"));
+    EXPECT_EQ(s.pasteboard->string(), QStringLiteral("the user's copy")) << "the clipboard came back";
 }
 
 } // namespace

@@ -120,8 +120,8 @@ TEST(TodoParserTest, WallTimesOverTheDaylightSavingChangesAndMonthEnds) {
 }
 
 TEST(TodoParserTest, ADayTheMonthDoesNotHaveGivesNoDateAndNeverRollsOver) {
-    // Each month's last day is a date and the day after it none, written both ways round; a 31-day
-    // month has no such day below 32, which stays in the title as no day at all.
+    // Each month's last day is a date and the day after it none, written both ways round; the words of
+    // the day after stay in the title, whether the month has no such day or no month has.
     struct Month {
         const char* name;
         int number;
@@ -141,7 +141,8 @@ TEST(TodoParserTest, ADayTheMonthDoesNotHaveGivesNoDateAndNeverRollsOver) {
         for (const QString& text : {after + u' ' + name, name + u' ' + after}) {
             const TodoParser::Result r = parser.parse(QStringLiteral("renew passport ") + text);
             EXPECT_EQ(r.due, std::nullopt) << text.toStdString() << " gave " << r.due->toString(Qt::ISODate).toStdString();
-            EXPECT_EQ(r.title, m.length == 31 ? QStringLiteral("renew passport ") + text : QStringLiteral("renew passport")) << text.toStdString();
+            // The words of a day the month does not have stay, so the user sees what was not read.
+            EXPECT_EQ(r.title, QStringLiteral("renew passport ") + text) << text.toStdString();
         }
         const QString iso = QStringLiteral("2025-%1-%2").arg(m.number).arg(m.length + 1);
         EXPECT_EQ(parser.parse(QStringLiteral("renew ") + iso).due, std::nullopt) << iso.toStdString();
@@ -165,6 +166,27 @@ TEST(TodoParserTest, ADayTheMonthDoesNotHaveGivesNoDateAndNeverRollsOver) {
         const TodoParser::Result r = TodoParser(c.now, berlinCalendar()).parse(QStringLiteral("renew passport ") + QString::fromLatin1(c.text));
         EXPECT_EQ(r.due, c.due) << c.text << " gave " << (r.due ? r.due->toString(Qt::ISODate).toStdString() : "none");
     }
+
+    // A refused date takes its time and repeat with it, and its words stay in the title; the tags,
+    // list and priority are read as ever.
+    struct Refused {
+        const char* text;
+        const char* title;
+    };
+    for (const Refused& c : {Refused{"call bank 31 feb 9am", "call bank 31 feb 9am"},
+                             Refused{"water plants 31 feb every week", "water plants 31 feb every week"},
+                             Refused{"lunch 30 feb at noon", "lunch 30 feb at noon"},
+                             Refused{"pay rent feb 30 at 5 #home !!", "pay rent feb 30 at 5"},
+                             Refused{"file taxes 2027-02-30 10:00 @Work", "file taxes 2027-02-30 10:00"}}) {
+        const TodoParser::Result r = TodoParser(berlin(2025, 1, 10), berlinCalendar()).parse(QString::fromLatin1(c.text));
+        EXPECT_EQ(r.due, std::nullopt) << c.text << " gave " << (r.due ? r.due->toString(Qt::ISODate).toStdString() : "none");
+        EXPECT_FALSE(r.hasTime) << c.text;
+        EXPECT_EQ(r.repeats, std::nullopt) << c.text;
+        EXPECT_EQ(r.title, QString::fromLatin1(c.title)) << c.text;
+    }
+    const TodoParser::Result tagged = TodoParser(berlin(2025, 1, 10), berlinCalendar()).parse(QStringLiteral("pay rent feb 30 at 5 #home !!"));
+    EXPECT_EQ(tagged.tags, QStringList{QStringLiteral("home")});
+    EXPECT_EQ(tagged.priority, 2);
 }
 
 TEST(TodoParserTest, HelpersOfTheParser) {

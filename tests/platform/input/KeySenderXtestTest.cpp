@@ -4,6 +4,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
+#include <QTest>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -24,10 +25,44 @@ TEST(KeySenderXtestTest, EachWindowClassPastesWithTheKeyItBindsByDefault) {
         {"URxvt", PasteKeys::shiftInsert},         {"Gnome-terminal", PasteKeys::controlShiftV},
         {"konsole", PasteKeys::controlShiftV},     {"kitty", PasteKeys::controlShiftV},
         {"firefox-esr", PasteKeys::controlV},      {"Wish", PasteKeys::controlV},
-        {"", PasteKeys::controlV},
+        {"", PasteKeys::controlV},                 {"mlterm", PasteKeys::shiftInsert},
+        // Plasma's Konsole names itself by its desktop file; xedit's Xaw text binds no paste key.
+        {"org.kde.konsole", PasteKeys::controlShiftV}, {"Xedit", PasteKeys::none},
     };
     for (const auto& item : cases)
         EXPECT_EQ(KeySenderXtest::pasteKeysOf(QString::fromLatin1(item.windowClass)), item.keys) << item.windowClass;
+}
+
+// The text offered as PRIMARY for a terminal's paste key goes, and the user's own selection comes back.
+TEST(KeySenderXtestTest, TheUsersSelectionComesBackOnPrimaryOnceTheOfferIsGivenBack) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xclip is not installed; scripts/install-deps installs it");
+    const auto primary = [] {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("primary")});
+        return xclip.waitForFinished(5000) ? xclip.readAllStandardOutput() : QByteArray("(no answer)");
+    };
+    // The user selected words in another program, which keeps serving them.
+    QProcess selecting;
+    selecting.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i"),
+                                              QStringLiteral("-quiet")});
+    ASSERT_TRUE(selecting.waitForStarted(5000));
+    selecting.write("the user's words");
+    selecting.closeWriteChannel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return primary() == QByteArrayLiteral("the user's words"); }, 5000));
+    auto board = PasteboardXcb::open();
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->write({{{QStringLiteral("UTF8_STRING"), QByteArrayLiteral("pasted text")}}}));
+    ASSERT_TRUE(board->offerClipboardAsPrimary());
+    EXPECT_EQ(primary(), QByteArrayLiteral("pasted text"));
+    // A second offer before the give-back keeps the user's words, not the first offer.
+    ASSERT_TRUE(board->offerClipboardAsPrimary());
+    ASSERT_TRUE(board->givePrimaryBack());
+    EXPECT_EQ(primary(), QByteArrayLiteral("the user's words"));
+    EXPECT_FALSE(board->givePrimaryBack()) << "nothing is given back twice";
+    selecting.kill();
+    selecting.waitForFinished(2000);
 }
 
 // What a stock xterm reads on Shift+Insert: the PRIMARY selection, which then holds the clipboard's text.

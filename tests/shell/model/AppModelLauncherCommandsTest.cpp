@@ -88,8 +88,11 @@ TEST_F(AppModelLauncherCommandsTest, AnItemThatCouldNotBeOpenedSaysWhy) {
     model->launcher().hooks.openUrl(QUrl::fromLocalFile(gone));
     ASSERT_TRUE(waitUntil([&] { return !notifications->posted().isEmpty(); }, 5000)) << "a notice of the failed open";
     EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Could Not Open"));
-    EXPECT_TRUE(notifications->posted().first().body.startsWith(gone + QStringLiteral(": ")))
+    EXPECT_TRUE(notifications->posted().first().body.startsWith(QStringLiteral("Could not open ") + gone + QStringLiteral(". ")))
         << notifications->posted().first().body.toStdString();
+    // The launcher itself says so too, for a session that shows no notifications.
+    EXPECT_TRUE(model->launcher().isShown());
+    EXPECT_EQ(model->launcher().failure(), notifications->posted().first().body);
 }
 
 } // namespace
