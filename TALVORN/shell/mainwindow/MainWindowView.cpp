@@ -1,6 +1,8 @@
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 
 #include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
 
 #include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
@@ -10,6 +12,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/SettingsSaveWatch.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 
@@ -65,6 +68,22 @@ private:
     bool m_ran = false;
 };
 
+// Above every page while changes to settings wait for the disk, so whichever page the user changed
+// something on says that it is not saved yet; gone once the store has written them.
+DSStatusStrip* settingsSaveBanner(SettingsSaveWatch& saves) {
+    auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
+    retry->setObjectName(QStringLiteral("settingsSaveRetry"));
+    auto* strip = new DSStatusStrip(DSStatusStrip::Tone::critical, saves.failure(), retry);
+    strip->setObjectName(QStringLiteral("settingsUnsaved"));
+    strip->setVisible(saves.hasFailure());
+    QObject::connect(retry, &KitBorderedButton::clicked, &saves, [&saves] { saves.retry(); });
+    QObject::connect(&saves, &SettingsSaveWatch::failureChanged, strip, [strip, &saves] {
+        strip->textView()->setText(saves.failure());
+        strip->setVisible(saves.hasFailure());
+    });
+    return strip;
+}
+
 } // namespace
 
 MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination> initial,
@@ -113,6 +132,7 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
             layout->addWidget(strip);
         }
     }
+    layout->addWidget(settingsSaveBanner(model.settingsSaves()));
     layout->addWidget(m_pages, 1);
     m_split->addWidget(m_sidebar);
     m_split->addWidget(detail);
