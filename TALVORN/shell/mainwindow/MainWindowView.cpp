@@ -1,8 +1,6 @@
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
 
 #include "TALVORN/kit/DSStatusStrip.h"
-#include "TALVORN/kit/KitBorderedButton.h"
-#include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
 
 #include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
@@ -10,9 +8,9 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/LiveStatisticsViewer.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/mainwindow/SettingsSaveBanner.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/model/AppModel.h"
-#include "TALVORN/shell/model/SettingsSaveWatch.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 
@@ -68,22 +66,6 @@ private:
     bool m_ran = false;
 };
 
-// Above every page while changes to settings wait for the disk, so whichever page the user changed
-// something on says that it is not saved yet; gone once the store has written them.
-DSStatusStrip* settingsSaveBanner(SettingsSaveWatch& saves) {
-    auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
-    retry->setObjectName(QStringLiteral("settingsSaveRetry"));
-    auto* strip = new DSStatusStrip(DSStatusStrip::Tone::critical, saves.failure(), retry);
-    strip->setObjectName(QStringLiteral("settingsUnsaved"));
-    strip->setVisible(saves.hasFailure());
-    QObject::connect(retry, &KitBorderedButton::clicked, &saves, [&saves] { saves.retry(); });
-    QObject::connect(&saves, &SettingsSaveWatch::failureChanged, strip, [strip, &saves] {
-        strip->textView()->setText(saves.failure());
-        strip->setVisible(saves.hasFailure());
-    });
-    return strip;
-}
-
 } // namespace
 
 MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination> initial,
@@ -132,7 +114,7 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
             layout->addWidget(strip);
         }
     }
-    layout->addWidget(settingsSaveBanner(model.settingsSaves()));
+    layout->addWidget(makeSettingsSaveBanner(model.settingsSaves()));
     layout->addWidget(m_pages, 1);
     m_split->addWidget(m_sidebar);
     m_split->addWidget(detail);

@@ -2,6 +2,7 @@
 
 #include "platform/defaults/Defaults.h"
 
+#include <QCoreApplication>
 
 namespace talvorn {
 
@@ -10,6 +11,12 @@ SettingsSaveWatch::SettingsSaveWatch(std::shared_ptr<platform::Defaults> default
     , m_defaults(std::move(defaults)) {
     m_retry.setInterval(retryInterval);
     connect(&m_retry, &QTimer::timeout, this, &SettingsSaveWatch::retry);
+    // The last chance at quitting: space freed a moment before the user quits is used.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, [this] {
+            if (hasFailure())
+                retry();
+        });
     if (!m_defaults)
         return;
     // Queued always: the store calls from the writer's thread, and with its own lock held in fakes.
