@@ -169,10 +169,11 @@ QByteArrayView columnBytes(sqlite3_stmt* row, int column) {
     return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(row, column) : 0);
 }
 
-QString notWritable(const QString& path) {
-    return QStringLiteral("The settings database %1 cannot be written to, so TALVORN reads it but cannot save "
-                          "changes to settings. Make the file and its folder writable to let TALVORN save them.")
-        .arg(path);
+QString notWritable(const QString& path, const QString& reason) {
+    return QStringLiteral("The settings database %1 cannot be written to (%2), so TALVORN reads it but cannot save "
+                          "changes to settings. Check that the disk has free space and that the file and its folder "
+                          "can be written to.")
+        .arg(path, reason);
 }
 
 bool storesValue(const QVariant& stored, const DefaultsRowCodec::Encoded& wanted) {
@@ -506,14 +507,14 @@ std::expected<void, PlatformError> DefaultsSqlite::openOrMoveAsideLocked() {
             return std::unexpected(moved.error());
         tried = tryOpenLocked();
     }
-    if (!tried && (tried.error().code & 0xff) != SQLITE_BUSY && tryReadOnlyLocked())
+    if (!tried && (tried.error().code & 0xff) != SQLITE_BUSY && tryReadOnlyLocked(tried.error().reason))
         return {};
     if (!tried)
         return unavailable(tried.error().reason);
     return {};
 }
 
-bool DefaultsSqlite::tryReadOnlyLocked() {
+bool DefaultsSqlite::tryReadOnlyLocked(const QString& reason) {
     // A database in a folder that cannot be written cannot make the index of its log, so SQLite will
     // not read it as it is. Taken as unchanging, it is read all the same; not when a log holds commits
     // the file does not have yet, which that reading would miss.
@@ -541,7 +542,7 @@ bool DefaultsSqlite::tryReadOnlyLocked() {
     }
     m_dataVersion = *dataVersion;
     m_state = State::ReadOnly;
-    m_problem = notWritable(m_path);
+    m_problem = notWritable(m_path, reason);
     noticeLocked(m_problem);
     return true;
 }
@@ -575,7 +576,7 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
         // SQLite opens a file it may not write read-only without saying so: what it holds is read,
         // and the user is told that changes stay in memory.
         m_state = State::ReadOnly;
-        m_problem = notWritable(m_path);
+        m_problem = notWritable(m_path, QStringLiteral("it is read-only"));
         noticeLocked(m_problem);
     } else if (*version > formatVersion) {
         if (auto connected = connect(SQLITE_OPEN_READONLY); !connected)

@@ -77,8 +77,8 @@ private:
     void openLocked();
     std::expected<void, PlatformError> openOrMoveAsideLocked();
     std::expected<void, Failure> tryOpenLocked();
-    // Reads a database that cannot be opened for writing as it is on disk; whether it could.
-    bool tryReadOnlyLocked();
+    // Reads a database that cannot be opened for writing (for `reason`) as it is on disk; whether it could.
+    bool tryReadOnlyLocked(const QString& reason);
     std::expected<void, PlatformError> moveAsideLocked(const QString& reason);
     std::expected<void, Failure> createLocked();
     // Whether the earlier settings file was taken into the open transaction.
