@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -167,6 +168,15 @@ std::expected<std::optional<QByteArray>, QString> readEarlierFile(const QString&
 QByteArrayView columnBytes(sqlite3_stmt* row, int column) {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(row, column));
     return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(row, column) : 0);
+}
+
+// SQLite says "disk I/O error" when a full disk refuses the log it makes at open; the folder's file
+// system tells the real cause.
+QString withDiskFull(const QString& folder, const QString& reason) {
+    struct statvfs volume;
+    if (::statvfs(encoded(folder).constData(), &volume) == 0 && volume.f_bavail == 0)
+        return QStringLiteral("the disk is full");
+    return reason;
 }
 
 QString notWritable(const QString& path, const QString& reason) {
@@ -507,7 +517,7 @@ std::expected<void, PlatformError> DefaultsSqlite::openOrMoveAsideLocked() {
             return std::unexpected(moved.error());
         tried = tryOpenLocked();
     }
-    if (!tried && (tried.error().code & 0xff) != SQLITE_BUSY && tryReadOnlyLocked(tried.error().reason))
+    if (!tried && (tried.error().code & 0xff) != SQLITE_BUSY && tryReadOnlyLocked(withDiskFull(m_folder, tried.error().reason)))
         return {};
     if (!tried)
         return unavailable(tried.error().reason);
@@ -523,19 +533,13 @@ bool DefaultsSqlite::tryReadOnlyLocked(const QString& reason) {
         return false;
     m_connection = std::make_unique<Connection>();
     const QByteArray uri = "file:" + QUrl::toPercentEncoding(m_path, "/") + "?immutable=1";
-    if (sqlite3_open_v2(uri.constData(), &m_connection->db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
-                        nullptr) != SQLITE_OK) {
-        m_connection.reset();
-        return false;
-    }
-    sqlite3_extended_result_codes(m_connection->db, 1);
-    const auto version = m_connection->integer("PRAGMA user_version");
-    if (!version || *version != formatVersion || !m_connection->prepareAll()) {
-        m_connection.reset();
-        return false;
-    }
-    const auto dataVersion = m_connection->integer("PRAGMA data_version");
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const bool opened = sqlite3_open_v2(uri.constData(), &m_connection->db, flags, nullptr) == SQLITE_OK;
+    using Version = std::expected<sqlite3_int64, Failure>;
+    const Version version = opened ? m_connection->integer("PRAGMA user_version") : Version(std::unexpected(Failure{}));
+    const Version dataVersion = version && *version == formatVersion && m_connection->prepareAll()
+                                    ? m_connection->integer("PRAGMA data_version")
+                                    : Version(std::unexpected(Failure{}));
     if (!dataVersion || !loadLocked()) {
         m_connection.reset();
         return false;
@@ -852,8 +856,7 @@ std::expected<void, PlatformError> DefaultsSqlite::flushLocked() {
         m_unsaved = failure;
         return std::unexpected(failure);
     };
-    // A connection that SQLite opened read-only (the file was) stays so after the file is made
-    // writable again, so a write that failed earlier goes through a connection of its own.
+    // A read-only connection stays so once the file is writable again: a failed write reopens.
     if (m_state != State::Writable || std::exchange(m_reopenBeforeWrite, false)) {
         // What was read stays what readers see while the database cannot be opened.
         QVariantMap values = m_values;
@@ -978,7 +981,8 @@ void DefaultsSqlite::noticeLocked(const QString& sentence) {
     qCWarning(lcDefaults).noquote() << sentence;
 }
 
-PlatformError DefaultsSqlite::writeError(const QString& reason) const {
+PlatformError DefaultsSqlite::writeError(const QString& why) const {
+    const QString reason = withDiskFull(m_folder, why);
     return PlatformError{
         QStringLiteral(
             "TALVORN could not save its settings to %1 (%2). Check that the disk has free space and "
