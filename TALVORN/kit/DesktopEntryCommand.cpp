@@ -208,7 +208,15 @@ DesktopEntryCommand::parse(const QByteArray& contents, const QString& path, cons
         if (program.isEmpty())
             return std::unexpected(LocalOpenError::applicationChanged());
     }
-    return DesktopEntryCommand{program, expanded};
+    const QString folder = keys.value(QStringLiteral("Path"));
+    // A relative folder has nothing to be relative to but our own working folder, the very thing
+    // Path is there to replace.
+    if (!folder.isEmpty() && !folder.startsWith(QLatin1Char('/')))
+        return std::unexpected(LocalOpenError::workspace(
+            QStringLiteral("This application's desktop entry names a folder to start in (“%1”) that is not a full "
+                           "path.")
+                .arg(folder)));
+    return DesktopEntryCommand{program, expanded, folder};
 }
 
 } // namespace talvorn

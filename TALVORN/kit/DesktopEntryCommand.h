@@ -13,10 +13,12 @@ namespace talvorn {
 // The command that an application's desktop entry starts: its Exec line split into an argument vector
 // (quoting and escapes as freedesktop.org's desktop entry format has them, field codes for files and URLs
 // dropped since none are passed, %i, %c and %k filled in), with the program as an absolute path. Never
-// shell text.
+// shell text. The entry's Path, when it names one, is the folder the program starts in.
 struct DesktopEntryCommand {
     QString program;
     QStringList arguments;
+    // Empty: the program starts in the folder TALVORN runs in.
+    QString workingDirectory = {};
 
     // Finds a program name on the search path; empty when it is not there.
     using ProgramLookup = std::function<QString(const QString& name)>;

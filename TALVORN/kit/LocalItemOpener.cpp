@@ -335,6 +335,11 @@ LocalItemOpener::openApplication(const ApplicationLaunchValidator::Application& 
             command = DesktopEntryCommand::read(url->toLocalFile());
         else
             command = std::unexpected(url.error());
+        // Judged here, off the main thread: the folder may be on a disk that is slow to answer.
+        if (command && !command->workingDirectory.isEmpty() && !QFileInfo(command->workingDirectory).isDir())
+            command = std::unexpected(LocalOpenError::workspace(
+                QStringLiteral("The folder “%1” that this application starts in is not there.")
+                    .arg(command->workingDirectory)));
         QMetaObject::invokeMethod(
             &m_context,
             [this, promise, command] {
@@ -346,7 +351,8 @@ LocalItemOpener::openApplication(const ApplicationLaunchValidator::Application& 
                     finish(promise, std::unexpected(command.error()));
                     return;
                 }
-                const auto started = m_launcher.spawnDetached(command->program, command->arguments);
+                const auto started =
+                    m_launcher.spawnDetached(command->program, command->arguments, command->workingDirectory);
                 if (!started)
                     finish(promise, std::unexpected(LocalOpenError::workspace(started.error().message)));
                 else

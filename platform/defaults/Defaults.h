@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace talvorn::platform {
@@ -49,6 +50,15 @@ public:
     // aside, a newer one only read, an earlier file that could not be imported); empty when all went
     // well. Meant to be shown once, at start.
     virtual QStringList notices() const { return {}; }
+
+    // Why changes made here are held in memory only (a full disk, a read-only file or folder, a
+    // folder in the database's place); nothing while every change is saved.
+    virtual std::optional<PlatformError> unsavedChanges() const { return std::nullopt; }
+    // Writes the changes held in memory again; succeeds when none are left.
+    virtual std::expected<void, PlatformError> saveUnsavedChanges() { return {}; }
+    // Called, on the thread that wrote, whenever unsavedChanges() may have changed. One observer at
+    // a time; once replaced or cleared it is never called again, so its owner may then go.
+    virtual void setSaveObserver(std::function<void()> observer) { (void)observer; }
 
     // Typed reads: nothing when the key is absent or holds another kind.
     std::optional<QByteArray> data(const QString& key) const;

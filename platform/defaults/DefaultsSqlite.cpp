@@ -9,13 +9,16 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QUrl>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace talvorn::platform {
 
@@ -167,6 +170,22 @@ QByteArrayView columnBytes(sqlite3_stmt* row, int column) {
     return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(row, column) : 0);
 }
 
+// SQLite says "disk I/O error" when a full disk refuses the log it makes at open; the folder's file
+// system tells the real cause.
+QString withDiskFull(const QString& folder, const QString& reason) {
+    struct statvfs volume;
+    if (::statvfs(encoded(folder).constData(), &volume) == 0 && volume.f_bavail == 0)
+        return QStringLiteral("the disk is full");
+    return reason;
+}
+
+QString notWritable(const QString& path, const QString& reason) {
+    return QStringLiteral("The settings database %1 cannot be written to (%2), so TALVORN reads it but cannot save "
+                          "changes to settings. Check that the disk has free space and that the file and its folder "
+                          "can be written to.")
+        .arg(path, reason);
+}
+
 bool storesValue(const QVariant& stored, const DefaultsRowCodec::Encoded& wanted) {
     const DefaultsRowCodec::Encoded current = DefaultsRowCodec::encode(stored);
     return current.type == wanted.type && current.bytes == wanted.bytes;
@@ -303,11 +322,23 @@ DefaultsSqlite::DefaultsSqlite(QString folder)
         noticeLocked(m_problem);
 }
 
-DefaultsSqlite::~DefaultsSqlite() = default;
+DefaultsSqlite::~DefaultsSqlite() {
+    // The last chance for changes the disk refused earlier: the fault may have gone since.
+    std::lock_guard lock(m_mutex);
+    if (m_pending.isEmpty())
+        return;
+    if (const auto flushed = flushLocked(); !flushed)
+        qCWarning(lcDefaults).noquote()
+            << QStringLiteral("%1 The last %2 changed settings of this run are lost.")
+                   .arg(flushed.error().message)
+                   .arg(m_pending.size());
+}
 
 std::optional<QVariant> DefaultsSqlite::value(const QString& key) const {
     std::lock_guard lock(m_mutex);
     refreshLocked();
+    if (const auto pending = m_pending.constFind(key); pending != m_pending.cend())
+        return *pending;
     const auto it = m_values.constFind(key);
     if (it == m_values.cend())
         return std::nullopt;
@@ -317,7 +348,7 @@ std::optional<QVariant> DefaultsSqlite::value(const QString& key) const {
 QVariantMap DefaultsSqlite::persistentDomain() const {
     std::lock_guard lock(m_mutex);
     refreshLocked();
-    return m_values;
+    return overlaidLocked();
 }
 
 QStringList DefaultsSqlite::notices() const {
@@ -333,24 +364,11 @@ std::expected<void, PlatformError> DefaultsSqlite::setValue(const QString& key, 
         qCWarning(lcDefaults).noquote() << sentence;
         return std::unexpected(PlatformError{sentence});
     }
-    return write([&]() -> std::expected<void, Failure> {
-        if (m_undecodable.contains(key))
-            if (auto kept = keepUndecodableLocked(key); !kept)
-                return kept;
-        return writeRowLocked(key, *normal);
-    });
+    return change([&] { m_pending.insert(key, *normal); });
 }
 
 std::expected<void, PlatformError> DefaultsSqlite::remove(const QString& key) {
-    return write([&]() -> std::expected<void, Failure> {
-        if (m_undecodable.contains(key)) {
-            if (auto kept = keepUndecodableLocked(key); !kept)
-                return kept;
-        } else if (!m_values.contains(key)) {
-            return {};
-        }
-        return deleteRowLocked(key);
-    });
+    return change([&] { m_pending.insert(key, std::nullopt); });
 }
 
 std::expected<void, PlatformError> DefaultsSqlite::setPersistentDomain(const QVariantMap& domain) {
@@ -363,30 +381,66 @@ std::expected<void, PlatformError> DefaultsSqlite::setPersistentDomain(const QVa
                 << QStringLiteral("The setting “%1” was not saved: a value of kind %2 cannot be stored.")
                        .arg(it.key(), QString::fromLatin1(it.value().typeName()));
     }
-    return write([&]() -> std::expected<void, Failure> {
+    return change([&] {
         // A row that cannot be read was never seen by the caller, so a domain that leaves its key out
-        // says nothing about it: it stays. One the domain names is kept aside before it is replaced.
-        for (const QString& key : m_undecodable.keys())
-            if (normalized.contains(key))
-                if (auto kept = keepUndecodableLocked(key, normalized); !kept)
-                    return kept;
-        for (const QString& key : m_values.keys())
-            if (!normalized.contains(key))
-                if (auto deleted = deleteRowLocked(key); !deleted)
-                    return deleted;
+        // says nothing about it: it stays (it is in no cache). One the domain names is kept aside
+        // before it is replaced, when the pending change is written.
+        refreshLocked();
+        const QVariantMap current = overlaidLocked();
+        for (auto it = current.cbegin(); it != current.cend(); ++it)
+            if (!normalized.contains(it.key()))
+                m_pending.insert(it.key(), std::nullopt);
         for (auto it = normalized.cbegin(); it != normalized.cend(); ++it) {
-            const auto current = m_values.constFind(it.key());
-            if (current != m_values.cend() && storesValue(*current, DefaultsRowCodec::encode(it.value())))
+            const auto held = current.constFind(it.key());
+            if (held != current.cend() && !m_undecodable.contains(it.key()) &&
+                storesValue(*held, DefaultsRowCodec::encode(it.value())))
                 continue;
-            if (auto written = writeRowLocked(it.key(), it.value()); !written)
-                return written;
+            m_pending.insert(it.key(), it.value());
         }
-        return {};
     });
 }
 
-std::expected<void, PlatformError> DefaultsSqlite::synchronize() {
+std::optional<PlatformError> DefaultsSqlite::unsavedChanges() const {
     std::lock_guard lock(m_mutex);
+    if (m_pending.isEmpty())
+        return std::nullopt;
+    return m_unsaved;
+}
+
+std::expected<void, PlatformError> DefaultsSqlite::saveUnsavedChanges() {
+    return change([] {});
+}
+
+void DefaultsSqlite::setSaveObserver(std::function<void()> observer) {
+    std::lock_guard lock(m_observerMutex);
+    m_observer = std::move(observer);
+}
+
+void DefaultsSqlite::tellObserver() {
+    std::lock_guard lock(m_observerMutex);
+    if (m_observer)
+        m_observer();
+}
+
+QVariantMap DefaultsSqlite::overlaidLocked() const {
+    QVariantMap values = m_values;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        if (*it)
+            values.insert(it.key(), **it);
+        else
+            values.remove(it.key());
+    }
+    return values;
+}
+
+std::expected<void, PlatformError> DefaultsSqlite::synchronize() {
+    std::unique_lock lock(m_mutex);
+    if (!m_pending.isEmpty()) {
+        (void)flushLocked();
+        lock.unlock();
+        tellObserver();
+        lock.lock();
+    }
     if (m_state == State::Unavailable)
         openLocked();
     if (m_connection) {
@@ -463,9 +517,38 @@ std::expected<void, PlatformError> DefaultsSqlite::openOrMoveAsideLocked() {
             return std::unexpected(moved.error());
         tried = tryOpenLocked();
     }
+    if (!tried && (tried.error().code & 0xff) != SQLITE_BUSY && tryReadOnlyLocked(withDiskFull(m_folder, tried.error().reason)))
+        return {};
     if (!tried)
         return unavailable(tried.error().reason);
     return {};
+}
+
+bool DefaultsSqlite::tryReadOnlyLocked(const QString& reason) {
+    // A database in a folder that cannot be written cannot make the index of its log, so SQLite will
+    // not read it as it is. Taken as unchanging, it is read all the same; not when a log holds commits
+    // the file does not have yet, which that reading would miss.
+    struct stat log;
+    if (::lstat(encoded(m_path + QStringLiteral("-wal")).constData(), &log) == 0 && log.st_size > 0)
+        return false;
+    m_connection = std::make_unique<Connection>();
+    const QByteArray uri = "file:" + QUrl::toPercentEncoding(m_path, "/") + "?immutable=1";
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const bool opened = sqlite3_open_v2(uri.constData(), &m_connection->db, flags, nullptr) == SQLITE_OK;
+    using Version = std::expected<sqlite3_int64, Failure>;
+    const Version version = opened ? m_connection->integer("PRAGMA user_version") : Version(std::unexpected(Failure{}));
+    const Version dataVersion = version && *version == formatVersion && m_connection->prepareAll()
+                                    ? m_connection->integer("PRAGMA data_version")
+                                    : Version(std::unexpected(Failure{}));
+    if (!dataVersion || !loadLocked()) {
+        m_connection.reset();
+        return false;
+    }
+    m_dataVersion = *dataVersion;
+    m_state = State::ReadOnly;
+    m_problem = notWritable(m_path, reason);
+    noticeLocked(m_problem);
+    return true;
 }
 
 std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
@@ -493,7 +576,13 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
     if (!version)
         return std::unexpected(version.error());
 
-    if (*version > formatVersion) {
+    if (sqlite3_db_readonly(m_connection->db, "main") == 1 && *version >= formatVersion) {
+        // SQLite opens a file it may not write read-only without saying so: what it holds is read,
+        // and the user is told that changes stay in memory.
+        m_state = State::ReadOnly;
+        m_problem = notWritable(m_path, QStringLiteral("it is read-only"));
+        noticeLocked(m_problem);
+    } else if (*version > formatVersion) {
         if (auto connected = connect(SQLITE_OPEN_READONLY); !connected)
             return connected;
         m_state = State::ReadOnly;
@@ -745,36 +834,77 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::loadLocked() const 
     return {};
 }
 
-std::expected<void, PlatformError>
-DefaultsSqlite::write(const std::function<std::expected<void, Failure>()>& change) {
-    std::lock_guard lock(m_mutex);
-    if (m_state == State::Unavailable)
+std::expected<void, PlatformError> DefaultsSqlite::change(const std::function<void()>& record) {
+    std::unique_lock lock(m_mutex);
+    const bool wasUnsaved = !m_pending.isEmpty() && m_unsaved;
+    record();
+    auto flushed = flushLocked();
+    const bool isUnsaved = !m_pending.isEmpty() && m_unsaved;
+    lock.unlock();
+    // Every failure is told, not only the first: its reason may have changed (a full disk, then a
+    // file made read-only).
+    if (wasUnsaved || isUnsaved)
+        tellObserver();
+    return flushed;
+}
+
+std::expected<void, PlatformError> DefaultsSqlite::flushLocked() {
+    if (m_pending.isEmpty())
+        return {};
+    const auto fail = [&](const PlatformError& failure) -> std::expected<void, PlatformError> {
+        failWriteLocked(failure);
+        m_unsaved = failure;
+        return std::unexpected(failure);
+    };
+    // A read-only connection stays so once the file is writable again: a failed write reopens.
+    if (m_state != State::Writable || std::exchange(m_reopenBeforeWrite, false)) {
+        // What was read stays what readers see while the database cannot be opened.
+        QVariantMap values = m_values;
+        QHash<QString, size_t> undecodable = m_undecodable;
         openLocked();
-    if (m_state != State::Writable) {
-        const PlatformError failure{QStringLiteral("The setting was not saved. ") + m_problem};
-        failWriteLocked(failure);
-        return std::unexpected(failure);
+        if (m_state == State::Unavailable) {
+            m_values = std::move(values);
+            m_undecodable = std::move(undecodable);
+        }
     }
+    if (m_state != State::Writable)
+        return fail(PlatformError{QStringLiteral("The setting was not saved. ") + m_problem});
     if (auto begun = m_connection->run(m_connection->begin.get()); !begun) {
-        const PlatformError failure = writeError(begun.error().reason);
-        failWriteLocked(failure);
-        return std::unexpected(failure);
+        m_reopenBeforeWrite = true;
+        return fail(writeError(begun.error().reason));
     }
-    // Inside the transaction the cache is as fresh as the database: what `change` decides on (which
-    // rows are undecodable, which recovery names are free) holds until the commit.
+    // Inside the transaction the cache is as fresh as the database: what the changes decide on
+    // (which rows are undecodable, which recovery names are free) holds until the commit.
     refreshLocked();
-    auto changed = change();
+    QVariantMap written;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        if (*it)
+            written.insert(it.key(), **it);
+    std::expected<void, Failure> changed;
+    for (auto it = m_pending.cbegin(); changed && it != m_pending.cend(); ++it) {
+        const QString& key = it.key();
+        if (m_undecodable.contains(key))
+            changed = keepUndecodableLocked(key, written);
+        else if (!*it && !m_values.contains(key))
+            continue;
+        if (changed)
+            changed = *it ? writeRowLocked(key, **it) : deleteRowLocked(key);
+    }
     if (changed)
         changed = m_connection->run(m_connection->commit.get());
-    if (changed)
+    if (changed) {
+        m_pending.clear();
+        m_unsaved.reset();
+        m_writeFailure.reset();
+        m_lastReport.clear();
         return {};
+    }
     if (!sqlite3_get_autocommit(m_connection->db))
         (void)m_connection->run(m_connection->rollback.get());
-    // The cache took the change row by row; the database did not.
+    // The cache took the changes row by row; the database did not.
     (void)loadLocked();
-    const PlatformError failure = writeError(changed.error().reason);
-    failWriteLocked(failure);
-    return std::unexpected(failure);
+    m_reopenBeforeWrite = true;
+    return fail(writeError(changed.error().reason));
 }
 
 std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::writeRowLocked(const QString& key,
@@ -851,7 +981,8 @@ void DefaultsSqlite::noticeLocked(const QString& sentence) {
     qCWarning(lcDefaults).noquote() << sentence;
 }
 
-PlatformError DefaultsSqlite::writeError(const QString& reason) const {
+PlatformError DefaultsSqlite::writeError(const QString& why) const {
+    const QString reason = withDiskFull(m_folder, why);
     return PlatformError{
         QStringLiteral(
             "TALVORN could not save its settings to %1 (%2). Check that the disk has free space and "

@@ -3,6 +3,7 @@
 #include "platform/defaults/Defaults.h"
 
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ namespace talvorn::platform {
 //   "settings.sqlite3.recovery" name (its -wal and -shm with it), and a new database is started.
 // - A file that cannot be opened at all (no permission, not a regular file) is left where it is:
 //   nothing reads, every write fails, and the next write tries again.
+// - A write that fails (a full disk, a read-only file or folder) is kept in memory as a pending
+//   change: reads answer it, and every later write, saveUnsavedChanges() and the destructor write
+//   all pending changes again, in one transaction, until they are on disk.
 //
 // The settings file of earlier versions ("<folder>/app.talvorn.mac.json", DefaultsJsonCodec's form)
 // is imported into a new database in the same transaction that creates it, then renamed with
@@ -60,6 +64,9 @@ public:
     // flushed too. Fails when another connection keeps it from completing.
     std::expected<void, PlatformError> makeDurable() override;
     QStringList notices() const override;
+    std::optional<PlatformError> unsavedChanges() const override;
+    std::expected<void, PlatformError> saveUnsavedChanges() override;
+    void setSaveObserver(std::function<void()> observer) override;
 
 private:
     struct Connection;
@@ -70,6 +77,8 @@ private:
     void openLocked();
     std::expected<void, PlatformError> openOrMoveAsideLocked();
     std::expected<void, Failure> tryOpenLocked();
+    // Reads a database that cannot be opened for writing (for `reason`) as it is on disk; whether it could.
+    bool tryReadOnlyLocked(const QString& reason);
     std::expected<void, PlatformError> moveAsideLocked(const QString& reason);
     std::expected<void, Failure> createLocked();
     // Whether the earlier settings file was taken into the open transaction.
@@ -80,9 +89,13 @@ private:
     void refreshLocked() const;
     std::expected<void, Failure> loadLocked() const;
 
-    // Runs `change` in one immediate transaction on a fresh cache and commits it; a failure rolls
-    // back, is reported and waits for synchronize().
-    std::expected<void, PlatformError> write(const std::function<std::expected<void, Failure>()>& change);
+    // Records a change among the pending ones with `record`, then writes every pending change in one
+    // immediate transaction; a failure rolls back, is reported and keeps them pending.
+    std::expected<void, PlatformError> change(const std::function<void()>& record);
+    std::expected<void, PlatformError> flushLocked();
+    // The cache with the pending changes laid over it: what readers see.
+    QVariantMap overlaidLocked() const;
+    void tellObserver();
     std::expected<void, Failure> writeRowLocked(const QString& key, const QVariant& normal);
     std::expected<void, Failure> deleteRowLocked(const QString& key);
     // Copies the undecodable row of `key` to a free recovery name that `taken` does not hold either.
@@ -103,6 +116,13 @@ private:
     QString m_problem;
     QStringList m_notices;
     std::optional<PlatformError> m_writeFailure;
+    // Changes not yet on disk, by key: a value to write, or nothing for a removal.
+    QMap<QString, std::optional<QVariant>> m_pending;
+    std::optional<PlatformError> m_unsaved;
+    bool m_reopenBeforeWrite = false;
+    // Held apart from m_mutex so that the observer is called without it, and never after it is cleared.
+    std::mutex m_observerMutex;
+    std::function<void()> m_observer;
     mutable QString m_lastReport;
 
     mutable QVariantMap m_values;

@@ -39,7 +39,7 @@ public:
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
     // Answers 0 or the errno of the first step that failed.
-    int prepare() {
+    int prepare(const QByteArray& workingDirectory) {
         if (!m_attributesReady || !m_actionsReady)
             return ENOMEM;
         sigset_t empty;
@@ -64,6 +64,9 @@ public:
         if (int error =
                 ::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0))
             return error;
+        if (!workingDirectory.isEmpty())
+            if (int error = ::posix_spawn_file_actions_addchdir_np(&m_actions, workingDirectory.constData()))
+                return error;
         return ::posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
     }
 
@@ -80,7 +83,8 @@ private:
 } // namespace
 
 std::expected<qint64, PlatformError> ProcessLauncherPosix::spawnDetached(const QString& program,
-                                                                         const QStringList& arguments) {
+                                                                         const QStringList& arguments,
+                                                                         const QString& workingDirectory) {
     if (program.isEmpty())
         return std::unexpected(
             PlatformError{QStringLiteral("TALVORN could not start a program because none was named.")});
@@ -88,8 +92,12 @@ std::expected<qint64, PlatformError> ProcessLauncherPosix::spawnDetached(const Q
         return std::unexpected(
             failure(program, QStringLiteral("the program must be given by its full path")));
 
+    if (!workingDirectory.isEmpty() && !QDir::isAbsolutePath(workingDirectory))
+        return std::unexpected(
+            failure(program, QStringLiteral("the folder to start in must be given by its full path")));
+
     SpawnSetup setup;
-    if (int error = setup.prepare())
+    if (int error = setup.prepare(QFile::encodeName(workingDirectory)))
         return std::unexpected(failure(program, qt_error_string(error)));
 
     std::vector<QByteArray> storage;

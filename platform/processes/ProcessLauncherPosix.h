@@ -12,7 +12,8 @@ public:
     ProcessLauncherPosix() = default;
 
     std::expected<qint64, PlatformError> spawnDetached(const QString& program,
-                                                       const QStringList& arguments) override;
+                                                       const QStringList& arguments,
+                                                       const QString& workingDirectory = {}) override;
 };
 
 } // namespace talvorn::platform

@@ -8,12 +8,16 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -288,6 +292,64 @@ void StatusNotifierItem::setSymbolicIcon(const QString& name, const QByteArray& 
     announce(Change::icon);
 }
 
+namespace {
+
+const QString iconFolderStem = QStringLiteral("talvorn-tray-");
+
+// The start time of process `pid` in clock ticks since boot (field 22 of its stat line), which tells
+// a process apart from a later one that got the same pid; nothing when there is no such process.
+std::optional<qulonglong> processStartTime(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The command name in parentheses may hold spaces and parentheses: the fields follow the last ')'.
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    // After the name, the state is field 3, so the start time (field 22) is at index 19.
+    if (fields.size() <= 19)
+        return std::nullopt;
+    bool ok = false;
+    const qulonglong start = fields.at(19).toULongLong(&ok);
+    return ok ? std::optional(start) : std::nullopt;
+}
+
+} // namespace
+
+QString StatusNotifierItem::iconFolderPrefix() {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return iconFolderStem + QStringLiteral("%1-%2-").arg(pid).arg(processStartTime(pid).value_or(0));
+}
+
+int StatusNotifierItem::sweepStaleIconFolders(const QString& runtimeFolder) {
+    int removed = 0;
+    const QDir root(runtimeFolder);
+    const QStringList names =
+        root.entryList({iconFolderStem + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QStringList parts = name.mid(iconFolderStem.size()).split(QLatin1Char('-'));
+        bool stale = true;
+        if (parts.size() == 3) {
+            bool pidOk = false;
+            bool startOk = false;
+            const qint64 pid = parts.at(0).toLongLong(&pidOk);
+            const qulonglong start = parts.at(1).toULongLong(&startOk);
+            if (!pidOk || !startOk)
+                continue; // not a name this code makes: not ours to remove
+            stale = processStartTime(pid) != start;
+        } else if (parts.size() != 1) {
+            continue;
+        }
+        // Without a runtime folder this is the shared temporary folder: only our own user's are ours.
+        if (stale && QFileInfo(root.filePath(name)).ownerId() == ::getuid() &&
+            QDir(root.filePath(name)).removeRecursively())
+            ++removed;
+    }
+    return removed;
+}
+
 // Writes the drawing where trays look for an item's own icons: in the hicolor layout under the
 // item's theme path, and loose in it for hosts that only search the folder itself. The name is
 // returned when the file is in place, so a host never gets a name it cannot find; without it the
@@ -298,8 +360,11 @@ QString StatusNotifierItem::publishSymbolic(const QString& name, const QByteArra
         return {};
     if (!m_state->theme) {
         const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        auto folder = std::make_unique<QTemporaryDir>((runtime.isEmpty() ? QDir::tempPath() : runtime) +
-                                                      QStringLiteral("/talvorn-tray-XXXXXX"));
+        const QString parent = runtime.isEmpty() ? QDir::tempPath() : runtime;
+        static const bool swept = (sweepStaleIconFolders(parent), true);
+        (void)swept;
+        auto folder = std::make_unique<QTemporaryDir>(parent + QLatin1Char('/') + iconFolderPrefix() +
+                                                      QStringLiteral("XXXXXX"));
         if (!folder->isValid()) {
             qWarning("The tray icon could not be published: %s", qUtf8Printable(folder->errorString()));
             return {};

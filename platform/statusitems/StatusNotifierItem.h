@@ -35,6 +35,15 @@ public:
     void setOnShownChanged(std::function<void(bool shown)> handler) override;
     void setOnUnavailable(std::function<void()> handler) override;
 
+    // The folder of icons each item publishes is "talvorn-tray-<pid>-<start time>-XXXXXX" in
+    // `runtimeFolder`, removed when the item goes. A process that was killed leaves its folder: this
+    // removes those whose process is gone (its pid no longer runs, or runs another program started
+    // later), and those named by versions that put no pid in the name, which never removed theirs.
+    // Answers how many were removed. Called once per process, before the first folder is made.
+    static int sweepStaleIconFolders(const QString& runtimeFolder);
+    // The start of this process's folder names, "talvorn-tray-<pid>-<start time>-".
+    static QString iconFolderPrefix();
+
 private:
     struct State;
     void registerWithWatcher();

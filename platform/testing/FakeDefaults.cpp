@@ -85,7 +85,34 @@ std::optional<PlatformError> FakeDefaults::admitWriteLocked() {
         return std::nullopt;
     if (!m_pendingFailure)
         m_pendingFailure = m_writeError;
+    m_unsaved = m_writeError;
+    if (m_observer)
+        m_observer();
     return m_writeError;
+}
+
+std::optional<PlatformError> FakeDefaults::unsavedChanges() const {
+    std::lock_guard lock(m_mutex);
+    return m_unsaved;
+}
+
+std::expected<void, PlatformError> FakeDefaults::saveUnsavedChanges() {
+    std::lock_guard lock(m_mutex);
+    if (!m_unsaved)
+        return {};
+    if (m_writeError) {
+        m_unsaved = m_writeError;
+        return std::unexpected(*m_writeError);
+    }
+    m_unsaved.reset();
+    if (m_observer)
+        m_observer();
+    return {};
+}
+
+void FakeDefaults::setSaveObserver(std::function<void()> observer) {
+    std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
 }
 
 QStringList FakeDefaults::notices() const {

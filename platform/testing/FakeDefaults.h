@@ -8,7 +8,8 @@ namespace talvorn::platform {
 
 // An in-memory defaults domain with the same kinds as the real one (Defaults::normalized), safe from
 // any thread. Scriptable: failWrites makes every later write leave the values as they are and answer
-// the sentence, and synchronize() report it, as a full disk would.
+// the sentence, and synchronize() report it, as a full disk would; unsavedChanges() then answers it
+// until saveUnsavedChanges() is called with writes let through again.
 class FakeDefaults final : public Defaults {
 public:
     FakeDefaults() = default;
@@ -21,6 +22,9 @@ public:
     std::expected<void, PlatformError> setPersistentDomain(const QVariantMap& domain) override;
     std::expected<void, PlatformError> synchronize() override;
     QStringList notices() const override;
+    std::optional<PlatformError> unsavedChanges() const override;
+    std::expected<void, PlatformError> saveUnsavedChanges() override;
+    void setSaveObserver(std::function<void()> observer) override;
 
     // What notices() answers, as a store that had to recover would.
     void setNotices(QStringList notices);
@@ -42,6 +46,8 @@ private:
     int m_writeCount = 0;
     int m_synchronizeCount = 0;
     QStringList m_notices;
+    std::optional<PlatformError> m_unsaved;
+    std::function<void()> m_observer;
 };
 
 } // namespace talvorn::platform

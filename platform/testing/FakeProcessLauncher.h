@@ -14,11 +14,12 @@ public:
     struct Spawn {
         QString program;
         QStringList arguments;
+        QString workingDirectory = {};
         friend bool operator==(const Spawn&, const Spawn&) = default;
     };
 
-    std::expected<qint64, PlatformError> spawnDetached(const QString& program,
-                                                       const QStringList& arguments) override;
+    std::expected<qint64, PlatformError> spawnDetached(const QString& program, const QStringList& arguments,
+                                                       const QString& workingDirectory = {}) override;
 
     // Nothing lets starts succeed again. A failed start is recorded too.
     void failWith(std::optional<PlatformError> error) { m_failure = std::move(error); }

@@ -242,6 +242,7 @@ TEST_F(LocalItemOpenerTest, ApplicationsLaunchOnlyWhenTheFreshReadingMatches) {
     EXPECT_EQ(launcher.spawns().first().program, "/usr/bin/editor");
     EXPECT_EQ(launcher.spawns().first().arguments, QStringList({"--new-window"}));
     EXPECT_TRUE(handed.isEmpty()) << "applications never go to the default handler";
+    EXPECT_TRUE(launcher.spawns().first().workingDirectory.isEmpty()) << "no Path: TALVORN's own folder";
 
     struct Case {
         const char* name;
@@ -285,6 +286,28 @@ TEST_F(LocalItemOpenerTest, AnEntryNameInCapitalsPassesAndALauncherFailureIsRepo
     ASSERT_TRUE(outcome && !*outcome);
     EXPECT_EQ(outcome->error(), LocalOpenError::workspace("The program could not be started."));
     EXPECT_EQ(launcher.spawns().size(), 1);
+}
+
+// The review's case: an entry's Path was ignored, so the program ran in TALVORN's working folder.
+TEST_F(LocalItemOpenerTest, AnApplicationStartsInTheFolderItsEntryNames) {
+    const QString entry = path("Tool.desktop");
+    const QString folder = path("work folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QUrl url = QUrl::fromLocalFile(entry);
+    fresh.insert(entry, Application{url, editorId, std::nullopt});
+    writeFile(entry, QByteArray("[Desktop Entry]\nType=Application\nExec=/usr/bin/editor\nPath=") +
+                         QFile::encodeName(folder) + "\n", plain);
+    EXPECT_EQ(await(opener.openApplication({url, editorId, std::nullopt})), Outcome());
+    ASSERT_EQ(launcher.spawns().size(), 1);
+    EXPECT_EQ(launcher.spawns().first().workingDirectory, folder);
+
+    writeFile(entry, QByteArray("[Desktop Entry]\nType=Application\nExec=/usr/bin/editor\nPath=") +
+                         QFile::encodeName(folder) + "/gone\n", plain);
+    const auto outcome = await(opener.openApplication({url, editorId, std::nullopt}));
+    ASSERT_TRUE(outcome && !*outcome);
+    EXPECT_EQ(outcome->error().message,
+              QStringLiteral("The folder “%1/gone” that this application starts in is not there.").arg(folder));
+    EXPECT_EQ(launcher.spawns().size(), 1) << "nothing started in the wrong folder";
 }
 
 TEST_F(LocalItemOpenerTest, CancellingBeforeTheLaunchPreventsIt) {
@@ -479,6 +502,10 @@ TEST(DesktopEntryCommandTest, TheExecLineBecomesAnArgumentVector) {
         {"a missing TryExec", head + "TryExec=missing-tool\nExec=editor\n", std::nullopt,
          LocalOpenError::Kind::applicationChanged},
         {"a terminal program", head + "Terminal=true\nExec=editor\n", std::nullopt,
+         LocalOpenError::Kind::workspace},
+        {"a folder to start in", head + "Path=/srv/My\\sProjects\nExec=editor\n",
+         DesktopEntryCommand{"/usr/bin/editor", {}, "/srv/My Projects"}, std::nullopt},
+        {"a relative folder to start in", head + "Path=projects\nExec=editor\n", std::nullopt,
          LocalOpenError::Kind::workspace},
     };
     for (const Case& c : cases) {

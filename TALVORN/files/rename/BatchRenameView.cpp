@@ -347,8 +347,8 @@ void BatchRenameView::refresh() {
             const QString status = entry.issue ? *entry.issue
                                    : entry.proposedName == entry.originalName ? QStringLiteral("Unchanged")
                                                                                : QStringLiteral("Ready");
-            m_previewTable->setItem(row, 0, cell(entry.originalName));
-            m_previewTable->setItem(row, 1, cell(entry.proposedName));
+            m_previewTable->setItem(row, 0, cell(renameShownName(entry.originalName)));
+            m_previewTable->setItem(row, 1, cell(renameShownName(entry.proposedName)));
             auto* statusCell = cell(status);
             if (entry.issue)
                 statusCell->setForeground(KitSystemColors::red().resolve(KitEnvironment::appearance(this)));
@@ -377,8 +377,8 @@ void BatchRenameView::refresh() {
         for (int row = 0; row < receipt->items.size(); ++row) {
             const RenameReceiptItem& item = receipt->items[row];
             const QString result = renameOutcomeText(item.outcome);
-            m_recordTable->setItem(row, 0, cell(item.entry.originalName, item.entry.parentPath));
-            m_recordTable->setItem(row, 1, cell(item.entry.proposedName));
+            m_recordTable->setItem(row, 0, cell(renameShownName(item.entry.originalName), item.entry.parentPath));
+            m_recordTable->setItem(row, 1, cell(renameShownName(item.entry.proposedName)));
             m_recordTable->setItem(row, 2, cell(result, item.message.value_or(result)));
             if (item.message)
                 messages.append(item.entry.originalName + QStringLiteral(": ") + *item.message);

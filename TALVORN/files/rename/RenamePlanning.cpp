@@ -376,4 +376,20 @@ QString renameCollisionKey(const QString& parentPath, const QString& proposedNam
     return parentPath + QLatin1Char('/') + name;
 }
 
+QString renameShownName(const QString& name) {
+    QString shown;
+    shown.reserve(name.size());
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\n'))
+            shown += QChar(0x23CE);
+        else if (c.unicode() < 0x20)
+            shown += QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            shown += QChar(0x2421);
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 } // namespace talvorn::files

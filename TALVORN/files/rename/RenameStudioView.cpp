@@ -374,7 +374,7 @@ void RenameStudioView::refreshNames() {
         icon->setPixmap(found.pixmap(18, 18));
         icon->setFixedSize(18, 18);
         layout->addWidget(icon, 0, Qt::AlignVCenter);
-        auto* name = text(QFileInfo(ordered[index]).fileName(), 11, KitSystemColors::secondaryLabel());
+        auto* name = text(renameShownName(QFileInfo(ordered[index]).fileName()), 11, KitSystemColors::secondaryLabel());
         name->setMaxLines(1);
         name->setMaximumWidth(260);
         layout->addWidget(name, 0, Qt::AlignVCenter);
@@ -387,7 +387,7 @@ void RenameStudioView::refreshNames() {
             const AdaptiveColor& color = entry.issue ? KitSystemColors::red()
                                          : entry.proposedName == entry.originalName ? KitSystemColors::secondaryLabel()
                                                                                      : newNameColor();
-            shown = text(entry.issue ? *entry.issue : entry.proposedName, 12, color, QFont::DemiBold);
+            shown = text(entry.issue ? *entry.issue : renameShownName(entry.proposedName), 12, color, QFont::DemiBold);
         }
         shown->setMaxLines(1);
         layout->addWidget(shown, 1, Qt::AlignVCenter);

@@ -379,6 +379,11 @@ void NotesController::update(const QString& id, const QString& text) {
         return;
     n->text = text;
     n->modified = now();
+    scheduleSave(id, saveDelay);
+    emit notesChanged();
+}
+
+void NotesController::scheduleSave(const QString& id, std::chrono::milliseconds delay) {
     auto& timer = m_saves[id];
     if (!timer) {
         timer = std::make_unique<QTimer>();
@@ -386,8 +391,26 @@ void NotesController::update(const QString& id, const QString& text) {
         timer->setTimerType(Qt::PreciseTimer);
         connect(timer.get(), &QTimer::timeout, this, [this, id] { save(id); });
     }
-    timer->start(saveDelay);
-    emit notesChanged();
+    timer->start(delay);
+}
+
+void NotesController::saveFailed(const QString& id, int error) {
+    // The text stays in the note and is written again: a full disk or a read-only folder is often
+    // put right while TALVORN runs.
+    m_unsaved.insert(id);
+    scheduleSave(id, retryDelay);
+    const QString reason = error == ENOSPC || error == EDQUOT ? QStringLiteral("the disk is full")
+                                                              : qt_error_string(error).toLower();
+    setMessage(QStringLiteral("Changes to “%1” aren't saved yet: %2. They stay here, and TALVORN saves them as soon "
+                              "as it can.")
+                   .arg(id, reason));
+}
+
+void NotesController::noLongerUnsaved(const QString& id) {
+    if (!m_unsaved.remove(id))
+        return;
+    if (m_unsaved.isEmpty())
+        setMessage(std::nullopt);
 }
 
 void NotesController::save(const QString& id) {
@@ -397,8 +420,10 @@ void NotesController::save(const QString& id) {
         m_saves.erase(it);
     }
     Note* n = findNote(id);
-    if (!n)
+    if (!n) {
+        noLongerUnsaved(id);
         return;
+    }
     const auto known = m_stamps.constFind(id);
     const auto onDisk = currentStamp(n->path);
     if (known != m_stamps.constEnd() && onDisk && *onDisk != *known) {
@@ -434,9 +459,10 @@ void NotesController::save(const QString& id) {
     }
     if (const auto written = replaceFile(n->path, n->text.toUtf8())) {
         m_stamps.insert(id, *written);
+        noLongerUnsaved(id);
         return;
     }
-    setMessage(QStringLiteral("Changes to “") + id + QStringLiteral("” couldn't be saved."));
+    saveFailed(id, errno);
 }
 
 void NotesController::flushSaves() {

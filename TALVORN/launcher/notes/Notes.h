@@ -72,6 +72,9 @@ public:
     static constexpr qint64 maximumBytes = 1048576;
     static constexpr int maximumNotes = 500;
     static constexpr std::chrono::milliseconds saveDelay{600};
+    // How soon an edit the disk refused (full, read-only) is written again; its text stays in the
+    // note meanwhile, and the page says it is not saved.
+    static constexpr std::chrono::milliseconds retryDelay{5000};
 
     struct Dependencies {
         platform::Defaults& defaults;
@@ -110,9 +113,11 @@ public:
     QList<Note> matching(const QString& query) const;
     // The editor's text of a note: kept at once, written 0.6 s after the last edit.
     void update(const QString& id, const QString& text);
-    // Writes at once every edit not yet written.
+    // Writes at once every edit not yet written, those the disk refused earlier among them.
     void flushSaves();
     bool hasPendingSaves() const { return !m_saves.empty(); }
+    // The notes whose latest edits the disk refused and that wait for a retry.
+    const QSet<QString>& unsavedNotes() const { return m_unsaved; }
     void togglePin(const QString& id);
     // Puts the note's text on the clipboard; false when the clipboard refused it.
     bool copyText(const QString& id);
@@ -130,6 +135,10 @@ private:
     QDateTime now() const;
     void setMessage(std::optional<QString> message);
     void save(const QString& id);
+    // (Re)starts the timer that writes the note after `delay`.
+    void scheduleSave(const QString& id, std::chrono::milliseconds delay);
+    void saveFailed(const QString& id, int error);
+    void noLongerUnsaved(const QString& id);
     void storePins();
     Note* findNote(const QString& id);
     std::optional<QString> createNoteFile(const QString& text, NoteFileStamp& stamp);
@@ -142,6 +151,7 @@ private:
     QHash<QString, NoteFileStamp> m_stamps;
     // The edits not yet written, by note; an entry goes once its text is on disk.
     std::map<QString, std::unique_ptr<QTimer>> m_saves;
+    QSet<QString> m_unsaved;
     quint64 m_reloadGeneration = 0;
     quint64 m_appliedGeneration = 0;
 };

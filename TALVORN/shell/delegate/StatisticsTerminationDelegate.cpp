@@ -41,6 +41,16 @@ const QSet<QString>& archiveExtensions() {
     return extensions;
 }
 
+// The picture formats the image tools read.
+const QSet<QString>& pictureExtensions() {
+    static const QSet<QString> extensions = {
+        QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+        QStringLiteral("bmp"),  QStringLiteral("webp"), QStringLiteral("tif"), QStringLiteral("tiff"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("avif"), QStringLiteral("svg"),
+    };
+    return extensions;
+}
+
 // Notes whether a quit reached the application object: Qt sends it only while the application's own
 // event loop runs.
 class QuitSeen final : public QObject {
@@ -136,8 +146,27 @@ void StatisticsTerminationDelegate::setRelaunchArguments(const QStringList& argu
     m_relaunchArguments = arguments;
 }
 
-void StatisticsTerminationDelegate::setOpenArchive(std::function<void(const QString&)> handler) {
-    m_openArchive = std::move(handler);
+void StatisticsTerminationDelegate::setOpenFile(FileTool tool, std::function<void(const QString&)> handler) {
+    if (handler)
+        m_openFile[tool] = std::move(handler);
+    else
+        m_openFile.erase(tool);
+}
+
+std::optional<StatisticsTerminationDelegate::FileTool> StatisticsTerminationDelegate::toolForFile(const QString& path) {
+    if (isArchiveFile(path))
+        return FileTool::archives;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("pdf"))
+        return FileTool::pdf;
+    if (pictureExtensions().contains(suffix))
+        return FileTool::images;
+    return std::nullopt;
+}
+
+QString StatisticsTerminationDelegate::cannotOpenSentence(const QString& path) {
+    return QStringLiteral("TALVORN has no tool that opens “%1”: it opens archives, pictures and PDF documents.")
+        .arg(QFileInfo(path).fileName());
 }
 
 void StatisticsTerminationDelegate::keepSurface(std::unique_ptr<QObject> surface) {
@@ -153,14 +182,20 @@ bool StatisticsTerminationDelegate::isArchiveFile(const QString& path) {
     return volumeSuffix.match(file.fileName().toLower()).hasMatch();
 }
 
-void StatisticsTerminationDelegate::openFiles(const QStringList& paths) {
+QStringList StatisticsTerminationDelegate::openFiles(const QStringList& paths) {
+    QStringList unopened;
+    bool archiveOpened = false;
     for (const QString& path : paths) {
-        if (!isArchiveFile(path))
+        const auto tool = toolForFile(path);
+        const auto handler = tool ? m_openFile.find(*tool) : m_openFile.end();
+        if (handler == m_openFile.end() || (*tool == FileTool::archives && archiveOpened)) {
+            unopened.append(path);
             continue;
-        if (m_openArchive)
-            m_openArchive(path);
-        return;
+        }
+        archiveOpened = archiveOpened || *tool == FileTool::archives;
+        handler->second(path);
     }
+    return unopened;
 }
 
 void StatisticsTerminationDelegate::requestQuit() {

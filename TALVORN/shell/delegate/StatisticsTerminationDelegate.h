@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -77,9 +78,19 @@ public:
     // copy and a requested relaunch. Installed by start-up.
     void setUpdateSwap(std::function<std::optional<RelaunchCommand>()> swap) { m_updateSwap = std::move(swap); }
 
-    // Hands one archive to the archives tool; absent until start-up installs it.
-    void setOpenArchive(std::function<void(const QString& path)> handler);
-    bool opensArchives() const { return static_cast<bool>(m_openArchive); }
+    // The tools a file handed to the application opens in, by its type.
+    enum class FileTool { archives, images, pdf };
+    // The tool for a file by its name: an archive or a volume of one (isArchiveFile), a picture, a PDF;
+    // nothing for any other file.
+    static std::optional<FileTool> toolForFile(const QString& path);
+    // Hands one file to its tool; absent until start-up installs it.
+    void setOpenFile(FileTool tool, std::function<void(const QString& path)> handler);
+    void setOpenArchive(std::function<void(const QString& path)> handler) {
+        setOpenFile(FileTool::archives, std::move(handler));
+    }
+    bool opensArchives() const { return m_openFile.contains(FileTool::archives); }
+    // The sentence for a file that no tool here opens, for the command line and the notification.
+    static QString cannotOpenSentence(const QString& path);
 
     // Keeps a status-bar surface (status item, panel host, value items) alive until the process ends.
     void keepSurface(std::unique_ptr<QObject> surface);
@@ -88,9 +99,10 @@ public:
     // made at start-up.
     std::shared_ptr<TaskNotificationDelegate> taskNotificationDelegate;
 
-    // Files handed to the application: the first archive among them goes to the open-archive handler,
-    // the rest are ignored; nothing happens without a handler.
-    void openFiles(const QStringList& paths);
+    // Files handed to the application: each goes to the tool for its type that has a handler, but only
+    // the first archive (the archives tool opens one at a time). Answers the files that none took, so
+    // the caller says so rather than doing nothing.
+    QStringList openFiles(const QStringList& paths);
     // An archive by its extension, or a volume of a multi-part archive (".r00" … ".r99", ".000" …
     // ".999").
     static bool isArchiveFile(const QString& path);
@@ -149,7 +161,7 @@ private:
     std::optional<LaunchGuard> m_launchGuard;
     std::optional<QStringList> m_relaunchArguments;
     std::optional<QString> m_relaunchApplication;
-    std::function<void(const QString&)> m_openArchive;
+    std::map<FileTool, std::function<void(const QString&)>> m_openFile;
     std::function<std::optional<RelaunchCommand>()> m_updateSwap;
     std::vector<std::unique_ptr<QObject>> m_surfaces;
     std::unique_ptr<AppMover> m_appMover;

@@ -6,6 +6,7 @@
 #include "TALVORN/shell/mainwindow/MainWindowActions.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/SettingsSaveWatch.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
 #include "TALVORN/vocabulary/SettingsTab.h"
@@ -40,6 +41,7 @@ HomeAttention::HomeAttention(AppModel& model, NavigationRouter& router,
     connect(&m_model, &AppModel::moduleStatesChanged, this, &HomeAttention::rebuild);
     connect(&m_model, &AppModel::windowShortcutRegistrationStatesChanged, this, &HomeAttention::rebuild);
     connect(&m_model, &AppModel::switcherShortcutConflictsChanged, this, &HomeAttention::rebuild);
+    connect(&m_model.settingsSaves(), &SettingsSaveWatch::failureChanged, this, &HomeAttention::rebuild);
     if (KeepAwakeController* awake = m_model.keepAwakeController())
         connect(awake, &KeepAwakeController::shortcutStatesChanged, this, &HomeAttention::rebuild);
     rebuild();
@@ -153,7 +155,8 @@ void HomeAttention::rebuild() {
         shortcutsNeedReview(states, m_model.windowShortcutRegistrationStates(), m_model.switcherShortcutConflicts(),
                             awake ? awake->shortcutStates() : QMap<QString, GlobalHotKeyRegistrationState>());
     const QList<ModuleState> failing = failingModules(states);
-    m_hasProblems = permission || shortcuts || !failing.isEmpty();
+    const SettingsSaveWatch& saves = m_model.settingsSaves();
+    m_hasProblems = permission || shortcuts || !failing.isEmpty() || saves.hasFailure();
     if (!m_hasProblems) {
         hide();
         return;
@@ -163,6 +166,16 @@ void HomeAttention::rebuild() {
         show();
 
     column->addWidget(new DSSectionHeader(QStringLiteral("Needs Attention")));
+    if (saves.hasFailure()) {
+        auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
+        retry->setObjectName(QStringLiteral("settingsSaveRetry"));
+        // Queued: the strip that holds the button is rebuilt by the state the retry publishes.
+        connect(retry, &KitBorderedButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { m_model.settingsSaves().retry(); }, Qt::QueuedConnection);
+        });
+        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, saves.failure(), retry));
+        m_strips.back()->setObjectName(QStringLiteral("settingsUnsaved"));
+    }
     if (permission) {
         m_strips.append(new DSStatusStrip(
             DSStatusStrip::Tone::warning, QStringLiteral("Window controls need an X11 session with an EWMH window manager."),

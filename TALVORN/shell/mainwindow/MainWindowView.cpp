@@ -8,6 +8,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/LiveStatisticsViewer.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/shell/mainwindow/SettingsSaveBanner.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "platform/Platform.h"
@@ -113,6 +114,7 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
             layout->addWidget(strip);
         }
     }
+    layout->addWidget(makeSettingsSaveBanner(model.settingsSaves()));
     layout->addWidget(m_pages, 1);
     m_split->addWidget(m_sidebar);
     m_split->addWidget(detail);

@@ -12,6 +12,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LiveStatisticsViewer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowActions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsSaveBanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleEmblem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NavigationRouter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NotchPresence.cpp

@@ -5,6 +5,7 @@
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
+#include "TALVORN/shell/model/SettingsSaveWatch.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
 #include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"

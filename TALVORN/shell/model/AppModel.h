@@ -159,6 +159,8 @@ public:
     NavigationRouter& router() const { return *m_router; }
     // The interface choices of the application's own surfaces, over the settings store's defaults.
     InterfaceSettings& interfaceSettings() const { return *m_interfaceSettings; }
+    // Whether changes to settings wait in memory for the disk, and the retries that save them.
+    SettingsSaveWatch& settingsSaves() const { return *m_settingsSaves; }
     // The first-run tour's progress, over the settings store's defaults; suppressed in safe mode, so the
     // tour then never opens by itself.
     OnboardingController& onboarding() const { return *m_onboarding; }
@@ -817,6 +819,7 @@ private:
 
     std::unique_ptr<NavigationRouter> m_router;
     std::unique_ptr<InterfaceSettings> m_interfaceSettings;
+    std::unique_ptr<SettingsSaveWatch> m_settingsSaves;
     std::unique_ptr<OnboardingController> m_onboarding;
     std::unique_ptr<UpdateController> m_updates;
     SettingsTab m_settingsTab = SettingsTab::general;

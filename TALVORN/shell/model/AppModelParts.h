@@ -99,6 +99,7 @@ class SleepDiagnosticsController;
 class TrackpadHaptics;
 class WindowExtrasController;
 class InterfaceSettings;
+class SettingsSaveWatch;
 class OnboardingController;
 class UpdateController;
 class IslandController;

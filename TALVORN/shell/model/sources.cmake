@@ -1,5 +1,6 @@
 list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AppModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SettingsSaveWatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelAIUsage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelApps.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelUninstaller.cpp

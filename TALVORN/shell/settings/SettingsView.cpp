@@ -1,5 +1,7 @@
 #include "TALVORN/shell/settings/SettingsView.h"
 
+#include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/shell/mainwindow/SettingsSaveBanner.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -44,6 +46,8 @@ SettingsView::SettingsView(AppModel& model, SceneBridge& bridge, QWidget* parent
     , m_tabs(new QTabWidget(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // What is changed here is a setting too: the window says when the disk has not taken it yet.
+    layout->addWidget(makeSettingsSaveBanner(model.settingsSaves()));
     layout->addWidget(m_tabs);
     m_tabs->setDocumentMode(true);
     setMinimumSize(minimumWidth, minimumHeight);

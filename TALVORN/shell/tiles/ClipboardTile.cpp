@@ -86,13 +86,17 @@ QString ClipboardTile::statusText(const State& state, bool compact, const QDateT
     }
     if (state.monitoring)
         return QStringLiteral("History is on");
+    if (state.paused)
+        return count == 0 ? QStringLiteral("History is paused")
+                          : QStringLiteral("History is paused · ") + QString::number(count) + QStringLiteral(" kept");
     if (count == 0)
         return QStringLiteral("History is off");
     return QStringLiteral("History is off · ") + QString::number(count) + QStringLiteral(" kept");
 }
 
 ClipboardTile::Chip ClipboardTile::chip(const State& state) {
-    if (!state.monitoring && state.copies.isEmpty())
+    // Turning on would not get past the unreadable file: the Clipboard page says what to do with it.
+    if (!state.monitoring && !state.paused && state.copies.isEmpty())
         return Chip::turnOn;
     if (state.copies.size() >= 2)
         return Chip::previous;
@@ -104,6 +108,7 @@ void ClipboardTile::refresh() {
     if (m_clipboard) {
         state.monitoring = m_clipboard->isMonitoring();
         state.ready = m_clipboard->isReady();
+        state.paused = !state.monitoring && m_clipboard->needsRecovery();
         for (const ClipboardEntry& entry : m_clipboard->library().entries)
             state.copies.append(
                 {entry.id, QDateTime::fromMSecsSinceEpoch(qint64(ClipboardDate::toUnix(entry.createdAt) * 1000.0), Qt::UTC)});

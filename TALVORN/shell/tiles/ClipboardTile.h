@@ -31,6 +31,9 @@ public:
         bool monitoring = false;
         bool ready = false;
         QList<Copy> copies;
+        // Capture stopped by itself: the saved history could not be read and waits for the user on
+        // the Clipboard page. Not the user's "off", so the tile never says so.
+        bool paused = false;
     };
     enum class Chip { none, turnOn, previous };
 

@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -220,6 +221,36 @@ with gzip.open("notes.txt.gz", "wb") as f:
     ASSERT_OK(whole);
     EXPECT_FALSE(whole->directory);
     EXPECT_EQ(QFileInfo(dest + QStringLiteral("/notes.txt")).size(), 3000000);
+}
+
+// The review's case: "needs about 10.0 kB" with 2.2 MB free, the 50 MB margin it really asks for
+// unsaid.
+TEST_F(OtherArchiveTest, ATooFullDiskIsRefusedWithTheMarginInTheSentence)
+{
+    python(QStringLiteral(R"(
+import tarfile, io
+with tarfile.open("small.tar", "w") as t:
+    i = tarfile.TarInfo("note.txt"); i.size = 10000; t.addfile(i, io.BytesIO(b"n" * 10000))
+)"));
+    const auto listing =
+        OtherArchiveListing::read(real, {base + QStringLiteral("/small.tar")}, std::nullopt, false, std::nullopt);
+    ASSERT_OK(listing);
+    FaultyFileOps tight(real);
+    tight.availableBytesOverride = 2200000;
+    const auto output = ArchiveOperations::extractOther(tight, *listing, std::nullopt, destination,
+                                                        QStringLiteral("small"), true, {});
+    ASSERT_FALSE(output);
+    ASSERT_TRUE(output.error().otherError());
+    EXPECT_EQ(output.error().otherError()->kind, OtherArchiveError::Kind::noSpace);
+    EXPECT_EQ(output.error().message,
+              QStringLiteral("Not enough free space: extracting needs about %1, and TALVORN keeps %2 free beside it, "
+                             "so %3 in all; %4 is free.")
+                  .arg(QLocale::system().formattedDataSize(10000, 1, QLocale::DataSizeSIFormat),
+                       QLocale::system().formattedDataSize(otherArchiveFreeSpaceMargin, 1, QLocale::DataSizeSIFormat),
+                       QLocale::system().formattedDataSize(otherArchiveFreeSpaceMargin + 10000, 1,
+                                                           QLocale::DataSizeSIFormat),
+                       QLocale::system().formattedDataSize(2200000, 1, QLocale::DataSizeSIFormat)));
+    EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("victim.txt")});
 }
 
 TEST_F(OtherArchiveTest, AnEncryptedZipFallsBackToLibarchiveAndAsksForItsPassword)

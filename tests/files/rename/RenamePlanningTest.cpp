@@ -78,6 +78,12 @@ TEST(RenamePlanning, NamesAreComposedDateNumberPrefixBaseSuffixNumberExtension) 
         << "254 bytes of é and two more";
 }
 
+TEST(RenamePlanning, ControlCharactersShowAsVisibleMarks) {
+    EXPECT_EQ(renameShownName(QStringLiteral("two\nlines.txt")), QStringLiteral("two\u23CElines.txt"));
+    EXPECT_EQ(renameShownName(QStringLiteral("tab\there\r\x7F")), QStringLiteral("tab\u2409here\u240D\u2421"));
+    EXPECT_EQ(renameShownName(QStringLiteral("plain name é.png")), QStringLiteral("plain name é.png"));
+}
+
 TEST(RenamePlanning, TheDateIsTheDayInTheUsersTimeZone) {
     const QByteArray zone = qgetenv("TZ");
     qputenv("TZ", "Pacific/Auckland");

@@ -286,6 +286,12 @@ TEST_F(RenameViewsTest, NamesWithColonsAndLineBreaksRenameAndABlockedFileCanBeLe
             blocked = row;
     ASSERT_GE(blocked, 0);
     EXPECT_EQ(table.item(blocked, 0)->text(), tooLong);
+    // The review's case: the line break showed as a space, so "two\nlines" read as "two lines".
+    QStringList shownNames;
+    for (int row = 0; row < table.rowCount(); ++row)
+        shownNames << table.item(row, 0)->text() << table.item(row, 1)->text();
+    EXPECT_TRUE(shownNames.contains(QStringLiteral("two\u23CElines.txt"))) << shownNames.join('|').toStdString();
+    EXPECT_TRUE(shownNames.contains(QStringLiteral("Tax two\u23CElines.txt"))) << shownNames.join('|').toStdString();
     EXPECT_FALSE(page.removeButton()->isEnabled());
     table.selectRow(blocked);
     ASSERT_TRUE(page.removeButton()->isEnabled());

@@ -616,7 +616,8 @@ TEST_F(DefaultsSqliteTest, aNewerFormatIsOnlyReadAndNeverChanged) {
         EXPECT_TRUE(refused.error().message.startsWith(QStringLiteral("The setting was not saved.")))
             << refused.error().message.toStdString();
     }
-    EXPECT_EQ(defaults.string(QStringLiteral("key")), QStringLiteral("newer"));
+    EXPECT_FALSE(defaults.string(QStringLiteral("key"))) << "the last change, a removal, holds for this run";
+    EXPECT_TRUE(defaults.unsavedChanges().has_value());
     EXPECT_TRUE(defaults.setValue(QStringLiteral("other"), QDateTime()).error().message.contains(QStringLiteral("QDateTime")))
         << "a value of a kind that cannot be stored is refused too";
     const auto synchronized = defaults.synchronize();
@@ -648,14 +649,15 @@ TEST_F(DefaultsSqliteTest, aFileThatCannotBeOpenedIsLeftAloneAndWritesAreRefused
     EXPECT_FALSE(QFile::exists(database + QStringLiteral(".recovery")));
 }
 
-TEST_F(DefaultsSqliteTest, aFolderThatCannotBeMadeRefusesWritesUntilItCan) {
+TEST_F(DefaultsSqliteTest, aFolderThatCannotBeMadeKeepsWritesInMemoryUntilItCan) {
     // The folder's place is taken by a file, so nothing can be written there.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).absolutePath()));
     ASSERT_TRUE(writeFile(folder, "in the way"));
     DefaultsSqlite defaults(folder);
 
     defaults.setValue(QStringLiteral("key"), 1);
-    EXPECT_FALSE(defaults.value(QStringLiteral("key")).has_value());
+    EXPECT_EQ(defaults.integer(QStringLiteral("key")), qint64(1)) << "kept in memory until it can be saved";
+    EXPECT_TRUE(defaults.unsavedChanges().has_value());
     const auto synchronized = defaults.synchronize();
     ASSERT_FALSE(synchronized.has_value());
     EXPECT_TRUE(synchronized.error().message.contains(QStringLiteral("cannot open its settings database")))

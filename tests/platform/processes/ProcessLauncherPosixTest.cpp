@@ -3,6 +3,7 @@
 #include "platform/testing/FakeProcessLauncher.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -64,6 +65,25 @@ TEST(ProcessLauncherPosixTest, startsADetachedChildInItsOwnSessionWithNullDescri
     EXPECT_EQ(lines[6], QStringLiteral("home=") + qEnvironmentVariable("XDG_CONFIG_HOME"))
         << "the current environment is passed on";
     EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/never")));
+}
+
+// A desktop entry's Path: the program runs there, not in the folder TALVORN happens to run in.
+TEST(ProcessLauncherPosixTest, startsTheChildInTheFolderItIsGiven) {
+    const QString folder = talvorn::testing::temporaryFolder() + QStringLiteral("/start here");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString out = talvorn::testing::temporaryFolder() + QStringLiteral("/where");
+    ProcessLauncherPosix launcher;
+    ASSERT_OK(launcher.spawnDetached(QStringLiteral("/bin/sh"),
+                                     {QStringLiteral("-c"), QStringLiteral("pwd > \"$1.part\" && mv \"$1.part\" \"$1\""),
+                                      QStringLiteral("talvorn-test"), out},
+                                     folder));
+    EXPECT_EQ(waitForLines(out), QStringList{folder});
+
+    const QString missing = folder + QStringLiteral("/gone");
+    const auto refused = launcher.spawnDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")}, missing);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message, QStringLiteral("TALVORN could not start /bin/sh: No such file or directory."));
+    EXPECT_FALSE(launcher.spawnDetached(QStringLiteral("/bin/sh"), {}, QStringLiteral("relative/folder")).has_value());
 }
 
 TEST(ProcessLauncherPosixTest, refusesWhatItCannotStartWithASentence) {

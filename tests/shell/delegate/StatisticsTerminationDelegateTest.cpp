@@ -232,6 +232,32 @@ TEST_F(DelegateTest, OpenFilesHandsOverTheFirstArchiveOnly) {
     }
 }
 
+// The review's case: "TALVORN picture.png" did nothing and said nothing, though the help says files
+// go to the tool that opens them.
+TEST_F(DelegateTest, EachFileGoesToTheToolForItsTypeAndTheRestAreAnswered) {
+    using Tool = StatisticsTerminationDelegate::FileTool;
+    EXPECT_EQ(StatisticsTerminationDelegate::toolForFile(QStringLiteral("/f/picture.PNG")), Tool::images);
+    EXPECT_EQ(StatisticsTerminationDelegate::toolForFile(QStringLiteral("/f/scan.pdf")), Tool::pdf);
+    EXPECT_EQ(StatisticsTerminationDelegate::toolForFile(QStringLiteral("/f/a.tar.gz")), Tool::archives);
+    EXPECT_EQ(StatisticsTerminationDelegate::toolForFile(QStringLiteral("/f/notes.txt")), std::nullopt);
+
+    auto delegate = makeDelegate();
+    QStringList opened;
+    const QStringList files{QStringLiteral("/f/picture.png"), QStringLiteral("/f/scan.pdf"), QStringLiteral("/f/a.zip"),
+                            QStringLiteral("/f/b.zip"), QStringLiteral("/f/notes.txt")};
+    EXPECT_EQ(delegate->openFiles(files), files) << "no tool installed: none is opened, all are answered";
+    for (const Tool tool : {Tool::images, Tool::archives})
+        delegate->setOpenFile(tool, [&opened, tool](const QString& path) {
+            opened.append(QString::number(int(tool)) + QLatin1Char(':') + path);
+        });
+    EXPECT_EQ(delegate->openFiles(files),
+              (QStringList{QStringLiteral("/f/scan.pdf"), QStringLiteral("/f/b.zip"), QStringLiteral("/f/notes.txt")}));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("%1:/f/picture.png").arg(int(Tool::images)),
+                                   QStringLiteral("%1:/f/a.zip").arg(int(Tool::archives))}));
+    EXPECT_EQ(StatisticsTerminationDelegate::cannotOpenSentence(QStringLiteral("/f/notes.txt")),
+              QStringLiteral("TALVORN has no tool that opens “notes.txt”: it opens archives, pictures and PDF documents."));
+}
+
 TEST_F(DelegateTest, KeepsSurfacesAliveUntilItGoes) {
     auto delegate = makeDelegate();
     auto surface = std::make_unique<QObject>();

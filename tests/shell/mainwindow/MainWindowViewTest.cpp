@@ -26,6 +26,9 @@
 #include "platform/testing/FakeUserProcesses.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/kit/KitShots.h"
+#include "tests/support/StoreFaults.h"
+#include "TALVORN/shell/home/HomeAttention.h"
+#include <QAbstractButton>
 
 #include <QDir>
 #include <QFile>
@@ -425,6 +428,43 @@ TEST(MainWindowViewTest, ASettingsFileThatWillNotOpenIsSaidInTheWindowWithItsPat
     SceneTestModel healthy;
     MainWindowView plain(*healthy.model);
     EXPECT_EQ(plain.findChild<DSStatusStrip*>(QStringLiteral("settingsNotice")), nullptr);
+}
+
+// The review's case: clipboard history turned off on a full disk showed as off and was never saved.
+// Above every page and in Home's list the window says it is not saved yet until the store has written
+// it; Try Again writes it once space is back.
+TEST(MainWindowViewTest, ASettingTheDiskRefusedIsSaidAboveThePageAndOnHomeUntilItIsSaved) {
+    const QString folder = testing::temporaryFolder() + QStringLiteral("/config/TALVORN");
+    const QString key = QStringLiteral("talvorn.clipboard.historyOn.v1");
+    std::shared_ptr<platform::DefaultsSqlite> defaults;
+    SceneTestModel app(std::nullopt, {}, [&](platform::Platform& platform) {
+        defaults = std::make_shared<platform::DefaultsSqlite>(folder);
+        platform.defaults = defaults;
+    });
+    MainWindowView view(*app.model);
+    HomeAttention attention(*app.model, app.model->router(), [](TalvornDestination) { return true; });
+    auto* banner = view.findChild<DSStatusStrip*>(QStringLiteral("settingsUnsaved"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isHidden());
+    EXPECT_FALSE(attention.hasProblems());
+
+    testing::StoreFaultScope full(testing::StoreFault::fullDisk, folder, folder + QStringLiteral("/settings.sqlite3"));
+    EXPECT_FALSE(defaults->setValue(key, false).has_value());
+    ASSERT_TRUE(testing::waitUntil([&] { return !banner->isHidden(); }, 5000)) << "the banner never showed";
+    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("Your latest settings changes are not saved yet."))) << banner->text().toStdString();
+    EXPECT_TRUE(banner->text().contains(folder)) << "it names the file";
+    EXPECT_EQ(banner->tone(), DSStatusStrip::Tone::critical);
+    ASSERT_TRUE(attention.hasProblems());
+    EXPECT_EQ(attention.strips().first()->objectName(), QStringLiteral("settingsUnsaved"));
+    EXPECT_EQ(defaults->boolean(key), false) << "the switch stays off";
+
+    full.lift();
+    auto* retry = banner->findChild<QAbstractButton*>(QStringLiteral("settingsSaveRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return banner->isHidden(); }, 5000)) << "the banner stayed after the save";
+    EXPECT_TRUE(testing::waitUntil([&] { return !attention.hasProblems(); }, 5000));
+    EXPECT_EQ(platform::DefaultsSqlite(folder).boolean(key), false) << "on disk now";
 }
 
 TEST(MainWindowViewTest, TheWindowContentCannotBeMadeSmallerThanTheMinimum) {

@@ -150,6 +150,7 @@ TEST(ClipboardTileTest, StatusTextsAndTheOneChipFollowHistoryAndItsCopies) {
         bool compact;
         const char* text;
         Chip chip;
+        bool paused = false;
     };
     for (const Case& row : {Case{true, 12, true, "12 · 5 min ago", Chip::previous},
                             Case{true, 12, false, "12 copies · newest 5 min ago", Chip::previous},
@@ -157,8 +158,11 @@ TEST(ClipboardTileTest, StatusTextsAndTheOneChipFollowHistoryAndItsCopies) {
                             Case{true, 0, false, "History is on", Chip::none},
                             Case{false, 0, true, "History is off", Chip::turnOn},
                             Case{false, 5, false, "History is off · 5 kept", Chip::previous},
-                            Case{false, 5, true, "History is off · 5 kept", Chip::previous}}) {
-        const ClipboardTile::State state{row.monitoring, true, copies(row.count)};
+                            Case{false, 5, true, "History is off · 5 kept", Chip::previous},
+                            // A damaged history file stopped capture: paused, not switched off by the user.
+                            Case{false, 0, false, "History is paused", Chip::none, true},
+                            Case{false, 3, true, "History is paused · 3 kept", Chip::previous, true}}) {
+        const ClipboardTile::State state{row.monitoring, true, copies(row.count), row.paused};
         EXPECT_EQ(ClipboardTile::statusText(state, row.compact, now), QString::fromUtf8(row.text));
         EXPECT_EQ(ClipboardTile::chip(state), row.chip) << row.text;
     }

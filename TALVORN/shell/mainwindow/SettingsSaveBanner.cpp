@@ -1,0 +1,24 @@
+#include "TALVORN/shell/mainwindow/SettingsSaveBanner.h"
+
+#include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/model/SettingsSaveWatch.h"
+
+namespace talvorn {
+
+DSStatusStrip* makeSettingsSaveBanner(SettingsSaveWatch& saves) {
+    auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
+    retry->setObjectName(QStringLiteral("settingsSaveRetry"));
+    auto* strip = new DSStatusStrip(DSStatusStrip::Tone::critical, saves.failure(), retry);
+    strip->setObjectName(QStringLiteral("settingsUnsaved"));
+    strip->setVisible(saves.hasFailure());
+    QObject::connect(retry, &KitBorderedButton::clicked, &saves, [&saves] { saves.retry(); });
+    QObject::connect(&saves, &SettingsSaveWatch::failureChanged, strip, [strip, &saves] {
+        strip->textView()->setText(saves.failure());
+        strip->setVisible(saves.hasFailure());
+    });
+    return strip;
+}
+
+} // namespace talvorn
