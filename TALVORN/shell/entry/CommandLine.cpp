@@ -2,6 +2,7 @@
 
 #include "TALVORN/automation/tasks/TaskMonitorCommand.h"
 #include "TALVORN/power/keepawake/KeepAwakeTaskCommand.h"
+#include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
 #include "platform/instances/ActivationChannel.h"
 #include "platform/x11/DisplaySession.h"
 
@@ -53,6 +54,27 @@ bool platformChosen(const QStringList& arguments) {
             return true;
     }
     return false;
+}
+
+// The files the command line names: what is no option (nor the value of a Qt option), and everything
+// after "--".
+QStringList fileArguments(const QStringList& arguments) {
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
+            if (const QtOption* option = qtOption(argument); option && option->takesValue && !argument.contains(u'='))
+                ++index;
+            continue;
+        }
+        files.append(argument);
+    }
+    return files;
 }
 
 const QString noDisplaySet = QStringLiteral(
@@ -208,6 +230,16 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
         if (const auto unknown = unknownOption(arguments))
             return Answer{QStringLiteral("TALVORN has no option “%1”. Run TALVORN --help to see the options.\n").arg(*unknown),
                           true, 2};
+        // Files of which no tool opens any: said here, instead of a start that does nothing with them.
+        const QStringList files = fileArguments(arguments);
+        if (!files.isEmpty() && std::none_of(files.cbegin(), files.cend(), [](const QString& file) {
+                return StatisticsTerminationDelegate::toolForFile(file).has_value();
+            })) {
+            QStringList sentences;
+            for (const QString& file : files)
+                sentences.append(StatisticsTerminationDelegate::cannotOpenSentence(file));
+            return Answer{sentences.join(QLatin1Char('\n')) + QLatin1Char('\n'), true, 2};
+        }
         if (!hasDisplay && noDisplay == waylandOnly)
             return Answer{noDisplay + QLatin1Char('\n'), true, 2};
         if (!hasDisplay)

@@ -15,6 +15,8 @@
 #include "TALVORN/shell/tools/SettingsSectionRegistrations.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/imagetools/ImageToolController.h"
+#include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 
 #include "TALVORN/shell/delegate/QuitComponent.h"
@@ -252,6 +254,22 @@ void TALVORNApp::start(const QStringList& arguments) {
         if (ArchiveController* archives = m_model->archives())
             archives->openArchive(path);
         m_model->router().showDestination(TalvornDestination::fileTools, TalvornModule::archives);
+        m_sceneBridge->showMainWindow();
+    });
+    // Pictures and PDF documents open in their tools on the File Tools page, as an archive does.
+    using FileTool = StatisticsTerminationDelegate::FileTool;
+    m_delegate->setOpenFile(FileTool::images, [this](const QString& path) {
+        m_model->setModuleEnabled(TalvornModule::images, true);
+        if (ImageToolController* images = m_model->images())
+            (void)images->load({path});
+        m_model->router().showDestination(TalvornDestination::fileTools, TalvornModule::images);
+        m_sceneBridge->showMainWindow();
+    });
+    m_delegate->setOpenFile(FileTool::pdf, [this](const QString& path) {
+        m_model->setModuleEnabled(TalvornModule::pdf, true);
+        if (PDFToolController* pdf = m_model->pdf())
+            (void)pdf->readPages({path});
+        m_model->router().showDestination(TalvornDestination::fileTools, TalvornModule::pdf);
         m_sceneBridge->showMainWindow();
     });
     registerQuitComponents();
@@ -585,21 +603,12 @@ void TALVORNApp::bringMainWindowForward(const QString& startupId) {
 }
 
 void TALVORNApp::openFiles(const QStringList& files) {
-    const QStringList unopened = unopenedFiles(files, m_delegate->opensArchives());
-    m_delegate->openFiles(files);
-    for (const QString& file : unopened)
-        notify(m_platform, cannotOpenMessage(file));
-}
-
-QStringList TALVORNApp::unopenedFiles(const QStringList& files, bool archivesOpen) {
-    QStringList unopened = files;
-    if (archivesOpen) {
-        const auto archive =
-            std::find_if(unopened.cbegin(), unopened.cend(), &StatisticsTerminationDelegate::isArchiveFile);
-        if (archive != unopened.cend())
-            unopened.erase(archive);
-    }
-    return unopened;
+    // A file of a kind no tool opens is said as such; one a tool opens but did not take (a second
+    // archive: Archives opens one at a time) is said as not yet.
+    for (const QString& file : m_delegate->openFiles(files))
+        notify(m_platform, StatisticsTerminationDelegate::toolForFile(file)
+                               ? cannotOpenMessage(file)
+                               : StatisticsTerminationDelegate::cannotOpenSentence(file));
 }
 
 QString TALVORNApp::cannotOpenMessage(const QString& path) {

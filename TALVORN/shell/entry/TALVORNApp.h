@@ -88,10 +88,7 @@ public:
     // are not files.
     static QStringList launchFiles(const QStringList& arguments);
 
-    // Of the files handed to the application, those no built tool opens: all but the first archive
-    // when the archives tool is there, else all.
-    static QStringList unopenedFiles(const QStringList& files, bool archivesOpen);
-    // The notification for a file no built tool opens yet.
+    // The notification for a file of a kind a tool opens that it did not take (a second archive).
     static QString cannotOpenMessage(const QString& path);
 
     AppModel& model() const { return *m_model; }

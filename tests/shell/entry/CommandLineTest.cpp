@@ -46,6 +46,11 @@ TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
     } cases[] = {
         {"nothing asked", {program}, {}, std::nullopt, false, {}},
         {"files only", {program, QStringLiteral("/tmp/a.zip")}, {}, std::nullopt, false, {}},
+        {"a picture and a file no tool opens", {program, QStringLiteral("/tmp/b.png"), QStringLiteral("notes.txt")}, {},
+         std::nullopt, false, {}},
+        {"only files no tool opens", {program, QStringLiteral("notes.txt"), QStringLiteral("/tmp/x.odt")}, {}, 2, true,
+         QStringLiteral("TALVORN has no tool that opens “notes.txt”: it opens archives, pictures and PDF documents.\n"
+                        "TALVORN has no tool that opens “x.odt”")},
         {"safe mode and Qt's own options",
          {program, QStringLiteral("--safe-mode"), QStringLiteral("-style"), QStringLiteral("fusion"),
           QStringLiteral("--platform=xcb"), QStringLiteral("-reverse")},
@@ -56,8 +61,8 @@ TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
         {"help without a display", {program, QStringLiteral("--help")}, {false, {}}, 0, false,
          QStringLiteral("Usage: TALVORN")},
         {"version", {program, QStringLiteral("--version")}, {}, 0, false, QStringLiteral("TALVORN ") + CommandLine::version()},
-        {"a file named --help after --", {program, QStringLiteral("--"), QStringLiteral("--help")}, {}, std::nullopt,
-         false, {}},
+        {"a file named --help after --", {program, QStringLiteral("--"), QStringLiteral("--help")}, {}, 2, true,
+         QStringLiteral("TALVORN has no tool that opens “--help”")},
         {"an unknown option", {program, QStringLiteral("--bogus")}, {}, 2, true,
          QStringLiteral("TALVORN has no option “--bogus”.")},
         {"an unknown option after files", {program, QStringLiteral("a.zip"), QStringLiteral("-x=1")}, {}, 2, true,

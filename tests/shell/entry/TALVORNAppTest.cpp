@@ -211,14 +211,7 @@ TEST_F(TALVORNAppTest, WhatTheSettingsStoreHadToDoToOpenIsToldOnceAfterLaunch) {
     EXPECT_EQ(notificationTitles(), QStringList{kept}) << "told once";
 }
 
-TEST(TALVORNAppUnopenedFilesTest, AllButTheFirstArchiveWhenTheArchivesToolIsThere) {
-    const QStringList files{QStringLiteral("/d/a.txt"), QStringLiteral("/d/b.zip"),
-                            QStringLiteral("/d/c.rar")};
-    EXPECT_EQ(TALVORNApp::unopenedFiles(files, false), files);
-    EXPECT_EQ(TALVORNApp::unopenedFiles(files, true),
-              (QStringList{QStringLiteral("/d/a.txt"), QStringLiteral("/d/c.rar")}));
-    EXPECT_EQ(TALVORNApp::unopenedFiles({QStringLiteral("/d/a.txt")}, true),
-              QStringList{QStringLiteral("/d/a.txt")});
+TEST(TALVORNAppUnopenedFilesTest, ASecondArchiveIsSaidAsNotYet) {
     EXPECT_EQ(TALVORNApp::cannotOpenMessage(QStringLiteral("/home/me/My “Report”.pdf")),
               QStringLiteral("TALVORN can't open “My “Report”.pdf” yet."));
 }
