@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QRadioButton>
 
 namespace talvorn {
 
@@ -20,6 +22,10 @@ bool KitEnterKey::eventFilter(QObject* watched, QEvent* event) {
     auto* button = qobject_cast<QAbstractButton*>(watched);
     // Only the first delivery, to the focused control itself, not the key passed on to its parents.
     if (!enter || !button || button != QApplication::focusWidget() || !button->isEnabled() || key->isAutoRepeat())
+        return false;
+    // Qt's own check boxes and radio buttons leave Return to the dialog's default button, as Qt's
+    // dialogs everywhere expect.
+    if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
         return false;
     key->setAccepted(true);
     m_delivering = true;

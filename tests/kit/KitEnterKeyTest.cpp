@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -72,6 +73,14 @@ TEST_F(KitEnterKeyTest, ReturnPressesTheFocusedButtonOrSwitchAndNotTheSheetsDone
     field->setFocus(Qt::TabFocusReason);
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(done, 1);
+    // A stock check box leaves Return to what is around it.
+    auto* box = new QCheckBox("Remember");
+    box->setParent(field->parentWidget());
+    box->show();
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(done, 2);
     // A modified Return is not an activation.
     icon->setFocus(Qt::TabFocusReason);
     QSignalSpy clicked(icon, &QAbstractButton::clicked);
