@@ -22,6 +22,16 @@ namespace talvorn {
 namespace {
 
 constexpr const char* radiusProperty = "talvornFocusRingRadius";
+constexpr const char* aroundProxyProperty = "talvornFocusRingAroundProxy";
+
+// The control that stands for a focused field: its parent, where the parent asked for the ring and
+// the field is its focus proxy.
+QWidget* ringedParent(QObject* field) {
+    auto* widget = qobject_cast<QWidget*>(field);
+    QWidget* parent = widget ? widget->parentWidget() : nullptr;
+    return parent && parent->focusProxy() == widget && parent->property(aroundProxyProperty).toBool() ? parent
+                                                                                                         : nullptr;
+}
 
 qreal radiusOf(const QWidget* control) {
     const QVariant radius = control->property(radiusProperty);
@@ -108,6 +118,10 @@ void KitFocusRing::setCornerRadius(QWidget& control, qreal radius) {
     control.setProperty(radiusProperty, radius);
 }
 
+void KitFocusRing::ringAroundFocusProxy(QWidget& control) {
+    control.setProperty(aroundProxyProperty, true);
+}
+
 QWidget* KitFocusRing::control() const {
     return m_ring && m_ring->isVisible() ? m_control.data() : nullptr;
 }
@@ -123,6 +137,10 @@ void KitFocusRing::focusMoved(QWidget* now, Qt::FocusReason reason) {
                               reason == Qt::ShortcutFocusReason ||
                               (reason == Qt::ActiveWindowFocusReason &&
                                now->window()->testAttribute(Qt::WA_KeyboardFocusChange));
+    if (QWidget* parent = ringedParent(now); fromKeyboard && parent) {
+        attach(parent);
+        return;
+    }
     if (!fromKeyboard || now->isWindow() || !now->parentWidget() || showsItsOwnFocus(now)) {
         detach();
         return;
@@ -168,7 +186,8 @@ bool KitFocusRing::eventFilter(QObject* watched, QEvent* event) {
             focusMoved(widget, static_cast<QFocusEvent*>(event)->reason());
         break;
     case QEvent::FocusOut:
-        if (watched == m_control && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        if (m_control && (watched == m_control || ringedParent(watched) == m_control) &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
             detach();
         break;
     case QEvent::MouseButtonPress:

@@ -28,6 +28,10 @@ public:
 
     // The ring follows the control's corners: `radius` is the control's own corner radius.
     static void setCornerRadius(QWidget& control, qreal radius);
+    // For a control whose frameless field inside is its focus proxy (a search field's well): the
+    // ring stands around the control while the field has the keyboard focus, where a field alone
+    // shows only its caret.
+    static void ringAroundFocusProxy(QWidget& control);
 
     // The control the ring stands around now; null while it is hidden.
     QWidget* control() const;

@@ -1,6 +1,7 @@
 #include "TALVORN/kit/KitSearchField.h"
 
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/SymbolTile.h"
@@ -33,6 +34,9 @@ KitSearchField::KitSearchField(const QString& accessibleName, const QString& pla
     setFixedHeight(controlHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusProxy(m_lineEdit);
+    // The field is frameless in the well: the ring goes around the well.
+    KitFocusRing::ringAroundFocusProxy(*this);
+    KitFocusRing::setCornerRadius(*this, cornerRadius);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(sidePadding, 0, sidePadding, 0);

@@ -2,6 +2,8 @@
 
 #include "TALVORN/kit/KitBezel.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitAccessibleWindows.h"
+#include "TALVORN/kit/KitEnterKey.h"
 #include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -98,6 +100,8 @@ KitStyle::KitStyle()
 void KitStyle::apply(QApplication& application) {
     application.setStyle(new KitStyle);
     new KitFocusRing(application);
+    new KitEnterKey(application);
+    KitAccessibleWindows::install();
 }
 
 void KitStyle::setProminent(QAbstractButton& button, bool prominent) {

@@ -46,6 +46,12 @@ V3OptionRow::V3OptionRow(const QString& title, const std::optional<QString>& hin
     if (control) {
         control->setParent(this);
         row->addWidget(control, 0, Qt::AlignVCenter);
+        // The row's title names its control where the caller gave it no name of its own, so a
+        // stepper or picker reached by Tab is heard with what it sets.
+        if (control->accessibleName().isEmpty())
+            control->setAccessibleName(title);
+        if (hint && control->accessibleDescription().isEmpty())
+            control->setAccessibleDescription(*hint);
     }
     setAccessibleName(hint ? title + QStringLiteral(", ") + *hint : title);
     if (KitSwitch* toggle = switchControl())

@@ -35,8 +35,8 @@ constexpr int columnSides = 24;
 constexpr int menuTop = 96;
 constexpr int menuTrailing = 16;
 
-// The window of a page sheet. Escape never dismisses it (the frame binds it to Cancel where there is
-// one); closing it from the window manager counts as Done.
+// The window of a page sheet. Escape is the frame's (Cancel, or Done where that is all there is), never
+// the dialog's own rejection; closing it from the window manager counts as Done.
 class SheetDialog final : public QDialog {
 public:
     SheetDialog(QWidget* parent, std::function<void()> dismissed)

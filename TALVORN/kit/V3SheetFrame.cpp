@@ -190,10 +190,14 @@ void V3SheetFrame::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    if (key == Qt::Key_Escape && m_actions && m_cancel) {
-        m_cancel->click();
-        event->accept();
-        return;
+    // Escape is the way out: Cancel where the sheet has one, Done where Done is all it has.
+    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        QPushButton* out = m_actions ? m_cancel : m_done;
+        if (out && out->isEnabled()) {
+            out->click();
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

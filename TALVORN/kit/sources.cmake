@@ -32,7 +32,10 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Iso8601UTCStyle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitActionText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBezel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitAccessibleEvents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitAccessibleWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBorderedButton.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitEnterKey.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitDivider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnvironment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFocusRing.cpp

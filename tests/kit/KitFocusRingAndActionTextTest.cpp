@@ -1,6 +1,7 @@
 #include "TALVORN/kit/KitActionText.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFocusRing.h"
+#include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "tests/kit/KitShots.h"
@@ -86,6 +87,32 @@ TEST(KitFocusRingTest, TabShowsAClearRingAroundEveryKitControlAndAClickHidesIt) 
     QTest::mouseClick(bordered, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(ring.control(), nullptr) << "a click hides the ring";
+}
+
+// A search field's own field is frameless inside its well, so it shows no more than a caret: the
+// ring goes around the well, and leaves with the keys.
+TEST(KitFocusRingTest, ASearchFieldReachedByTabIsRingedAroundItsWell) {
+    KitFocusRing ring(*qApp);
+    auto* host = new QWidget;
+    auto* layout = new QHBoxLayout(host);
+    layout->setContentsMargins(16, 16, 16, 16);
+    auto* button = new QPushButton("Choose…");
+    auto* search = new KitSearchField("Search", "Search");
+    layout->addWidget(button);
+    layout->addWidget(search);
+    auto window = shotHost(host, 420);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    button->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(button, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(search->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(ring.control(), search);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(ring.control(), button);
 }
 
 TEST(KitActionTextTest, AmpersandsInMenuTextsShowAsWritten) {

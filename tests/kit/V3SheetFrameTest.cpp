@@ -42,7 +42,8 @@ V3SheetActions actions(Presses& presses, std::optional<QString> title, bool enab
 
 } // namespace
 
-TEST(V3SheetFrameTest, WithoutActionsReturnPressesDoneAndEscapeIsLeftAlone) {
+// A sheet with only Done is left by Escape as by Done, as every desktop's dialogs are.
+TEST(V3SheetFrameTest, WithoutActionsReturnAndEscapeBothPressDone) {
     Presses presses;
     V3SheetFrame frame(
         "Rules", false, std::nullopt, [&] { ++presses.done; }, body());
@@ -54,7 +55,7 @@ TEST(V3SheetFrameTest, WithoutActionsReturnPressesDoneAndEscapeIsLeftAlone) {
     QTest::keyClick(&frame, Qt::Key_Return);
     EXPECT_EQ(presses.done, 1);
     QTest::keyClick(&frame, Qt::Key_Escape);
-    EXPECT_EQ(presses.done, 1);
+    EXPECT_EQ(presses.done, 2);
 }
 
 TEST(V3SheetFrameTest, WithActionsEscapeCancelsAndReturnRunsThePrimary) {

@@ -30,6 +30,7 @@
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/kit/LocalItemOpener.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -415,6 +416,9 @@ void ClipboardPageV2::refreshHeader() {
     const bool monitoring = m_clipboard.isMonitoring();
     if (m_headerMonitoring != monitoring) {
         m_headerMonitoring = monitoring;
+        // The control pressed goes with the old header: the keys stay on the new one's, not wherever
+        // hiding the old sent them.
+        const bool hadFocus = m_headerSlot->isAncestorOf(QApplication::focusWidget());
         clear(m_headerSlot->layout());
         m_historySwitch = nullptr;
         m_turnOn = nullptr;
@@ -448,6 +452,16 @@ void ClipboardPageV2::refreshHeader() {
             m_header = new ClipboardHistoryOffCard(text, turnOn);
         }
         m_headerSlot->layout()->addWidget(m_header);
+        QAbstractButton* control = m_historySwitch ? m_historySwitch : m_turnOn;
+        if (control) {
+            // What the header now says is read with the control that takes the focus.
+            control->setAccessibleDescription(monitoring ? QStringLiteral("History is on. Everything you copy is kept here.")
+                                                         : QStringLiteral("History is off."));
+            // Once the layout has shown it: a hidden control takes no focus.
+            if (hadFocus)
+                QMetaObject::invokeMethod(
+                    control, [control] { control->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
+        }
     }
     if (m_historySwitch)
         m_historySwitch->setChecked(monitoring);

@@ -1,10 +1,13 @@
 #include "TALVORN/launcher/panel/LauncherView.h"
 
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/launcher/panel/LauncherRows.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -17,7 +20,10 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QHash>
+#include <QPointer>
 #include <algorithm>
+#include <mutex>
 
 namespace talvorn {
 
@@ -59,10 +65,135 @@ class LauncherContent final : public QWidget {
 public:
     enum class Shows { failure, actions, home, results, empty, nothing };
 
-    explicit LauncherContent(LauncherController& launcher, QWidget* parent)
-        : QWidget(parent), m_launcher(launcher) {
-        setMouseTracking(true);
-        setFixedWidth(LauncherView::width - 2 * static_cast<int>(padding));
+    // One thing drawn that a screen reader lists: a result row, an action, a category or a suggestion.
+    struct Item {
+        QString name;
+        QString description;
+        QRectF rect;
+        bool selected = false;
+    };
+
+    explicit LauncherContent(LauncherController& launcher, QWidget* parent);
+
+    // What assistive technologies hear as the list's name: what the list holds, or why it is empty.
+    QString accessibleListName() const {
+        switch (shows()) {
+        case Shows::actions: return QStringLiteral("Actions for ") + m_launcher.selectedItem()->title;
+        case Shows::home: return QStringLiteral("Categories and suggestions");
+        case Shows::results: return QStringLiteral("Results");
+        case Shows::empty: return emptyText();
+        case Shows::nothing: return {};
+        }
+        return {};
+    }
+
+    // The items in the order they are drawn, with their rectangles in this widget's coordinates.
+    QList<Item> accessibleItems() const {
+        QList<Item> items;
+        switch (shows()) {
+        case Shows::results: {
+            const QList<LauncherResult>& results = m_launcher.results();
+            const QList<QRectF> rows = rowRects();
+            for (int i = 0; i < rows.size(); ++i) {
+                const LauncherResult& row = results.at(i);
+                QString name = row.title;
+                if (row.subtitle && !row.subtitle->isEmpty())
+                    name += QStringLiteral(", ") + *row.subtitle;
+                items.append({name, row.kind, rows.at(i).translated(0, -m_scroll), i == m_launcher.selection()});
+            }
+            break;
+        }
+        case Shows::actions: {
+            const LauncherResult item = *m_launcher.selectedItem();
+            for (int i = 0; i < item.actions.size(); ++i) {
+                const QString keys = i == 0 ? QStringLiteral("Enter") : i == 1 ? QStringLiteral("Ctrl+Enter") : QString();
+                items.append({item.actions.at(i).title(), keys, QRectF(10, 46 + i * actionHeight, width() - 20, actionHeight),
+                              i == m_launcher.actionSelection()});
+            }
+            break;
+        }
+        case Shows::home: {
+            for (int i = 0; i < 5; ++i)
+                items.append({LauncherView::categoryLabel(categories[i]), QStringLiteral("Ctrl+%1").arg(i + 1),
+                              categoryRect(i), false});
+            const QList<LauncherResult>& suggestions = m_launcher.suggestions();
+            for (int i = 0; i < suggestions.size(); ++i)
+                items.append({suggestions.at(i).title, QStringLiteral("Suggestion"), tileRect(i), i == m_launcher.selection()});
+            break;
+        }
+        case Shows::empty:
+        case Shows::nothing: break;
+        }
+        return items;
+    }
+
+    void activateItem(int index) {
+        switch (shows()) {
+        case Shows::results:
+            if (index >= 0 && index < m_launcher.results().size()) {
+                const LauncherResult result = m_launcher.results().at(index);
+                m_launcher.setSelection(index);
+                m_launcher.performAction(result, 0);
+            }
+            return;
+        case Shows::actions: {
+            const std::optional<LauncherResult> item = m_launcher.selectedItem();
+            if (item && index >= 0 && index < item->actions.size())
+                m_launcher.performAction(*item, index);
+            return;
+        }
+        case Shows::home: {
+            if (index >= 0 && index < 5) {
+                m_launcher.toggleMode(categories[index]);
+                return;
+            }
+            const QList<LauncherResult> suggestions = m_launcher.suggestions();
+            if (index - 5 >= 0 && index - 5 < suggestions.size())
+                m_launcher.performAction(suggestions.at(index - 5), 0);
+            return;
+        }
+        default: return;
+        }
+    }
+
+    // The keys stay in the search field while the highlight moves over the rows, so the highlighted
+    // row is told as the field's active descendant: focused and selected, with the events that a
+    // list's moving selection sends.
+    void announceSelection() {
+        const QList<Item> items = accessibleItems();
+        int selected = -1;
+        for (int i = 0; i < items.size(); ++i) {
+            if (items.at(i).selected)
+                selected = i;
+        }
+        const QString said = selected < 0 ? QString() : items.at(selected).name;
+        if (selected == m_announcedIndex && said == m_announcedName)
+            return;
+        const int previous = m_announcedIndex;
+        m_announcedIndex = selected;
+        m_announcedName = said;
+        if (!KitAccessibleEvents::wanted() || selected < 0)
+            return;
+        QAccessible::State changed;
+        changed.selected = true;
+        changed.focused = true;
+        if (previous >= 0 && previous < items.size() && previous != selected) {
+            QAccessibleStateChangeEvent old(this, changed);
+            old.setChild(previous);
+            KitAccessibleEvents::send(old);
+        }
+        QAccessibleStateChangeEvent now(this, changed);
+        now.setChild(selected);
+        KitAccessibleEvents::send(now);
+        QAccessibleEvent selection(this, QAccessible::Selection);
+        selection.setChild(selected);
+        KitAccessibleEvents::send(selection);
+        QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
+        descendant.setChild(selected);
+        KitAccessibleEvents::send(descendant);
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(selected);
+        KitAccessibleEvents::send(focus);
     }
 
     Shows shows() const {
@@ -378,7 +509,139 @@ private:
     LauncherController& m_launcher;
     qreal m_scroll = 0;
     QPoint m_lastPointer;
+    int m_announcedIndex = -1;
+    QString m_announcedName;
 };
+
+namespace {
+
+// One drawn item as assistive technologies see it: a list item named with its title and subtitle.
+class LauncherItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    LauncherItemAccessible(LauncherContent* content, int index)
+        : m_content(content)
+        , m_index(index) {}
+
+    bool isValid() const override { return m_content && m_index < m_content->accessibleItems().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override {
+        return m_content && m_content->window() ? m_content->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_content); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid())
+            return {};
+        const LauncherContent::Item item = m_content->accessibleItems().at(m_index);
+        switch (t) {
+        case QAccessible::Name: return item.name;
+        case QAccessible::Description: return item.description;
+        default: return {};
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect local = m_content->accessibleItems().at(m_index).rect.toAlignedRect();
+        return QRect(m_content->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid())
+            return state;
+        const LauncherContent::Item item = m_content->accessibleItems().at(m_index);
+        state.selectable = true;
+        state.selected = item.selected;
+        state.focusable = true;
+        state.focused = item.selected;
+        state.invisible = !m_content->isVisible();
+        state.offscreen = !QRectF(m_content->rect()).intersects(item.rect);
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (isValid() && name == pressAction())
+            m_content->activateItem(m_index);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<LauncherContent> m_content;
+    int m_index;
+};
+
+// The content as a list of what it draws. Item interfaces are registered once per index and
+// released with the list's interface; each reads the content anew, so they follow the results.
+class LauncherContentAccessible final : public QAccessibleWidget {
+public:
+    explicit LauncherContentAccessible(LauncherContent* content)
+        : QAccessibleWidget(content, QAccessible::List) {}
+
+    ~LauncherContentAccessible() override {
+        for (QAccessible::Id id : std::as_const(m_items))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QString text(QAccessible::Text t) const override {
+        return t == QAccessible::Name ? content()->accessibleListName() : QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return static_cast<int>(content()->accessibleItems().size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (!m_items.contains(index))
+            m_items.insert(index, QAccessible::registerAccessibleInterface(new LauncherItemAccessible(content(), index)));
+        return QAccessible::accessibleInterface(m_items.value(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPointF local = content()->mapFromGlobal(QPoint(x, y));
+        const QList<LauncherContent::Item> items = content()->accessibleItems();
+        for (int i = 0; i < items.size(); ++i) {
+            if (items.at(i).rect.contains(local))
+                return child(i);
+        }
+        return nullptr;
+    }
+
+private:
+    LauncherContent* content() const { return static_cast<LauncherContent*>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_items;
+};
+
+QAccessibleInterface* contentAccessibleFactory(const QString&, QObject* object) {
+    if (auto* content = dynamic_cast<LauncherContent*>(object))
+        return new LauncherContentAccessible(content);
+    return nullptr;
+}
+
+} // namespace
+
+LauncherContent::LauncherContent(LauncherController& launcher, QWidget* parent)
+    : QWidget(parent), m_launcher(launcher) {
+    // Before anything that announces a change: the first announcement makes the interface.
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&contentAccessibleFactory); });
+    setObjectName(QStringLiteral("launcherContent"));
+    setMouseTracking(true);
+    setFixedWidth(LauncherView::width - 2 * static_cast<int>(padding));
+}
 
 LauncherView::LauncherView(LauncherController& launcher, QWidget* parent)
     : QWidget(parent), m_launcher(launcher) {
@@ -450,7 +713,10 @@ LauncherView::LauncherView(LauncherController& launcher, QWidget* parent)
         m_content->refresh();
         m_content->revealSelection();
         refresh();
+        m_content->announceSelection();
     });
+    // New results move the highlight to their first row without a selection change of their own.
+    connect(&launcher, &LauncherController::resultsChanged, m_content, [this] { m_content->announceSelection(); });
     connect(&launcher, &LauncherController::isShownChanged, this, [this] {
         if (m_launcher.isShown())
             m_field->setFocus(Qt::ActiveWindowFocusReason);

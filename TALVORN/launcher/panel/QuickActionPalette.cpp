@@ -1,11 +1,13 @@
 #include "TALVORN/launcher/panel/QuickActionPalette.h"
 
 #include "TALVORN/kit/CountedNoun.h"
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
@@ -86,6 +88,7 @@ QuickActionPalette::QuickActionPalette(Source source, std::function<void(CloseRe
 
     stack->addWidget(divider());
     m_list = new QListWidget;
+    m_list->setAccessibleName(QStringLiteral("Quick Actions"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setUniformItemSizes(false);
@@ -302,6 +305,13 @@ bool QuickActionPalette::eventFilter(QObject* watched, QEvent* event) {
 void QuickActionPalette::select(const std::optional<QuickAction>& action) {
     m_selected = action;
     rebuild();
+    // The keys stay in the search field, so the list announces no focus of its own: the chosen row
+    // is told as the one a screen reader follows.
+    if (KitAccessibleEvents::wanted() && m_list->isVisible() && m_list->currentRow() >= 0) {
+        QAccessibleEvent focus(m_list, QAccessible::Focus);
+        focus.setChild(m_list->currentRow());
+        KitAccessibleEvents::send(focus);
+    }
 }
 
 void QuickActionPalette::refreshTargets() {

@@ -196,6 +196,8 @@ void StatusItemController::openPanel(const std::optional<QRect>& anchor) {
         });
     auto* panel = new FloatingPanel(content, panelCornerRadius, look);
     panel->setObjectName(QStringLiteral("quickControlsPanel"));
+    // The window's name for assistive technologies.
+    panel->setWindowTitle(QStringLiteral("Quick Controls"));
     // In the desktop's light or dark look, as the main window: without it the panel stayed light.
     if (m_appearance)
         KitEnvironment::follow(*m_appearance, panel);

@@ -23,6 +23,7 @@
 #include "TALVORN/shell/tiles/TileGallery.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -258,6 +259,15 @@ void HomeView::addTile(ControlTile tile) {
 
 void HomeView::resetTiles() {
     (void)m_interface.setHomeTiles(standardTiles());
+}
+
+void HomeView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_editing) {
+        setEditing(false);
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
 }
 
 void HomeView::setEditing(bool editing) {

@@ -69,6 +69,10 @@ public:
     // The newest captures; none while screen capture has not started.
     HomeRecent* recent() const { return m_recent; }
 
+protected:
+    // Escape leaves arranging the tiles, as the Done button does.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void refreshIssue();
     void refreshControls();

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/mainwindow/SidebarRow.h"
 
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/DSCategory.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -11,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <mutex>
@@ -19,18 +21,28 @@ namespace talvorn {
 
 namespace {
 
-// A row as assistive technologies see it: a button that presses like a click, selected while its
-// page is the current one. Qt's own button interface knows checked but not selected.
+// A row as assistive technologies see it: a page tab that presses like a click, selected while its
+// page is the current one. The rows take no focus themselves (the sidebar takes the keys), so the
+// current row reads as focused while the sidebar has it.
 class SidebarRowAccessible final : public QAccessibleWidget {
 public:
     explicit SidebarRowAccessible(SidebarRow* row)
-        : QAccessibleWidget(row, QAccessible::Button) {}
+        : QAccessibleWidget(row, QAccessible::PageTab) {}
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.selectable = true;
         state.selected = row()->isCurrent();
+        state.focusable = true;
+        state.focused = row()->isCurrent() && keysInSidebar();
         return state;
+    }
+    // A badge that is only a colour (the clipboard's dot) is heard as the row's description.
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Description && text.isEmpty() && row()->badge() && !row()->badge()->isHidden())
+            text = row()->badge()->accessibleName();
+        return text;
     }
     QStringList actionNames() const override {
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
@@ -44,6 +56,10 @@ public:
 
 private:
     SidebarRow* row() const { return static_cast<SidebarRow*>(widget()); }
+    bool keysInSidebar() const {
+        const QWidget* focused = QApplication::focusWidget();
+        return focused && focused->isAncestorOf(row());
+    }
 };
 
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object) {
@@ -85,6 +101,19 @@ SidebarRow::SidebarRow(TalvornDestination destination, bool current, QWidget* ba
         layout->addWidget(m_badge, 0, Qt::AlignVCenter);
     }
     KitSymbols::prepare(destinationSymbol(m_destination), KitSymbols::sideForFont(symbolPixels));
+}
+
+void SidebarRow::setCurrent(bool current) {
+    if (current == m_current)
+        return;
+    m_current = current;
+    update();
+    if (KitAccessibleEvents::wanted()) {
+        QAccessible::State selected;
+        selected.selected = true;
+        QAccessibleStateChangeEvent event(this, selected);
+        KitAccessibleEvents::send(event);
+    }
 }
 
 const AdaptiveColor& SidebarRow::tint(TalvornDestination destination) {

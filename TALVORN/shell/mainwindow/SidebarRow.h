@@ -11,7 +11,8 @@ class KitText;
 
 // One page in the sidebar: the page's symbol in its group's tint in a fixed icon column, its title on
 // one line and, at the trailing end, the page's badge when it has one. The whole row takes the click;
-// the current page's row sits on a white rounded highlight. Reads as a button, selected when current.
+// the current page's row sits on a white rounded highlight. Reads as a page tab of the sidebar's page tab
+// list, selected when current and focused while the sidebar has the keys.
 class SidebarRow final : public QAbstractButton {
     Q_OBJECT
 
@@ -29,6 +30,8 @@ public:
 
     TalvornDestination destination() const { return m_destination; }
     bool isCurrent() const { return m_current; }
+    // Moves the highlight onto or off the row and tells assistive technologies of its selected state.
+    void setCurrent(bool current);
     KitText* title() const { return m_title; }
     QWidget* badge() const { return m_badge; }
 

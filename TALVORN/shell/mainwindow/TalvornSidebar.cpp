@@ -6,13 +6,30 @@
 #include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
 #include "TALVORN/shell/mainwindow/SidebarRow.h"
 
+#include "TALVORN/kit/KitAccessibleEvents.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <optional>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <mutex>
 
 namespace talvorn {
+
+namespace {
+
+// The sidebar as assistive technologies see it: the list of page tabs that its rows are, rather than
+// the scroll area's filler.
+QAccessibleInterface* sidebarAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(TalvornSidebar::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::PageTabList);
+    return nullptr;
+}
+
+} // namespace
 
 TalvornSidebar::TalvornSidebar(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
                                std::function<bool(TalvornDestination)> pageExists,
@@ -23,6 +40,9 @@ TalvornSidebar::TalvornSidebar(AppModel& model, NavigationRouter& router, Interf
     , m_interface(interface)
     , m_pageExists(std::move(pageExists))
     , m_badges(badges.begin(), badges.end()) {
+    // Before anything that announces a change: the first announcement makes the interface.
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&sidebarAccessibleFactory); });
     setObjectName(QStringLiteral("sidebar"));
     setAccessibleName(QStringLiteral("Sidebar"));
     setFrameShape(QFrame::NoFrame);
@@ -33,7 +53,7 @@ TalvornSidebar::TalvornSidebar(AppModel& model, NavigationRouter& router, Interf
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     viewport()->setAutoFillBackground(false);
-    connect(&m_router, &NavigationRouter::destinationChanged, this, &TalvornSidebar::rebuild);
+    connect(&m_router, &NavigationRouter::destinationChanged, this, &TalvornSidebar::followDestination);
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &TalvornSidebar::rebuild);
     connect(&m_interface, &InterfaceSettings::collapsedGroupsChanged, this, &TalvornSidebar::rebuild);
     if (rows == Rows::now)
@@ -127,6 +147,44 @@ void TalvornSidebar::rebuild() {
             break;
         }
     }
+}
+
+void TalvornSidebar::followDestination() {
+    const TalvornDestination current = m_router.destination();
+    SidebarOutline next = SidebarOutline::make(current, m_interface.preferences(), collapsedGroups(), m_pageExists);
+    if (!widget() || next.groups != m_outline.groups) {
+        rebuild();
+    } else {
+        m_outline = std::move(next);
+        SidebarRow* shown = nullptr;
+        for (SidebarRow* row : m_rows) {
+            row->setCurrent(row->destination() == current);
+            if (!shown && row->isCurrent())
+                shown = row;
+        }
+        if (shown)
+            ensureWidgetVisible(shown);
+    }
+    announceCurrentRow();
+}
+
+void TalvornSidebar::announceCurrentRow() {
+    if (!KitAccessibleEvents::wanted() || !hasFocus())
+        return;
+    for (SidebarRow* row : m_rows) {
+        if (!row->isCurrent())
+            continue;
+        QAccessibleEvent focus(row, QAccessible::Focus);
+        KitAccessibleEvents::send(focus);
+        QAccessibleEvent selection(row, QAccessible::Selection);
+        KitAccessibleEvents::send(selection);
+        return;
+    }
+}
+
+void TalvornSidebar::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    announceCurrentRow();
 }
 
 void TalvornSidebar::hoverChanged(const QString& group, bool hovered) {

@@ -25,7 +25,8 @@ class SidebarRow;
 // favourites, or hides it. Which groups are folded is kept in the defaults under
 // SidebarOutline::collapsedGroupsKey; favourites and hidden pages belong to the interface settings.
 //
-// Redrawn whenever the router, the interface settings or a fold change. Main thread only.
+// Redrawn whenever the interface settings or a fold change; a page change only moves the highlight.
+// Reads as a page tab list of its rows. Main thread only.
 class TalvornSidebar final : public QScrollArea {
     Q_OBJECT
 
@@ -66,9 +67,15 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     void rebuild();
+    // A new page moves the highlight between the rows already there; only a changed outline builds
+    // them anew. Either way the new row is announced.
+    void followDestination();
+    // While the sidebar has the keys, the current row is what a screen reader is told has the focus.
+    void announceCurrentRow();
     void hoverChanged(const QString& group, bool hovered);
 
     AppModel& m_model;

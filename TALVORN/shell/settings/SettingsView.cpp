@@ -15,6 +15,7 @@
 #include "TALVORN/shell/shortcutspage/ShortcutManagerView.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -50,6 +51,8 @@ SettingsView::SettingsView(AppModel& model, SceneBridge& bridge, QWidget* parent
     layout->addWidget(makeSettingsSaveBanner(model.settingsSaves()));
     layout->addWidget(m_tabs);
     m_tabs->setDocumentMode(true);
+    // The tabs' frame is named for what it switches; its bar reads as the page tab list.
+    m_tabs->setAccessibleName(QStringLiteral("Settings"));
     setMinimumSize(minimumWidth, minimumHeight);
 
     for (const TabItem& item : tabItems()) {
@@ -108,6 +111,14 @@ QSize SettingsView::sizeHint() const {
 bool SettingsView::event(QEvent* event) {
     if (event->type() == KitEnvironment::changeEventType())
         refreshTabIcons();
+    // An Escape that nothing inside answered closes the window, as a desktop's settings window does.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            window()->close();
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 

@@ -5,8 +5,10 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHotKeys.h"
+#include "tests/kit/AccessibleEvents.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -197,6 +199,89 @@ TEST(LauncherKeyHoldTest, KeysBeforeTheFocusReachTheFieldInOrderAndTheFocusEndsT
     hold.end();
     EXPECT_FALSE(keys.isKeyboardHeld());
     EXPECT_FALSE(keys.typeHeld(typed(QLatin1Char('q'))));
+}
+
+
+LauncherResult application(const QString& title, const QString& subtitle) {
+    LauncherResult row;
+    row.id = QStringLiteral("app.") + title;
+    row.title = title;
+    row.subtitle = subtitle;
+    row.kind = QStringLiteral("Application");
+    row.category = LauncherCategory::applications;
+    row.actions = {LauncherAction{LauncherAction::Copy{title}}};
+    return row;
+}
+
+// The rows are drawn, not widgets: a screen reader hears them through the list's own interface, one
+// item per row named with its title and subtitle, and the highlight moved by Down is announced.
+TEST(LauncherViewTest, AScreenReaderReadsTheRowsAndHearsTheHighlightMove) {
+    testing::AccessibleEvents heard;
+    const QList<LauncherEntry> entries{LauncherEntry(application(QStringLiteral("Firefox"), QStringLiteral("Web Browser")), {}),
+                                       LauncherEntry(application(QStringLiteral("Files"), QStringLiteral("File Manager")), {}),
+                                       LauncherEntry(application(QStringLiteral("Filelight"), QStringLiteral("Disk Usage")), {})};
+    LauncherController launcher(LauncherController::Dependencies{
+        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
+        [entries](bool, bool) { return entries; }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
+    launcher.updatePreferences([](LauncherPreferences& p) { p.web = false; });
+    LauncherView view(launcher);
+    view.show();
+    launcher.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return !launcher.isIndexing(); }, 5000)) << "the index was never built";
+    for (const QChar c : QStringLiteral("fi")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(view.searchField(), &press);
+    }
+    const QList<LauncherResult> results = launcher.results();
+    ASSERT_GE(results.size(), 3);
+
+    auto* content = view.findChild<QWidget*>(QStringLiteral("launcherContent"));
+    ASSERT_NE(content, nullptr);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(content);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Results"));
+    ASSERT_EQ(list->childCount(), results.size());
+    for (int i = 0; i < results.size(); ++i) {
+        QAccessibleInterface* item = list->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_TRUE(item->text(QAccessible::Name).startsWith(results.at(i).title)) << i;
+        if (results.at(i).subtitle) {
+            EXPECT_TRUE(item->text(QAccessible::Name).endsWith(*results.at(i).subtitle)) << i;
+        }
+        EXPECT_EQ(item->state().selected, i == launcher.selection()) << i;
+        EXPECT_EQ(item->parent(), list);
+        EXPECT_EQ(list->indexOfChild(item), i);
+    }
+    ASSERT_EQ(launcher.selection(), 0);
+
+    heard.clear();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.searchField(), &down);
+    ASSERT_EQ(launcher.selection(), 1);
+    EXPECT_TRUE(heard.has(QAccessible::Focus, content, 1)) << "the new row is what the reader follows";
+    EXPECT_TRUE(heard.has(QAccessible::Selection, content, 1));
+    EXPECT_TRUE(heard.has(QAccessible::ActiveDescendantChanged, content, 1));
+    EXPECT_TRUE(heard.selectedChanged(content, 0)) << "the old row says it is no longer selected";
+    EXPECT_TRUE(heard.selectedChanged(content, 1));
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_TRUE(list->child(1)->state().focused);
+    EXPECT_FALSE(list->child(0)->state().selected);
+
+    // The press action runs the row as a click does; the actions list reads as its own list.
+    QKeyEvent actions(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view.searchField(), &actions);
+    ASSERT_TRUE(launcher.showsActions());
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Actions for ") + results.at(1).title);
+    EXPECT_EQ(list->childCount(), results.at(1).actions.size());
+
+    // No results: the list says why, with no rows to read.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view.searchField(), &escape);
+    launcher.setQuery(QStringLiteral("xyzzyq"));
+    EXPECT_EQ(list->childCount(), 0);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("No results for “xyzzyq”."));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "TALVORN/launcher/panel/QuickActionPalette.h"
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
+#include "tests/kit/AccessibleEvents.h"
 #include "tests/support/TestSupport.h"
+#include <QAccessible>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +152,23 @@ TEST_F(QuickActionPaletteTest, KeysMoveTheSelectionWithinTheListAndEscapeCloses)
     QTest::keyClick(palette->searchField(), Qt::Key_Escape);
     EXPECT_EQ(closes, 2);
     EXPECT_EQ(lastReason, QuickActionPalette::CloseReason::dismissed);
+}
+
+// The keys stay in the search field, so the list's own focus never moves: the chosen row is announced
+// to a screen reader as the one to follow, and the list and its rows read with their names.
+TEST_F(QuickActionPaletteTest, AScreenReaderHearsTheNamedListAndTheRowTheKeysChoose) {
+    testing::AccessibleEvents heard;
+    auto palette = make();
+    palette->show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(palette->list());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Quick Actions"));
+    heard.clear();
+    QTest::keyClick(palette->searchField(), Qt::Key_Down);
+    ASSERT_EQ(palette->selectedAction(), fake.catalogue.at(1));
+    const int row = palette->list()->currentRow();
+    EXPECT_TRUE(heard.has(QAccessible::Focus, palette->list(), row));
+    EXPECT_EQ(palette->list()->item(row)->text(), fake.catalogue.at(1).title());
 }
 
 TEST_F(QuickActionPaletteTest, UnavailableAndUnlistedActionsNeverRun) {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QTest>
 #include <algorithm>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -91,6 +92,13 @@ TEST_F(HomeFixture, FollowsThePanelUntilTheFirstChangeOnHome) {
     EXPECT_FALSE(home->resetButton()->isEnabled());
     EXPECT_FALSE(home->hintBar()->isHidden());
     EXPECT_TRUE(home->board()->isEditing());
+    // Escape leaves arranging as Done does, from the Done button itself too.
+    home->editButton()->setFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(home->editButton(), &escape);
+    EXPECT_FALSE(home->isEditing());
+    home->setEditing(true);
+    settle();
 
     // The first change on Home stores its own list; the panel's later changes leave it alone.
     home->addTile(T::timer);

@@ -8,6 +8,7 @@
 #include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
 #include "TALVORN/shell/mainwindow/SidebarRow.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/kit/AccessibleEvents.h"
 #include "tests/kit/KitShots.h"
 
 #include <QAccessible>
@@ -221,14 +222,16 @@ TEST_F(SidebarFixture, ARowEndsWithItsPagesBadge) {
     EXPECT_EQ(row(D::battery)->badge(), nullptr);
 }
 
-TEST_F(SidebarFixture, AssistiveTechnologiesReadRowsAsButtonsAndTheCurrentOneAsSelected) {
+TEST_F(SidebarFixture, AssistiveTechnologiesReadRowsAsPageTabsAndTheCurrentOneAsSelected) {
     build();
     sidebar->show();
     const auto accessible = [this](D page) {
         return QAccessible::queryAccessibleInterface(row(page));
     };
     ASSERT_NE(accessible(D::home), nullptr);
-    EXPECT_EQ(accessible(D::home)->role(), QAccessible::Button);
+    EXPECT_EQ(accessible(D::home)->role(), QAccessible::PageTab);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sidebar.get())->role(), QAccessible::PageTabList);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sidebar.get())->text(QAccessible::Name), QStringLiteral("Sidebar"));
     EXPECT_EQ(accessible(D::battery)->text(QAccessible::Name), QStringLiteral("Battery"));
     EXPECT_TRUE(accessible(D::home)->state().selected);
     EXPECT_FALSE(accessible(D::battery)->state().selected);
@@ -242,6 +245,41 @@ TEST_F(SidebarFixture, AssistiveTechnologiesReadRowsAsButtonsAndTheCurrentOneAsS
     EXPECT_EQ(router.destination(), D::battery);
     EXPECT_TRUE(accessible(D::battery)->state().selected);
     EXPECT_FALSE(accessible(D::home)->state().selected);
+}
+
+// The rows take no focus, so the sidebar tells a screen reader itself which row the arrows moved to:
+// the new row is focused and selected, the old one no longer selected, and the rows stay the same
+// widgets instead of being built (and named) anew at every key.
+TEST_F(SidebarFixture, AnArrowMoveAnnouncesTheNewRowAndKeepsTheRows) {
+    build();
+    sidebar->show();
+    sidebar->activateWindow();
+    sidebar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(sidebar->hasFocus() || QTest::qWaitFor([this] { return sidebar->hasFocus(); }, 5000));
+    const std::vector<SidebarRow*> before = sidebar->rows();
+    ASSERT_EQ(router.destination(), D::home);
+    const std::optional<D> next = sidebar->outline().neighbour(D::home, true);
+    ASSERT_TRUE(next);
+
+    testing::AccessibleEvents heard;
+    QTest::keyClick(sidebar.get(), Qt::Key_Down);
+    ASSERT_EQ(router.destination(), *next);
+    EXPECT_EQ(sidebar->rows(), before) << "a page change rebuilt the rows";
+    EXPECT_EQ(heard.count(QAccessible::NameChanged), 0) << "a page change renamed the sidebar's rows";
+    EXPECT_TRUE(heard.has(QAccessible::Focus, row(*next)));
+    EXPECT_TRUE(heard.selectedChanged(row(*next)));
+    EXPECT_TRUE(heard.selectedChanged(row(D::home)));
+    QAccessibleInterface* now = QAccessible::queryAccessibleInterface(row(*next));
+    EXPECT_TRUE(now->state().selected);
+    EXPECT_TRUE(now->state().focused);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(row(D::home))->state().focused);
+
+    // Without the keys in the sidebar (a click elsewhere moved the page) no focus is claimed.
+    sidebar->clearFocus();
+    heard.clear();
+    router.showDestination(D::home);
+    EXPECT_FALSE(heard.has(QAccessible::Focus, row(D::home)));
+    EXPECT_TRUE(heard.selectedChanged(row(D::home)));
 }
 
 TEST_F(SidebarFixture, AFoldMadeInOneWindowShowsInEveryOtherWindowsSidebarAtOnce) {

@@ -37,6 +37,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QAccessible>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QTimer>
 
 namespace talvorn::testing {
@@ -64,6 +67,25 @@ TEST(SettingsViewTest, showsTheFiveTabsInOrderWithTheirContent) {
         EXPECT_EQ(SettingsView::tabIndex(tab), std::nullopt);
         EXPECT_EQ(view.content(tab), nullptr);
     }
+}
+
+// Escape closes the settings window as a desktop's settings window closes, and the tabs read as a
+// named page tab list.
+TEST(SettingsViewTest, escapeClosesTheWindowAndTheTabBarIsANamedPageTabList) {
+    SettingsTestModel app;
+    SceneBridge bridge;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new SettingsView(*app.model, bridge);
+    layout->addWidget(view);
+    window.show();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(view->tabs()->tabBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::PageTabList);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view->tabs())->text(QAccessible::Name), QStringLiteral("Settings"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->tabs()->tabBar(), &escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST(SettingsViewTest, theSelectedTabIsTheModelsSettingsTabBothWays) {
