@@ -50,6 +50,8 @@ struct Facts {
     quint64 inode = 0;
     quint64 mountId = 0;
     bool hasMountId = false;
+    quint32 deviceMajor = 0;
+    quint32 deviceMinor = 0;
     bool isDirectory = false;
     bool hasBirth = false;
     qint64 birthSeconds = 0;
@@ -67,17 +69,19 @@ std::optional<Facts> factsOf(const QString& path) {
     out.isDirectory = S_ISDIR(facts.stx_mode);
     out.hasMountId = (facts.stx_mask & STATX_MNT_ID) != 0;
     out.mountId = facts.stx_mnt_id;
+    out.deviceMajor = facts.stx_dev_major;
+    out.deviceMinor = facts.stx_dev_minor;
     out.hasBirth = (facts.stx_mask & STATX_BTIME) != 0;
     out.birthSeconds = facts.stx_btime.tv_sec;
     out.birthNanoseconds = facts.stx_btime.tv_nsec;
     return out;
 }
 
+// A mount the table does not list (in a chroot, the one holding the root) is found by the folder's
+// device number, then as the innermost listed mount holding its path, the root's last.
 const MountEntry* mountOf(const MountTable& table, const Facts& facts, const QString& path) {
-    if (facts.hasMountId)
-        if (const MountEntry* entry = table.byId(facts.mountId))
-            return entry;
-    return table.containing(path);
+    return table.mountOf(path, facts.hasMountId ? std::optional<quint64>(facts.mountId) : std::nullopt,
+                         facts.deviceMajor, facts.deviceMinor);
 }
 
 // The volume part that names the filesystem, without a btrfs subvolume's own id.

@@ -130,7 +130,10 @@ std::optional<ShelfItem> itemFrom(const QJsonValue& value) {
     if (const auto text = stringField(payload, QStringLiteral("text"))) {
         item.payload = *text;
     } else if (const auto link = stringField(payload, QStringLiteral("link"))) {
-        item.payload = QUrl::fromEncoded(link->toUtf8(), QUrl::StrictMode);
+        // Qt keeps some characters of a link as they came ("#" inside its fragment) yet writes them
+        // escaped: the link is held in the form it is written in, so a saved Shelf reads back as it was.
+        const QUrl read = QUrl::fromEncoded(link->toUtf8(), QUrl::StrictMode);
+        item.payload = QUrl::fromEncoded(read.toEncoded(QUrl::FullyEncoded), QUrl::StrictMode);
     } else if (payload.value(QStringLiteral("file")).isObject()) {
         const auto file = fileFrom(payload.value(QStringLiteral("file")).toObject());
         if (!file)

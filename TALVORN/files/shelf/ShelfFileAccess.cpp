@@ -1,5 +1,6 @@
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
 
+#include "platform/files/MountTable.h"
 #include "platform/files/MovedItemSearch.h"
 
 #include <QDir>
@@ -77,39 +78,21 @@ std::optional<QString> findNearby(const ShelfFileReference& reference) {
     });
 }
 
-// "\040" and the other octal escapes of the mount table's paths.
-QString unescapedMountPath(const QByteArray& field) {
-    QByteArray decoded;
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field.mid(i + 1, 3).toInt(nullptr, 8) > 0) {
-            decoded += char(field.mid(i + 1, 3).toInt(nullptr, 8));
-            i += 3;
-        } else {
-            decoded += field[i];
-        }
-    }
-    return QFile::decodeName(decoded);
-}
-
 } // namespace
 
 ShelfFileAccess::ShelfFileAccess()
-    : ShelfFileAccess(systemMountPoints) {}
+    : ShelfFileAccess([] { return systemMountPoints(); }) {}
 
 ShelfFileAccess::ShelfFileAccess(MountPoints mountPoints)
     : m_mountPoints(std::move(mountPoints)) {}
 
-QStringList ShelfFileAccess::systemMountPoints() {
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
+QStringList ShelfFileAccess::systemMountPoints(const QString& procRoot) {
+    // The shared reading of the table, which names the root even where the kernel leaves its mount out
+    // (a chroot), so a file there is on the root's volume rather than on none.
+    const platform::MountTable table = platform::MountTable::read(procRoot);
     QStringList points;
-    if (!table.open(QIODevice::ReadOnly))
-        return points;
-    // The table is a few kilobytes even with many mounts; a bound keeps a strange one harmless.
-    for (const QByteArray& line : table.read(4 * 1024 * 1024).split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4)
-            points.append(unescapedMountPath(fields[4]));
-    }
+    for (const platform::MountEntry& entry : table.entries())
+        points.append(entry.mountPoint);
     return points;
 }
 

@@ -19,8 +19,9 @@ public:
     ShelfFileAccess();
     explicit ShelfFileAccess(MountPoints mountPoints);
 
-    // The mount points in /proc/self/mountinfo, their escapes decoded.
-    static QStringList systemMountPoints();
+    // The mount points in /proc/self/mountinfo under `procRoot`, their escapes decoded, and "/" where a
+    // chroot leaves the root's mount out.
+    static QStringList systemMountPoints(const QString& procRoot = QStringLiteral("/"));
     // The mount point of the longest prefix of `path` among `mountPoints`; "/" when none.
     static QString mountPointOf(const QString& path, const QStringList& mountPoints);
 

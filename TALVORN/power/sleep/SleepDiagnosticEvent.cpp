@@ -40,6 +40,25 @@ std::optional<std::pair<double, double>> clipped(double from, double to,
     return std::pair{start, end};
 }
 
+// The length of the union of the spans.
+double coveredLength(std::vector<std::pair<double, double>> spans) {
+    std::sort(spans.begin(), spans.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+    double length = 0;
+    if (spans.empty())
+        return length;
+    auto current = spans.front();
+    for (std::size_t index = 1; index < spans.size(); ++index) {
+        const auto& next = spans[index];
+        if (next.first <= current.second) {
+            current.second = std::max(current.second, next.second);
+        } else {
+            length += current.second - current.first;
+            current = next;
+        }
+    }
+    return length + (current.second - current.first);
+}
+
 } // namespace
 
 QString SleepDiagnosticEvent::kindName(Kind kind) {
@@ -166,8 +185,11 @@ SleepDiagnosticSummary SleepDiagnosticEvent::sleepPeriods(const QList<SleepDiagn
     if (batteryValues >= 2)
         summary.batteryChange = *lastBattery - *firstBattery;
 
+    // A diary out of date order (a clock set back, events merged from two copies) may hold overlapping
+    // spans: each moment counts once, so no period holds more sleep than its own length.
     std::optional<double> pendingSleep;
     QHash<QUuid, double> openSessions;
+    std::vector<std::pair<double, double>> sleepIntervals;
     std::vector<std::pair<double, double>> sessionIntervals;
     for (const SleepDiagnosticEvent& event : events) {
         switch (event.kind) {
@@ -177,7 +199,7 @@ SleepDiagnosticSummary SleepDiagnosticEvent::sleepPeriods(const QList<SleepDiagn
         case Kind::woke:
             if (pendingSleep && *pendingSleep <= event.date)
                 if (const auto part = clipped(*pendingSleep, event.date, period))
-                    summary.asleep += part->second - part->first;
+                    sleepIntervals.push_back(*part);
             pendingSleep.reset();
             break;
         case Kind::sessionStarted:
@@ -208,21 +230,8 @@ SleepDiagnosticSummary SleepDiagnosticEvent::sleepPeriods(const QList<SleepDiagn
         }
     }
 
-    std::sort(sessionIntervals.begin(), sessionIntervals.end(),
-              [](const auto& left, const auto& right) { return left.first < right.first; });
-    if (!sessionIntervals.empty()) {
-        auto current = sessionIntervals.front();
-        for (std::size_t index = 1; index < sessionIntervals.size(); ++index) {
-            const auto& next = sessionIntervals[index];
-            if (next.first <= current.second) {
-                current.second = std::max(current.second, next.second);
-            } else {
-                summary.keptAwake += current.second - current.first;
-                current = next;
-            }
-        }
-        summary.keptAwake += current.second - current.first;
-    }
+    summary.asleep = coveredLength(std::move(sleepIntervals));
+    summary.keptAwake = coveredLength(std::move(sessionIntervals));
     return summary;
 }
 

@@ -29,10 +29,15 @@ VideoQuickConverter* AppModel::videoQuick() {
 }
 
 void AppModel::startVideos(bool enabled) {
-    // The classic tool's copies live in the user's own cache, never in the shared /tmp.
-    const QString base = QDir(m_platform.paths.caches).filePath(QStringLiteral("VideoScratch"));
-    QDir().mkpath(base);
-    QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The classic tool's copies live in the user's own cache, never in the shared /tmp. Without a cache
+    // folder (no home to put it in) there is no scratch folder either, and a copy fails as inaccessible
+    // rather than landing in whatever folder the program was started from.
+    const QString& caches = m_platform.paths.caches;
+    const QString base = QDir::isAbsolutePath(caches) ? QDir(caches).filePath(QStringLiteral("VideoScratch")) : QString();
+    if (!base.isEmpty()) {
+        QDir().mkpath(base);
+        QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
     auto ops = std::make_shared<FileOpsLinux>();
     auto engine = std::make_shared<VideoToolEngine>(ops, base);
     auto playback = std::make_shared<VideoPlaybackController>(std::make_shared<VideoPlaybackStorage>(ops, base), [] {

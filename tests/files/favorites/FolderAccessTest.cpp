@@ -1,5 +1,6 @@
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "platform/files/MountTable.h"
+#include "tests/support/MountTableWithout.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,6 +144,41 @@ TEST(MountTableTest, NamesVolumesByTheirKind) {
     EXPECT_FALSE(table.volumeName(table.entries()[3]).has_value());
     EXPECT_EQ(table.containing(QStringLiteral("/mnt/nas share/x"))->fsType, QStringLiteral("nfs4"));
     EXPECT_EQ(table.containing(QStringLiteral("/mnt/nas shared"))->fsType, QStringLiteral("ext4"));
+}
+
+// A chroot's table names neither the folder's mount nor the root's: the folder is on the root's volume,
+// found by its device number, and resolves as it does with the whole table.
+TEST(MountTableTest, AFolderWhoseMountIsNotListedIsOnTheRootsVolume) {
+    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/folder-access-XXXXXX")};
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = QDir(dir.path()).canonicalPath() + QStringLiteral("/Work");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (const auto whole = FolderAccess().identity(folder); !whole)
+        GTEST_SKIP() << "The build tree's filesystem keeps no lasting folder identity: "
+                     << errorDescription(whole.error()).toStdString();
+    const auto chroot = testing::mountTableWithout(folder);
+    ASSERT_TRUE(chroot.has_value()) << "the system's mount table could not be copied";
+
+    const auto table = platform::MountTable::read(*chroot);
+    ASSERT_FALSE(table.entries().empty());
+    const platform::MountEntry& root = table.entries().front();
+    EXPECT_EQ(root.mountPoint, QStringLiteral("/"));
+    EXPECT_FALSE(root.listed) << "the copy lists no mount that holds the folder";
+    const auto rootVolume = table.volumeName(root);
+    ASSERT_TRUE(rootVolume.has_value());
+
+    FolderAccess access(FolderAccess::Options{.procRoot = *chroot});
+    const auto reference = access.makeReference(folder);
+    ASSERT_TRUE(reference.has_value()) << errorDescription(reference.error()).toStdString();
+    EXPECT_TRUE(reference->identity.volume.startsWith(*rootVolume)) << reference->identity.volume.toStdString();
+    EXPECT_EQ(access.resolve(*reference).value_or(QString()), folder);
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(" moved")));
+    EXPECT_EQ(access.resolve(*reference).value_or(QString()), folder + QStringLiteral(" moved"));
+
+    // Another volume's folder is still unavailable there, not taken for the root's.
+    SavedFolderReference elsewhere = *reference;
+    elsewhere.identity.volume = QStringLiteral("fsid:00000000deadbeef");
+    EXPECT_EQ(access.resolve(elsewhere).error(), FolderFavoritesError::unavailable);
 }
 
 } // namespace

@@ -19,10 +19,13 @@ namespace {
 
 using Code = RenameError::Code;
 
-void settle(const std::function<bool()>& condition, const char* what) {
+void settleFor(const std::function<bool()>& condition, const char* what) {
     ASSERT_TRUE(testing::waitUntil(condition, 30000)) << what;
     QCoreApplication::processEvents();
 }
+// A wait that ran out ends the test (or its set-up) where it stands, rather than letting it go on to
+// use a preview or record that never came.
+#define SETTLE(...) ASSERT_NO_FATAL_FAILURE(settleFor(__VA_ARGS__))
 
 // The real engine behind a gate: each call waits until the test opens it, so the test can act while
 // an operation runs.
@@ -120,7 +123,7 @@ protected:
         controller->onStateChanged = [this] { runtimeStates.append(controller->runtimeState()); };
         controller->setEnabled(enabled);
         if (enabled)
-            settle([this] { return !controller->isBusy(); }, "the record load");
+            settleFor([this] { return !controller->isBusy(); }, "the record load");
         return *controller;
     }
     void previewWithPrefix(const QString& prefix) {
@@ -128,7 +131,7 @@ protected:
         options.prefix = prefix;
         controller->setOptions(options);
         ASSERT_TRUE(controller->createPreview());
-        settle([this] { return !controller->isBusy(); }, "the preview");
+        SETTLE([this] { return !controller->isBusy(); }, "the preview");
     }
 
     QString root;
@@ -167,7 +170,7 @@ TEST_F(BatchRenameControllerTest, SavedOptionsThatCannotBeUsedAreIgnoredAndKeptU
 
     // An invalid edit clears the preview and shows the options message, but is not stored.
     fresh.setEnabled(true);
-    settle([&] { return !fresh.isBusy(); }, "the record load");
+    SETTLE([&] { return !fresh.isBusy(); }, "the record load");
     fresh.chooseFiles(paths());
     RenameOptions tooLong = fresh.options();
     tooLong.prefix = QString(256, 'p');
@@ -201,7 +204,7 @@ TEST_F(BatchRenameControllerTest, ChoosingTakesOneToTwoHundredFilesWhileIdle) {
     EXPECT_EQ(tool.message(), refused);
     EXPECT_EQ(tool.files().size(), 3);
     gated->open();
-    settle([&] { return !tool.isBusy(); }, "the preview");
+    SETTLE([&] { return !tool.isBusy(); }, "the preview");
 }
 
 TEST_F(BatchRenameControllerTest, APreviewIsAppliedUndoneAndAnotherBatchAllowedOnlyOnceTheRecordIsClosed) {
@@ -215,7 +218,7 @@ TEST_F(BatchRenameControllerTest, APreviewIsAppliedUndoneAndAnotherBatchAllowedO
 
     ASSERT_TRUE(tool.apply());
     EXPECT_TRUE(tool.isMutating());
-    settle([&] { return !tool.isBusy(); }, "the rename");
+    SETTLE([&] { return !tool.isBusy(); }, "the rename");
     EXPECT_EQ(names(), (QStringList{"2026-beach.jpg", "2026-boat.jpg", "2026-dunes.jpg"}));
     ASSERT_TRUE(tool.receipt());
     EXPECT_EQ(tool.message(), tool.receipt()->message);
@@ -230,7 +233,7 @@ TEST_F(BatchRenameControllerTest, APreviewIsAppliedUndoneAndAnotherBatchAllowedO
     EXPECT_FALSE(tool.apply());
 
     ASSERT_TRUE(tool.undo());
-    settle([&] { return !tool.isBusy(); }, "the undo");
+    SETTLE([&] { return !tool.isBusy(); }, "the undo");
     EXPECT_EQ(names(), (QStringList{"beach.jpg", "boat.jpg", "dunes.jpg"}));
     EXPECT_FALSE(tool.hasOpenRecord());
     EXPECT_EQ(tool.message(), tool.receipt()->message);
@@ -238,7 +241,7 @@ TEST_F(BatchRenameControllerTest, APreviewIsAppliedUndoneAndAnotherBatchAllowedO
     tool.chooseFiles(paths());
     previewWithPrefix("y-");
     EXPECT_TRUE(tool.apply());
-    settle([&] { return !tool.isBusy(); }, "the second rename");
+    SETTLE([&] { return !tool.isBusy(); }, "the second rename");
     EXPECT_EQ(names(), (QStringList{"y-beach.jpg", "y-boat.jpg", "y-dunes.jpg"}));
 
     // A fresh controller reads the record back and can still undo it.
@@ -247,7 +250,7 @@ TEST_F(BatchRenameControllerTest, APreviewIsAppliedUndoneAndAnotherBatchAllowedO
     ASSERT_TRUE(again.receipt());
     EXPECT_TRUE(again.hasOpenRecord());
     ASSERT_TRUE(again.undo());
-    settle([&] { return !again.isBusy(); }, "the undo after a restart");
+    SETTLE([&] { return !again.isBusy(); }, "the undo after a restart");
     EXPECT_EQ(names(), (QStringList{"beach.jpg", "boat.jpg", "dunes.jpg"}));
 }
 
@@ -295,7 +298,7 @@ TEST_F(BatchRenameControllerTest, APreviewWithIssuesCannotBeAppliedAndAStalePrev
     options.prefix = "m-";
     tool.setOptions(options);
     gated->open();
-    settle([&] { return !tool.isBusy(); }, "the stale preview");
+    SETTLE([&] { return !tool.isBusy(); }, "the stale preview");
     EXPECT_FALSE(tool.preview());
 }
 
@@ -307,11 +310,11 @@ TEST_F(BatchRenameControllerTest, CancellingAndSwitchingOffEndTheRunningOperatio
     // Cancelled while the apply waits to start: nothing is renamed.
     gated->close();
     ASSERT_TRUE(tool.apply());
-    settle([&] { return gated->waiting() == 1; }, "the apply to start");
+    SETTLE([&] { return gated->waiting() == 1; }, "the apply to start");
     tool.cancel();
     EXPECT_EQ(tool.message(), "Stopping after the current file. Completed changes remain in the rename record.");
     gated->open();
-    settle([&] { return !tool.isBusy(); }, "the cancelled apply");
+    SETTLE([&] { return !tool.isBusy(); }, "the cancelled apply");
     EXPECT_EQ(tool.message(), "Cancelled before renaming. No files were changed.");
     EXPECT_EQ(names(), (QStringList{"beach.jpg", "boat.jpg", "dunes.jpg"}));
     EXPECT_FALSE(tool.preview());
@@ -323,7 +326,7 @@ TEST_F(BatchRenameControllerTest, CancellingAndSwitchingOffEndTheRunningOperatio
     EXPECT_EQ(tool.runtimeState(), ModuleRuntimeState::disabled);
     EXPECT_TRUE(tool.hasPendingWork());
     gated->open();
-    settle([&] { return !tool.hasPendingWork(); }, "the preview switched off");
+    SETTLE([&] { return !tool.hasPendingWork(); }, "the preview switched off");
     EXPECT_EQ(tool.message(), "Preview cancelled. No files were changed.");
     EXPECT_FALSE(tool.preview());
 }
@@ -341,14 +344,14 @@ TEST_F(BatchRenameControllerTest, AnUnreadableRecordBlocksRenamingButCanBeExport
 
     const QString exported = root + "/TALVORN-Rename-Record.json";
     ASSERT_TRUE(tool.exportRecord(exported));
-    settle([&] { return !tool.isBusy(); }, "the export");
+    SETTLE([&] { return !tool.isBusy(); }, "the export");
     EXPECT_EQ(tool.message(), "Rename record exported.");
     QFile copy(exported);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "{ not a record");
 
     ASSERT_TRUE(tool.clearRecord());
-    settle([&] { return !tool.isBusy(); }, "the clear");
+    SETTLE([&] { return !tool.isBusy(); }, "the clear");
     EXPECT_EQ(tool.message(), "Last rename record cleared. Files were not changed.");
     EXPECT_FALSE(tool.recordError());
     EXPECT_EQ(tool.runtimeState(), ModuleRuntimeState::ready);
@@ -357,10 +360,10 @@ TEST_F(BatchRenameControllerTest, AnUnreadableRecordBlocksRenamingButCanBeExport
 
     // With no record file, a clear still succeeds and an export says why it could not.
     ASSERT_TRUE(tool.clearRecord());
-    settle([&] { return !tool.isBusy(); }, "the second clear");
+    SETTLE([&] { return !tool.isBusy(); }, "the second clear");
     EXPECT_EQ(tool.message(), "Last rename record cleared. Files were not changed.");
     ASSERT_TRUE(tool.exportRecord(root + "/again.json"));
-    settle([&] { return !tool.isBusy(); }, "the export without a record");
+    SETTLE([&] { return !tool.isBusy(); }, "the export without a record");
     ASSERT_TRUE(tool.message());
     EXPECT_NE(tool.message(), "Rename record exported.");
 }
@@ -374,7 +377,7 @@ TEST_F(BatchRenameControllerTest, AShelfHandOffWaitsForTheRecordAndGivesWayToACh
     // Accepted and selected.
     ASSERT_TRUE(tool.receiveShelfFiles({QUrl::fromLocalFile(folder + "/beach.jpg")}));
     EXPECT_EQ(tool.runtimeState(), ModuleRuntimeState::active);
-    settle([&] { return !tool.isReceivingShelfFiles(); }, "the hand-off");
+    SETTLE([&] { return !tool.isReceivingShelfFiles(); }, "the hand-off");
     EXPECT_EQ(tool.files(), QStringList{folder + "/beach.jpg"});
 
     // An option changed while the hand-off waits: the workspace changed.
@@ -382,7 +385,7 @@ TEST_F(BatchRenameControllerTest, AShelfHandOffWaitsForTheRecordAndGivesWayToACh
     RenameOptions options = tool.options();
     options.suffix = "-x";
     tool.setOptions(options);
-    settle([&] { return !tool.isReceivingShelfFiles(); }, "the overtaken hand-off");
+    SETTLE([&] { return !tool.isReceivingShelfFiles(); }, "the overtaken hand-off");
     EXPECT_EQ(tool.files(), QStringList{folder + "/beach.jpg"});
     EXPECT_EQ(tool.message(), "Files from Shelf were not selected because the rename workspace changed or the handoff "
                               "was cancelled. Try again from Shelf.");
@@ -393,9 +396,9 @@ TEST_F(BatchRenameControllerTest, AShelfHandOffWaitsForTheRecordAndGivesWayToACh
     tool.setOptions(options);
     tool.chooseFiles(paths());
     ASSERT_TRUE(tool.createPreview());
-    settle([&] { return !tool.isBusy(); }, "the preview");
+    SETTLE([&] { return !tool.isBusy(); }, "the preview");
     ASSERT_TRUE(tool.apply());
-    settle([&] { return !tool.isBusy(); }, "the rename");
+    SETTLE([&] { return !tool.isBusy(); }, "the rename");
     controller.reset();
 
     gated->close();
@@ -404,7 +407,7 @@ TEST_F(BatchRenameControllerTest, AShelfHandOffWaitsForTheRecordAndGivesWayToACh
     ASSERT_TRUE(controller->isReadingRecord());
     ASSERT_TRUE(controller->receiveShelfFiles({QUrl::fromLocalFile(folder + "/open-beach.jpg")}));
     gated->open();
-    settle([&] { return !controller->isReceivingShelfFiles() && !controller->isBusy(); }, "the hand-off after the load");
+    SETTLE([&] { return !controller->isReceivingShelfFiles() && !controller->isBusy(); }, "the hand-off after the load");
     EXPECT_TRUE(controller->files().isEmpty());
     EXPECT_EQ(controller->message(), "Files from Shelf were not selected. Review the last rename record and resolve any "
                                      "recovery error first.");
@@ -422,13 +425,13 @@ TEST_F(BatchRenameControllerTest, QuittingCancelsAndWaitsForTheRunningWork) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(quit.isFinished());
     gated->open();
-    settle([&] { return quit.isFinished(); }, "the quit");
+    SETTLE([&] { return quit.isFinished(); }, "the quit");
     EXPECT_FALSE(tool.hasPendingWork());
     // Nothing starts any more until a cancelled quit gives the tool back.
     EXPECT_FALSE(tool.createPreview());
     tool.resumeAfterCancelledQuit();
     EXPECT_TRUE(tool.createPreview());
-    settle([&] { return !tool.isBusy(); }, "the preview after the cancelled quit");
+    SETTLE([&] { return !tool.isBusy(); }, "the preview after the cancelled quit");
 }
 
 } // namespace

@@ -30,10 +30,13 @@
 namespace talvorn::files {
 namespace {
 
-void settle(const std::function<bool()>& condition, const char* what) {
+void settleFor(const std::function<bool()>& condition, const char* what) {
     ASSERT_TRUE(testing::waitUntil(condition, 30000)) << what;
     QCoreApplication::processEvents();
 }
+// A wait that ran out ends the test (or its set-up) where it stands, rather than letting it go on to
+// use a preview or record that never came.
+#define SETTLE(...) ASSERT_NO_FATAL_FAILURE(settleFor(__VA_ARGS__))
 
 class RenameViewsTest : public ::testing::Test {
 protected:
@@ -48,7 +51,7 @@ protected:
                                                           std::make_unique<SystemRenameFiles>());
         controller = std::make_unique<BatchRenameController>(defaults, engine);
         controller->setEnabled(true);
-        settle([this] { return !controller->isBusy(); }, "the record load");
+        SETTLE([this] { return !controller->isBusy(); }, "the record load");
     }
     static void put(const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -112,7 +115,7 @@ TEST_F(RenameViewsTest, TheFullPageChoosesPreviewsRenamesAfterConfirmingAndUndoe
     EXPECT_FALSE(form.date()->isEnabled());
 
     page.previewButton()->click();
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
     QTableWidget& table = *page.previewTable();
     ASSERT_EQ(table.rowCount(), 3);
     EXPECT_EQ(table.item(0, 0)->text(), "scan 1.png");
@@ -130,7 +133,7 @@ TEST_F(RenameViewsTest, TheFullPageChoosesPreviewsRenamesAfterConfirmingAndUndoe
     EXPECT_FALSE(controller->isBusy());
     confirms = true;
     page.applyButton()->click();
-    settle([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
+    SETTLE([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
     EXPECT_TRUE(names().contains("1001-Tax scan 2.png"));
     EXPECT_TRUE(page.showsRecord());
     ASSERT_EQ(page.recordTable()->rowCount(), 3);
@@ -141,17 +144,17 @@ TEST_F(RenameViewsTest, TheFullPageChoosesPreviewsRenamesAfterConfirmingAndUndoe
     testing::writeShot(page, "batch-rename-record");
 
     page.undoButton()->click();
-    settle([&] { return !controller->isBusy() && !controller->hasOpenRecord(); }, "the undo");
+    SETTLE([&] { return !controller->isBusy() && !controller->hasOpenRecord(); }, "the undo");
     EXPECT_TRUE(names().contains("scan 2.png"));
     EXPECT_EQ(page.recordTable()->item(0, 2)->text(), "Restored");
     EXPECT_FALSE(page.undoButton()->isEnabled());
 
     exportTo = root + "/TALVORN-Rename-Record.json";
     page.exportRecord();
-    settle([&] { return !controller->isBusy(); }, "the export");
+    SETTLE([&] { return !controller->isBusy(); }, "the export");
     EXPECT_EQ(page.statusText(), "Rename record exported.");
     page.confirmClear();
-    settle([&] { return !controller->isBusy(); }, "the clear");
+    SETTLE([&] { return !controller->isBusy(); }, "the clear");
     EXPECT_FALSE(page.showsRecord());
 
     controller->setEnabled(false);
@@ -168,7 +171,7 @@ TEST_F(RenameViewsTest, TheFullPageMarksCollisionsAndKeepsRenamingOff) {
     type(page.options()->findField(), "receipt");
     type(page.options()->replacementField(), "letter");
     page.previewButton()->click();
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
     const QString clash = BatchRenameEngine::severalFilesMessage();
     EXPECT_EQ(page.previewTable()->item(0, 2)->text(), clash);
     EXPECT_EQ(page.previewTable()->item(1, 2)->text(), clash);
@@ -196,7 +199,7 @@ TEST_F(RenameViewsTest, TheStudioPreviewsByItselfRenamesAndPutsTheOldNamesBack) 
     testing::writeShot(studio, "rename-studio-off");
     studio.turnOnButton()->click();
     EXPECT_TRUE(turnedOn);
-    settle([&] { return !controller->isBusy(); }, "the record load");
+    SETTLE([&] { return !controller->isBusy(); }, "the record load");
     EXPECT_FALSE(studio.showsOffNotice());
     EXPECT_TRUE(studio.dropZone()->isEnabled());
     EXPECT_FALSE(studio.showsEditing());
@@ -210,14 +213,14 @@ TEST_F(RenameViewsTest, TheStudioPreviewsByItselfRenamesAndPutsTheOldNamesBack) 
     ASSERT_EQ(studio.rowTexts().size(), 8);
     EXPECT_EQ(studio.rowTexts()[0], "invoice.pdf → …");
     EXPECT_TRUE(studio.isPreviewScheduled());
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the automatic preview");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the automatic preview");
     EXPECT_EQ(studio.statusText(), "No name changes yet.");
     EXPECT_EQ(studio.renameButton()->text(), "Rename");
     EXPECT_FALSE(studio.renameButton()->isEnabled());
 
     // A burst of typing makes one preview after the last key; numbering chips show the stepper.
     studio.chooseFiles({at("scan 10.png"), at("scan 2.png"), at("scan 1.png")});
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview of three");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview of three");
     type(studio.prefixField(), "2026 ");
     EXPECT_FALSE(controller->preview());
     EXPECT_EQ(studio.statusText(), "Options changed. Create a new preview.");
@@ -228,7 +231,7 @@ TEST_F(RenameViewsTest, TheStudioPreviewsByItselfRenamesAndPutsTheOldNamesBack) 
     EXPECT_TRUE(studio.startStepper()->isVisible());
     studio.digits()->chip(0)->click();
     EXPECT_EQ(controller->options().digits, 1);
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview after typing");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview after typing");
     EXPECT_EQ(studio.rowTexts(), (QStringList{"scan 1.png → 2026 scan 1-1.png", "scan 2.png → 2026 scan 2-2.png",
                                               "scan 10.png → 2026 scan 10-3.png"}));
     EXPECT_EQ(studio.statusText(), "3 names change.");
@@ -236,7 +239,7 @@ TEST_F(RenameViewsTest, TheStudioPreviewsByItselfRenamesAndPutsTheOldNamesBack) 
     testing::writeShot(studio, "rename-studio-names");
 
     studio.renameButton()->click();
-    settle([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
+    SETTLE([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
     EXPECT_TRUE(names().contains("2026 scan 10-3.png"));
     EXPECT_TRUE(studio.showsRecordCard());
     EXPECT_EQ(studio.statusText(), "Renamed 3 files. File contents were not modified.");
@@ -247,7 +250,7 @@ TEST_F(RenameViewsTest, TheStudioPreviewsByItselfRenamesAndPutsTheOldNamesBack) 
 
     studio.undoButton()->click();
     EXPECT_EQ(asked, QStringList{"Put the old names back?"});
-    settle([&] { return !controller->isBusy() && !controller->hasOpenRecord(); }, "the undo");
+    SETTLE([&] { return !controller->isBusy() && !controller->hasOpenRecord(); }, "the undo");
     EXPECT_TRUE(names().contains("scan 10.png"));
     EXPECT_FALSE(studio.showsRecordCard());
 
@@ -257,7 +260,7 @@ TEST_F(RenameViewsTest, TheStudioPreviewsByItselfRenamesAndPutsTheOldNamesBack) 
     EXPECT_FALSE(studio.isPreviewScheduled());
     studio.showClassic(false);
     EXPECT_TRUE(studio.isPreviewScheduled());
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview after the classic face");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview after the classic face");
 }
 
 // Colons and line breaks are ordinary Linux names; a file that cannot take its new name is taken
@@ -275,7 +278,7 @@ TEST_F(RenameViewsTest, NamesWithColonsAndLineBreaksRenameAndABlockedFileCanBeLe
     page.chooseFiles();
     type(page.options()->prefixField(), "Tax ");
     page.previewButton()->click();
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
     ASSERT_EQ(controller->preview()->changeCount(), 2);
     ASSERT_EQ(controller->preview()->issueCount(), 1);
     EXPECT_FALSE(page.applyButton()->isEnabled());
@@ -299,28 +302,28 @@ TEST_F(RenameViewsTest, NamesWithColonsAndLineBreaksRenameAndABlockedFileCanBeLe
     EXPECT_EQ(controller->files().size(), 2);
     EXPECT_FALSE(controller->files().contains(folder + "/" + tooLong));
     page.previewButton()->click();
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview without the long name");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview without the long name");
     EXPECT_EQ(controller->preview()->issueCount(), 0);
     ASSERT_TRUE(page.applyButton()->isEnabled());
     page.applyButton()->click();
-    settle([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
+    SETTLE([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
     EXPECT_TRUE(names().contains("Tax " + colon));
     EXPECT_TRUE(names().contains("Tax " + newline));
     EXPECT_TRUE(names().contains(tooLong));
 
     // The studio's ✕ on a row leaves that file out and previews the rest.
     controller->clearRecord();
-    settle([&] { return !controller->isBusy() && !controller->receipt(); }, "the record to clear");
+    SETTLE([&] { return !controller->isBusy() && !controller->receipt(); }, "the record to clear");
     RenameStudioView studio(RenameStudioView::Dependencies{*controller, {}, {}, {}, {}});
     studio.resize(820, 1000);
     studio.show();
     studio.chooseFiles({at("notes.txt"), at("map.png")});
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the studio preview");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the studio preview");
     const auto removers = studio.findChildren<QAbstractButton*>("removeFromBatch");
     ASSERT_EQ(removers.size(), 2);
     EXPECT_EQ(removers[0]->accessibleName(), "Remove map.png from the batch");
     removers[0]->click();
-    settle([&] { return controller->files() == QStringList{at("notes.txt")}; }, "the studio to drop map.png");
+    SETTLE([&] { return controller->files() == QStringList{at("notes.txt")}; }, "the studio to drop map.png");
     EXPECT_EQ(studio.headerText(), "1 file");
 }
 
@@ -333,13 +336,13 @@ TEST_F(RenameViewsTest, KeepNewNamesClearsTheRecordWithoutAsking) {
     studio.show();
     studio.chooseFiles({at("notes.txt")});
     type(studio.prefixField(), "old-");
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
     EXPECT_EQ(studio.statusText(), "1 name changes.");
     EXPECT_EQ(studio.renameButton()->text(), "Rename");
     studio.renameButton()->click();
-    settle([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
+    SETTLE([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
     studio.keepButton()->click();
-    settle([&] { return !controller->isBusy() && !controller->receipt(); }, "the clear");
+    SETTLE([&] { return !controller->isBusy() && !controller->receipt(); }, "the clear");
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_FALSE(studio.showsRecordCard());
     EXPECT_TRUE(names().contains("old-notes.txt"));
@@ -353,9 +356,9 @@ TEST_F(RenameViewsTest, TheStudioCardOfAnInterruptedBatchCountsAndWarns) {
     studio.show();
     studio.chooseFiles({at("notes.txt"), at("map.png")});
     type(studio.prefixField(), "old-");
-    settle([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
+    SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
     studio.renameButton()->click();
-    settle([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
+    SETTLE([&] { return controller->receipt() && !controller->isBusy(); }, "the rename");
     ASSERT_TRUE(studio.showsRecordCard());
     EXPECT_EQ(studio.recordMark()->text(), "✓");
 
@@ -370,7 +373,7 @@ TEST_F(RenameViewsTest, TheStudioCardOfAnInterruptedBatchCountsAndWarns) {
     BatchRenameController restarted(defaults, std::make_shared<BatchRenameEngine>(RenameRecordStore(root + "/state/LastRename.json"),
                                                                                   std::make_unique<SystemRenameFiles>()));
     restarted.setEnabled(true);
-    settle([&] { return restarted.receipt() && !restarted.isBusy(); }, "the record load after the restart");
+    SETTLE([&] { return restarted.receipt() && !restarted.isBusy(); }, "the record load after the restart");
     RenameStudioView after(RenameStudioView::Dependencies{restarted, {}, {}, {}, {}});
     after.show();
     ASSERT_TRUE(after.showsRecordCard());

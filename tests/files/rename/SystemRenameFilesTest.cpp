@@ -2,6 +2,7 @@
 // outcome read from the disk, and each way a file or folder can have changed since the preview.
 
 #include "TALVORN/files/rename/SystemRenameFiles.h"
+#include "tests/support/MountTableWithout.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -145,6 +146,28 @@ TEST(SystemRenameFilesVolume, AFolderOnAnUnknownFilesystemOffersNoExclusiveRenam
     EXPECT_FALSE(support.exclusiveRename);
     EXPECT_FALSE(support.lastingInodes);
     EXPECT_FALSE(support.caseSensitive) << "not known counts as ignoring case";
+}
+
+// In a chroot the kernel's table lists neither the folder's mount nor the root's: the folder is on the
+// root's volume, so its files preview and rename there as anywhere.
+TEST(SystemRenameFilesChrootTest, AFolderWhoseMountIsNotListedRenamesForwardAndBack) {
+    const QString folder = QDir(testing::temporaryFolder()).canonicalPath() + QStringLiteral("/Scans");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    put(folder + "/scan 1.png", "one");
+    const auto chroot = testing::mountTableWithout(folder);
+    ASSERT_TRUE(chroot.has_value()) << "the system's mount table could not be copied";
+    SystemRenameFiles files(FolderAccess::Options{.procRoot = *chroot});
+
+    auto made = files.makeEntry(folder + "/scan 1.png", "Scan 001.png");
+    ASSERT_OK(made);
+    const RenameEntry entry = *made;
+    EXPECT_FALSE(entry.issue) << entry.issue.value_or("").toStdString();
+    for (const bool back : {false, true})
+        ASSERT_OK(files.withParentDirectory(entry, [&](int fd, const QString& volume) {
+            return files.rename(fd, volume, entry, back);
+        })) << (back ? "back" : "forward");
+    EXPECT_EQ(contents(folder + "/scan 1.png"), "one");
+    EXPECT_FALSE(QFile::exists(folder + "/Scan 001.png"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
+#include "tests/support/MountTableWithout.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,10 +91,30 @@ TEST(ShelfMountTableTest, thePathsMountIsItsLongestMountedPrefix) {
     };
     for (const auto& [path, mount] : cases)
         EXPECT_EQ(ShelfFileAccess::mountPointOf(path, mounts), mount) << path.toStdString();
-    // The system's table holds at least the root, its escapes decoded.
+    // The system's table holds at least the root (named even where a chroot leaves its mount out), its
+    // escapes decoded.
     const QStringList system = ShelfFileAccess::systemMountPoints();
     EXPECT_TRUE(system.contains(QStringLiteral("/")));
     EXPECT_FALSE(std::any_of(system.begin(), system.end(), [](const QString& p) { return p.contains(QStringLiteral("\\040")); }));
+}
+
+// In a chroot the kernel's table lists neither the file's mount nor the root's: the file is on the
+// root's volume, so a kept item resolves there as anywhere.
+TEST_F(ShelfFileAccessTest, aFileWhoseMountIsNotListedIsOnTheRootsVolume) {
+    const QString path = QFileInfo(write(QStringLiteral("kept.txt"))).canonicalFilePath();
+    const auto chroot = testing::mountTableWithout(path);
+    ASSERT_TRUE(chroot.has_value()) << "the system's mount table could not be copied";
+    const QStringList points = ShelfFileAccess::systemMountPoints(*chroot);
+    EXPECT_TRUE(points.contains(QStringLiteral("/")));
+    EXPECT_EQ(ShelfFileAccess::mountPointOf(path, points), QStringLiteral("/"));
+
+    ShelfFileAccess chrooted([root = *chroot] { return ShelfFileAccess::systemMountPoints(root); });
+    const auto reference = chrooted.makeReference(path);
+    ASSERT_TRUE(reference.has_value()) << reference.error().message.toStdString();
+    EXPECT_EQ(chrooted.resolve(*reference), path);
+    const QString renamed = dir.filePath(QStringLiteral("kept, renamed.txt"));
+    ASSERT_TRUE(QFile::rename(path, renamed));
+    EXPECT_EQ(chrooted.resolve(*reference), QFileInfo(renamed).canonicalFilePath());
 }
 
 } // namespace

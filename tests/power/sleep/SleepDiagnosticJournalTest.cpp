@@ -266,6 +266,13 @@ TEST(SleepDiagnosticJournalTest, sleepIsCountedOnlyBetweenPairedRequestsAndWakes
           event(Kind::woke, local("2026-05-10T10:00:00"))},
          3600,
          1},
+        {"a night recorded twice, and a nap dated inside it, count once: 14 of the period's 16 hours (the wakes at 11 "
+         "are after it)",
+         {event(Kind::sleepRequested, local("2026-05-09T20:00:00")), event(Kind::woke, local("2026-05-10T11:00:00")),
+          event(Kind::sleepRequested, local("2026-05-09T20:00:00")), event(Kind::woke, local("2026-05-10T11:00:00")),
+          event(Kind::sleepRequested, local("2026-05-10T01:00:00")), event(Kind::woke, local("2026-05-10T03:00:00"))},
+         14 * 3600,
+         1},
     };
     for (const Case& each : cases) {
         const auto summary = SleepDiagnosticEvent::sleepPeriods(each.events, lastNight);
