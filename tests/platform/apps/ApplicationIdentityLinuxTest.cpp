@@ -541,6 +541,11 @@ TEST(ApplicationIdentityLinuxTest, ACopierIsNamedOnceTheProcessesEndingAsItIsAsk
         EXPECT_EQ(identity.identifyCopier(600, 7), std::nullopt);
         EXPECT_LT(std::chrono::steady_clock::now() - started,
                   ApplicationIdentityLinux::holdersSettleWait + std::chrono::seconds(2));
+        // Named by neither, the copy carries what runs around both: an exclusion of either holds.
+        const std::optional<CopierIdentity> unnamed = identity.describeCopier(600, 7);
+        ASSERT_TRUE(unnamed);
+        EXPECT_TRUE(unnamed->id.isEmpty());
+        EXPECT_EQ(unnamed->starters, (QStringList{QStringLiteral("xclip"), QStringLiteral("tool")}));
     }
 }
 
