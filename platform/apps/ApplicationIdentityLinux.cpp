@@ -4,6 +4,7 @@
 #include "platform/apps/DesktopEntryIndex.h"
 #include "platform/apps/WindowPropertyReader.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QLoggingCategory>
@@ -237,13 +238,19 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeCopier(std::opti
     // What ran a copier for others, read as its client connected, is all the ancestry that still
     // runs could tell and more (what has exited since): taken as it is, without the slower looks at
     // what carries on a gone client's connection. Waited for only while it is being read.
+    // How long each look took, for profiling the waits: QT_LOGGING_RULES="talvorn.CopierIdentity.debug=true".
+    QElapsedTimer looking;
+    looking.start();
     if (pid && window)
         if (const std::optional<CopierIdentity> caught = caughtCopier(*pid, window, false)) {
-            qCDebug(lcCopierIdentity) << "copier of client" << *pid << "was run by" << caught->starters << "as it connected";
+            qCDebug(lcCopierIdentity) << "copier of client" << *pid << "was run by" << caught->starters
+                                      << "as it connected; told in" << looking.nsecsElapsed() / 1000 << "µs";
             keep(*pid, *caught);
             return caught;
         }
     std::optional<CopierIdentity> copier = describeFromWhatRuns(pid, window);
+    qCDebug(lcCopierIdentity) << "copier of client" << pid.value_or(0) << "told by what runs in"
+                              << looking.nsecsElapsed() / 1000 << "µs";
     if (!pid || !window)
         return copier;
     // A client not announced yet when what still runs tells nothing of who ran it: the announcement
@@ -395,12 +402,17 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeFromWhatRuns(std
     // What the kernel tells: the process that carries on the gone client's connection. Held by
     // several programs, it names none, and the window's word and what carries on its job decide.
     std::optional<CopierIdentity> unnamed;
-    if (pid && window)
-        if (auto copier = identifyConnectionHolder(*pid)) {
+    if (pid && window) {
+        QElapsedTimer holding;
+        holding.start();
+        std::optional<CopierIdentity> copier = identifyConnectionHolder(*pid);
+        qCDebug(lcCopierIdentity) << "holders of" << *pid << "looked at in" << holding.nsecsElapsed() / 1000 << "µs";
+        if (copier) {
             if (!copier->id.isEmpty())
                 return remember(pid, copier);
             unnamed = std::move(copier);
         }
+    }
     // The owner window's own word on its process, where that process still runs.
     if (m_windows && window)
         if (const auto declared = m_windows->declaredPid(window); declared && m_processes.isLive(*declared))

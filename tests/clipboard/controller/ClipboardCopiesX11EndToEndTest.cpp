@@ -163,7 +163,8 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
     ASSERT_TRUE(terminal.waitForStarted(5000));
     type(QStringLiteral("set -m"));
 
-    constexpr int copies = 20;
+    // More for a longer look (100 each for a review): TALVORN_CLIPBOARD_SHAPE_COPIES.
+    const int copies = std::max(20, qEnvironmentVariableIntValue("TALVORN_CLIPBOARD_SHAPE_COPIES"));
     const struct {
         const char* shape;
         // The command line typed, %1 the text.
@@ -188,6 +189,56 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
                 lost.append(text);
         }
         EXPECT_EQ(rowKept, copies) << row.shape << ": not kept: " << lost.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // A word selected in an xterm that puts its selection on the clipboard: double-clicked, as a user
+    // selects it, each time a new word at the top of its screen.
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xterm.isEmpty() || xdotool.isEmpty()) {
+        ADD_FAILURE_AT(__FILE__, __LINE__) << "xterm or xdotool is not installed (scripts/install-deps installs them)";
+    } else {
+        const QString words = tools + QStringLiteral("/words");
+        write(words, {}, false);
+        QProcess window;
+        window.setProcessEnvironment(environment);
+        window.start(xterm, {QStringLiteral("-xrm"), QStringLiteral("XTerm*selectToClipboard: true"), QStringLiteral("-geometry"),
+                             QStringLiteral("60x4+0+0"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("tail -n +1 -f \"$0\" | while read -r w; do clear; printf %s \"$w\"; done"), words});
+        ASSERT_TRUE(window.waitForStarted(5000));
+        const std::shared_ptr<void> closeWindow(nullptr, [&window](void*) { stop(window); });
+        QString windowId;
+        ASSERT_TRUE(waitUntil([&] {
+            QProcess search;
+            search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(window.processId())});
+            search.waitForFinished(2000);
+            windowId = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return !windowId.isEmpty();
+        }, 10'000)) << "the xterm's window did not appear";
+        int rowKept = 0;
+        QStringList lost;
+        for (int i = 1; i <= copies; ++i) {
+            const QString text = QStringLiteral("xtermword%1").arg(i);
+            QFile list(words);
+            ASSERT_TRUE(list.open(QIODevice::Append));
+            list.write(text.toUtf8() + '\n');
+            list.close();
+            // Selected once the screen shows it: the shell behind the xterm may take a moment, so a
+            // selection of the word before it is made again.
+            bool keptIt = false;
+            for (int attempt = 0; attempt < 5 && !keptIt; ++attempt) {
+                QThread::msleep(150);
+                QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
+                                            QStringLiteral("12"), QStringLiteral("8"), QStringLiteral("click"),
+                                            QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+                keptIt = waitUntil([&] { return kept(text); }, 1000);
+            }
+            if (keptIt)
+                ++rowKept;
+            else
+                lost.append(text);
+        }
+        EXPECT_EQ(rowKept, copies) << "a word selected in an xterm: not kept: " << lost.join(QStringLiteral(", ")).toStdString();
     }
 
     // The left-out tool, run from the same terminal, its secret given at once; an ordinary copy after
