@@ -235,12 +235,12 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeCopier(std::opti
         const std::lock_guard lock(m_copiersMutex);
         m_copiers.insert(key, {copier, std::chrono::steady_clock::now()});
     };
-    // What ran a copier for others, read as its client connected, is all the ancestry that still
-    // runs could tell and more (what has exited since): taken as it is, without the slower looks at
-    // what carries on a gone client's connection. Waited for only while it is being read.
     // How long each look took, for profiling the waits: QT_LOGGING_RULES="talvorn.CopierIdentity.debug=true".
     QElapsedTimer looking;
     looking.start();
+    // What ran a copier for others, read as its client connected, is all the ancestry that still
+    // runs could tell and more (what has exited since): taken as it is, without the slower looks at
+    // what carries on a gone client's connection. Waited for only while it is being read.
     if (pid && window)
         if (const std::optional<CopierIdentity> caught = caughtCopier(*pid, window, false)) {
             qCDebug(lcCopierIdentity) << "copier of client" << *pid << "was run by" << caught->starters
