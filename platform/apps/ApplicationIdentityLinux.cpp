@@ -289,7 +289,13 @@ void ApplicationIdentityLinux::clientConnected(quint32 base, std::optional<qint6
     std::optional<CopierIdentity> copier;
     // Only a copier for others needs what ran it read now; any other program names itself.
     if (pid) {
-        if (const std::optional<Visited> connected = visit(*pid); connected && connected->generic) {
+        std::optional<Visited> connected = visit(*pid);
+        // Ending already (a copier that forks at once): its stat still tells what ran it while it
+        // waits to be reaped, and the name it ran under whether it copies for others.
+        if (!connected)
+            if (const auto ending = m_processes.stat(*pid, true); ending && copiesForOthers(ending->command))
+                connected = Visited{*pid, *ending, ending->command, false, true};
+        if (connected && connected->generic) {
             CopierIdentity walked = walkStarters(*connected);
             // Its parent had exited already: this tells no more than a later look.
             qCDebug(lcCopierIdentity) << "client" << base << "made by copier" << *pid << "run by" << walked.starters
