@@ -1,9 +1,15 @@
-// Clipboard history in the real program on a real X server: another X client (this process, on a
-// connection of its own) copies, and the time runs until TALVORN's store has committed the record,
-// seen from outside through inotify on the store's folder (the library file renamed into place).
-// Then 30 copies 0.4 s apart, as a person copying quickly makes them, and how many of them history
-// kept. Runs under scripts/bench-clipboard, which starts a private Xvfb with openbox and a session bus.
-// Fails when the median is 50 ms or more, or any of the 30 copies was not recorded.
+// Clipboard history in the real program on a real X server, timed from outside through inotify on the
+// store's folder (the library file renamed into place: one commit). Three copiers, 1,000 copies each by
+// default, each started with its input ready as a shell starts a command typed in a terminal (a
+// process group of its own): a forking `xclip -selection clipboard` (connects, takes the clipboard,
+// forks and lets its parent exit), `xclip -quiet` (serves in the process that connected until the next
+// copy), and another client's own connection. The time runs from starting the copier until the commit.
+// With CopyQ installed, the same forking xclip copies are timed until `copyq read 0` gives them back,
+// as a peer's figure beside ours. Then 30 copies 0.4 s apart, as a person copying quickly makes them,
+// and how many of them history kept. Runs under scripts/bench-clipboard, which starts a private Xvfb
+// with openbox and a session bus.
+// Fails when a forking xclip's median is over 20 ms, xclip -quiet's over 10 ms, any copier's over 50 ms,
+// or any copy was not committed.
 // Usage: talvorn_clipboard_bench <TALVORN executable> [copies]
 #include "BenchPercentile.h"
 #include "platform/defaults/DefaultsSqlite.h"
@@ -18,10 +24,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QStandardPaths>
 #include <algorithm>
+#include <optional>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -30,7 +42,59 @@ using namespace talvorn;
 
 constexpr const char* libraryName = "library-v2.json";
 constexpr double medianLimitMs = 50.0;
+constexpr double forkingLimitMs = 20.0;
+constexpr double quietLimitMs = 10.0;
 constexpr int quickCopies = 30;
+
+extern "C" char** environ;
+
+// Starts `argv` as a shell with job control starts a command (a process group of its own) with
+// `input` as its whole standard input, already written and closed; its pid, or -1.
+pid_t startCopier(const std::vector<std::string>& argv, const QByteArray& input) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    // Small copies fit the pipe: the copier finds all of its input there at once.
+    (void)!::write(pipeFds[1], input.constData(), size_t(input.size()));
+    ::close(pipeFds[1]);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(pipeFds[0]);
+    return pid;
+}
+
+// Reaps copiers that have exited, without waiting.
+void reap() {
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+struct Figures {
+    double median = 0, p95 = 0, max = 0;
+    int missed = 0;
+};
+
+Figures figures(const std::vector<double>& times, int missed) {
+    if (times.empty())
+        return {0, 0, 0, missed};
+    return {bench::percentile(times, 0.5), bench::percentile(times, 0.95), bench::percentile(times, 1.0), missed};
+}
 
 // Waits until the library file is renamed into place (one commit); false after `limitMs`.
 bool waitForCommit(int notify, int limitMs) {
@@ -137,25 +201,120 @@ int main(int argc, char** argv) {
     QThread::msleep(300);
     drainCommits(notify);
 
-    std::vector<double> times;
-    int missed = 0;
-    for (int i = 0; i < copies; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        copy(*board, "copy number " + QByteArray::number(i));
-        if (waitForCommit(notify, 3000))
-            times.push_back(double(timer.nsecsElapsed()) / 1e6);
-        else
-            ++missed;
-    }
-    if (times.empty()) {
+    const QString xclipPath = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    if (xclipPath.isEmpty()) {
         talvorn.kill();
-        return fail("no copy was committed.");
+        return fail("xclip is not installed (scripts/install-deps installs it).");
     }
-    const double median = bench::percentile(times, 0.5);
-    std::printf("clipboard copy -> committed (real program, %d copies): median %.1f ms, p95 %.1f ms, max %.1f ms, "
-                "not committed within 3 s: %d\n",
-                copies, median, bench::percentile(times, 0.95), bench::percentile(times, 1.0), missed);
+    const std::string xclip = xclipPath.toStdString();
+    enum class Copier { forking, quiet, ownConnection };
+    const auto timeCopies = [&](Copier copier, const char* name) {
+        std::vector<double> times;
+        int missed = 0;
+        for (int i = 0; i < copies; ++i) {
+            const QByteArray text = QByteArray(name) + " copy number " + QByteArray::number(i);
+            QElapsedTimer timer;
+            timer.start();
+            if (copier == Copier::ownConnection) {
+                copy(*board, text);
+            } else {
+                std::vector<std::string> argv{xclip, "-selection", "clipboard"};
+                if (copier == Copier::quiet)
+                    argv.push_back("-quiet");
+                if (startCopier(argv, text) < 0) {
+                    ++missed;
+                    continue;
+                }
+            }
+            if (waitForCommit(notify, 3000))
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            else
+                ++missed;
+            reap();
+        }
+        const Figures result = figures(times, missed);
+        std::printf("clipboard copy -> committed, %s (real program, %d copies): median %.1f ms, p95 %.1f ms, "
+                    "max %.1f ms, not committed within 3 s: %d\n",
+                    name, copies, result.median, result.p95, result.max, result.missed);
+        std::fflush(stdout);
+        return result;
+    };
+    const Figures forking = timeCopies(Copier::forking, "forking xclip");
+    const Figures quiet = timeCopies(Copier::quiet, "xclip -quiet");
+    const Figures own = timeCopies(Copier::ownConnection, "another client's connection");
+    // The last -quiet copier left goes once another copy takes the clipboard.
+    copy(*board, "between copiers");
+    waitForCommit(notify, 3000);
+    reap();
+    const double median = own.median;
+    const int missed = forking.missed + quiet.missed + own.missed;
+
+    // The peer: CopyQ's server in the same session, told the same forking xclip copies; its command
+    // line tells when it has one (the poll's own cost is in its figure, and printed beside it).
+    const QString copyq = QStandardPaths::findExecutable(QStringLiteral("copyq"));
+    if (copyq.isEmpty()) {
+        std::printf("clipboard peer: CopyQ is not installed (scripts/install-deps installs it); no peer figure\n");
+    } else {
+        QProcess server;
+        server.setProcessEnvironment(environment);
+        server.setStandardOutputFile(QProcess::nullDevice());
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(copyq, {});
+        // The first item of its history; nothing while its server does not answer.
+        const auto readFirst = [&]() -> std::optional<QByteArray> {
+            QProcess read;
+            read.setProcessEnvironment(environment);
+            read.setStandardErrorFile(QProcess::nullDevice());
+            read.start(copyq, {QStringLiteral("read"), QStringLiteral("0")});
+            if (!read.waitForFinished(3000)) {
+                read.kill();
+                read.waitForFinished(1000);
+                return std::nullopt;
+            }
+            if (read.exitStatus() != QProcess::NormalExit || read.exitCode() != 0)
+                return std::nullopt;
+            return read.readAllStandardOutput();
+        };
+        QElapsedTimer ready;
+        ready.start();
+        while (!readFirst() && ready.elapsed() < 20'000)
+            QThread::msleep(100);
+        std::vector<double> times, polls;
+        int peerMissed = 0;
+        const int peerCopies = std::min(copies, 300);
+        for (int i = 0; i < peerCopies; ++i) {
+            const QByteArray text = "peer copy number " + QByteArray::number(i);
+            QElapsedTimer timer;
+            timer.start();
+            startCopier({xclip, "-selection", "clipboard"}, text);
+            bool seen = false;
+            while (!seen && timer.elapsed() < 3000) {
+                QElapsedTimer poll;
+                poll.start();
+                seen = readFirst() == text;
+                polls.push_back(double(poll.nsecsElapsed()) / 1e6);
+            }
+            if (seen)
+                times.push_back(double(timer.nsecsElapsed()) / 1e6);
+            else
+                ++peerMissed;
+            reap();
+        }
+        const Figures peer = figures(times, peerMissed);
+        std::printf("clipboard peer CopyQ, forking xclip copy -> in its history (%d copies): median %.1f ms, p95 %.1f ms, "
+                    "not seen within 3 s: %d; one `copyq read 0` takes %.1f ms (median)\n",
+                    peerCopies, peer.median, peer.p95, peer.missed, polls.empty() ? 0.0 : bench::percentile(polls, 0.5));
+        QProcess exit;
+        exit.setProcessEnvironment(environment);
+        exit.setStandardOutputFile(QProcess::nullDevice());
+        exit.setStandardErrorFile(QProcess::nullDevice());
+        exit.start(copyq, {QStringLiteral("exit")});
+        exit.waitForFinished(5000);
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(2000);
+        }
+    }
 
     // 30 copies 0.4 s apart, then a moment for the last one.
     QList<QByteArray> quick;
@@ -183,6 +342,10 @@ int main(int argc, char** argv) {
         talvorn.kill();
     if (median >= medianLimitMs)
         return fail("the median from a copy to its commit is 50 ms or more.");
+    if (forking.median > forkingLimitMs)
+        return fail("the median from a forking xclip's copy to its commit is over 20 ms.");
+    if (quiet.median > quietLimitMs)
+        return fail("the median from an xclip -quiet copy to its commit is over 10 ms.");
     if (recorded < quickCopies || missed > 0)
         return fail("a copy was not recorded.");
     return 0;

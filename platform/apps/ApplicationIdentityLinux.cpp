@@ -4,6 +4,7 @@
 #include "platform/apps/DesktopEntryIndex.h"
 #include "platform/apps/WindowPropertyReader.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QLoggingCategory>
@@ -105,7 +106,7 @@ std::optional<QString> ApplicationIdentityLinux::identifyLive(qint64 pid, quint3
 }
 
 std::optional<QString> ApplicationIdentityLinux::identifyCopier(std::optional<qint64> pid, quint32 window) const {
-    if (auto copier = describeCopier(pid, window))
+    if (auto copier = describeCopier(pid, window); copier && !copier->id.isEmpty())
         return copier->id;
     return std::nullopt;
 }
@@ -229,30 +230,45 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeLive(qint64 pid,
 }
 
 std::optional<CopierIdentity> ApplicationIdentityLinux::describeCopier(std::optional<qint64> pid, quint32 window) const {
+    const auto keep = [this](qint64 key, const CopierIdentity& copier) {
+        // Contents carried on under its pid (a cleaned copy, on our own window) are told by it too.
+        const std::lock_guard lock(m_copiersMutex);
+        m_copiers.insert(key, {copier, std::chrono::steady_clock::now()});
+    };
+    // How long each look took, for profiling the waits: QT_LOGGING_RULES="talvorn.CopierIdentity.debug=true".
+    QElapsedTimer looking;
+    looking.start();
+    // What ran a copier for others, read as its client connected, is all the ancestry that still
+    // runs could tell and more (what has exited since): taken as it is, without the slower looks at
+    // what carries on a gone client's connection. Waited for only while it is being read.
+    if (pid && window)
+        if (const std::optional<CopierIdentity> caught = caughtCopier(*pid, window, false)) {
+            qCDebug(lcCopierIdentity) << "copier of client" << *pid << "was run by" << caught->starters
+                                      << "as it connected; told in" << looking.nsecsElapsed() / 1000 << "µs";
+            keep(*pid, *caught);
+            return caught;
+        }
     std::optional<CopierIdentity> copier = describeFromWhatRuns(pid, window);
+    qCDebug(lcCopierIdentity) << "copier of client" << pid.value_or(0) << "told by what runs in"
+                              << looking.nsecsElapsed() / 1000 << "µs";
     if (!pid || !window)
         return copier;
-    // What ran it, read as it connected: it tells when what still runs no longer does (a script that
-    // exited right after running xclip, xsel leaving its session), and adds what had exited since.
-    const std::optional<CopierIdentity> caught =
-        caughtCopier(*pid, window, !copier || copier->startersUnknown);
+    // A client not announced yet when what still runs tells nothing of who ran it: the announcement
+    // comes on another connection, and may be read after the copy.
+    if (copier && !copier->startersUnknown && !copier->id.isEmpty())
+        return copier;
+    const std::optional<CopierIdentity> caught = caughtCopier(*pid, window, true);
     if (!caught)
         return copier;
-    if (!copier)
-        return caught;
-    CopierIdentity merged = *copier;
-    if (merged.id == merged.starters.value(0) && caught->id != caught->starters.value(0))
+    CopierIdentity merged = copier.value_or(*caught);
+    if (merged.id.isEmpty() || (merged.id == merged.starters.value(0) && caught->id != caught->starters.value(0)))
         merged.id = caught->id;
     for (const QString& starter : caught->starters)
         if (!merged.starters.contains(starter))
             merged.starters.append(starter);
     merged.startersUnknown = false;
     qCDebug(lcCopierIdentity) << "copier of client" << *pid << "was run by" << caught->starters << "as it connected";
-    // Contents carried on under its pid (a cleaned copy, on our own window) are told by it too.
-    {
-        const std::lock_guard lock(m_copiersMutex);
-        m_copiers.insert(*pid, {merged, std::chrono::steady_clock::now()});
-    }
+    keep(*pid, merged);
     return merged;
 }
 
@@ -273,7 +289,13 @@ void ApplicationIdentityLinux::clientConnected(quint32 base, std::optional<qint6
     std::optional<CopierIdentity> copier;
     // Only a copier for others needs what ran it read now; any other program names itself.
     if (pid) {
-        if (const std::optional<Visited> connected = visit(*pid); connected && connected->generic) {
+        std::optional<Visited> connected = visit(*pid);
+        // Ending already (a copier that forks at once): its stat still tells what ran it while it
+        // waits to be reaped, and the name it ran under whether it copies for others.
+        if (!connected)
+            if (const auto ending = m_processes.stat(*pid, true); ending && copiesForOthers(ending->command))
+                connected = Visited{*pid, *ending, ending->command, false, true};
+        if (connected && connected->generic) {
             CopierIdentity walked = walkStarters(*connected);
             // Its parent had exited already: this tells no more than a later look.
             qCDebug(lcCopierIdentity) << "client" << base << "made by copier" << *pid << "run by" << walked.starters
@@ -350,7 +372,8 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeFromWhatRuns(std
         CopierIdentity kept = *copier;
         if (const auto earlier = m_copiers.constFind(*key); earlier != m_copiers.cend()) {
             const CopierIdentity& before = earlier->copier;
-            if (kept.id == kept.starters.value(0) && before.id != before.starters.value(0))
+            if (!before.id.isEmpty()
+                && (kept.id.isEmpty() || (kept.id == kept.starters.value(0) && before.id != before.starters.value(0))))
                 kept.id = before.id;
             for (const QString& starter : before.starters)
                 if (!kept.starters.contains(starter))
@@ -382,21 +405,32 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeFromWhatRuns(std
     if (pid)
         if (auto copier = remembered(*pid))
             return copier;
-    // What the kernel tells: the process that carries on the gone client's connection.
-    if (pid && window)
-        if (auto copier = identifyConnectionHolder(*pid))
-            return remember(pid, copier);
+    // What the kernel tells: the process that carries on the gone client's connection. Held by
+    // several programs, it names none, and the window's word and what carries on its job decide.
+    std::optional<CopierIdentity> unnamed;
+    if (pid && window) {
+        QElapsedTimer holding;
+        holding.start();
+        std::optional<CopierIdentity> copier = identifyConnectionHolder(*pid);
+        qCDebug(lcCopierIdentity) << "holders of" << *pid << "looked at in" << holding.nsecsElapsed() / 1000 << "µs";
+        if (copier) {
+            if (!copier->id.isEmpty())
+                return remember(pid, copier);
+            unnamed = std::move(copier);
+        }
+    }
     // The owner window's own word on its process, where that process still runs.
     if (m_windows && window)
         if (const auto declared = m_windows->declaredPid(window); declared && m_processes.isLive(*declared))
             return remember(pid, describeLive(*declared, window, pid));
-    if (pid)
+    if (pid && !unnamed)
         if (const auto survivor = m_processes.survivorOf(*pid))
             return remember(pid, describeLive(*survivor, window, pid));
     if (window)
         if (auto id = identifyWindow(window))
             return remember(pid, CopierIdentity(*id, {*id}));
-    return std::nullopt;
+    // Remembered too: a cleaned copy carried on under its pid is judged by what ran its holders.
+    return remember(pid, unnamed);
 }
 
 std::optional<QList<qint64>> ApplicationIdentityLinux::connectionHolders(qint64 gone) const {
@@ -530,10 +564,18 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::identifyConnectionHolder
         }
         // Different programs hold such connections. The copier a new copy replaced quits on losing the
         // clipboard just then: once one of them has ended the rest are looked at again. Holders that all
-        // stay are not told apart.
+        // stay are not told apart: the copy is none of theirs by name, and what ran any of them counts.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !m_processes.waitForAnyToEnd(*holders, left))
-            return std::nullopt;
+        if (left.count() <= 0 || !m_processes.waitForAnyToEnd(*holders, left)) {
+            CopierIdentity unnamed;
+            for (const Visited& holder : visited)
+                for (const QString& starter : walkStarters(holder, gone).starters)
+                    if (!unnamed.starters.contains(starter))
+                        unnamed.starters.append(starter);
+            unnamed.startersUnknown = true;
+            qCDebug(lcCopierIdentity) << "holders of" << gone << "are not told apart; what runs around them:" << unnamed.starters;
+            return unnamed;
+        }
     }
 }
 

@@ -18,6 +18,29 @@ class DesktopEntryIndex;
 class WindowPropertyReader;
 
 // Identifies windows and processes from their X properties, /proc and the installed desktop entries.
+//
+// Who made a copy (describeCopier) is told from these facts, in this order:
+// 1. The requestor's connection: the process the X server names for the owner window's client. While
+//    it runs and is not a copier for others (xclip, xsel, a shell), it names itself, with the owner
+//    window's own declarations.
+// 2. What was read as that client connected (catchCopiersAsTheyConnect): a copier's parents, job and
+//    session while they still ran. It is read as soon as the server tells of the client, never with
+//    the server held, so a copier that forks and exits at once may be gone before it is read.
+// 3. The ancestry that still runs: for a connecting process that is gone, the process now holding its
+//    connection (the kernel's socket table), else the window's _NET_WM_PID, else what carries on its
+//    process group or session; then that process's parents while they share its session, the leader
+//    and other members of its process group, and its session's leader and on up.
+// 4. The session's leader ends the walk where parents end: the terminal's shell a pipeline was typed
+//    in, which still runs when the pipeline's first command and the copier's parent have exited.
+//
+// When a source misses, the next is asked: 1 gone or a copier for others → 2; 2 too late or never
+// told → 3; the connection held by processes of different programs → what still runs around each of
+// them, with the copy made by none of them by name; nothing at all → no answer.
+//
+// The rule history and clean paste apply to the answer: a copy is left out when its copier or anything
+// 2 or 3 found to have run it is an excluded application. A miss is never a reason: a copier nothing
+// names, or one whose job has ended, is kept, unless an excluded application is in the ancestry that
+// still runs (or was caught as its client connected).
 class ApplicationIdentityLinux final : public ApplicationIdentity, private X11ClientStarts::Listener {
 public:
     // `windows`: null without an X server (windows are then not identified).
@@ -38,7 +61,9 @@ public:
     // The copier found as identifyCopier finds it, with what ran it: its parents while they run, and
     // once it was left to a reaper, the leader and the other processes of its process group, then its
     // session's leader and on up, each held by a pidfd while it is read and taken only when it started
-    // before the process it ran. Credited to the nearest installed application among them.
+    // before the process it ran. Credited to the nearest installed application among them. A copy
+    // whose connection is held by processes of different programs gets an empty id: made by none of
+    // them by name, with what still runs around every one of them as its starters.
     std::optional<CopierIdentity> describeCopier(std::optional<qint64> pid, quint32 window) const override;
     // Reads what ran each copier (xclip, xsel …) as it connects to the X server, while what ran it
     // still runs: describeCopier then tells it once they have all exited. False when the server can't
@@ -97,8 +122,9 @@ private:
     // The id, else the executable's name, of a live process, with the window's facts beside it.
     std::optional<QString> identifyLive(qint64 pid, quint32 window) const;
     // The one application every holder of a gone client's connection is, by their processes alone;
-    // of holders that are all copiers (xclip, xsel), the youngest. Nothing when they differ otherwise
-    // (the copier is then not told from another program's leftover copier).
+    // of holders that are all copiers (xclip, xsel), the youngest. When they differ otherwise (the
+    // copier is not told from another program's leftover copier): an empty id, with what ran each of
+    // them as the starters. Nothing when no holder is found.
     std::optional<CopierIdentity> identifyConnectionHolder(qint64 gone) const;
     // A live process as the walk over what ran a copier reads it.
     struct Visited {

@@ -109,6 +109,8 @@ std::optional<ProcApplicationReader::Stat> ProcApplicationReader::parseStat(cons
     Stat parsed{fields[0].at(0), fields[2].toLongLong(&groupOk), fields[3].toLongLong(&sessionOk)};
     if (!groupOk || !sessionOk)
         return std::nullopt;
+    if (const qsizetype open = stat.indexOf('('); open >= 0 && open < close)
+        parsed.command = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
     // "… session tty_nr tpgid flags …"
     if (fields.size() > 6)
         parsed.flags = fields[6].toULongLong();
@@ -120,12 +122,12 @@ std::optional<ProcApplicationReader::Stat> ProcApplicationReader::parseStat(cons
     return parsed;
 }
 
-std::optional<ProcApplicationReader::Stat> ProcApplicationReader::stat(qint64 pid) const {
+std::optional<ProcApplicationReader::Stat> ProcApplicationReader::stat(qint64 pid, bool evenEnded) const {
     if (pid <= 0)
         return std::nullopt;
     const auto content = readSmallFile(m_proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/stat"), 4096);
     const auto parsed = content ? parseStat(*content) : std::nullopt;
-    if (!parsed || parsed->state == 'Z' || parsed->state == 'X')
+    if (!parsed || (!evenEnded && (parsed->state == 'Z' || parsed->state == 'X')))
         return std::nullopt;
     return parsed;
 }

@@ -46,9 +46,13 @@ public:
         qint64 parent = 0;
         // When it started, in clock ticks since boot; 0 when the content stops before it.
         quint64 startTime = 0;
+        // The name it runs under (the kernel's "comm": its executable's, cut to 15 bytes, unless it
+        // set another itself).
+        QString command = {};
     };
-    // What the process's stat tells now; nothing when it is gone.
-    std::optional<Stat> stat(qint64 pid) const;
+    // What the process's stat tells now; nothing when it is gone. `evenEnded`: also for one that has
+    // ended and waits to be reaped, whose stat still names its parent, group and session.
+    std::optional<Stat> stat(qint64 pid, bool evenEnded = false) const;
     // The live processes of a process group, lowest pid first.
     QList<qint64> groupMembers(qint64 group) const;
 

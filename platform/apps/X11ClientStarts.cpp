@@ -67,15 +67,12 @@ struct X11ClientStarts::Private {
                 return;
             const quint32 base = reply->xid_base;
             if (reply->category == clientStarted && base != 0) {
-                // The server serves no other client until what ran this one is read: a copier that
-                // connects, forks and exits at once (and the script that ran it, with it) is held at
-                // its next request meanwhile. Only /proc is read under the grab, a few small files.
-                xcb_grab_server(control);
-                xcb_flush(control);
+                // Read as soon as it is told, but never with the server held: a copier that connects,
+                // forks and exits at once may be gone by now, and a miss here costs no copy (what still
+                // runs is looked at when the copy is read). A reader that stalls or is stopped holds up
+                // no other client, only the announcements queued for it.
                 listener->clientConnecting(base);
                 listener->clientConnected(base, clientProcess(control, base));
-                xcb_ungrab_server(control);
-                xcb_flush(control);
             } else if (reply->category == clientDied && base != 0) {
                 listener->clientGone(base);
             }

@@ -18,7 +18,8 @@ namespace talvorn::platform {
 class X11ClientStarts final {
 public:
     // Called on the watcher's thread, one client at a time, in the order the server announces them.
-    // The server serves no other client until clientConnected returns: it must only read /proc.
+    // The server goes on serving every client meanwhile (it is never grabbed): what a client's process
+    // was is read as soon as it is told, and may be gone by then.
     class Listener {
     public:
         virtual ~Listener() = default;

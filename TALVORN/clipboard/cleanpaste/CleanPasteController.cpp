@@ -135,8 +135,8 @@ QFuture<void> CleanPasteController::checkPasteboard() {
     auto asking = identity ? QtConcurrent::run([identity, pid, owner, focused] {
         return copyingApplications(*identity, pid, owner, focused);
     })
-                           : QtFuture::makeReadyFuture(std::optional<QStringList>(QStringList()));
-    whenFinished(this, std::move(asking), [this, change, finish](const std::optional<QStringList>& applications) {
+                           : QtFuture::makeReadyFuture(QStringList());
+    whenFinished(this, std::move(asking), [this, change, finish](const QStringList& applications) {
         // A newer copy arrived meanwhile: it is the next look's.
         if (m_pasteboard.changeCount() != change || isExcluded(applications))
             return finish();
@@ -243,38 +243,33 @@ void CleanPasteController::writeResult(const CleanPasteResult& result) {
     emit lastChanged();
 }
 
-std::optional<QStringList> CleanPasteController::copyingApplications(const platform::ApplicationIdentity& identity,
+QStringList CleanPasteController::copyingApplications(const platform::ApplicationIdentity& identity,
                                                                      std::optional<qint64> pid, quint32 owner,
                                                                      quint32 focused) {
     // The clipboard's owner names the application that copied even when another one is in front by
     // now; the front application is asked as well, for owners that cannot be named.
+    // As history judges it: what was found to have run the copier counts, a miss does not. A copier
+    // nobody names, or one whose job has ended, is cleaned as any other copy unless an excluded
+    // application still runs around it (a cleaned copy carries its copier, and history judges it so).
     QStringList applications;
     if (const auto copier = identity.describeCopier(pid, owner)) {
-        // A copier for others (xclip, xsel) that nothing tells the application of may be copying for a
-        // left-out one: never rewritten on a guess either.
-        if (copier->startersUnknown)
-            return std::nullopt;
-        applications.append(copier->id);
+        if (!copier->id.isEmpty())
+            applications.append(copier->id);
         for (const QString& starter : copier->starters)
             if (!applications.contains(starter))
                 applications.append(starter);
-    } else if (pid || owner != 0)
-        // A copier that nothing names (one that forked and whose parent is gone) may be any of the
-        // applications left out: it is never rewritten on a guess, so nothing of it reaches history as ours.
-        return std::nullopt;
+    }
     if (focused)
         if (const auto id = identity.identifyWindow(focused))
             applications.append(*id);
     return applications;
 }
 
-bool CleanPasteController::isExcluded(const std::optional<QStringList>& applications) const {
-    if (!applications)
-        return true;
+bool CleanPasteController::isExcluded(const QStringList& applications) const {
     // History's exclusions hold here too: a cleaned copy would otherwise carry an excluded
     // application's text into history as ours.
     const QSet<QString> historyExcluded = historyExclusions();
-    for (const QString& id : *applications) {
+    for (const QString& id : applications) {
         if (m_options.excludedApps.contains(id) || passwordManagerApps().contains(id))
             return true;
         const auto historyID = ClipboardPasteboard::applicationID(id);

@@ -140,11 +140,11 @@ signals:
 private:
     QFuture<std::optional<CleanPasteResult>> clean(bool forced);
     void writeResult(const CleanPasteResult& result);
-    // The applications a copy counts as: its copier, then the one in front. None when the copier cannot
-    // be named. Any thread.
-    static std::optional<QStringList> copyingApplications(const platform::ApplicationIdentity& identity,
+    // The applications a copy counts as: its copier and what was found to have run it, then the one in
+    // front. Any thread.
+    static QStringList copyingApplications(const platform::ApplicationIdentity& identity,
                                                           std::optional<qint64> pid, quint32 owner, quint32 focused);
-    bool isExcluded(const std::optional<QStringList>& applications) const;
+    bool isExcluded(const QStringList& applications) const;
     QSet<QString> historyExclusions() const;
     void pasteWhenReleased(int polls);
 

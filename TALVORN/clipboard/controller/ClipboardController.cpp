@@ -33,7 +33,8 @@ ClipboardController::ClipboardController(Dependencies dependencies, QObject* par
     , m_board(dependencies.board)
     , m_automaticTicks(dependencies.automaticTicks)
     , m_now(std::move(dependencies.now))
-    , m_loadKey(std::move(dependencies.loadKey)) {
+    , m_loadKey(std::move(dependencies.loadKey))
+    , m_unsavedRetryInterval(dependencies.unsavedRetry) {
     QByteArray key(ClipboardHistoryKey::byteCount, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), key.size() / 4);
     m_sessionKey = ClipboardHistoryKey{key};
@@ -41,6 +42,8 @@ ClipboardController::ClipboardController(Dependencies dependencies, QObject* par
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ClipboardController::timerFired);
+    m_unsavedRetry.setSingleShot(true);
+    connect(&m_unsavedRetry, &QTimer::timeout, this, &ClipboardController::retryUnsaved);
     // Announced changes are automatic ticks too; the timer stays as the fallback where the clipboard
     // announces nothing.
     if (m_automaticTicks)
@@ -198,6 +201,8 @@ void ClipboardController::unload() {
     if (!sessionFiles.isEmpty())
         m_storage->removeImages(sessionFiles);
     m_loaded = false;
+    m_unsaved = false;
+    m_unsavedRetry.stop();
     publishLibrary(ClipboardLibrary::makeNew());
     m_storedRevision.reset();
     m_legacyRevision.reset();
@@ -260,10 +265,36 @@ ClipboardController::Job ClipboardController::startJob(Operation kind, const QSt
     return job;
 }
 
+bool ClipboardController::isWriteFailure(const ClipboardError& failure) {
+    // What the disk refused (space, a read-only folder, a step the system failed), never a refusal of
+    // the library itself, a changed file or a key.
+    return failure.kind == Kind::storage || failure.kind == Kind::passedOn;
+}
+
+void ClipboardController::keepUnsaved(const ClipboardLibrary& library, const ClipboardError& failure) {
+    // Kept whole, images with their bytes: their files may not have been written either.
+    publishLibrary(library);
+    newRevision();
+    m_unsaved = true;
+    setMessage(failure.message + QStringLiteral(" History goes on: new copies are kept until you quit and saved as "
+                                                "soon as they can be."));
+    m_unsavedRetry.start(m_unsavedRetryInterval);
+}
+
+void ClipboardController::retryUnsaved() {
+    if (!m_unsaved || m_terminating || !m_isEnabled)
+        return;
+    // Tried again once the job in hand is done; a save of a newer copy meanwhile writes it too.
+    if (!isReady() || !commit(m_library, QStringLiteral("Clipboard history is saved again.")))
+        m_unsavedRetry.start(m_unsavedRetryInterval);
+}
+
 void ClipboardController::finishJob(const QUuid& id) {
     if (m_operationID != id || !m_isBusy)
         return;
     setBusy(false);
+    if (m_unsaved && !m_unsavedRetry.isActive())
+        m_unsavedRetry.start(m_unsavedRetryInterval);
     if (!m_isEnabled)
         unload();
     if (m_resumeHistory) {

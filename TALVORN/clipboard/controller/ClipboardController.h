@@ -62,6 +62,8 @@ public:
     static constexpr int sealingHours = 169;
     static constexpr std::chrono::milliseconds watchInterval{750};
     static constexpr std::chrono::milliseconds idleInterval{60'000};
+    // How often copies kept in memory after a failed save are tried again, besides at the next change.
+    static constexpr std::chrono::milliseconds unsavedRetryInterval{15'000};
 
     struct Dependencies {
         platform::Defaults& defaults;
@@ -74,6 +76,8 @@ public:
         // Seconds since 2001-01-01 UTC (ClipboardDate).
         std::function<double()> now;
         KeyLoader loadKey;
+        // How often copies kept in memory after a failed save are tried again.
+        std::chrono::milliseconds unsavedRetry = unsavedRetryInterval;
     };
 
     explicit ClipboardController(Dependencies dependencies, QObject* parent = nullptr);
@@ -237,6 +241,11 @@ private:
     // nothing is read again (the same copy came out not current twice).
     bool readAgainAfter(qint64 changeCount);
     ClipboardAsync<std::expected<bool, ClipboardError>> persist(ClipboardLibrary library, ClipboardPreferences preferences);
+    // A copy whose save failed (a full disk, a read-only folder): history goes on watching with the
+    // copy kept in memory, says why, and saves what it holds at the next change or the retry timer.
+    void keepUnsaved(const ClipboardLibrary& library, const ClipboardError& failure);
+    void retryUnsaved();
+    static bool isWriteFailure(const ClipboardError& failure);
     ClipboardAsync<KeyResult> requireHistoryKey(bool create);
     ClipboardAsync<std::expected<std::optional<ClipboardHistoryKey>, ClipboardError>> imageKey(ClipboardImageForm form, bool create);
     ClipboardAsync<std::expected<ImageMap, ClipboardError>> writeImages(QList<ClipboardEntry> entries, qint64 retentionHours,
@@ -291,6 +300,11 @@ private:
     bool m_reloadAfterSettling = false;
     // A change was announced while a job ran.
     bool m_changePending = false;
+    // The published library holds copies the disk does not (a save failed): the next save writes it
+    // whole, and the retry timer tries until one succeeds.
+    bool m_unsaved = false;
+    std::chrono::milliseconds m_unsavedRetryInterval;
+    QTimer m_unsavedRetry;
     Job m_task;
     QTimer m_timer;
     QUuid m_operationID;

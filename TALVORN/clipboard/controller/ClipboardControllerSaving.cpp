@@ -6,6 +6,8 @@
 #include "TALVORN/clipboard/store/ClipboardStoring.h"
 #include "platform/defaults/Defaults.h"
 
+#include <utility>
+
 namespace talvorn {
 
 namespace {
@@ -163,7 +165,8 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
         co_return Result(std::unexpected(limits.error()));
 
     const bool sealNew = seals(preferences);
-    const bool sameData = sealNew == seals(m_preferences)
+    // Copies held since a failed save are written now, whatever else changed.
+    const bool sameData = !m_unsaved && sealNew == seals(m_preferences)
                           && library.forSaving(preferences.keepsHistoryAfterRestart)
                                  == m_library.forSaving(m_preferences.keepsHistoryAfterRestart);
     std::optional<QByteArray> data;
@@ -227,6 +230,8 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
     }
     self->publishLibrary(library.strippingImageData());
     self->m_imageFiles = *images;
+    if (data && std::exchange(self->m_unsaved, false))
+        self->m_unsavedRetry.stop();
     self->newRevision();
     if (!orphans.isEmpty()) {
         // Saved already: an owner gone while the orphans go away still reports the save.

@@ -222,8 +222,14 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
     const bool movedToTop = **inserted;
     auto saving = self->persist(library, self->m_preferences);
     const auto saved = co_await owned(saving);
-    if (!saved)
+    if (!saved) {
+        // The disk refused it: history keeps the copy and goes on watching.
+        if (isWriteFailure(saved.error()) && self->isCurrent(job) && self->m_historyID == historyID) {
+            self->keepUnsaved(library, saved.error());
+            co_return Done{};
+        }
         co_return std::unexpected(saved.error());
+    }
     if (!self->isCurrent(job) || self->m_historyID != historyID)
         co_return Done{};
     self->setMessage(!*saved      ? QStringLiteral("New copy added, but disk synchronization could not be confirmed.")

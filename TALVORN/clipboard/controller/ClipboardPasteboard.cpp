@@ -304,45 +304,31 @@ ClipboardPasteboard::Owner ClipboardPasteboard::identifyOwner(const platform::Pa
     if (!identify)
         return {};
     const std::optional<qint64> pid = board.ownerProcessID();
-    const auto named = [&](const std::optional<Copier>& copier) -> std::optional<Owner> {
-        const auto id = copier ? applicationID(copier->id) : std::nullopt;
-        if (!id)
-            return std::nullopt;
-        Owner owner{Owner::Kind::named, *id, pid.value_or(0)};
+    // Asked with the owner's window from the start: a copier that forked is told by what was read as
+    // its window's client connected, and a live owner by its window's declarations too.
+    const quint32 window = board.ownerWindow();
+    if (!pid && window == 0)
+        return {};
+    const std::optional<Copier> copier = identify(pid, window);
+    const auto id = copier ? applicationID(copier->id) : std::nullopt;
+    Owner owner{id ? Owner::Kind::named : Owner::Kind::unnamed, id.value_or(QString()), pid.value_or(0)};
+    if (copier) {
         for (const QString& starter : copier->starters)
             if (const auto starterID = applicationID(starter); starterID && !owner.starters.contains(*starterID))
                 owner.starters.append(*starterID);
         owner.startersUnknown = copier->startersUnknown;
-        return owner;
-    };
-    if (pid)
-        if (auto owner = named(identify(pid, 0)))
-            return *owner;
-    // The owner's window is asked only when its process tells nothing: a copier that forked, or a
-    // client the server cannot name a process for.
-    const quint32 window = board.ownerWindow();
-    if (!pid && window == 0)
-        return {};
-    if (window != 0)
-        if (auto owner = named(identify(pid, window)))
-            return *owner;
-    return Owner{Owner::Kind::unnamed, {}, pid.value_or(0)};
+    }
+    return owner;
 }
 
 std::optional<ClipboardSkip> ClipboardPasteboard::ownerSkip(const Owner& owner, const QSet<QString>& excluded) {
-    if (owner.kind == Owner::Kind::named) {
-        if (excluded.contains(owner.bundleID))
-            return skip(Skip::excluded, owner.bundleID);
-        for (const QString& starter : owner.starters)
-            if (excluded.contains(starter))
-                return skip(Skip::excluded, starter);
-        // Never on a guess: a copier for others that nothing tells the application of may be copying
-        // for any of the left-out ones.
-        if (owner.startersUnknown && !excluded.isEmpty())
-            return skip(Skip::unidentified, owner.starters.value(0, owner.bundleID));
-    }
-    if (owner.kind == Owner::Kind::unnamed && !excluded.isEmpty())
-        return skip(Skip::unidentified);
+    // Only what was found counts: a copier nothing names, or whose starters have ended, is kept unless
+    // an excluded application is among what still runs around it (or was read as it connected).
+    if (owner.kind == Owner::Kind::named && excluded.contains(owner.bundleID))
+        return skip(Skip::excluded, owner.bundleID);
+    for (const QString& starter : owner.starters)
+        if (excluded.contains(starter))
+            return skip(Skip::excluded, starter);
     return std::nullopt;
 }
 

@@ -96,8 +96,9 @@ public:
         Kind kind = Kind::none;
         QString bundleID;
         qint64 pid = 0;
-        // A named owner's copier and what ran it, in the form history keeps; whether it is a program that
-        // copies for others and nothing tells who ran it.
+        // The copier and what was found to have run it, in the form history keeps (for an unnamed owner,
+        // what runs around every process that may have made it); whether it is a program that copies for
+        // others and nothing tells who ran it.
         QStringList starters = {};
         bool startersUnknown = false;
         friend bool operator==(const Owner&, const Owner&) = default;
@@ -108,8 +109,9 @@ public:
     // process, the owner's application; else an unknown one.
     static ClipboardForeground attribution(const std::optional<ClipboardForeground>& front, const Owner& owner);
     // Why history must leave out a copy by who made it, whatever its contents: the owner, or anything
-    // that ran its copier, is left out; or some applications are, and the owner cannot be told, or it is
-    // a copier for others (xclip, xsel) that nothing tells the application of. Nothing when it may keep it.
+    // found to have run its copier, is left out. An owner that cannot be told, or a copier for others
+    // (xclip, xsel) that nothing tells the application of, is no reason (see ApplicationIdentityLinux
+    // for what is found). Nothing when it may keep it.
     static std::optional<ClipboardSkip> ownerSkip(const Owner& owner, const QSet<QString>& excludedBundleIDs);
 
 private:

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace talvorn {
@@ -197,12 +198,43 @@ ClipboardStoring::Result<ClipboardSavedData> ClipboardFileStore::runCommit(QByte
     return QtConcurrent::run(&m_executor, [this, bytes = std::move(bytes), expected = std::move(expected),
                                            keepRecoveryCopy](QPromise<Outcome>& promise) {
         Descriptor replaced;
-        promise.addResult(commit(bytes, expected, keepRecoveryCopy, replaced,
-                                 [&promise] { return promise.isCanceled(); }));
+        Outcome outcome = commit(bytes, expected, keepRecoveryCopy, replaced, [&promise] { return promise.isCanceled(); });
+        if (!outcome)
+            outcome = std::unexpected(explainWriteFailure(outcome.error(), bytes.size() * (keepRecoveryCopy ? 2 : 1),
+                                                          folderSpace()));
+        promise.addResult(std::move(outcome));
         // The caller has its answer before the replaced file's last descriptor closes: freeing its
         // blocks and cached pages takes milliseconds that no caller needs to wait for.
         promise.finish();
     });
+}
+
+ClipboardError ClipboardFileStore::explainWriteFailure(const ClipboardError& failure, qint64 needed,
+                                                      const std::optional<FolderSpace>& space)
+{
+    if (!space || (failure.kind != Kind::storage && failure.kind != Kind::passedOn))
+        return failure;
+    if (space->readOnly)
+        return {failure.kind, QStringLiteral("Clipboard history can't be saved: its folder is on a disk mounted "
+                                             "read-only. Existing saved data was kept.")};
+    if (space->available < needed + spaceMargin)
+        return {failure.kind, QStringLiteral("Not enough space to save clipboard history. Existing saved data was "
+                                             "kept.")};
+    return failure;
+}
+
+std::optional<ClipboardFileStore::FolderSpace> ClipboardFileStore::folderSpace() const
+{
+    QByteArray path = QFile::encodeName(m_directory);
+    struct statvfs disk {};
+    // A store not made yet is on its parent's disk.
+    while (::statvfs(path.constData(), &disk) != 0) {
+        const qsizetype slash = path.lastIndexOf('/');
+        if (errno != ENOENT || slash <= 0)
+            return std::nullopt;
+        path.truncate(slash);
+    }
+    return FolderSpace{qint64(disk.f_bavail) * qint64(disk.f_frsize), (disk.f_flag & ST_RDONLY) != 0};
 }
 
 ClipboardStoring::Result<void> ClipboardFileStore::retireLegacy(Revision expected, bool keep)
@@ -213,7 +245,11 @@ ClipboardStoring::Result<void> ClipboardFileStore::retireLegacy(Revision expecte
 ClipboardStoring::Result<void> ClipboardFileStore::writeImage(QByteArray bytes, QString fileName, Key key)
 {
     return run<void>([this, bytes = std::move(bytes), fileName = std::move(fileName), key](const Cancelled& cancelled) {
-        return storeImage(bytes, fileName, key, cancelled);
+        auto stored = storeImage(bytes, fileName, key, cancelled);
+        if (!stored)
+            return std::expected<void, ClipboardError>(
+                std::unexpected(explainWriteFailure(stored.error(), bytes.size(), folderSpace())));
+        return stored;
     });
 }
 

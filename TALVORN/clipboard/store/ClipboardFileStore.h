@@ -81,7 +81,23 @@ public:
     QFuture<void> removeImages(QSet<QString> fileNames) override;
     QFuture<void> pruneImages(QSet<QString> keep) override;
 
+    // What the folder's disk tells of a write that failed, for the sentence the user reads: how many
+    // bytes it still takes, and whether it is mounted read-only.
+    struct FolderSpace {
+        qint64 available = 0;
+        bool readOnly = false;
+    };
+    // How much room beyond the bytes written a save takes (the new file beside the old, the folder's
+    // blocks) before a lack of it is taken as the cause.
+    static constexpr qint64 spaceMargin = 65'536;
+    // The failure said by its real cause: no room for `needed` bytes, or a read-only disk; as it was
+    // when the disk tells neither (or `space` could not be read), and for failures not of writing.
+    static ClipboardError explainWriteFailure(const ClipboardError& failure, qint64 needed,
+                                              const std::optional<FolderSpace>& space);
+
 private:
+    // The disk of the store's folder, or of its nearest folder that exists; nothing when unreadable.
+    std::optional<FolderSpace> folderSpace() const;
     using Cancelled = PrivateStoreFiles::Cancelled;
     using Descriptor = PrivateStoreFiles::Descriptor;
 

@@ -190,10 +190,6 @@ TEST_F(ClipboardCaptureTest, concealedTransientAndExcludedCopiesAreSkippedEachSa
         // Copied in the password manager, read while another application is in front.
         {"excluded owner at copy time", Item{{text("secret 5")}}, 77,
          QStringLiteral("Skipped a copy from org.keepassxc.KeePassXC, which history leaves out.")},
-        // A process that names no application, while applications are left out: never kept on a guess.
-        {"owner that cannot be told", Item{{text("secret 6")}}, 78,
-         QStringLiteral("Skipped a copy from an application that could not be told. While some applications are "
-                        "left out of history, such copies are not kept.")},
         {"remote copy", Item{{text("far"), {QStringLiteral("com.apple.is-remote-clipboard"), {}}}}, std::nullopt,
          QStringLiteral("Skipped a copy from another device.")},
         {"emptied clipboard", std::nullopt, std::nullopt, QStringLiteral("Skipped an empty copy.")},
@@ -208,6 +204,11 @@ TEST_F(ClipboardCaptureTest, concealedTransientAndExcludedCopiesAreSkippedEachSa
         EXPECT_TRUE(controller->library().entries.isEmpty()) << why;
         EXPECT_EQ(message(), sentence) << why;
     }
+    // A process that names no application, while applications are left out: nothing found to have
+    // made it is left out, so the copy is kept, under the application in front.
+    board.copyElsewhere(Item{{text("told by nothing")}}, 0, 78);
+    tick();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("told by nothing")}) << message().toStdString();
     board.setUnreadable(true);
     copyText(QStringLiteral("never read"));
     tick();
@@ -216,7 +217,7 @@ TEST_F(ClipboardCaptureTest, concealedTransientAndExcludedCopiesAreSkippedEachSa
     // A hint that says something else does not conceal.
     board.copyElsewhere(Item{{text("visible"), {QStringLiteral("x-kde-passwordManagerHint"), "other"}}});
     tick();
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("visible")});
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("told by nothing"), QStringLiteral("visible")}));
 }
 
 TEST_F(ClipboardCaptureTest, anExcludedApplicationInFrontOrAKindNotAllowedKeepsTheCopyOut) {

@@ -33,6 +33,9 @@ class ClipboardControllerFixture : public ::testing::Test {
 protected:
     platform::FakeDefaults defaults;
     std::shared_ptr<ClipboardMemoryStore> store = std::make_shared<ClipboardMemoryStore>();
+    // When set, the controller saves here instead of `store`.
+    std::shared_ptr<ClipboardStoring> storage;
+    std::chrono::milliseconds unsavedRetry = ClipboardController::unsavedRetryInterval;
     platform::FakePasteboard board;
     double now = fixtureNow;
     std::optional<ClipboardForeground> front = ClipboardForeground{QStringLiteral("org.gnome.TextEditor"),
@@ -55,12 +58,13 @@ protected:
             });
         reader = made.get();
         controller = std::make_unique<ClipboardController>(ClipboardController::Dependencies{
-            defaults, store, std::make_shared<ClipboardProcessor>(std::make_shared<PathFileAccess>()), std::move(made),
-            board, false, [this] { return now; },
+            defaults, storage ? storage : store, std::make_shared<ClipboardProcessor>(std::make_shared<PathFileAccess>()),
+            std::move(made), board, false, [this] { return now; },
             [this](bool) {
                 using Result = ClipboardController::KeyResult;
                 return QtFuture::makeReadyFuture(key ? Result(*key) : Result(std::unexpected(ClipboardError::of(ClipboardError::Kind::library))));
-            }});
+            },
+            unsavedRetry});
     }
 
 public:

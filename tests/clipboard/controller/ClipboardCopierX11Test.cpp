@@ -203,8 +203,6 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
     const QString helper = QString::fromLatin1(TALVORN_TEST_COPIER);
     const QString helperID = QStringLiteral("local.") + QFileInfo(helper).fileName();
     const QStringList xclipIn{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")};
-    const QString unidentified = QStringLiteral("Skipped a copy from an application that could not be told. While "
-                                                "some applications are left out of history, such copies are not kept.");
     const QString xsel = QStandardPaths::findExecutable(QStringLiteral("xsel"));
     if (xsel.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("xsel is not installed (scripts/install-deps installs it).");
@@ -265,6 +263,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
          {dirty, QStringLiteral("--fork"), QStringLiteral("--net-wm-pid"), QStringLiteral("--exit-after-ms"),
           QStringLiteral("20000")},
          false, helperID, true},
+        // Named by neither: what runs around both decides, so it is kept unless one of them is left out.
         {"a copier forking beside another program's leftover copier: which one holds the copy is not told", helper,
          {dirty, QStringLiteral("--fork"), QStringLiteral("--exit-after-ms"), QStringLiteral("20000")}, false,
          std::nullopt, true, xclip},
@@ -312,7 +311,7 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
 
                 copy(owner.program, owner.arguments, owner.fromTerminal,
                      owner.program == xclip ? dirty : QString());
-                const bool kept = owner.named && owner.answers && !leftOut;
+                const bool kept = owner.answers && !leftOut;
                 const auto recorded = [&] {
                     QStringList texts;
                     for (const ClipboardEntry& entry : controller.library().entries)
@@ -322,10 +321,9 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 // What the copy comes to: recorded (a cleaned copy only once clean paste's rewrite has
                 // been read), else skipped, saying why.
                 const QString skipped =
-                    !owner.named ? unidentified
-                    : leftOut ? QStringLiteral("Skipped a copy from %1, which history leaves out.")
-                                    .arg(owner.shown.isEmpty() ? owner.named->mid(6) : owner.shown)
-                              : QStringLiteral("Skipped a copy: the application that made it did not answer in time.");
+                    leftOut ? QStringLiteral("Skipped a copy from %1, which history leaves out.")
+                                  .arg(owner.shown.isEmpty() ? excludes.mid(6) : owner.shown)
+                            : QStringLiteral("Skipped a copy: the application that made it did not answer in time.");
                 const bool settled = waitUntil([&] {
                     if (controller.isBusy())
                         return false;
@@ -342,7 +340,8 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                     // Credited to the copier as its source, beside the terminal in front.
                     const auto& entries = controller.library().entries;
                     if (!entries.isEmpty() && entries.last().context) {
-                        EXPECT_EQ(entries.last().context->declaredSource.value_or(QString()).toStdString(), owner.named->toStdString());
+                        EXPECT_EQ(entries.last().context->declaredSource.value_or(QString()).toStdString(),
+                                  owner.named.value_or(QString()).toStdString());
                         EXPECT_EQ(entries.last().context->frontmostBundleID, QStringLiteral("org.test.Terminal"));
                     }
                     // Clean paste's rewrite, read again at once, asks nothing of the user.

@@ -501,6 +501,13 @@ TEST(ApplicationIdentityLinuxTest, ACopierIsNamedOnceTheProcessesEndingAsItIsAsk
     EXPECT_TRUE(reader.isExiting(800));
     EXPECT_FALSE(reader.isExiting(801));
     EXPECT_EQ(ProcApplicationReader::parseStat("800 (xclip) R 1 790 150 0 -1 4194308")->flags, 4194308U);
+    EXPECT_EQ(ProcApplicationReader::parseStat("800 (xclip) R 1 790 150 0 -1 4194308")->command, QStringLiteral("xclip"));
+    EXPECT_EQ(ProcApplicationReader::parseStat("800 (a) b) R 1 790 150 0")->command, QStringLiteral("a) b"));
+    // Ended and waiting to be reaped: told only when asked for.
+    process(820, "xclip) Z 150 820 150 0", QString(), {});
+    EXPECT_FALSE(reader.stat(820));
+    ASSERT_TRUE(reader.stat(820, true));
+    EXPECT_EQ(reader.stat(820, true)->parent, 150);
     {
         auto windows = std::make_shared<ScriptedWindows>();
         windows->connections = WindowPropertyReader::ClientConnections{{1, 700, 800}, {11, 19}};
@@ -541,6 +548,11 @@ TEST(ApplicationIdentityLinuxTest, ACopierIsNamedOnceTheProcessesEndingAsItIsAsk
         EXPECT_EQ(identity.identifyCopier(600, 7), std::nullopt);
         EXPECT_LT(std::chrono::steady_clock::now() - started,
                   ApplicationIdentityLinux::holdersSettleWait + std::chrono::seconds(2));
+        // Named by neither, the copy carries what runs around both: an exclusion of either holds.
+        const std::optional<CopierIdentity> unnamed = identity.describeCopier(600, 7);
+        ASSERT_TRUE(unnamed);
+        EXPECT_TRUE(unnamed->id.isEmpty());
+        EXPECT_EQ(unnamed->starters, (QStringList{QStringLiteral("xclip"), QStringLiteral("tool")}));
     }
 }
 

@@ -1,0 +1,272 @@
+// The real program on the suite's X server, in a home of its own with clipboard history on and the
+// built-in exclusions in force, beside a left-out command-line password tool: the everyday copies a
+// user types in a terminal go through the real copiers (xclip, xsel) with their input given at once,
+// one after another as fast as history keeps them, and every one is kept; the left-out tool's copies
+// through the same copiers never are.
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/store/ClipboardPreferences.h"
+#include "platform/defaults/DefaultsSqlite.h"
+#include "platform/pasteboard/PasteboardXcb.h"
+#include "tests/support/AccessibilityDriver.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+
+constexpr const char* libraryName = "library-v2.json";
+
+class ClipboardCopiesX11EndToEnd : public ::testing::Test {
+protected:
+    std::unique_ptr<PrivateSessionBus> session;
+    QProcessEnvironment environment;
+    QString store;
+    QProcess program;
+    // A terminal's shell: it leads a session of its own and, with job control, runs each command line
+    // as a process group of its own, as an interactive shell does. Lines are typed into it whole.
+    QProcess terminal;
+
+    void TearDown() override {
+        if (terminal.state() != QProcess::NotRunning) {
+            // The terminal's session with every job it ran and what those forked (copiers serving).
+            const qint64 leader = terminal.processId();
+            for (const qint64 member : sessionMembers(leader))
+                ::kill(pid_t(member), SIGKILL);
+            terminal.kill();
+            terminal.waitForFinished(2000);
+        }
+        stop(program);
+    }
+
+    static QList<qint64> sessionMembers(qint64 session) {
+        QList<qint64> members;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            bool number = false;
+            const qint64 pid = entry.toLongLong(&number);
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!number || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 3 && fields[3].toLongLong() == session)
+                members.append(pid);
+        }
+        return members;
+    }
+
+    QByteArray library() const {
+        QFile file(store + QLatin1Char('/') + QLatin1String(libraryName));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool kept(const QString& text) const { return library().contains("\"" + text.toUtf8() + "\""); }
+
+    void type(const QString& line) {
+        terminal.write(line.toUtf8() + '\n');
+        terminal.waitForBytesWritten(2000);
+    }
+};
+
+TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALeftOutToolsNever) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    const QString xsel = QStandardPaths::findExecutable(QStringLiteral("xsel"));
+    if (xclip.isEmpty() || xsel.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xclip or xsel is not installed (scripts/install-deps installs them).");
+    session = std::make_unique<PrivateSessionBus>();
+    if (session->address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    environment = programEnvironment(session->address);
+    ASSERT_FALSE(environment.isEmpty());
+    environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    const QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+    const QString data = environment.value(QStringLiteral("XDG_DATA_HOME"));
+    store = data + QStringLiteral("/TALVORN/Clipboard");
+
+    // A command-line password tool with a desktop entry of its own, left out of history; its secret
+    // comes a moment after its copier started, as from a decrypting tool, and it stays (to clear it
+    // later), as `pass -c` does. (A copier that leaves its session as it forks, xsel, given its input
+    // at once, is told only by what was read as it connected, which may come too late.)
+    const QString tools = QFileInfo(config).dir().filePath(QStringLiteral("tools"));
+    ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(data + QStringLiteral("/applications")));
+    const QString passTool = tools + QStringLiteral("/passtool");
+    const auto write = [](const QString& path, const QByteArray& content, bool executable) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        if (executable)
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    write(passTool, "#!/bin/bash\n"
+                    "secret() { sleep 0.3; printf '%s' \"$1\"; }\n"
+                    "case \"$2\" in\n"
+                    "xsel) secret \"$1\" | xsel -ib ;;\n"
+                    "quiet) secret \"$1\" | xclip -selection clipboard -quiet & ;;\n"
+                    "*) secret \"$1\" | xclip -selection clipboard ;;\n"
+                    "esac\n"
+                    "sleep 30\n",
+          true);
+    write(data + QStringLiteral("/applications/org.example.PassTool.desktop"),
+          "[Desktop Entry]\nType=Application\nName=Pass Tool\nExec=" + QFile::encodeName(passTool) + " %u\n", false);
+    // A script that copies what it is given, as users wrap xclip.
+    const QString script = tools + QStringLiteral("/copy-it");
+    write(script, "#!/bin/sh\nprintf '%s' \"$1\" | xclip -selection clipboard\n", true);
+    {
+        QDir().mkpath(config + QStringLiteral("/TALVORN"));
+        platform::DefaultsSqlite defaults(config + QStringLiteral("/TALVORN"));
+        defaults.setValue(QStringLiteral("talvorn.enabledModules"), QVariant(QStringList{QStringLiteral("CLIP")}));
+        defaults.setValue(ClipboardController::historyOnKey, true);
+        ClipboardPreferences preferences;
+        ASSERT_FALSE(preferences.excludedBundleIDs.isEmpty()) << "the built-in exclusions are what dropped copies";
+        preferences.excludedBundleIDs.insert(QStringLiteral("org.example.PassTool"));
+        preferences.maximumItems = 1'000;
+        // Kept across restarts and below a week: committed to disk unsealed, where the test reads it.
+        preferences.keepsHistoryAfterRestart = true;
+        preferences.retentionHours = 24;
+        defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
+    }
+
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(QStringLiteral(TALVORN_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(10'000));
+    // History is on once a copy of this test's own connection is kept.
+    auto board = platform::PasteboardXcb::open();
+    ASSERT_TRUE(board);
+    bool started = false;
+    for (int attempt = 0; attempt < 60 && !started; ++attempt) {
+        const QString warm = QStringLiteral("warming up %1").arg(attempt);
+        board->write(platform::Pasteboard::plainTextItem(warm));
+        started = waitUntil([&] { return kept(warm); }, 1000);
+    }
+    ASSERT_TRUE(started) << "the program kept no copy within a minute";
+
+    QProcessEnvironment shell = environment;
+    shell.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    terminal.setProcessEnvironment(shell);
+    terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    terminal.setChildProcessModifier([] { ::setsid(); });
+    terminal.start(QStandardPaths::findExecutable(QStringLiteral("bash")), {QStringLiteral("--norc"), QStringLiteral("-s")});
+    ASSERT_TRUE(terminal.waitForStarted(5000));
+    type(QStringLiteral("set -m"));
+
+    // More for a longer look (100 each for a review): TALVORN_CLIPBOARD_SHAPE_COPIES.
+    const int copies = std::max(20, qEnvironmentVariableIntValue("TALVORN_CLIPBOARD_SHAPE_COPIES"));
+    const struct {
+        const char* shape;
+        // The command line typed, %1 the text.
+        QString line;
+    } everyday[] = {
+        {"printf … | xclip -selection clipboard", QStringLiteral("printf %s '%1' | xclip -selection clipboard")},
+        {"printf … | xsel -ib", QStringLiteral("printf %s '%1' | xsel -ib")},
+        // It stays to serve until the next copy takes the clipboard: run as a background job.
+        {"printf … | xclip -selection clipboard -quiet", QStringLiteral("printf %s '%1' | xclip -selection clipboard -quiet &")},
+        {"a forking xclip started by a script", QStringLiteral("copy-it '%1'")},
+        {"a subshell's forking xclip that exits with it", QStringLiteral("( printf %s '%1' | xclip -selection clipboard )")},
+    };
+    for (const auto& row : everyday) {
+        int rowKept = 0;
+        QStringList lost;
+        for (int i = 1; i <= copies; ++i) {
+            const QString text = QStringLiteral("%1 copy %2").arg(QString::fromLatin1(row.shape).section(QLatin1Char(' '), -2)).arg(i);
+            type(row.line.arg(text));
+            if (waitUntil([&] { return kept(text); }, 5000))
+                ++rowKept;
+            else
+                lost.append(text);
+        }
+        EXPECT_EQ(rowKept, copies) << row.shape << ": not kept: " << lost.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // A word selected in an xterm that puts its selection on the clipboard: double-clicked, as a user
+    // selects it, each time a new word at the top of its screen.
+    const QString xterm = QStandardPaths::findExecutable(QStringLiteral("xterm"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xterm.isEmpty() || xdotool.isEmpty()) {
+        ADD_FAILURE_AT(__FILE__, __LINE__) << "xterm or xdotool is not installed (scripts/install-deps installs them)";
+    } else {
+        const QString words = tools + QStringLiteral("/words");
+        write(words, {}, false);
+        QProcess window;
+        window.setProcessEnvironment(environment);
+        window.start(xterm, {QStringLiteral("-xrm"), QStringLiteral("XTerm*selectToClipboard: true"), QStringLiteral("-geometry"),
+                             QStringLiteral("60x4+0+0"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("tail -n +1 -f \"$0\" | while read -r w; do clear; printf %s \"$w\"; done"), words});
+        ASSERT_TRUE(window.waitForStarted(5000));
+        const std::shared_ptr<void> closeWindow(nullptr, [&window](void*) { stop(window); });
+        QString windowId;
+        ASSERT_TRUE(waitUntil([&] {
+            QProcess search;
+            search.start(xdotool, {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(window.processId())});
+            search.waitForFinished(2000);
+            windowId = QString::fromLatin1(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return !windowId.isEmpty();
+        }, 10'000)) << "the xterm's window did not appear";
+        int rowKept = 0;
+        QStringList lost;
+        for (int i = 1; i <= copies; ++i) {
+            const QString text = QStringLiteral("xtermword%1").arg(i);
+            QFile list(words);
+            ASSERT_TRUE(list.open(QIODevice::Append));
+            list.write(text.toUtf8() + '\n');
+            list.close();
+            // Selected once the screen shows it: the shell behind the xterm may take a moment, so a
+            // selection of the word before it is made again.
+            bool keptIt = false;
+            for (int attempt = 0; attempt < 5 && !keptIt; ++attempt) {
+                QThread::msleep(150);
+                QProcess::execute(xdotool, {QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
+                                            QStringLiteral("12"), QStringLiteral("8"), QStringLiteral("click"),
+                                            QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+                keptIt = waitUntil([&] { return kept(text); }, 1000);
+            }
+            if (keptIt)
+                ++rowKept;
+            else
+                lost.append(text);
+        }
+        EXPECT_EQ(rowKept, copies) << "a word selected in an xterm: not kept: " << lost.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // The left-out tool, run from the same terminal, its secret given at once; an ordinary copy after
+    // each shows the program went on reading, and the secret is nowhere in history.
+    const struct {
+        const char* shape;
+        QString how;
+    } leftOut[] = {
+        {"through forking xclip", QStringLiteral("fork")},
+        {"through xclip -quiet", QStringLiteral("quiet")},
+        {"through xsel", QStringLiteral("xsel")},
+    };
+    for (const auto& row : leftOut) {
+        for (int i = 1; i <= 3; ++i) {
+            const QString secret = QStringLiteral("secret %1 %2").arg(row.how).arg(i);
+            const qint64 before = board->changeCount();
+            type(QStringLiteral("passtool '%1' %2 &").arg(secret, row.how));
+            ASSERT_TRUE(waitUntil([&] { return board->changeCount() != before && board->string() == secret; }, 5000))
+                << row.shape << ": the tool did not copy";
+            // Given the time any copy takes to be kept, many times over.
+            QThread::msleep(500);
+            const QString after = QStringLiteral("after the tool's copy %1 %2").arg(row.how).arg(i);
+            type(QStringLiteral("printf %s \"%1\" | xclip -selection clipboard").arg(after));
+            EXPECT_TRUE(waitUntil([&] { return kept(after); }, 5000)) << row.shape << ": the copy after it was not kept";
+            EXPECT_FALSE(kept(secret)) << row.shape << ": the left-out tool's copy was kept";
+        }
+    }
+}
+
+} // namespace
+} // namespace talvorn
