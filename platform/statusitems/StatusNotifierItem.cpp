@@ -1,5 +1,7 @@
 #include "platform/statusitems/StatusNotifierItem.h"
 
+#include "platform/power/UserProcessesProc.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -296,24 +298,14 @@ namespace {
 
 const QString iconFolderStem = QStringLiteral("talvorn-tray-");
 
-// The start time of process `pid` in clock ticks since boot (field 22 of its stat line), which tells
-// a process apart from a later one that got the same pid; nothing when there is no such process.
+// The start time of process `pid` in clock ticks since boot, which tells a process apart from a later
+// one that got the same pid; nothing when there is no such process.
 std::optional<qulonglong> processStartTime(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The command name in parentheses may hold spaces and parentheses: the fields follow the last ')'.
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-    // After the name, the state is field 3, so the start time (field 22) is at index 19.
-    if (fields.size() <= 19)
-        return std::nullopt;
-    bool ok = false;
-    const qulonglong start = fields.at(19).toULongLong(&ok);
-    return ok ? std::optional(start) : std::nullopt;
+    const auto fields = UserProcessesProc::parseStat(stat.readAll());
+    return fields ? std::optional<qulonglong>(fields->startTicks) : std::nullopt;
 }
 
 } // namespace

@@ -56,27 +56,6 @@ bool platformChosen(const QStringList& arguments) {
     return false;
 }
 
-// The files the command line names: what is no option (nor the value of a Qt option), and everything
-// after "--".
-QStringList fileArguments(const QStringList& arguments) {
-    QStringList files;
-    bool optionsEnded = false;
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
-        const QString& argument = arguments.at(index);
-        if (!optionsEnded && argument == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-")) {
-            if (const QtOption* option = qtOption(argument); option && option->takesValue && !argument.contains(u'='))
-                ++index;
-            continue;
-        }
-        files.append(argument);
-    }
-    return files;
-}
-
 const QString noDisplaySet = QStringLiteral(
     "no display is set here (DISPLAY and WAYLAND_DISPLAY are empty). Start TALVORN on your desktop, or set "
     "DISPLAY to the desktop's display.");
@@ -123,6 +102,25 @@ CommandLine::Answer startCopyFor(const platform::ActivationRequest& request, con
 }
 
 } // namespace
+
+QStringList CommandLine::fileArguments(const QStringList& arguments) {
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype index = 1; index < arguments.size(); ++index) {
+        const QString& argument = arguments.at(index);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.startsWith(QLatin1Char('-'))) {
+            if (const QtOption* option = qtOption(argument); option && option->takesValue && !argument.contains(u'='))
+                ++index;
+            continue;
+        }
+        files.append(argument);
+    }
+    return files;
+}
 
 const QString CommandLine::waylandOnly = QStringLiteral(
     "TALVORN needs an X11 session, and this is a Wayland session without one (WAYLAND_DISPLAY is set, DISPLAY is "

@@ -70,6 +70,9 @@ public:
     // With a display, and the verbs left to the start-up.
     static std::optional<Answer> answerBeforeStart(const QStringList& arguments);
 
+    // The files the command line names, as written: what is no option (nor the value of a Qt option),
+    // and everything after "--".
+    static QStringList fileArguments(const QStringList& arguments);
     // Why nothing starts on a Wayland session that has no X11 display: a whole sentence.
     static const QString waylandOnly;
 

@@ -1,5 +1,7 @@
 #include "TALVORN/shell/entry/TALVORNApp.h"
 
+#include "TALVORN/shell/entry/CommandLine.h"
+
 #include "TALVORN/automation/agents/AgentActivityController.h"
 #include "TALVORN/automation/taskbridge/TaskNotificationDelegate.h"
 #include "TALVORN/automation/tasks/TaskMonitorCommand.h"
@@ -648,17 +650,8 @@ QStringList TALVORNApp::launchFiles(const QStringList& arguments) {
     QStringList files;
     if (KeepAwakeTaskCommand::fromArguments(arguments) || TaskMonitorCommand::fromArguments(arguments))
         return files;
-    bool optionsEnded = false;
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
-        const QString& argument = arguments.at(index);
-        if (!optionsEnded && argument == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-')))
-            continue;
+    for (const QString& argument : CommandLine::fileArguments(arguments))
         files.append(QFileInfo(argument).absoluteFilePath());
-    }
     return files;
 }
 
