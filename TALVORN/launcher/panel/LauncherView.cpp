@@ -78,6 +78,8 @@ public:
     // What assistive technologies hear as the list's name: what the list holds, or why it is empty.
     QString accessibleListName() const {
         switch (shows()) {
+        // The failure is the whole content: its sentence is what is heard.
+        case Shows::failure: return *m_launcher.failure();
         case Shows::actions: return QStringLiteral("Actions for ") + m_launcher.selectedItem()->title;
         case Shows::home: return QStringLiteral("Categories and suggestions");
         case Shows::results: return QStringLiteral("Results");
@@ -91,6 +93,8 @@ public:
     QList<Item> accessibleItems() const {
         QList<Item> items;
         switch (shows()) {
+        case Shows::failure:
+            break;
         case Shows::results: {
             const QList<LauncherResult>& results = m_launcher.results();
             const QList<QRectF> rows = rowRects();
