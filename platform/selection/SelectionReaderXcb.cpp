@@ -252,14 +252,17 @@ std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
     // owner's own answer.
     std::optional<quint32> taken = m_ownerWatch ? m_ownerWatch->takenAt(owner->owner) : std::nullopt;
     if (!taken) {
+        // Many owners (mlterm among them) offer no TIMESTAMP: then the time is not known, and the
+        // selection counts as this gesture's.
         const auto stamp = conversion.convert(x.internAtom("TIMESTAMP"), XCB_ATOM_INTEGER, 32, 4);
-        if (!stamp || stamp->size() != 4)
-            return std::nullopt;
-        quint32 answered = 0;
-        std::memcpy(&answered, stamp->constData(), 4);
-        taken = answered;
+        if (stamp && stamp->size() == 4) {
+            quint32 answered = 0;
+            std::memcpy(&answered, stamp->constData(), 4);
+            taken = answered;
+        }
     }
-    const bool takenBefore = request.pressedAt != 0 && static_cast<qint32>(*taken - request.pressedAt) < 0;
+    const bool takenBefore =
+        taken && request.pressedAt != 0 && static_cast<qint32>(*taken - request.pressedAt) < 0;
 
     const xcb_atom_t utf8 = x.internAtom("UTF8_STRING");
     const auto bytes = conversion.convert(utf8, utf8, 8, uint32_t(request.longest) * 4);

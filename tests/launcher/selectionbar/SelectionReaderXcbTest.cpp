@@ -29,10 +29,12 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 // makes it an application that never answers.
 class SelectionOwner {
 public:
-    SelectionOwner(const QString& display, QByteArray text, quint32 takenAt, bool silent = false)
+    SelectionOwner(const QString& display, QByteArray text, quint32 takenAt, bool silent = false,
+                   bool offersTimestamp = true)
         : m_text(std::move(text))
         , m_takenAt(takenAt)
-        , m_silent(silent) {
+        , m_silent(silent)
+        , m_offersTimestamp(offersTimestamp) {
         m_c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
         const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
         m_window = xcb_generate_id(m_c);
@@ -76,7 +78,9 @@ private:
     }
     void answer(const xcb_selection_request_event_t& request) {
         xcb_atom_t property = request.property;
-        if (request.target == m_timestamp)
+        if (request.target == m_timestamp && !m_offersTimestamp)
+            property = XCB_ATOM_NONE;
+        else if (request.target == m_timestamp)
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32, 1,
                                 &m_takenAt);
         else if (const std::scoped_lock lock(m_textMutex); request.target == m_utf8)
@@ -103,6 +107,7 @@ private:
     QByteArray m_text;
     quint32 m_takenAt;
     bool m_silent;
+    bool m_offersTimestamp;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -203,6 +208,19 @@ TEST(SelectionReaderXcbTest, AnOwnerThatKeepsPrimaryTellsOfEachNewSelectionByIts
     // A reader that never read this owner cannot tell an old selection from a new one: nothing.
     platform::SelectionReaderXcb fresh(server.display());
     EXPECT_FALSE(fresh.read(pressedAt(serverNow(server.display()) + 1)));
+}
+
+// mlterm, like many owners, offers no TIMESTAMP target: with no time to go by, its selection is read.
+TEST(SelectionReaderXcbTest, AnOwnerThatOffersNoTimestampIsStillRead) {
+    testing::OwnXServer server;
+    if (server.display().isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    // The owner took PRIMARY before the reader watched, so only the owner itself could tell when.
+    SelectionOwner owner(server.display(), "mlterm words", 0, false, false);
+    platform::SelectionReaderXcb reader(server.display());
+    const auto read = reader.read(pressedAt(serverNow(server.display())));
+    ASSERT_TRUE(read) << "an owner without TIMESTAMP was taken for one with nothing selected";
+    EXPECT_EQ(read->text, QStringLiteral("mlterm words"));
 }
 
 TEST(SelectionReaderXcbTest, AnOwnerThatNeverAnswersGivesNothingWithinTheLimit) {
