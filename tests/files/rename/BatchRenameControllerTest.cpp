@@ -261,10 +261,10 @@ TEST_F(BatchRenameControllerTest, KeepNewNamesLeavesTheBatchOnTheRenamedFiles) {
     tool.chooseFiles(paths());
     previewWithPrefix("2026-");
     ASSERT_TRUE(tool.apply());
-    settle([&] { return !tool.isBusy(); }, "the rename");
+    SETTLE([&] { return !tool.isBusy(); }, "the rename");
     EXPECT_EQ(tool.files(), paths());
     ASSERT_TRUE(tool.clearRecord());
-    settle([&] { return !tool.isBusy(); }, "the clear");
+    SETTLE([&] { return !tool.isBusy(); }, "the clear");
     EXPECT_FALSE(tool.receipt());
     previewWithPrefix("x-");
     ASSERT_TRUE(tool.preview());
@@ -274,9 +274,9 @@ TEST_F(BatchRenameControllerTest, KeepNewNamesLeavesTheBatchOnTheRenamedFiles) {
         proposed.append(entry.proposedName);
     EXPECT_EQ(proposed, (QStringList{"x-2026-beach.jpg", "x-2026-boat.jpg", "x-2026-dunes.jpg"}));
     ASSERT_TRUE(tool.apply());
-    settle([&] { return !tool.isBusy(); }, "the second rename");
+    SETTLE([&] { return !tool.isBusy(); }, "the second rename");
     ASSERT_TRUE(tool.undo());
-    settle([&] { return !tool.isBusy(); }, "the undo");
+    SETTLE([&] { return !tool.isBusy(); }, "the undo");
     EXPECT_EQ(names(), (QStringList{"2026-beach.jpg", "2026-boat.jpg", "2026-dunes.jpg"}));
     EXPECT_EQ(tool.files(), paths());
 }
