@@ -120,7 +120,8 @@ TEST(ChargeLimitX11EndToEnd, everyLaunchSetsTheLimitThroughTheEnabledHelperWitho
             return accessibility.find([&](const QString& name, const QString& itsRole) { return name == title && itsRole.contains(role); });
         };
         using Found = std::optional<testing::Node>;
-        const Found batteryRow = testing::waitFor<Found>([&] { return find(QStringLiteral("Battery"), QStringLiteral("button")); }, 60'000);
+        // The sidebar's rows are the page tabs of its list.
+        const Found batteryRow = testing::waitFor<Found>([&] { return find(QStringLiteral("Battery"), QStringLiteral("page tab")); }, 60'000);
         ASSERT_TRUE(batteryRow.has_value()) << "the main window's sidebar lists Battery";
         ASSERT_TRUE(accessibility.press(*batteryRow));
         const Found turnOn = testing::waitFor<Found>([&] { return find(QStringLiteral("Turn On"), QStringLiteral("button")); });

@@ -48,7 +48,13 @@ TEST(BatteryX11EndToEnd, theSidebarShowsTheFixturesChargeOnceBatteryIsSwitchedOn
             return name == title && role.contains(QStringLiteral("button"));
         });
     };
-    const std::optional<testing::Node> batteryRow = testing::waitFor<std::optional<testing::Node>>([&] { return button(QStringLiteral("Battery")); }, 60'000);
+    // The sidebar's rows are the page tabs of its list.
+    const auto sidebarRow = [&accessibility](const QString& title) {
+        return accessibility.find([&title](const QString& name, const QString& role) {
+            return name == title && role == QStringLiteral("page tab");
+        });
+    };
+    const std::optional<testing::Node> batteryRow = testing::waitFor<std::optional<testing::Node>>([&] { return sidebarRow(QStringLiteral("Battery")); }, 60'000);
     ASSERT_TRUE(batteryRow.has_value()) << "the main window's sidebar lists Battery";
     ASSERT_TRUE(accessibility.press(*batteryRow));
     const std::optional<testing::Node> turnOn = testing::waitFor<std::optional<testing::Node>>([&] { return button(QStringLiteral("Turn On")); });
@@ -58,7 +64,7 @@ TEST(BatteryX11EndToEnd, theSidebarShowsTheFixturesChargeOnceBatteryIsSwitchedOn
     // The badge is part of the sidebar's Battery row.
     const QRegularExpression charge(QStringLiteral("^\\d+%$"));
     const std::optional<testing::Node> badge = testing::waitFor<std::optional<testing::Node>>([&] {
-        const std::optional<testing::Node> row = button(QStringLiteral("Battery"));
+        const std::optional<testing::Node> row = sidebarRow(QStringLiteral("Battery"));
         return row ? accessibility.find([&charge](const QString& name, const QString&) { return charge.match(name).hasMatch(); }, row)
                    : std::nullopt;
     });
