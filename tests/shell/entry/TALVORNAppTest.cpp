@@ -158,7 +158,7 @@ TEST_F(TALVORNAppTest, TheFirstCopyListensBeforeItBuildsTheModelAndServesWhatArr
     ASSERT_EQ(windowActivation->requests().size(), 1);
     EXPECT_EQ(windowActivation->requests().first().startupId, QStringLiteral("early_TIME7"));
     EXPECT_TRUE(notificationTitles().isEmpty());
-    const QStringList unopened{QStringLiteral("TALVORN can't open “early.txt” yet.")};
+    const QStringList unopened{QStringLiteral("TALVORN has no tool that opens “early.txt”: it opens archives, pictures and PDF documents.")};
     EXPECT_TRUE(testing::waitUntil([&] { return notificationTitles() == unopened; })) << notificationTitles().join(", ").toStdString();
 }
 
@@ -179,7 +179,8 @@ TEST_F(TALVORNAppTest, ALaterCopyBringsTheMainWindowForwardWithItsStartupIdAndIt
     ASSERT_EQ(windowActivation->requests().size(), 1);
     EXPECT_EQ(windowActivation->requests().first().window, quint64(window->winId()));
     EXPECT_EQ(windowActivation->requests().first().startupId, QStringLiteral("dock_TIME99"));
-    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral("TALVORN can't open “notes.txt” yet.")});
+    EXPECT_EQ(notificationTitles(), QStringList{QStringLiteral(
+                                        "TALVORN has no tool that opens “notes.txt”: it opens archives, pictures and PDF documents.")});
 
     // A copy started without a startup id still brings the window forward.
     EXPECT_TRUE(running->deliverActivation({}));
