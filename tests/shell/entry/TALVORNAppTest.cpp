@@ -190,11 +190,16 @@ TEST_F(TALVORNAppTest, ALaterCopyBringsTheMainWindowForwardWithItsStartupIdAndIt
 }
 
 TEST_F(TALVORNAppTest, FilesOnTheCommandLineThatNoToolOpensAreReported) {
-    const auto application = launch({QStringLiteral("/data/report.pdf"), QStringLiteral("/data/a.zip")});
+    const auto application = launch(
+        {QStringLiteral("/data/report.pdf"), QStringLiteral("/data/a.zip"), QStringLiteral("/data/notes.txt")});
     ASSERT_TRUE(application);
-    // The archive goes to the Archives tool; only the file no tool opens is reported.
-    const QStringList unopened{QStringLiteral("TALVORN can't open “report.pdf” yet.")};
+    // The archive goes to Archives and the PDF to PDF Tools; only the file no tool opens is reported.
+    const QStringList unopened{
+        QStringLiteral("TALVORN has no tool that opens “notes.txt”: it opens archives, pictures and PDF documents.")};
     EXPECT_TRUE(testing::waitUntil([&] { return notificationTitles() == unopened; })) << notificationTitles().join(", ").toStdString();
+    const std::optional<ModuleState> pdf = application->model().moduleState(TalvornModule::pdf);
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->isEnabled) << "the PDF opens in PDF Tools";
 }
 
 TEST_F(TALVORNAppTest, WhatTheSettingsStoreHadToDoToOpenIsToldOnceAfterLaunch) {
