@@ -187,29 +187,28 @@ std::expected<std::optional<CaptureProject>, ScreenshotError> CaptureProject::lo
     return pending ? *pending : std::optional<CaptureProject>();
 }
 
-std::expected<ScreenshotImage, ScreenshotError> CaptureProject::picture() const {
+std::optional<ScreenshotError> CaptureProject::originalRefused() const {
     QBuffer buffer;
     buffer.setData(originalPNG);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
     if (!size.isValid())
-        return std::unexpected(ScreenshotError::make(E::decode));
+        return ScreenshotError::make(E::decode);
     if (!ScreenshotEngine::withinLimits(size.width(), size.height()))
-        return std::unexpected(ScreenshotError::make(E::limit));
+        return ScreenshotError::make(E::limit);
+    return std::nullopt;
+}
+
+std::expected<ScreenshotImage, ScreenshotError> CaptureProject::picture() const {
+    if (const auto refused = originalRefused())
+        return std::unexpected(*refused);
     return ScreenshotEngine::importImageDataNow(originalPNG, name, std::nullopt);
 }
 
 std::expected<ScreenshotEngine::Kept, ScreenshotError> CaptureProject::kept() const {
-    QBuffer buffer;
-    buffer.setData(originalPNG);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
-    if (!size.isValid())
-        return std::unexpected(ScreenshotError::make(E::decode));
-    if (!ScreenshotEngine::withinLimits(size.width(), size.height()))
-        return std::unexpected(ScreenshotError::make(E::limit));
+    if (const auto refused = originalRefused())
+        return std::unexpected(*refused);
     return ScreenshotEngine::keepImageDataNow(originalPNG, name);
 }
 

@@ -50,6 +50,8 @@ struct CaptureProject {
     std::expected<ScreenshotImage, ScreenshotError> picture() const;
     // The same picture with its surface, its bytes kept as they are (see ScreenshotEngine::keepImageDataNow).
     std::expected<ScreenshotEngine::Kept, ScreenshotError> kept() const;
+    // Why the untouched picture can't be decoded, from its header alone: `decode` or `limit`.
+    std::optional<ScreenshotError> originalRefused() const;
 
     // Puts `png` in place of the opened capture and the project beside it. The capture's bytes must still
     // have `expectedDigest`, checked at the start and again just before the replacement; when the project
