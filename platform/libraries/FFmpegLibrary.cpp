@@ -12,6 +12,8 @@ namespace {
 
 std::atomic<const FFmpegFunctions*> published = nullptr;
 
+constexpr size_t kLargestFFmpegBlock = size_t(256) << 20;
+
 } // namespace
 
 std::expected<const FFmpegFunctions*, PlatformError> ffmpegLibrary() {
@@ -40,6 +42,10 @@ std::expected<const FFmpegFunctions*, PlatformError> ffmpegLibrary() {
         return std::unexpected(complete.error());
     // Every failure reaches the user as a sentence of ours; FFmpeg's own lines are for its errors only.
     functions.av_log_set_level(AV_LOG_ERROR);
+    // A damaged file can declare tables of billions of entries in a few bytes, and FFmpeg reserves them
+    // before reading: capped, such a file is refused with "Cannot allocate memory" instead of taking
+    // gigabytes. The largest block a real file needs, an 8K frame in full colour, is about half of it.
+    functions.av_max_alloc(kLargestFFmpegBlock);
     table = functions;
     published.store(&table, std::memory_order_release);
     return &table;

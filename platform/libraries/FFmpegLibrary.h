@@ -13,6 +13,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/display.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
@@ -57,6 +58,7 @@ namespace talvorn::platform {
     X(av_get_sample_fmt_name) \
     X(av_interleaved_write_frame) \
     X(av_log_set_level) \
+    X(av_max_alloc) \
     X(av_malloc) \
     X(av_packet_alloc) \
     X(av_packet_clone) \

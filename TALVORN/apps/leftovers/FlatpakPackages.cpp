@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+
 namespace talvorn {
 
 namespace {
@@ -16,6 +18,8 @@ QList<QStringList> rows(const QString& output) {
         lines << line.split(QLatin1Char('\t'));
     return lines;
 }
+
+constexpr double kLargestSize = 1e15;
 
 // "1.2 GB", "345.6 MB", "12 kB" as Flatpak writes sizes (decimal units).
 qint64 sizeBytes(const QString& text) {
@@ -29,7 +33,9 @@ qint64 sizeBytes(const QString& text) {
     const QString unit = parts[1].toLower();
     const double scale = unit == QLatin1String("kb") ? 1e3 : unit == QLatin1String("mb") ? 1e6
                          : unit == QLatin1String("gb") ? 1e9 : unit == QLatin1String("tb") ? 1e12 : unit == QLatin1String("bytes") ? 1 : 0;
-    return static_cast<qint64>(value * scale);
+    // No runtime comes near a petabyte: a larger figure is a misread, and converting it could overflow.
+    const double bytes = value * scale;
+    return bytes < kLargestSize ? static_cast<qint64>(bytes) : 0;
 }
 
 } // namespace
@@ -75,7 +81,7 @@ std::optional<QString> FlatpakPackages::unusedSize(const QString& appRuntimes, c
             extension |= id.startsWith(base + QLatin1Char('.'));
         if (id.isEmpty() || used.contains(id) || extension)
             continue;
-        total += sizeBytes(columns.value(1));
+        total = std::min<qint64>(total + sizeBytes(columns.value(1)), static_cast<qint64>(kLargestSize));
     }
     if (total <= 0)
         return std::nullopt;
