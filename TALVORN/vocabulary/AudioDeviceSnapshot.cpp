@@ -227,6 +227,13 @@ std::optional<AudioDeviceRecord> AudioDeviceSnapshot::device(const QString& uid)
     return std::nullopt;
 }
 
+QString audioDeviceLabel(const AudioDeviceRecord& device, const QList<AudioDeviceRecord>& devices) {
+    const bool shared = std::any_of(devices.cbegin(), devices.cend(), [&](const AudioDeviceRecord& other) {
+        return other.uid != device.uid && other.name.compare(device.name, Qt::CaseInsensitive) == 0;
+    });
+    return shared ? device.name + QStringLiteral(" (") + device.uid + QLatin1Char(')') : device.name;
+}
+
 QString AudioDeviceSnapshot::routeName(const std::optional<AudioRouteIdentity>& identity) const {
     if (!identity)
         return QStringLiteral("Unavailable");
@@ -234,7 +241,7 @@ QString AudioDeviceSnapshot::routeName(const std::optional<AudioRouteIdentity>& 
         return QStringLiteral("None");
     for (const AudioDeviceRecord& record : devices) {
         if (record.objectID == identity->objectID && record.uid == identity->uid)
-            return record.name;
+            return audioDeviceLabel(record, devices);
     }
     return QStringLiteral("Device unavailable");
 }

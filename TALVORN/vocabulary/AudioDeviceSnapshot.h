@@ -106,6 +106,10 @@ struct AudioDeviceSnapshot {
     QString routeName(const std::optional<AudioRouteIdentity>& identity) const;
 };
 
+// How a device is named to people: its name, followed by the server's name for it when another of
+// `devices` has the same name (two "Null Output" sinks), so no two entries on one screen read alike.
+QString audioDeviceLabel(const AudioDeviceRecord& device, const QList<AudioDeviceRecord>& devices);
+
 // The object identifier a server device is known by: its index moved up by one so that 0 stays "no
 // device", with inputs in the upper half so that an output and an input never share one.
 quint32 audioObjectID(bool output, quint32 serverIndex);

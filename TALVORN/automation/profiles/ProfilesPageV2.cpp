@@ -75,7 +75,7 @@ std::optional<AudioPreferredDevice> ProfilesPageV2::firstExternal(const QList<Au
                                     : device.outputEligible && device.outputChannels.value_or(0) > 0;
         // The computer's own speakers and microphone are never an idea's pick.
         if (device.alive && eligible && !device.transport.contains(QLatin1String("built"), Qt::CaseInsensitive))
-            return AudioPreferredDevice{device.uid, device.name};
+            return AudioPreferredDevice{device.uid, audioDeviceLabel(device, devices)};
     }
     return std::nullopt;
 }

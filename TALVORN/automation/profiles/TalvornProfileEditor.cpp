@@ -135,13 +135,9 @@ void TalvornProfileEditor::showEvent(QShowEvent* event) {
 }
 
 QStringList TalvornProfileEditor::deviceTitles(const QList<AudioDeviceRecord>& devices) {
-    QHash<QString, int> uses;
-    for (const AudioDeviceRecord& device : devices)
-        ++uses[device.name];
     QStringList titles;
     for (const AudioDeviceRecord& device : devices)
-        titles.append(uses.value(device.name) > 1 ? device.name + QStringLiteral(" (") + device.uid + QLatin1Char(')')
-                                                  : device.name);
+        titles.append(audioDeviceLabel(device, devices));
     return titles;
 }
 
@@ -172,9 +168,11 @@ void TalvornProfileEditor::choose(QComboBox* picker, bool input) {
         const TalvornProfile shown = shownProfile(m_controller);
         // The unlisted entry keeps what is stored; a listed one is the first device with that uid.
         chosen = shown.device(role);
-        for (const AudioDeviceRecord& device : m_controller.devices()) {
+        // Stored under the label it was picked by, so the profile's card and its start tell it apart too.
+        const QList<AudioDeviceRecord> devices = m_controller.devices();
+        for (const AudioDeviceRecord& device : devices) {
             if (device.uid == uid && device.canServe(role)) {
-                chosen = AudioPreferredDevice{device.uid, device.name};
+                chosen = AudioPreferredDevice{device.uid, audioDeviceLabel(device, devices)};
                 break;
             }
         }

@@ -310,7 +310,7 @@ void SoundPage::fillGrid(EqualGrid* grid, QList<V2PickRow*>& rows, bool input) {
         const bool selected = current && current->objectID == device.objectID && current->uid == device.uid;
         const QString subtitle =
             selected ? (input ? QStringLiteral("In use") : QStringLiteral("Playing here")) : device.transport;
-        auto* row = new V2PickRow(device.name, audioDeviceSymbolName(device, input), subtitle, selected,
+        auto* row = new V2PickRow(audioDeviceLabel(device, snapshot.devices), audioDeviceSymbolName(device, input), subtitle, selected,
                                   DevicePageColors::accentFill);
         row->setObjectName(device.uid);
         row->setEnabled(selected || audio.canMakeDefault(device, role));

@@ -196,7 +196,7 @@ QWidget* SoundSwitchingView::buildPriorityList(bool input) {
                                             [&](const AudioPreferredDevice& e) { return e.uid == device.uid; });
             if (!device.canServe(role) || listed)
                 continue;
-            connect(menu->addAction(device.name), &QAction::triggered, this, [this, device, role] {
+            connect(menu->addAction(audioDeviceLabel(device, snapshot->devices)), &QAction::triggered, this, [this, device, role] {
                 QTimer::singleShot(0, this, [this, device, role] { m_controller.addPreferred(device, role); });
             });
         }
@@ -299,7 +299,7 @@ QWidget* SoundSwitchingView::buildDevices() {
             row->setGraphicsEffect(effect);
             return row;
         };
-        auto* row = new V3Row(device.name, parts.join(QStringLiteral(" · ")), audioDeviceSymbolName(device, !servesOutput),
+        auto* row = new V3Row(audioDeviceLabel(device, snapshot->devices), parts.join(QStringLiteral(" · ")), audioDeviceSymbolName(device, !servesOutput),
                               DevicePageColors::accentFill, std::nullopt, buttons);
         row->setObjectName(QStringLiteral("device-") + device.uid);
         row->setContextMenuPolicy(Qt::CustomContextMenu);

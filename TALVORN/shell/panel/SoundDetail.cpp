@@ -111,7 +111,7 @@ void SoundDetail::rebuild() {
                     continue;
                 const bool selected = current && current->objectID == device.objectID && current->uid == device.uid;
                 QPointer<AudioDeviceController> owner = m_audio;
-                auto* row = new PanelRow(deviceSymbol(device, input), device.name, std::nullopt, selected, teal,
+                auto* row = new PanelRow(deviceSymbol(device, input), audioDeviceLabel(device, snapshot.devices), std::nullopt, selected, teal,
                                          [owner, device, role, selected] {
                                              // Asked again at the click: the read may have moved on.
                                              if (selected || !owner || !owner->canMakeDefault(device, role))

@@ -78,13 +78,17 @@ void SoundTile::refresh() {
     m_chips.clear();
     emptyLayout(m_chipRow->layout());
     QList<AudioDeviceRecord> others;
-    if (m_audio && m_audio->snapshot())
+    QList<AudioDeviceRecord> all;
+    if (m_audio && m_audio->snapshot()) {
         others = otherOutputs(*m_audio->snapshot());
+        all = m_audio->snapshot()->devices;
+    }
     const qsizetype shown = std::min<qsizetype>(others.size(), m_compact ? 2 : 3);
     for (qsizetype i = 0; i < shown; ++i) {
         const AudioDeviceRecord device = others[i];
-        auto* chip = new DSChip(device.name, chipSymbol(device), false);
-        chip->setToolTip(QStringLiteral("Play sound through ") + device.name);
+        const QString label = audioDeviceLabel(device, all);
+        auto* chip = new DSChip(label, chipSymbol(device), false);
+        chip->setToolTip(QStringLiteral("Play sound through ") + label);
         chip->setEnabled(m_audio->canMakeDefault(device, AudioDeviceRole::output));
         connect(chip, &QAbstractButton::clicked, this, [this, device] {
             // Asked again at the click: the devices may have moved on since the chip was drawn.

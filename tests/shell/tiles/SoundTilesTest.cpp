@@ -106,6 +106,35 @@ TEST_F(SoundTilesTest, TheSoundTileNamesTheOutputAndSwitchesToAnotherWithOneClic
     EXPECT_EQ(full.chips()[0]->text(), QStringLiteral("Monitor")) << "the new default left the chips";
 }
 
+// Two sinks of one name (two null sinks, two of the same headset) read alike everywhere they are
+// named unless the server's name for each is added.
+TEST(SoundTileNamesTest, OutputsThatShareANameAreToldApartOnTheTileItsChipsAndTheDetail) {
+    platform::AudioSystem::ServerDevices server;
+    server.devices = {device(true, 0, QStringLiteral("auto_null"), QStringLiteral("Null Output"), QStringLiteral("virtual")),
+                      device(true, 1, QStringLiteral("auto_null.2"), QStringLiteral("Null Output"), QStringLiteral("virtual")),
+                      device(true, 2, QStringLiteral("usb"), QStringLiteral("Desk Speakers"))};
+    server.defaultSink = QStringLiteral("auto_null");
+    platform::FakeAudioSystem audio;
+    audio.setServerDevices(server);
+    AudioDeviceController controller{std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio))};
+    controller.setEnabled(true);
+    ASSERT_TRUE(testing::waitUntil([&controller] { return controller.snapshot() && !controller.isBusy(); }));
+
+    SoundTile tile(&controller, false);
+    EXPECT_EQ(tile.title(), QStringLiteral("Null Output (auto_null)"));
+    QStringList chips;
+    for (DSChip* chip : tile.chips())
+        chips << chip->text();
+    EXPECT_EQ(chips, (QStringList{QStringLiteral("Desk Speakers"), QStringLiteral("Null Output (auto_null.2)")}))
+        << "a name no other device has stays as it is";
+
+    SoundDetail detail(controller, nullptr);
+    QStringList rows;
+    for (PanelRow* row : detail.outputRows())
+        rows << row->accessibleName();
+    EXPECT_EQ(rows.filter(QStringLiteral("Null Output (")).size(), 2) << rows.join(QStringLiteral(" | "));
+}
+
 TEST_F(SoundTilesTest, TheMicrophoneTileMutesAndItsLongestStatusFitsTheCompactCell) {
     MicrophoneTile compact(&controller, true);
     compact.resize(compactTextWidth(MenuBarPanelView::tileSpan(ControlTile::microphone).columns), 56);
