@@ -169,6 +169,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     refreshVisibleWindows();
     setWindowPermission(trustedPermission());
     subscribeToApplicationChanges();
+    followWindowManager();
     scheduleCompetingWindowUtilitiesRefresh();
     // Serves every request made while constructing (the permission above among them) at once, so
     // the model starts with its registration states in place.
@@ -177,6 +178,8 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
 AppModel::~AppModel() {
     m_platform.runningApplications->setOnApplicationChanges({});
+    if (m_platform.hotKeys)
+        m_platform.hotKeys->setOnWindowManagerReplaced({});
     m_utilitiesRead.waitForFinished();
 }
 

@@ -719,6 +719,8 @@ private:
     void wireInterface();
     void wireUpdates();
     void subscribeToApplicationChanges();
+    // Registers every shortcut again whenever another window manager takes over.
+    void followWindowManager();
     void applicationsChanged(const platform::ApplicationChanges& changes);
 
     void recordStep(TalvornModule module) const;
