@@ -65,6 +65,7 @@
 #include "TALVORN/windows/extras/WindowExtrasController.h"
 #include "TALVORN/windows/tweaks/QuitOnCloseWatch.h"
 #include "TALVORN/windows/hints/ArrangeHintService.h"
+#include "TALVORN/windows/modelviews/HotKeyRefusalNotice.h"
 #include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
