@@ -67,6 +67,13 @@ public:
     // that had the focus. Null when the keyboard cannot be held (another client holds it, no display).
     virtual std::unique_ptr<KeyboardHold> holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
                                                        std::chrono::milliseconds bound) = 0;
+
+    // Calls `replaced` on the main thread a little after another window manager took over (or the
+    // last one left): the keys the old one bound went with it and the new one may bind others, so an
+    // owner whose grab was refused tries again, and a page naming the manager reads its name again.
+    // One function at a time; an empty one stops the calls. Never called where the session cannot
+    // tell.
+    virtual void setOnWindowManagerReplaced(std::function<void()> replaced) { (void)replaced; }
 };
 
 } // namespace talvorn::platform

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -47,6 +48,13 @@ struct FreeDeleter {
 template <typename T> using XcbPointer = std::unique_ptr<T, FreeDeleter>;
 
 constexpr quint8 badAccess = 10;
+constexpr std::chrono::milliseconds managerSettleTime{700};
+
+xcb_atom_t internedAtom(xcb_connection_t* connection, const char* name) {
+    const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
 // The modifier bits of a key event's state; the pointer-button bits above them never matter here.
 constexpr quint16 modifierBits = 0xff;
 
@@ -101,6 +109,11 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     std::map<xcb_keycode_t, quint64> held;
     quint64 nextId = 1;
     bool remapScheduled = false;
+    xcb_atom_t managerCheck = XCB_ATOM_NONE;
+    std::function<void()> onManagerReplaced;
+    // Waits for the replaced manager to let go: it destroys its window before its connection (and
+    // with it every grab it held) is gone, and the new one announces itself before it binds its keys.
+    QTimer managerSettled;
     // Receives the merged remapping; gone with the state, so a queued remapping finds nothing.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
@@ -228,6 +241,10 @@ void HotKeysXcb::State::handle(const xcb_generic_event_t& event) {
             onReleased();
         return;
     }
+    case XCB_PROPERTY_NOTIFY:
+        if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == managerCheck && onManagerReplaced)
+            managerSettled.start();
+        return;
     case XCB_MAPPING_NOTIFY:
         if (reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER)
             scheduleRemap();
@@ -302,9 +319,21 @@ HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
     Q_ASSERT(isMainThread());
     State& state = *m_state;
     state.readMapping();
+    state.managerCheck = state.x->isLost() ? xcb_atom_t(XCB_ATOM_NONE) : internedAtom(state.x->get(), "_NET_SUPPORTING_WM_CHECK");
+    state.managerSettled.setSingleShot(true);
+    state.managerSettled.setInterval(managerSettleTime);
     const std::weak_ptr<State> weak = m_state;
+    QObject::connect(&state.managerSettled, &QTimer::timeout, state.context.get(), [weak] {
+        const auto alive = weak.lock();
+        if (!alive || alive->isLost() || !alive->onManagerReplaced)
+            return;
+        // A copy: the function may replace itself.
+        const auto replaced = alive->onManagerReplaced;
+        replaced();
+    });
     state.subscription = state.x->subscribe(XcbEventDispatcher::Subscriber{
-        .filters = {XcbEventDispatcher::Filter::core(XCB_KEY_PRESS),
+        .filters = {XcbEventDispatcher::Filter::propertyChange(state.x->root()),
+                    XcbEventDispatcher::Filter::core(XCB_KEY_PRESS),
                     XcbEventDispatcher::Filter::core(XCB_KEY_RELEASE),
                     XcbEventDispatcher::Filter::core(XCB_MAPPING_NOTIFY),
                     XcbEventDispatcher::Filter::xkb(XCB_XKB_NEW_KEYBOARD_NOTIFY),
@@ -325,6 +354,12 @@ HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
 }
 
 HotKeysXcb::~HotKeysXcb() = default;
+
+void HotKeysXcb::setOnWindowManagerReplaced(std::function<void()> replaced) {
+    m_state->onManagerReplaced = std::move(replaced);
+    if (!m_state->onManagerReplaced)
+        m_state->managerSettled.stop();
+}
 
 bool HotKeysXcb::isSupported() const {
     return !m_state->isLost();

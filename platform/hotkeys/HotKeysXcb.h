@@ -32,6 +32,8 @@ public:
     // core keyboard mapping (Shift, Caps Lock and Num Lock; other levels are not typed).
     std::unique_ptr<KeyboardHold> holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
                                                std::chrono::milliseconds bound) override;
+    // Follows the root's _NET_SUPPORTING_WM_CHECK; calls once the changes have been still for a moment.
+    void setOnWindowManagerReplaced(std::function<void()> replaced) override;
 
     struct State;
 

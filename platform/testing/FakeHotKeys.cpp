@@ -27,6 +27,7 @@ struct FakeHotKeys::State {
     std::function<void(const HoldKeyPress&)> holder;
     quint64 holderId = 0;
     std::chrono::milliseconds lastBound{0};
+    std::function<void()> onManagerReplaced;
 
     Grab* find(HotKeyCombination combination) {
         const auto it = std::find_if(grabs.begin(), grabs.end(), [&](const auto& entry) {
@@ -190,6 +191,15 @@ bool FakeHotKeys::release(HotKeyCombination combination) {
 bool FakeHotKeys::isHeld(HotKeyCombination combination) const {
     const State::Grab* grab = m_state->find(combination);
     return grab && grab->held;
+}
+
+void FakeHotKeys::setOnWindowManagerReplaced(std::function<void()> replaced) {
+    m_state->onManagerReplaced = std::move(replaced);
+}
+
+void FakeHotKeys::replaceWindowManager() {
+    if (const auto replaced = m_state->onManagerReplaced)
+        replaced();
 }
 
 } // namespace talvorn::platform

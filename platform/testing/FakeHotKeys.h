@@ -26,6 +26,10 @@ public:
     std::unique_ptr<KeyboardHold> holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
                                                std::chrono::milliseconds bound) override;
 
+    void setOnWindowManagerReplaced(std::function<void()> replaced) override;
+    // Another window manager took over: calls the function set, at once.
+    void replaceWindowManager();
+
     // Unsupported: every grab fails as HotKeysUnsupported's do.
     void setSupported(bool supported);
     // Another application holds (or gives up) the combination.

@@ -33,6 +33,8 @@ public:
     void setSupported(bool supported) { m_supported = supported; }
     // Another program holds this combination (with or without Shift).
     void takeElsewhere(HotKeyCombination combination) { m_takenElsewhere.append(combination); }
+    // That program lets go of it.
+    void freeElsewhere(HotKeyCombination combination) { m_takenElsewhere.removeAll(combination); }
     // The keyboard cannot be held (another client holds it).
     void setHoldRefused(bool refused) { m_holdRefused = refused; }
     // The user presses a grabbed shortcut with these modifiers down (Shift among them for backward);

@@ -7,6 +7,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/SettingsSaveWatch.h"
+#include "TALVORN/shell/shortcutspage/ShortcutRefusals.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
 #include "TALVORN/vocabulary/SettingsTab.h"
@@ -44,6 +45,7 @@ HomeAttention::HomeAttention(AppModel& model, NavigationRouter& router,
     connect(&m_model.settingsSaves(), &SettingsSaveWatch::failureChanged, this, &HomeAttention::rebuild);
     if (KeepAwakeController* awake = m_model.keepAwakeController())
         connect(awake, &KeepAwakeController::shortcutStatesChanged, this, &HomeAttention::rebuild);
+    ShortcutRefusals::observe(m_model, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -151,7 +153,9 @@ void HomeAttention::rebuild() {
     const QList<ModuleState>& states = m_model.moduleStates();
     const bool permission = windowModulesNeedPermission(states);
     const KeepAwakeController* awake = m_model.keepAwakeController();
+    const QString refused = ShortcutRefusals::sentence(ShortcutRefusals::collect(m_model), m_model.windowManagerName());
     const bool shortcuts =
+        !refused.isEmpty() ||
         shortcutsNeedReview(states, m_model.windowShortcutRegistrationStates(), m_model.switcherShortcutConflicts(),
                             awake ? awake->shortcutStates() : QMap<QString, GlobalHotKeyRegistrationState>());
     const QList<ModuleState> failing = failingModules(states);
@@ -190,9 +194,10 @@ void HomeAttention::rebuild() {
             if (const auto& open = MainWindowActions::around(this).openShortcutSettings)
                 open();
         });
-        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::warning,
-                                          QStringLiteral("Some keyboard shortcuts couldn't be registered."),
-                                          review));
+        m_strips.append(new DSStatusStrip(
+            DSStatusStrip::Tone::warning,
+            refused.isEmpty() ? QStringLiteral("Some keyboard shortcuts couldn't be registered.") : refused, review));
+        m_strips.back()->setObjectName(QStringLiteral("shortcutsRefused"));
     }
     for (const ModuleState& state : failing) {
         m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical,

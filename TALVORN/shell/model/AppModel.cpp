@@ -65,6 +65,7 @@
 #include "TALVORN/windows/extras/WindowExtrasController.h"
 #include "TALVORN/windows/tweaks/QuitOnCloseWatch.h"
 #include "TALVORN/windows/hints/ArrangeHintService.h"
+#include "TALVORN/windows/modelviews/HotKeyRefusalNotice.h"
 #include "TALVORN/windows/snapping/EdgeSnapManaging.h"
 #include "TALVORN/windows/snapping/TrackpadHaptics.h"
 #include "TALVORN/windows/hotkeys/GlobalHotKeyService.h"
@@ -169,6 +170,7 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     refreshVisibleWindows();
     setWindowPermission(trustedPermission());
     subscribeToApplicationChanges();
+    followWindowManager();
     scheduleCompetingWindowUtilitiesRefresh();
     // Serves every request made while constructing (the permission above among them) at once, so
     // the model starts with its registration states in place.
@@ -177,6 +179,8 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 
 AppModel::~AppModel() {
     m_platform.runningApplications->setOnApplicationChanges({});
+    if (m_platform.hotKeys)
+        m_platform.hotKeys->setOnWindowManagerReplaced({});
     m_utilitiesRead.waitForFinished();
 }
 

@@ -508,8 +508,13 @@ public:
     std::optional<QString> windowActionBlocker(WindowArrangement action,
                                                const std::optional<WindowSnapshot>& window) const override;
 
-    // The window-arrangement hot keys and the commands that arrange the frontmost window.
+    // The window-arrangement hot keys and the commands that arrange the frontmost window. A refusal
+    // is also said by the window, in the short notice, since no page is in front to say it.
     QFuture<void> arrangeFrontmostWindow(WindowArrangement arrangement);
+    // The notice by the window; null until a hot key was first refused.
+    HotKeyRefusalNotice* hotKeyRefusalNotice() const { return m_hotKeyRefusalNotice.get(); }
+    // Shows the notice by `window` (none: mid-screen) with `message`.
+    void presentHotKeyRefusal(const std::optional<WindowSnapshot>& window, const QString& message);
     // A radial slice's built-in command, run at once by the tool that does it (AppModelRadial.cpp);
     // each tool reports its own failures. Returns at once; window commands finish later.
     void performRadialCommand(RadialCommand command);
@@ -719,6 +724,8 @@ private:
     void wireInterface();
     void wireUpdates();
     void subscribeToApplicationChanges();
+    // Registers every shortcut again whenever another window manager takes over.
+    void followWindowManager();
     void applicationsChanged(const platform::ApplicationChanges& changes);
 
     void recordStep(TalvornModule module) const;
@@ -860,6 +867,9 @@ private:
     std::unique_ptr<EdgeSnapManaging> m_edgeSnapService;
     bool m_isEdgeSnappingMonitoring = false;
     std::unique_ptr<ArrangeHintService> m_arrangeHints;
+    std::unique_ptr<HotKeyRefusalNotice> m_hotKeyRefusalNotice;
+    // Set by arrangeFrontmostWindow for the arrange() it calls: its refusal is told by the window.
+    bool m_arrangingFromHotKey = false;
     std::unique_ptr<WindowExtrasController> m_windowExtras;
 
     std::vector<ModuleControllerRow> m_moduleControllers;

@@ -40,6 +40,7 @@ class AwakeSystemSampling;
 class CaptureCoordinator;
 class BatteryReadCoordinator;
 class ArrangeHintService;
+class HotKeyRefusalNotice;
 class CleanPasteController;
 class DictationController;
 class RadialController;

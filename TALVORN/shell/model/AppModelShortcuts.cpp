@@ -2,6 +2,8 @@
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shell/model/SwitcherShortcutOwner.h"
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
+#include "platform/Platform.h"
+#include "platform/hotkeys/HotKeys.h"
 
 #include <QMetaObject>
 #include <QUuid>
@@ -44,6 +46,17 @@ void AppModel::scheduleGlobalShortcutPass() {
                 registerGlobalShortcuts();
         },
         Qt::QueuedConnection);
+}
+
+void AppModel::followWindowManager() {
+    if (!m_platform.hotKeys)
+        return;
+    // The old manager's bindings left with it: a shortcut it held is free now, and the new one may
+    // hold another; the pages also name the manager. The switcher registers its own keys on the signal.
+    m_platform.hotKeys->setOnWindowManagerReplaced([this] {
+        emit windowManagerChanged();
+        scheduleGlobalShortcutPass();
+    });
 }
 
 void AppModel::registerGlobalShortcuts() {

@@ -22,6 +22,7 @@ public:
         connect(&model, &AppModel::windowShortcutsChanged, this, &SwitcherHost::windowShortcutsChanged);
         connect(&model, &AppModel::switcherShortcutConflictsChanged, this,
                 &SwitcherHost::switcherShortcutConflictsChanged);
+        connect(&model, &AppModel::windowManagerChanged, this, &SwitcherHost::windowManagerChanged);
     }
 
     void refreshWindowPermission() override { m_model.refreshWindowPermission(); }

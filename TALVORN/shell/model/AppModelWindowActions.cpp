@@ -2,6 +2,7 @@
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "TALVORN/windows/core/FrameMatch.h"
+#include "TALVORN/windows/modelviews/HotKeyRefusalNotice.h"
 #include "TALVORN/windows/workspaces/DisplayPlacement.h"
 #include "platform/Platform.h"
 #include "platform/accessibility/AccessibilityTrust.h"
@@ -10,6 +11,7 @@
 #include "TALVORN/kit/CountedNoun.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFutureWatcher>
 #include <QPointer>
 #include <QPromise>
@@ -240,35 +242,54 @@ QFuture<void> AppModel::arrangeFrontmostWindow(WindowArrangement arrangement) {
     if (!isModuleOn(TalvornModule::windows))
         return QtFuture::makeReadyFuture();
     const std::optional<WindowSnapshot> window = m_frontmostWindowProvider ? m_frontmostWindowProvider() : std::nullopt;
-    if (window)
-        return arrange(arrangement, *window);
-    setWindowManagementFeedback(WindowManagementFeedback{std::nullopt, arrangement, R::windowUnavailable,
-                                                         QStringLiteral("No manageable frontmost window was found.")});
+    if (window) {
+        m_arrangingFromHotKey = true;
+        QFuture<void> arranging = arrange(arrangement, *window);
+        m_arrangingFromHotKey = false;
+        return arranging;
+    }
+    const QString message = QStringLiteral("No manageable frontmost window was found.");
+    setWindowManagementFeedback(WindowManagementFeedback{std::nullopt, arrangement, R::windowUnavailable, message});
+    presentHotKeyRefusal(std::nullopt, message);
     return QtFuture::makeReadyFuture();
+}
+
+void AppModel::presentHotKeyRefusal(const std::optional<WindowSnapshot>& window, const QString& message) {
+    // Widgets only exist in an application with a GUI; a model run without one says it on the page.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    if (!m_hotKeyRefusalNotice)
+        m_hotKeyRefusalNotice = std::make_unique<HotKeyRefusalNotice>();
+    m_hotKeyRefusalNotice->present(window ? std::optional(window->bounds.toAlignedRect()) : std::nullopt, message);
 }
 
 QFuture<void> AppModel::arrange(WindowArrangement arrangement, const WindowSnapshot& window,
                                 const std::optional<SnapPlacement>& snap) {
     if (!isModuleOn(TalvornModule::windows))
         return QtFuture::makeReadyFuture();
+    const bool fromHotKey = std::exchange(m_arrangingFromHotKey, false);
     // A second action while one runs is dropped, not queued.
     if (m_isRestoringWorkspace || m_isArrangingBatch || m_windowActionInProgressID)
         return QtFuture::makeReadyFuture();
     setWindowPermission(trustedPermission());
     if (!isModuleOnAndGranted(TalvornModule::windows)) {
-        setWindowManagementFeedback(WindowManagementFeedback{
-            window.windowID, arrangement, R::permissionRequired, windowManagementMessage(R::permissionRequired, arrangement, window)});
+        const QString message = windowManagementMessage(R::permissionRequired, arrangement, window);
+        setWindowManagementFeedback(WindowManagementFeedback{window.windowID, arrangement, R::permissionRequired, message});
+        if (fromHotKey)
+            presentHotKeyRefusal(window, message);
         return QtFuture::makeReadyFuture();
     }
     const QUuid token = beginWindowAction(TalvornModule::windows, window);
     auto promise = startedPromise();
     const QFuture<void> future = promise->future();
-    auto completed = [this, token, promise, arrangement, window](R result) {
+    auto completed = [this, token, promise, arrangement, window, fromHotKey](R result) {
         if (m_windowActionToken == token && isModuleOn(TalvornModule::windows) && !promise->isCanceled()) {
             if (result == R::permissionRequired)
                 setWindowPermission(trustedPermission());
-            setWindowManagementFeedback(WindowManagementFeedback{window.windowID, arrangement, result,
-                                                                 windowManagementMessage(result, arrangement, window)});
+            const QString message = windowManagementMessage(result, arrangement, window);
+            setWindowManagementFeedback(WindowManagementFeedback{window.windowID, arrangement, result, message});
+            if (fromHotKey && !isSuccess(result))
+                presentHotKeyRefusal(window, message);
             if (isSuccess(result))
                 refreshVisibleWindows();
         }
@@ -293,6 +314,7 @@ QFuture<void> AppModel::arrange(WindowArrangement arrangement, const WindowSnaps
 }
 
 QFuture<void> AppModel::applyRegion(const SavedWindowRegion& region, const WindowSnapshot& window) {
+    const bool fromHotKey = std::exchange(m_arrangingFromHotKey, false);
     setWindowPermission(trustedPermission());
     const QList<DisplayGeometry> displays = DisplayGeometry::currentDisplays(windowSystem());
     if (!isModuleOnAndGranted(TalvornModule::windows) || !regionIsWellFormed(region) || m_windowActionInProgressID ||
@@ -307,11 +329,13 @@ QFuture<void> AppModel::applyRegion(const SavedWindowRegion& region, const Windo
     const QUuid token = beginWindowAction(TalvornModule::windows, window);
     auto promise = startedPromise();
     const QFuture<void> future = promise->future();
-    m_windowActionService->moveToFrame(window, *frame, cancelledBy(promise), [this, token, promise, window](R result) {
+    m_windowActionService->moveToFrame(window, *frame, cancelledBy(promise), [this, token, promise, window, fromHotKey](R result) {
         if (m_windowActionToken == token && isModuleOn(TalvornModule::windows) && !promise->isCanceled()) {
+            const QString message = windowManagementMessage(result, WindowArrangement::customRegion, window);
             setWindowManagementFeedback(
-                WindowManagementFeedback{window.windowID, WindowArrangement::customRegion, result,
-                                         windowManagementMessage(result, WindowArrangement::customRegion, window)});
+                WindowManagementFeedback{window.windowID, WindowArrangement::customRegion, result, message});
+            if (fromHotKey && !isSuccess(result))
+                presentHotKeyRefusal(window, message);
             refreshVisibleWindows();
         }
         finishWindowAction(token);
@@ -330,10 +354,14 @@ void AppModel::handleRegionShortcut(const QString& key) {
     if (region == m_windowBehavior.regions.cend())
         return;
     const std::optional<WindowSnapshot> window = m_frontmostWindowProvider ? m_frontmostWindowProvider() : std::nullopt;
-    if (!window)
+    if (!window) {
+        presentHotKeyRefusal(std::nullopt, QStringLiteral("No manageable frontmost window was found."));
         return;
+    }
     m_regionShortcutRunning = true;
+    m_arrangingFromHotKey = true;
     m_regionShortcutTask = applyRegion(*region, *window);
+    m_arrangingFromHotKey = false;
     // Finished or cancelled alike, the next press may start another region action.
     auto* watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {

@@ -3,6 +3,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/LauncherShortcutRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegionShortcutRows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutActionID.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShortcutRefusals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutCatalogEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutEntryListModel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShortcutFilter.cpp

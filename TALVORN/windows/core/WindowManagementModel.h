@@ -147,6 +147,8 @@ signals:
     void isEdgeSnappingEnabledChanged();
     void windowBehaviorChanged();
     void competingWindowUtilitiesChanged();
+    // Another window manager took over: its name, and which keys it leaves free, may differ.
+    void windowManagerChanged();
     void visibleWindowsChanged();
     void lastWindowRefreshChanged();
     void windowActionInProgressIDChanged();

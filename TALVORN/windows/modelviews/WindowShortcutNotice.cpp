@@ -7,6 +7,7 @@
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/kit/TalvornSurface.h"
 #include "TALVORN/windows/core/WindowManagementModel.h"
+#include "TALVORN/windows/switcher/WindowSwitcherController.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -24,16 +25,27 @@ WindowShortcutNotice::WindowShortcutNotice(WindowManagementModel& model, Talvorn
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
     for (auto signal : std::initializer_list<WindowManagementModel::Signal>{&WindowManagementModel::moduleStatesChanged, &WindowManagementModel::windowShortcutRegistrationStatesChanged,
-                        &WindowManagementModel::switcherShortcutConflictsChanged, &WindowManagementModel::competingWindowUtilitiesChanged})
+                        &WindowManagementModel::switcherShortcutConflictsChanged, &WindowManagementModel::competingWindowUtilitiesChanged, &WindowManagementModel::windowManagerChanged})
         connect(&m_model, signal, this, &WindowShortcutNotice::rebuild);
+    if (WindowSwitcherController* switcher = m_model.switcher(); switcher && module == TalvornModule::switcher) {
+        connect(switcher, &WindowSwitcherController::registrationStateChanged, this, &WindowShortcutNotice::rebuild);
+        connect(switcher, &WindowSwitcherController::currentAppRegistrationStateChanged, this,
+                &WindowShortcutNotice::rebuild);
+    }
     rebuild();
 }
 
 bool WindowShortcutNotice::needsAttention() const {
     // The switcher's own keys are registered by the switcher; what the model knows of them is which
     // are in conflict.
-    if (m_module == TalvornModule::switcher)
-        return !m_model.switcherShortcutConflicts().isEmpty();
+    if (m_module == TalvornModule::switcher) {
+        // A key refused by the X server is the switcher's to know; a collision with another of
+        // TALVORN's shortcuts is the model's.
+        const WindowSwitcherController* switcher = m_model.switcher();
+        return !m_model.switcherShortcutConflicts().isEmpty() ||
+               (switcher && (switcher->registrationState() == GlobalHotKeyRegistrationState::conflict ||
+                             switcher->currentAppRegistrationState() == GlobalHotKeyRegistrationState::conflict));
+    }
     const auto& states = m_model.windowShortcutRegistrationStates();
     return std::any_of(states.cbegin(), states.cend(), [](GlobalHotKeyRegistrationState state) {
         return state == GlobalHotKeyRegistrationState::conflict;
@@ -41,8 +53,15 @@ bool WindowShortcutNotice::needsAttention() const {
 }
 
 void WindowShortcutNotice::checkShortcutsAgain() {
-    if (m_module == TalvornModule::switcher)
+    if (m_module == TalvornModule::switcher) {
         m_model.refreshWindowPermission();
+        // Forced: keys the X server refused last time are asked for again even though nothing of
+        // TALVORN's changed.
+        if (WindowSwitcherController* switcher = m_model.switcher()) {
+            switcher->applyShortcuts(true);
+            return;
+        }
+    }
     m_model.registerGlobalShortcuts();
 }
 

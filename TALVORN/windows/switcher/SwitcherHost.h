@@ -42,6 +42,9 @@ Q_SIGNALS:
     void activeShortcutRecordersChanged();
     void windowShortcutsChanged();
     void switcherShortcutConflictsChanged();
+    // Another window manager took over: keys the last one held may be free, and the new one may hold
+    // others.
+    void windowManagerChanged();
 };
 
 } // namespace talvorn

@@ -82,8 +82,24 @@ void SwitcherWindowCard::setValues(Values values) {
 }
 
 void SwitcherWindowCard::redraw() {
-    m_picture = QPixmap();
     update();
+}
+
+SwitcherWindowCard::DrawnKey SwitcherWindowCard::drawnKey() const {
+    return {
+        .title = m_values.window.displayTitle(),
+        .appName = m_values.window.appName,
+        .minimized = m_values.window.isMinimized,
+        .hidden = m_values.window.isHidden,
+        .previewHidden = m_values.previewHidden,
+        .selected = m_values.selected,
+        .hovering = m_hovering,
+        .presentation = m_values.presentation,
+        .image = showsPreview() ? m_values.image->cacheKey() : 0,
+        .icon = m_icon.cacheKey(),
+        .size = size(),
+        .ratio = devicePixelRatioF(),
+    };
 }
 
 QString SwitcherWindowCard::accessibilityLabel(const SwitcherWindow& window, bool previewHidden) {
@@ -174,18 +190,26 @@ void SwitcherWindowCard::paintBadge(QPainter& painter, const QPointF& topRight) 
 }
 
 void SwitcherWindowCard::paintEvent(QPaintEvent*) {
-    const qreal ratio = devicePixelRatioF();
-    if (m_picture.isNull() || m_picture.deviceIndependentSize() != QSizeF(size()) ||
-        m_picture.devicePixelRatio() != ratio) {
-        m_picture = QPixmap((QSizeF(size()) * ratio).toSize());
-        m_picture.setDevicePixelRatio(ratio);
-        // On the panel's own colour, so the picture has no alpha to blend at every paint.
-        m_picture.fill(KitSystemColors::windowBackground().light);
-        QPainter picture(&m_picture);
-        draw(picture);
+    const DrawnKey key = drawnKey();
+    if (!m_picture || m_picture->key != key) {
+        if (m_plainPicture && m_plainPicture->key == key) {
+            m_picture = m_plainPicture;
+        } else {
+            QPixmap pixmap((QSizeF(key.size) * key.ratio).toSize());
+            pixmap.setDevicePixelRatio(key.ratio);
+            // On the panel's own colour, so the picture has no alpha to blend at every paint.
+            pixmap.fill(KitSystemColors::windowBackground().light);
+            {
+                QPainter picture(&pixmap);
+                draw(picture);
+            }
+            m_picture = Picture{key, pixmap};
+            if (key.image == 0)
+                m_plainPicture = m_picture;
+        }
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
+    painter.drawPixmap(0, 0, m_picture->pixmap);
 }
 
 void SwitcherWindowCard::draw(QPainter& painter) {

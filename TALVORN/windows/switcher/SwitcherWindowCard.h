@@ -48,6 +48,9 @@ public:
     void setSelected(bool selected);
     void setImage(std::optional<QImage> image);
     bool isHovering() const { return m_hovering; }
+    // The picture shown since the last paint (its pixmap's cache key), 0 before the first: a new key
+    // means the card was drawn again.
+    qint64 pictureKey() const { return m_picture ? m_picture->pixmap.cacheKey() : 0; }
     // Whether the preview well shows the window's picture rather than its application's icon.
     bool showsPreview() const;
     // The badge shown: "Minimized", "Hidden app", "Preview hidden", or empty.
@@ -70,8 +73,31 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Draws the card; paintEvent shows it from m_picture, drawn again only when what it shows changed.
+    // Everything draw() reads: two equal keys draw the same picture.
+    struct DrawnKey {
+        QString title;
+        QString appName;
+        bool minimized = false;
+        bool hidden = false;
+        bool previewHidden = false;
+        bool selected = false;
+        bool hovering = false;
+        SwitcherPresentation presentation = SwitcherPresentation::thumbnails;
+        // The preview's, 0 when none is drawn.
+        qint64 image = 0;
+        qint64 icon = 0;
+        QSize size;
+        qreal ratio = 1;
+        friend bool operator==(const DrawnKey&, const DrawnKey&) = default;
+    };
+    struct Picture {
+        DrawnKey key;
+        QPixmap pixmap;
+    };
+    DrawnKey drawnKey() const;
+    // Draws the card; paintEvent shows it from a picture, drawn again only when what it shows changed.
     void draw(QPainter& painter);
+    // Asks for a paint; the picture to show is chosen by what the card shows then.
     void redraw();
     void paintIcon(QPainter& painter, const QRectF& area) const;
     void paintBadge(QPainter& painter, const QPointF& topRight) const;
@@ -87,7 +113,11 @@ private:
     QIcon m_icon;
     bool m_hovering = false;
     QPointer<SwitcherWindowLights> m_lights;
-    QPixmap m_picture;
+    // The picture shown last, and the last one drawn without a window preview: every session starts
+    // without previews, so a card given back its window shows at once what it showed before its
+    // preview came, instead of drawing it again while the user waits for the panel.
+    std::optional<Picture> m_picture;
+    std::optional<Picture> m_plainPicture;
 };
 
 } // namespace talvorn

@@ -75,6 +75,11 @@ WindowSwitcherController::WindowSwitcherController(Dependencies dependencies, QO
         for (auto signal : {&SwitcherHost::moduleStatesChanged, &SwitcherHost::activeShortcutRecordersChanged,
                             &SwitcherHost::windowShortcutsChanged, &SwitcherHost::switcherShortcutConflictsChanged})
             connect(m_host, signal, this, [this] { applyShortcuts(false); }, Qt::QueuedConnection);
+        // Only a refused key is tried again: a held one stays held, and an open switcher stays open.
+        connect(m_host, &SwitcherHost::windowManagerChanged, this, [this] {
+            applyShortcuts(m_registrationState == GlobalHotKeyRegistrationState::conflict ||
+                           m_currentAppRegistrationState == GlobalHotKeyRegistrationState::conflict);
+        }, Qt::QueuedConnection);
     }
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {

@@ -602,3 +602,53 @@ TEST(HotKeysXcbTest, TwoBackstopsSettleAtTheBottom) {
     second.reset();
     manager.ungrab(XK_Super_L, anyModifier);
 }
+
+namespace {
+
+// Writes the root's _NET_SUPPORTING_WM_CHECK again, as a window manager that takes over does.
+void announceWindowManager(talvorn::testing::OtherXClient& manager) {
+    xcb_connection_t* c = manager.connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr), &std::free);
+    ASSERT_TRUE(atom);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> check(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr),
+        &std::free);
+    ASSERT_TRUE(check);
+    const xcb_window_t none = XCB_WINDOW_NONE;
+    const bool named = xcb_get_property_value_length(check.get()) == 4;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_WINDOW, 32, 1,
+                        named ? xcb_get_property_value(check.get()) : &none);
+    manager.sync();
+}
+
+} // namespace
+
+TEST(HotKeysXcbTest, AKeyTheOldWindowManagerHeldCanBeTakenOnceTheNewOneAnnouncesItself) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    int replaced = 0;
+    hotKeys->setOnWindowManagerReplaced([&] { ++replaced; });
+    const HotKeyCombination combination{109 /* F10 */, allFour};
+    {
+        talvorn::testing::OtherXClient oldManager;
+        ASSERT_EQ(oldManager.grab(XK_F10, allFourMask), 0);
+        ASSERT_FALSE(hotKeys->grab(combination, [] {}, [] {}).has_value());
+        // The old manager leaves: its connection, and every grab it held, go with it.
+    }
+    talvorn::testing::OtherXClient newManager;
+    announceWindowManager(newManager);
+    EXPECT_TRUE(pumpUntil([&] { return replaced > 0; }, 5000)) << "no word of the new window manager";
+    EXPECT_EQ(replaced, 1) << "one announcement, one call";
+    const auto grab = hotKeys->grab(combination, [] {}, [] {});
+    EXPECT_OK(grab);
+
+    // Once the function is taken away, an announcement calls nothing.
+    hotKeys->setOnWindowManagerReplaced({});
+    announceWindowManager(newManager);
+    pumpUntil([] { return false; }, 1200);
+    EXPECT_EQ(replaced, 1);
+}

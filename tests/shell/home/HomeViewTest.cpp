@@ -446,7 +446,8 @@ TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) 
     ASSERT_NE(attention, nullptr);
     ASSERT_EQ(attention->strips().size(), 1);
     EXPECT_EQ(attention->strips()[0]->text(),
-              QStringLiteral("Some keyboard shortcuts couldn't be registered."));
+              QStringLiteral("Ctrl+Alt+Super+← (Left Half) and 1 other shortcut couldn't be registered: Right Half "
+                             "uses the same keys. Choose other keys for one of them."));
     auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
     ASSERT_NE(review, nullptr);
     EXPECT_EQ(review->text(), QStringLiteral("Review Shortcuts"));

@@ -1,8 +1,10 @@
 #include "TALVORN/windows/actions/WindowActionService.h"
+#include "TALVORN/windows/modelviews/HotKeyRefusalNotice.h"
 #include "platform/testing/FakeWindowSystem.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 
 namespace talvorn::testing {
 namespace {
@@ -99,6 +101,36 @@ TEST_F(AppModelWindowActionsTest, WithoutAFrontmostWindowOrPermissionTheFeedback
     model->setModuleEnabled(TalvornModule::windows, false);
     waitFor(model->arrangeFrontmostWindow(A::maximize));
     EXPECT_FALSE(model->windowManagementFeedback()) << "switching off clears it and publishes nothing";
+}
+
+TEST_F(AppModelWindowActionsTest, ARefusedHotKeySaysWhyByTheWindowAndThePageSaysItAlone) {
+    platform::WindowDescription fixed = *desktop->window(2);
+    fixed.canResize = false;
+    desktop->removeWindow(2);
+    desktop->addWindow(fixed);
+    desktop->setActiveWindow(2);
+    const auto model = buildWithClock();
+
+    // From a page the sentence is the page's to show: no notice.
+    waitFor(model->arrange(A::leftHalf, window(2)));
+    EXPECT_EQ(model->windowManagementFeedback()->result, R::actionUnsupported);
+    EXPECT_EQ(model->hotKeyRefusalNotice(), nullptr);
+
+    waitFor(model->arrangeFrontmostWindow(A::leftHalf));
+    ASSERT_NE(model->hotKeyRefusalNotice(), nullptr);
+    EXPECT_EQ(model->hotKeyRefusalNotice()->shownMessage(),
+              "This window does not allow its position or size to be changed.");
+    const QWidget* panel = model->hotKeyRefusalNotice()->panel();
+    ASSERT_NE(panel, nullptr);
+    const QRect frame = desktop->window(2)->frame;
+    EXPECT_EQ(panel->y(), frame.top() + HotKeyRefusalNotice::topInset);
+    EXPECT_NEAR(panel->geometry().center().x(), frame.center().x(), 1);
+    EXPECT_EQ(desktop->window(2)->frame, fixed.frame) << "nothing moved";
+
+    // A hot key with no window in front says so too, and a success says nothing more.
+    desktop->setActiveWindow(std::nullopt);
+    waitFor(model->arrangeFrontmostWindow(A::maximize));
+    EXPECT_EQ(model->hotKeyRefusalNotice()->shownMessage(), "No manageable frontmost window was found.");
 }
 
 TEST_F(AppModelWindowActionsTest, TheGateAnswersTheFirstReasonInOrder) {

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPromise>
+#include <QProcess>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <cstdio>
@@ -300,6 +301,38 @@ TEST_F(WindowManagerShortcutsXTest, TheSwitcherShortcutReachesTheSwitcher) {
         m_user->key(XK_Control_L, false);
     m_user->sync();
     input.releaseKeyboard();
+}
+
+// Declared last: it leaves openbox running in place of the manager the runner started. Whatever ran,
+// openbox --replace takes over; the hot keys must notice, and a key the old manager held for itself
+// (xfwm4 and fluxbox keep Super+Tab) must be free to take once it has gone, as the application's
+// registration pass then takes it.
+TEST_F(WindowManagerShortcutsXTest, AReplacedWindowManagerIsNoticedAndTheKeysItHeldAreFree) {
+    int replaced = 0;
+    m_hotKeys->setOnWindowManagerReplaced([&] { ++replaced; });
+    using C = platform::HotKeyCombination;
+    const C superTab{48, C::command};
+    const bool heldBefore = !m_hotKeys->grab(superTab, {}, {}).has_value();
+
+    QProcess openbox;
+    openbox.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+    ASSERT_TRUE(openbox.waitForStarted(5000)) << "openbox could not be started";
+    const bool tookOver = waitUntil(
+        [&] { return m_windows->windowManagerName().contains(QStringLiteral("Openbox"), Qt::CaseInsensitive); }, 15000);
+    if (!tookOver) {
+        openbox.kill();
+        openbox.waitForFinished(3000);
+        GTEST_SKIP() << expectedManager().toStdString() << " did not hand over to openbox --replace";
+    }
+    EXPECT_TRUE(waitUntil([&] { return replaced > 0; }, 5000)) << "the hot keys did not notice the new manager";
+    const auto after = m_hotKeys->grab(superTab, {}, {});
+    EXPECT_TRUE(after.has_value()) << "Super+Tab, which " << expectedManager().toStdString()
+                                   << (heldBefore ? " held" : " left free") << ", is refused under openbox: "
+                                   << after.error().message.toStdString();
+    std::printf("[figures] Super+Tab %s before the replacement, free after\n", heldBefore ? "held" : "free");
+    openbox.terminate();
+    if (!openbox.waitForFinished(5000))
+        openbox.kill();
 }
 
 } // namespace

@@ -8,6 +8,11 @@
 #include "TALVORN/windows/modelviews/WindowBatchControls.h"
 #include "TALVORN/windows/modelviews/WindowBatchEditor.h"
 #include "TALVORN/windows/modelviews/WindowShortcutNotice.h"
+#include "TALVORN/windows/modelviews/HotKeyRefusalNotice.h"
+#include "TALVORN/windows/switcher/SwitcherPreferences.h"
+#include "TALVORN/windows/switcher/WindowSwitcherController.h"
+#include "TALVORN/shell/shortcutspage/ShortcutRefusals.h"
+#include "platform/testing/FakeSwitcherInput.h"
 #include "platform/testing/FakeWindowSystem.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
@@ -143,6 +148,64 @@ TEST_F(WindowModelViewsTest, TheShortcutNoticeShowsForAConflictAndNamesCompeting
     settle();
     EXPECT_TRUE(windows.isHidden()) << "nothing shows with the module off";
     EXPECT_FALSE(windows.alsoRunning());
+}
+
+TEST_F(WindowModelViewsTest, ASwitcherKeyTheWindowManagerHoldsIsShownUntilAnotherManagerLetsItGo) {
+    auto input = std::make_unique<platform::FakeSwitcherInput>();
+    platform::FakeSwitcherInput* switcherInput = input.get();
+    platform.switcherInput = std::move(input);
+    const KeyboardShortcut altTab = SwitcherPreferences::defaultShortcut();
+    switcherInput->takeElsewhere(combination(altTab));
+    desktop->setWindowManagerName(QStringLiteral("xfwm4"));
+    const auto model = build();
+    settle();
+    ASSERT_NE(model->switcher(), nullptr);
+    ASSERT_EQ(model->switcher()->registrationState(), GlobalHotKeyRegistrationState::conflict);
+    WindowShortcutNotice notice(*model, TalvornModule::switcher, {});
+    EXPECT_TRUE(notice.needsAttention()) << "a key the server refused is a conflict of the switcher's own";
+    EXPECT_EQ(ShortcutRefusals::sentence(ShortcutRefusals::collect(*model), model->windowManagerName()),
+              "Alt+Tab (Window Switcher) couldn't be registered: another program holds the keys, often the window "
+              "manager (xfwm4). Free them in xfwm4's key bindings, or choose other keys.");
+
+    switcherInput->freeElsewhere(combination(altTab));
+    desktop->setWindowManagerName(QStringLiteral("Openbox"));
+    hotKeys->replaceWindowManager();
+    settle();
+    EXPECT_EQ(model->switcher()->registrationState(), GlobalHotKeyRegistrationState::active);
+    EXPECT_FALSE(notice.needsAttention());
+    EXPECT_TRUE(ShortcutRefusals::collect(*model).isEmpty());
+}
+
+TEST(HotKeyRefusalNoticeTest, TheNoticeLiesOverTheWindowsTopAndStaysOnItsScreen) {
+    const QSize size(300, 40);
+    const QRect screen(0, 0, 1920, 1080);
+    const struct {
+        std::optional<QRect> frame;
+        QPoint origin;
+    } cases[] = {
+        {QRect(100, 200, 800, 600), QPoint(349, 236)},
+        // Off the left edge, and a frame whose top is below the screen's bottom.
+        {QRect(-700, 100, 800, 600), QPoint(8, 136)},
+        {QRect(1500, 1070, 400, 300), QPoint(1549, 1032)},
+        // No window: the middle of the screen.
+        {std::nullopt, QPoint(809, 519)},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(HotKeyRefusalNotice::origin(size, test.frame, screen), test.origin);
+}
+
+TEST(HotKeyRefusalNoticeTest, TheNoticeTakesNoFocusAndGoesAfterItsMoment) {
+    QWidget front;
+    front.show();
+    front.activateWindow();
+    HotKeyRefusalNotice notice(150ms);
+    notice.present(QRect(20, 20, 400, 300), QStringLiteral("This window does not allow its position or size to be changed."));
+    ASSERT_NE(notice.panel(), nullptr);
+    EXPECT_TRUE(notice.panel()->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(notice.panel()->testAttribute(Qt::WA_ShowWithoutActivating));
+    notice.present(std::nullopt, QStringLiteral("No manageable frontmost window was found."));
+    EXPECT_EQ(notice.shownMessage(), "No manageable frontmost window was found.") << "a second replaces the first";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notice.panel() == nullptr; }, 3000)) << "the notice stayed";
 }
 
 TEST_F(WindowModelViewsTest, TheChooserSheetCountsTheSelectionAndArrangesOnlyFromOneToThirtyTwoWindows) {

@@ -332,6 +332,43 @@ TEST_F(WindowSwitcherControllerTest, ASecondSessionShowsTheSamePanelAndCardsAfre
     EXPECT_EQ(listed(*controller), (QList<quint32>{1, 2, 3}));
 }
 
+// Every session starts without window previews; a card that had one shows its earlier picture again
+// instead of drawing it while the user waits for the panel.
+TEST(SwitcherWindowCardTest, ACardWhosePreviewWentShowsItsEarlierPictureWithoutDrawingAgain) {
+    SwitcherWindowCard::Values values;
+    values.window.id = QUuid::createUuid();
+    values.window.title = QStringLiteral("Report");
+    values.window.appName = QStringLiteral("Editor");
+    SwitcherWindowCard card(values, {}, {});
+    card.resize(320, 240);
+    const auto paint = [&card] {
+        QPixmap target(card.size());
+        card.render(&target);
+        return card.pictureKey();
+    };
+    const qint64 plain = paint();
+    ASSERT_NE(plain, 0);
+    EXPECT_EQ(paint(), plain) << "drawn again with nothing changed";
+
+    QImage preview(200, 150, QImage::Format_RGB32);
+    preview.fill(Qt::darkCyan);
+    card.setImage(preview);
+    const qint64 withPreview = paint();
+    EXPECT_NE(withPreview, plain);
+    card.setImage(std::nullopt);
+    EXPECT_EQ(paint(), plain) << "the picture without the preview was drawn again";
+
+    // What it shows changed: drawn again, then kept as the new plain picture.
+    card.setSelected(true);
+    const qint64 selected = paint();
+    EXPECT_NE(selected, plain);
+    EXPECT_NE(selected, withPreview);
+    values.selected = true;
+    values.window.title = QStringLiteral("Report (2)");
+    card.setValues(values);
+    EXPECT_NE(paint(), selected) << "a new title kept the old picture";
+}
+
 TEST_F(WindowSwitcherControllerTest, AFailedCloseKeepsItsOwnMessageOnTheNewPanel) {
     platform::WindowDescription fixed = *windows.window(3);
     fixed.canClose = false;
