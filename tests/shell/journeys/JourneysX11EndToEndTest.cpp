@@ -147,6 +147,17 @@ TEST_F(JourneysX11EndToEnd, quitAndStartAgainBringsBackThePageLeftOpenAndDropsOn
 TEST_F(JourneysX11EndToEnd, theToursLauncherKeysAreFreeUnderOpenboxAndOpenTheLauncher) {
     saveSettings([](platform::Defaults&) {});
     start();
+    // A first start opens the tour: its first step, a set of tools, then the three most people try.
+    const auto press = [this](const QString& title) {
+        const std::optional<Node> button = named([&title](const QString& name, const QString& role) {
+            return name.startsWith(title) && role.contains(QStringLiteral("button"));
+        });
+        return button && accessibility->press(*button);
+    };
+    ASSERT_TRUE(press(QStringLiteral("Get Started"))) << "the tour opens at the first start";
+    ASSERT_TRUE(press(QStringLiteral("Essentials")));
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
+    ASSERT_TRUE(press(QStringLiteral("Continue")));
     const std::optional<Node> promise = text(QStringLiteral("opens apps, files, maths and emoji from anywhere."), 60'000);
     ASSERT_TRUE(promise.has_value()) << "the tour's Launcher card";
     const QString said = accessibility->name(*promise);
