@@ -28,6 +28,10 @@ struct Facts {
     // False when the picture is complete but is one the strict mode refuses (deep, animated, HDR, with
     // a second image).
     bool plain = true;
+    // More than 8 bits per sample: the one refusal that narrowing the samples undoes.
+    bool deep = false;
+    // Animated or high dynamic range: what narrowing would change the look of.
+    bool moving = false;
 };
 
 // Walks the PNG chunks without decoding: the image must be one complete PNG; `plain` when it is still,
@@ -47,15 +51,20 @@ std::optional<Facts> checkPng(const QByteArray& bytes)
             if (type != "IHDR" || length != 13)
                 return std::nullopt;
             const auto bitDepth = static_cast<unsigned char>(data[8]);
-            if (bitDepth > 8)
+            if (bitDepth > 8) {
                 facts.plain = false;
+                facts.deep = true;
+            }
             sawHeader = true;
         } else if (type == "acTL") {
             facts.plain = false; // animated
+            facts.moving = true;
         } else if (type == "cICP" && length >= 2) {
             const auto transfer = static_cast<unsigned char>(data[1]);
-            if (transfer == 16 || transfer == 18) // PQ or HLG: high dynamic range
+            if (transfer == 16 || transfer == 18) { // PQ or HLG: high dynamic range
                 facts.plain = false;
+                facts.moving = true;
+            }
         } else if (type == "IEND") {
             return offset + 12 + length == bytes.size() ? std::optional<Facts>(facts) : std::nullopt;
         }
@@ -208,6 +217,14 @@ bool ImageTools::isStillPNG(const QByteArray& bytes)
         return false;
     const auto facts = checkPng(bytes);
     return facts && facts->plain;
+}
+
+bool ImageTools::isDeepStillPNG(const QByteArray& bytes)
+{
+    if (!bytes.startsWith(pngSignature))
+        return false;
+    const auto facts = checkPng(bytes);
+    return facts && facts->deep && !facts->moving;
 }
 
 QString ImageTools::sniffType(const QByteArray& bytes)

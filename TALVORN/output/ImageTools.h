@@ -69,6 +69,9 @@ public:
     // One complete, still (not animated), standard-range PNG of at most 8 bits per sample, judged from
     // its chunks without decoding.
     static bool isStillPNG(const QByteArray& bytes);
+    // One complete, still, standard-range PNG that is refused only for its 16 bits per sample: what
+    // painting and scanning programs put on the clipboard, and what 8-bit samples show the same.
+    static bool isDeepStillPNG(const QByteArray& bytes);
 
     // The content's own type, whatever it was offered as: "public.png", "public.jpeg", "public.tiff",
     // "com.compuserve.gif", "com.microsoft.bmp", "org.webmproject.webp", "public.heic", "public.avif",

@@ -272,6 +272,11 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
     // The reading card or a notice takes the card's place.
     if (picture && m_actions.text)
         addTile(QStringLiteral("text.viewfinder"), QStringLiteral("Text"), "captureCardText", [this] { m_actions.text(); });
+    // The card stays: the capture goes on to the Shelf and may still be copied, edited or shown.
+    if (m_actions.shelf) {
+        addTile(QStringLiteral("tray.and.arrow.down"), QStringLiteral("Shelf"), "captureCardShelf", [this] { keepOnShelf(); });
+        m_shelfTile = m_tiles.last();
+    }
     addTile(QStringLiteral("folder"), QStringLiteral("Show"), "captureCardShow", [this] {
         if (m_actions.reveal)
             m_actions.reveal();
@@ -344,6 +349,20 @@ void CaptureCardView::copy() {
         self->m_copied = copied.has_value();
         self->showCopyFailure(copied ? QString() : copied.error());
         self->refreshTitle();
+    });
+}
+
+void CaptureCardView::keepOnShelf() {
+    if (!m_actions.shelf || m_onShelf)
+        return;
+    showCopyFailure(QString());
+    m_actions.shelf([self = QPointer<CaptureCardView>(this)](std::expected<void, QString> kept) {
+        if (!self)
+            return;
+        self->m_onShelf = kept.has_value();
+        self->showCopyFailure(kept ? QString() : kept.error());
+        if (self->m_onShelf)
+            static_cast<CardTile*>(self->m_shelfTile)->set(QStringLiteral("checkmark"), QStringLiteral("Kept"));
     });
 }
 

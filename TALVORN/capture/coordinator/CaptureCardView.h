@@ -47,6 +47,9 @@ public:
         std::function<void()> text = {};
         // Opens a recording in the trimmer; no Trim tile when empty or for a picture.
         std::function<void()> trim = {};
+        // Keeps the capture's file on the Shelf and answers later with nothing, or why the Shelf did not
+        // take it; no Shelf tile when empty.
+        std::function<void(std::function<void(std::expected<void, QString>)> done)> shelf = {};
     };
 
     CaptureCardView(const CaptureItem& item, Actions actions, QWidget* parent = nullptr);
@@ -55,7 +58,7 @@ public:
     // "Screenshot saved", "Recording saved", or "Copied" after a screenshot's copy succeeded.
     QString title() const;
     bool copied() const { return m_copied; }
-    // Why the last Copy put nothing on the clipboard, shown under the tiles; empty after one that worked.
+    // Why the last Copy or Shelf put nothing on the clipboard or the Shelf, shown under the tiles; empty after one that worked.
     QString copyFailure() const;
     bool isHovering() const { return m_hovering; }
     bool hasThumbnail() const { return m_thumbnail.has_value(); }
@@ -65,6 +68,9 @@ public:
     QAbstractButton* closeButton() const { return m_close; }
     QWidget* preview() const;
     void copy();
+    // The Shelf tile: "Kept" once the Shelf took the file; why not under the tiles otherwise.
+    void keepOnShelf();
+    bool onShelf() const { return m_onShelf; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -87,10 +93,12 @@ private:
     KitText* m_copyFailure;
     QAbstractButton* m_close;
     QAbstractButton* m_copyTile = nullptr;
+    QAbstractButton* m_shelfTile = nullptr;
     QList<QAbstractButton*> m_tiles;
     std::optional<QImage> m_thumbnail;
     std::optional<double> m_duration;
     bool m_copied = false;
+    bool m_onShelf = false;
     bool m_hovering = false;
 };
 

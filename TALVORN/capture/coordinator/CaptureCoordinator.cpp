@@ -274,7 +274,13 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                   [self, item] {
                       if (self)
                           self->trimRecording(item.path);
-                  }});
+                  },
+                  keepOnShelf ? std::function<void(std::function<void(std::expected<void, QString>)>)>(
+                                    [self, item](std::function<void(std::expected<void, QString>)> done) {
+                                        if (self && self->keepOnShelf)
+                                            self->keepOnShelf(item.path, std::move(done));
+                                    })
+                              : std::function<void(std::function<void(std::expected<void, QString>)>)>()});
     auto* panel = new CapturePanel(view, 20, m_windows);
     panel->setObjectName(QStringLiteral("captureCard"));
     hold(panel, &CaptureCoordinator::m_card);

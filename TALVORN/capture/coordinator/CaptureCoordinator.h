@@ -225,6 +225,9 @@ public:
     void showTextCard(const QString& text);
     // Shows the Capture page on its text recognition (the text card's Edit Text…).
     std::function<void()> showTextRecognition;
+    // Keeps a file on the Shelf, switching the Shelf on, and answers later with nothing or why it was not
+    // kept; when empty, the card offers no Shelf.
+    std::function<void(const QString& path, std::function<void(std::expected<void, QString>)> done)> keepOnShelf;
 
     // The modes a capture can be started in.
     static QList<CaptureMode> offeredModes() { return {CaptureMode::screenshot, CaptureMode::video, CaptureMode::text}; }

@@ -147,7 +147,8 @@ void ClipboardPickerSection::refresh() {
     m_pastes->setChecked(preferences.pastes);
     m_pastes->setToolTip(pastesHelp(m_dependencies.canPasteForUser && m_dependencies.canPasteForUser()));
     m_tryIt->setEnabled(m_dependencies.clipboard.isReady());
-    m_historyOff->setVisible(!m_dependencies.clipboard.isMonitoring());
+    // A review or hand-off pauses watching and resumes it after: history is still on then.
+    m_historyOff->setVisible(!m_dependencies.clipboard.isMonitoring() && !m_dependencies.clipboard.resumesHistory());
     m_message->setText(picker.message().value_or(QString()));
     m_message->setVisible(picker.message().has_value());
 }

@@ -13,6 +13,7 @@
 #include "TALVORN/kit/V2Hero.h"
 #include "TALVORN/kit/V2Orb.h"
 #include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/cleanpaste/ClipboardPickerSection.h"
@@ -154,7 +155,22 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
         m_limit += limitStep;
         refreshRecent();
     });
-    layout->addWidget(new V3Section(QStringLiteral("recent"), QStringLiteral("Recent"), m_recent, m_clearHistory));
+    // What a quit does to the history is said above it, with the switch that changes it: off by default,
+    // so a restart otherwise finds only the favorites without having said so.
+    m_keepAfterRestart = V3OptionRow::withSwitch(QStringLiteral("Keep after restart"), keepAfterRestartHint(false), false);
+    m_keepAfterRestart->setObjectName(QStringLiteral("clipboardKeepAfterRestart"));
+    connect(m_keepAfterRestart, &V3OptionRow::toggled, this, [this](bool on) {
+        ClipboardPreferences preferences = m_clipboard.preferences();
+        preferences.keepsHistoryAfterRestart = on;
+        if (preferences.isValid())
+            m_clipboard.savePreferences(preferences);
+        else
+            refreshKeepAfterRestart();
+    });
+    auto* recent = column(nullptr, 8);
+    recent->layout()->addWidget(m_keepAfterRestart);
+    recent->layout()->addWidget(m_recent);
+    layout->addWidget(new V3Section(QStringLiteral("recent"), QStringLiteral("Recent"), recent, m_clearHistory));
 
     m_favorites = column();
     layout->addWidget(new V3Section(QStringLiteral("favorites"), QStringLiteral("Favorites"), m_favorites, buildChooser()));
@@ -193,6 +209,8 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
             refreshRecent(true);
     });
     connect(&m_clipboard, &ClipboardController::messageChanged, this, &ClipboardPageV2::refreshMessage);
+    connect(&m_clipboard, &ClipboardController::preferencesChanged, this, &ClipboardPageV2::refreshKeepAfterRestart);
+    refreshKeepAfterRestart();
     ClipboardPasteSequence& sequence = m_clipboard.pasteSequence();
     connect(&sequence, &ClipboardPasteSequence::positionChanged, this, &ClipboardPageV2::refreshSequence);
     connect(&sequence, &ClipboardPasteSequence::outcomeChanged, this, &ClipboardPageV2::refreshSequence);
@@ -412,8 +430,22 @@ void ClipboardPageV2::refreshStates() {
     refreshCollectionControls();
 }
 
+QString ClipboardPageV2::keepAfterRestartHint(bool keeps) {
+    return keeps ? QStringLiteral("This history comes back after TALVORN restarts.")
+                 : QStringLiteral("Quitting TALVORN clears this history; favorites stay.");
+}
+
+void ClipboardPageV2::refreshKeepAfterRestart() {
+    const bool keeps = m_clipboard.preferences().keepsHistoryAfterRestart;
+    m_keepAfterRestart->setChecked(keeps);
+    if (KitText* hint = m_keepAfterRestart->hintText())
+        hint->setText(keepAfterRestartHint(keeps));
+}
+
 void ClipboardPageV2::refreshHeader() {
-    const bool monitoring = m_clipboard.isMonitoring();
+    // Paused for a review or hand-off that resumes it after, history is still on as far as the user is
+    // concerned: the header does not flip to "History is off" behind the review.
+    const bool monitoring = m_clipboard.isMonitoring() || m_clipboard.resumesHistory();
     if (m_headerMonitoring != monitoring) {
         m_headerMonitoring = monitoring;
         // The control pressed goes with the old header: the keys stay on the new one's, not wherever

@@ -36,6 +36,7 @@ class KitBorderedButton;
 class KitPicker;
 class KitText;
 class V3Card;
+class V3OptionRow;
 
 // The main-window page of clipboard history: whether history is on, the records copied lately
 // (searchable, copied again with a click), the favorites kept in named collections, the picker at the
@@ -141,6 +142,9 @@ public:
     QAbstractButton& collectionMenuButton() const { return *m_menuButton; }
     QWidget* header() const { return m_header; }
     QAbstractButton* historySwitch() const { return m_historySwitch; }
+    // "Keep after restart" above the recent copies, with what a quit does to them.
+    V3OptionRow& keepAfterRestartRow() const { return *m_keepAfterRestart; }
+    static QString keepAfterRestartHint(bool keeps);
     QAbstractButton* turnOnButton() const { return m_turnOn; }
     QWidget* notice() const { return m_notice; }
     QWidget& sequenceCard() const;
@@ -159,6 +163,7 @@ private:
     void refresh();
     void refreshStates();
     void refreshHeader();
+    void refreshKeepAfterRestart();
     void refreshNotice();
     void refreshSequence();
     void refreshRecent(bool rebuild = false);
@@ -190,6 +195,7 @@ private:
     QWidget* m_headerSlot = nullptr;
     QWidget* m_header = nullptr;
     QAbstractButton* m_historySwitch = nullptr;
+    V3OptionRow* m_keepAfterRestart = nullptr;
     QAbstractButton* m_turnOn = nullptr;
     std::optional<bool> m_headerMonitoring;
     V3Card* m_sequenceCard = nullptr;

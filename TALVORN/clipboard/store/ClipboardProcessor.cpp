@@ -183,7 +183,9 @@ std::expected<ClipboardImage, ClipboardError> ClipboardProcessor::makeImage(cons
     const QString type = ImageTools::sniffType(bytes);
     QSize size;
     if (type == QLatin1String("public.png") || type == QLatin1String("public.jpeg")) {
-        auto inspected = ImageTools::inspectImageData(bytes);
+        // A still 16-bit PNG is kept as the 8-bit PNG it is decoded to below, so the history holds only
+        // pictures of the kind it stores; animated or high-dynamic-range ones are still refused.
+        auto inspected = ImageTools::inspectImageData(bytes, ImageTools::isDeepStillPNG(bytes));
         // The image tools word a refused picture for a file the user chose and list formats the history
         // does not keep; a copy is told the history's own limits instead.
         if (!inspected && (inspected.error().kind == ImageToolError::Kind::unsupported

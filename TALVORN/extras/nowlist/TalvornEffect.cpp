@@ -66,7 +66,11 @@ QList<TalvornEffect> TalvornEffect::effects(const TalvornEffectInputs& in) {
             "doc.on.clipboard", TalvornModule::clipboard, "Open Clipboard");
     if (in.clipboardHistory)
         add("clipboard-history", Kind::watching, QStringLiteral("Clipboard history is on"),
-            QStringLiteral("New copies are kept until you turn history off."), "clipboard", TalvornModule::clipboard,
+            QStringLiteral("New copies are kept until you turn history off.") +
+                (in.clipboardHistoryClearedAtQuit
+                     ? QStringLiteral(" Quitting TALVORN clears them; favorites stay.")
+                     : QString()),
+            "clipboard", TalvornModule::clipboard,
             "Open Clipboard");
     if (in.awakeRules)
         add("awake-rules", Kind::watching, QStringLiteral("Watching Keep Awake Rules"),

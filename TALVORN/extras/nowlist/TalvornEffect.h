@@ -31,6 +31,8 @@ struct TalvornEffectInputs {
     bool finishingRecording = false;
     std::optional<PastePosition> pasteSequence;
     bool clipboardHistory = false;
+    // Whether quitting clears the history (only favorites are saved), said beside the history's effect.
+    bool clipboardHistoryClearedAtQuit = false;
     bool awakeRules = false;
     std::optional<QString> fileRuleName;
     bool batteryHistory = false;

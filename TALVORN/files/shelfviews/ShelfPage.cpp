@@ -17,6 +17,7 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Card.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -188,6 +189,19 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     header->addWidget(m_newCollection);
     header->addWidget(m_editCollection);
     layout->addLayout(header);
+    // What a quit does to the collection items are added to, with the switch that changes it: a new
+    // collection is temporary, and its items would otherwise be gone after a restart unannounced.
+    auto* keeping = new QHBoxLayout;
+    m_quitNote = new QLabel(this);
+    m_quitNote->setObjectName(QStringLiteral("shelfQuitNote"));
+    m_quitNote->setWordWrap(true);
+    keeping->addWidget(m_quitNote, 1);
+    m_keepAfterRestart = new QCheckBox(tr("Keep after restart"), this);
+    m_keepAfterRestart->setObjectName(QStringLiteral("shelfKeepAfterRestart"));
+    connect(m_keepAfterRestart, &QCheckBox::clicked, this, &ShelfPage::setKeptAfterRestart);
+    keeping->addWidget(m_keepAfterRestart);
+    layout->addLayout(keeping);
+    connect(m_collectionPicker, &QComboBox::currentIndexChanged, this, [this] { refreshQuitNote(); });
 
     // Saved data that could not be read: it stays untouched until the user resets it.
     m_recovery = new QWidget(this);
@@ -424,7 +438,43 @@ void ShelfPage::refresh() {
     m_move->setEnabled(collections.size() >= 2 && !selectedEntries().isEmpty() && !m_shelf->isBusy());
     m_addText->setEnabled(hasCollections);
     m_editCollection->setEnabled(hasCollections);
+    refreshQuitNote();
     requestIcons();
+}
+
+QString ShelfPage::quitNote(const ShelfCollection& collection) {
+    return collection.keepsItemsAfterRestart
+               ? tr("\u201C%1\u201D keeps its items after restarting TALVORN.").arg(collection.name)
+               : tr("Quitting TALVORN clears the items of \u201C%1\u201D.").arg(collection.name);
+}
+
+void ShelfPage::refreshQuitNote() {
+    const QList<ShelfCollection> collections = m_shelf ? m_shelf->collections() : QList<ShelfCollection>();
+    const QUuid shown = m_only.value_or(m_collectionPicker->currentData().toUuid());
+    const auto collection = std::ranges::find(collections, shown, &ShelfCollection::id);
+    const bool known = collection != collections.end();
+    m_quitNote->setVisible(known);
+    m_keepAfterRestart->setVisible(known);
+    if (!known)
+        return;
+    m_quitNote->setText(quitNote(*collection));
+    m_keepAfterRestart->setChecked(collection->keepsItemsAfterRestart);
+    m_keepAfterRestart->setEnabled(!m_shelf->isBusy());
+}
+
+void ShelfPage::setKeptAfterRestart(bool keeps) {
+    if (!m_shelf)
+        return;
+    const QList<ShelfCollection> collections = m_shelf->collections();
+    const QUuid shown = m_only.value_or(m_collectionPicker->currentData().toUuid());
+    const auto original = std::ranges::find(collections, shown, &ShelfCollection::id);
+    if (original == collections.end())
+        return refreshQuitNote();
+    ShelfCollection draft = *original;
+    draft.keepsItemsAfterRestart = keeps;
+    if (const auto saved = m_shelf->saveCollection(draft, *original); !saved)
+        showError(saved.error().message);
+    refreshQuitNote();
 }
 
 void ShelfPage::requestIcons() {

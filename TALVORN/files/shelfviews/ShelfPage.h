@@ -11,6 +11,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QCheckBox;
 class QComboBox;
 class QDialog;
 class QLabel;
@@ -95,6 +96,10 @@ public:
     QPushButton* addThingsButton() const { return m_addThings; }
     // The collection that adds, edits and drops go to while no row is selected.
     QComboBox* collectionPicker() const { return m_collectionPicker; }
+    // What a quit does to the picked collection's items, and the switch that keeps them.
+    QLabel* quitNoteLabel() const { return m_quitNote; }
+    QCheckBox* keepAfterRestartBox() const { return m_keepAfterRestart; }
+    static QString quitNote(const ShelfCollection& collection);
     QWidget* folderSection() const { return m_folders; }
     // The sheet shown over the page (an editor, a review or the folder manager), or null.
     QDialog* sheet() const;
@@ -154,6 +159,8 @@ private:
     QList<Entry> selectedEntries() const;
     QUuid targetCollection() const;
     void refresh();
+    void refreshQuitNote();
+    void setKeptAfterRestart(bool keeps);
     void refreshFolders();
     void requestIcons();
     void showError(const QString& message);
@@ -177,6 +184,8 @@ private:
     QPushButton* m_addThings = nullptr;
     std::optional<QUuid> m_only;
     QComboBox* m_collectionPicker;
+    QLabel* m_quitNote = nullptr;
+    QCheckBox* m_keepAfterRestart = nullptr;
     QWidget* m_recovery = nullptr;
     QWidget* m_folders = nullptr;
     QPushButton* m_editFolders = nullptr;

@@ -69,7 +69,10 @@ std::vector<MoreSlide::Card> MoreSlide::cards() const {
     std::vector<Card> rows;
     if (d.launcher)
         rows.push_back({QStringLiteral("Launcher"), QStringLiteral("magnifyingglass"), d.launcher.isOn, d.launcher.set,
-                        fixedText(QStringLiteral("Alt+Space opens apps, files, maths and emoji from anywhere.")),
+                        [&d] {
+                            return QStringLiteral("%1 opens apps, files, maths and emoji from anywhere.")
+                                .arg(d.launcherKeys ? d.launcherKeys() : QStringLiteral("Alt+Space"));
+                        },
                         [&d] {
                             return d.launcher.isOn() && d.launcherConflict && d.launcherConflict()
                                        ? QStringLiteral("Another app uses these keys. Choose others on the Launcher page.")

@@ -44,6 +44,9 @@ struct OnboardingDependencies {
     // holds it.
     OnboardingFeature launcher = {};
     std::function<bool()> launcherConflict = {};
+    // The keys turning the launcher on here gives it ("Alt+Space", or a free one when another program
+    // holds that); empty: "Alt+Space".
+    std::function<QString()> launcherKeys = {};
     OnboardingFeature dictation = {};
     // "Right Alt", "fn"...
     std::function<QString()> dictationKeyName = {};

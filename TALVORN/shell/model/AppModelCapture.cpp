@@ -4,6 +4,7 @@
 
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
+#include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
@@ -11,6 +12,7 @@
 #include "platform/capture/ScreenCapture.h"
 
 #include <QPointer>
+#include <QUrl>
 
 namespace talvorn {
 namespace {
@@ -61,6 +63,23 @@ void AppModel::startCapture() {
         if (!self || !self->screenshots())
             return std::nullopt;
         return self->screenshots()->image();
+    };
+    // The card's Shelf goes where the island's drop goes: the first collection, the Shelf switched on.
+    capture->keepOnShelf = [self](const QString& path, std::function<void(std::expected<void, QString>)> done) {
+        ShelfController* shelf = self ? self->shelf() : nullptr;
+        if (!shelf)
+            return done(std::unexpected(QStringLiteral("The Shelf isn't available in this session.")));
+        const QPointer<ShelfController> watched(shelf);
+        const bool taken = self->keepOnShelf({QUrl::fromLocalFile(path)}, [watched, done](const QList<bool>& kept) {
+            if (kept.value(0))
+                return done({});
+            const QString why = watched ? watched->message().value_or(QString()) : QString();
+            done(std::unexpected(why.isEmpty() ? QStringLiteral("The Shelf didn't keep this capture. Try again.") : why));
+        }, true);
+        if (!taken)
+            done(std::unexpected(shelf->isEnabled() && shelf->collections().isEmpty()
+                                     ? QStringLiteral("The Shelf has no collection. Make one on the Shelf page, then try again.")
+                                     : shelf->message().value_or(QStringLiteral("The Shelf is busy. Try again in a moment."))));
     };
     capture->onShortcutConfigurationChanged = [self] {
         if (self)

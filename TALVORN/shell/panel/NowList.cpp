@@ -121,6 +121,7 @@ TalvornEffectInputs readEffectInputs(AppModel& model) {
             if (const auto& position = clipboard->pasteSequence().position())
                 in.pasteSequence = TalvornEffectInputs::PastePosition{position->item, position->total};
             in.clipboardHistory = clipboard->isMonitoring();
+            in.clipboardHistoryClearedAtQuit = !clipboard->preferences().keepsHistoryAfterRestart;
         }
     if (isOn(model, TalvornModule::battery))
         if (BatteryController* battery = model.batteryController())
@@ -190,6 +191,7 @@ NowList::NowList(AppModel& model, Navigation& router, bool compact, int limit, s
     follow(model.screenRecording(), &ScreenRecordingController::stateChanged);
     if (ClipboardController* clipboard = model.clipboard()) {
         follow(clipboard, &ClipboardController::isMonitoringChanged);
+        follow(clipboard, &ClipboardController::preferencesChanged);
         follow(&clipboard->pasteSequence(), &ClipboardPasteSequence::positionChanged);
     }
     if (BatteryController* battery = model.batteryController())

@@ -95,7 +95,8 @@ void showToolPage(AppModel& model, ShelfFileTool tool) {
         showScreenshotEditor(model, std::nullopt);
         return;
     case ShelfFileTool::ocr:
-        router.showDestination(TalvornDestination::capture);
+        // On text recognition, where the picture was loaded, not at the top of the Capture page.
+        router.showDestination(TalvornDestination::capture, TalvornModule::ocr);
         return;
     case ShelfFileTool::rename:
         router.showDestination(TalvornDestination::fileTools);

@@ -32,6 +32,7 @@
 #include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 #include "platform/Platform.h"
 #include "platform/apps/DesktopEntryIndex.h"
+#include "platform/hotkeys/HotKeys.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -44,9 +45,28 @@ namespace talvorn {
 
 namespace {
 
-// The tour's Alt+Space, whatever the user chose before on the Launcher page.
-KeyboardShortcut tourLauncherShortcut() {
-    return KeyboardShortcut{49, QStringLiteral("Space"), ShortcutModifiers(ShortcutModifiers::option)};
+// What the tour offers the launcher, in order: Alt+Space, whatever the user chose before on the Launcher
+// page, unless another program holds it (openbox's window menu is Alt+Space), then the first of the others
+// that is free. The launcher's own grab counts as free.
+KeyboardShortcut tourLauncherShortcut(platform::HotKeys* hotKeys, const LauncherController& launcher) {
+    using M = ShortcutModifiers;
+    const KeyboardShortcut choices[] = {
+        {49, QStringLiteral("Space"), M(M::option)},
+        {49, QStringLiteral("Space"), M(M::control | M::option)},
+        {49, QStringLiteral("Space"), M(M::command | M::option)},
+        {49, QStringLiteral("Space"), M(M::control | M::shift)},
+    };
+    if (!hotKeys || !hotKeys->isSupported())
+        return choices[0];
+    for (const KeyboardShortcut& choice : choices) {
+        if (launcher.preferences().shortcut == choice
+            && launcher.shortcutState() == GlobalHotKeyRegistrationState::active)
+            return choice;
+        // A grab taken and given back at once: the only way X tells whether another client holds keys.
+        if (hotKeys->grab(platform::HotKeyCombination{choice.keyCode, quint32(choice.modifiers.rawValue)}, {}, {}))
+            return choice;
+    }
+    return choices[0];
 }
 
 // The portable build folder this program runs from holds its identity file; an installed copy has none.
@@ -255,10 +275,13 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
             }};
     }
     LauncherController& launcher = model.launcher();
+    // Chosen once, as the tour opens, so what the card promises is what turning it on gives.
+    const KeyboardShortcut offered = tourLauncherShortcut(model.platform().hotKeys.get(), launcher);
     dependencies.launcher = {[&launcher] { return launcher.preferences().shortcut.has_value(); },
-                             [&launcher](bool on) {
-                                 launcher.setShortcut(on ? std::optional(tourLauncherShortcut()) : std::nullopt);
+                             [&launcher, offered](bool on) {
+                                 launcher.setShortcut(on ? std::optional(offered) : std::nullopt);
                              }};
+    dependencies.launcherKeys = [offered] { return offered.displayText(); };
     dependencies.launcherConflict = [&launcher] {
         return launcher.shortcutState() == GlobalHotKeyRegistrationState::conflict;
     };

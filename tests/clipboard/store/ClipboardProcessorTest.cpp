@@ -97,12 +97,24 @@ TEST_F(ClipboardProcessorTest, ImagesBecomePngRecordsWithinTheLimits)
     QImage photo(40, 30, QImage::Format_RGB32);
     photo.fill(Qt::blue);
     EXPECT_EQ(failure(ClipboardRawPayload::image(QByteArray("GIF89a\x28\x00\x1e\x00\x80\x00\x00"))), Kind::item);
-    // A picture with 16 bits per channel is not a plain one: refused in the history's words, not a file's.
+    // A still picture with 16 bits per channel, as painting programs copy them, is kept as the 8-bit PNG
+    // it looks the same in.
     QImage deep(8, 8, QImage::Format_RGBA64);
     deep.fill(Qt::red);
     const QByteArray deepPng = encodedImage(deep, "png");
     ASSERT_EQ(deepPng.at(24), 16) << "the PNG writer did not keep 16 bits per channel";
-    EXPECT_EQ(failure(ClipboardRawPayload::image(deepPng)), Kind::item);
+    const auto narrowed = make(ClipboardRawPayload::image(deepPng));
+    ASSERT_OK(narrowed);
+    ASSERT_TRUE(narrowed->asImage() && narrowed->asImage()->png);
+    const QByteArray kept = *narrowed->asImage()->png;
+    EXPECT_EQ(kept.at(24), 8) << "the history keeps 8 bits per channel";
+    EXPECT_EQ(narrowed->asImage()->width, 8);
+    EXPECT_EQ(QImage::fromData(kept).pixelColor(3, 3), QColor(Qt::red));
+    // The same picture marked high dynamic range (a PQ transfer) would look different in 8 bits: still
+    // refused in the history's words, not a file's.
+    QByteArray hdrPng = deepPng;
+    hdrPng.insert(33, QByteArray::fromHex("00000004" "63494350" "09100001" "00000000"));
+    EXPECT_EQ(failure(ClipboardRawPayload::image(hdrPng)), Kind::item);
 
     const auto jpeg = make(ClipboardRawPayload::image(encodedImage(photo, "jpeg")));
     ASSERT_OK(jpeg);

@@ -73,6 +73,12 @@ TEST(TalvornEffectTest, WritesCountsNamesAndPluralsIntoItsTexts) {
          "Stop the recording in Screen Recording to save it."},
         {with([](auto& in) { in.pasteSequence = TalvornEffectInputs::PastePosition{2, 5}; }),
          "Paste Sequence is on the clipboard", "Item 2 of 5. Each paste moves the next item onto the clipboard."},
+        // What a quit keeps is said where history is said to be on.
+        {with([](auto& in) { in.clipboardHistory = true; }), "Clipboard history is on",
+         "New copies are kept until you turn history off."},
+        {with([](auto& in) { in.clipboardHistory = true, in.clipboardHistoryClearedAtQuit = true; }),
+         "Clipboard history is on",
+         "New copies are kept until you turn history off. Quitting TALVORN clears them; favorites stay."},
         {with([](auto& in) { in.fileRuleName = QStringLiteral("Inbox"); }), "Watching a folder for File Rules",
          "\u201CInbox\u201D checks its folder every 10 seconds until you pause it."},
         {with([](auto& in) { in.runningTasks = 1; }), "Tracking 1 running task",

@@ -14,9 +14,14 @@
 #include "TALVORN/maintenance/onboarding/OnboardingView.h"
 #include "TALVORN/maintenance/transferpage/ConfigurationTransferView.h"
 #include "TALVORN/maintenance/update/UpdateWindowView.h"
+#include "TALVORN/shell/mainwindow/DestinationPageRow.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/vocabulary/TalvornDestination.h"
+#include "platform/defaults/Defaults.h"
 #include "platform/x11/BackBuffer.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
@@ -46,6 +51,31 @@ void placeOverActiveWindow(QWidget& window) {
                                   std::max(placed.top(), screen->availableGeometry().top())));
     window.move(placed.topLeft());
 }
+
+// Where the main window was left, so a restart comes back to it: the page the shared router showed and
+// whether the first main window was maximised.
+const QString lastPageKey = QStringLiteral("talvorn.mainWindow.lastPage");
+const QString maximizedKey = QStringLiteral("talvorn.mainWindow.maximized");
+
+// Keeps the window's maximised state as the user sets it.
+class MaximizedWatch final : public QObject {
+public:
+    MaximizedWatch(QWidget& window, platform::Defaults& defaults)
+        : QObject(&window)
+        , m_defaults(defaults) {
+        window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange)
+            if (auto* window = qobject_cast<QWidget*>(watched); window && !window->isMinimized())
+                static_cast<void>(m_defaults.setValue(maximizedKey, window->isMaximized()));
+        return false;
+    }
+
+private:
+    platform::Defaults& m_defaults;
+};
 
 void bringForward(QWidget& window) {
     window.show();
@@ -97,6 +127,20 @@ Scenes::Scenes(AppModel& model, SceneBridge& bridge, platform::Appearance* appea
     , m_appearance(appearance) {
     m_bridge.setOpenWindowAction([this](const QString& identifier) { openWindow(identifier); });
     m_bridge.setOpenSettingsAction([this] { openWindow(QStringLiteral("settings")); });
+    // The page left open comes back with the first window, when it still exists; later asks (a file
+    // named at launch, the tour) go where they ask.
+    platform::Defaults* defaults = m_model.settingsStore().defaults().get();
+    if (!defaults)
+        return;
+    NavigationRouter& router = m_model.router();
+    if (const std::optional<QString> name = defaults->string(lastPageKey))
+        if (const std::optional<TalvornDestination> page = destinationFromName(*name);
+            page && router.destination() == TalvornDestination::home
+            && std::ranges::any_of(destinationPageRows(), [&](const DestinationPageRow& row) { return row.destination == *page; }))
+            router.showDestination(*page);
+    connect(&router, &NavigationRouter::destinationChanged, this, [defaults, &router] {
+        static_cast<void>(defaults->setValue(lastPageKey, destinationName(router.destination())));
+    });
 }
 
 Scenes::~Scenes() {
@@ -173,6 +217,13 @@ void Scenes::openMainWindow(std::optional<TalvornDestination> initial) {
     KitScreenFit::resize(*window, mainWindowSize);
     if (m_appearance)
         KitEnvironment::follow(*m_appearance, window);
+    // The first ordinary window comes back maximised when it was left so; its normal size stays the
+    // default one to return to.
+    if (platform::Defaults* defaults = m_model.settingsStore().defaults().get(); defaults && !initial) {
+        if (m_mainWindows.isEmpty() && defaults->boolean(maximizedKey).value_or(false))
+            window->setWindowState(window->windowState() | Qt::WindowMaximized);
+        new MaximizedWatch(*window, *defaults);
+    }
     m_mainWindows.append(window);
     bringForward(*window);
     view->fill();
