@@ -186,8 +186,8 @@ protected:
         }
         return true;
     }
-    static QByteArray textOf(const std::optional<Item>& item) {
-        return item && !item->entries.isEmpty() ? item->entries.first().second : QByteArrayLiteral("(nobody owns PRIMARY)");
+    static std::string textOf(const std::optional<Item>& item) {
+        return item && !item->entries.isEmpty() ? item->entries.first().second.toStdString() : "(nobody owns PRIMARY)";
     }
 
     platform::FakeKeySender keys;
@@ -229,7 +229,7 @@ TEST_P(TypedReplacementCallersTest, ThePasteKeyReadsTheTextAndTheUserHasTheirSel
     ASSERT_TRUE(waitUntil([&] { return pasteKeySent(row.place.chord); }, 5000)) << "the paste key never went out";
     EXPECT_EQ(board.string(), expected.pasted);
     // Only a terminal's paste key may read PRIMARY: the text is lent there for the paste alone.
-    EXPECT_EQ(textOf(board.primary()), row.place.chord.terminal ? expected.pasted.toUtf8() : textOf(selected))
+    EXPECT_EQ(textOf(board.primary()), row.place.chord.terminal ? expected.pasted.toStdString() : textOf(selected))
         << "what the paste key reads on PRIMARY";
 
     board.fetchBy(frontWindow);
