@@ -5,6 +5,7 @@
 #include "TALVORN/capture/dictation/DictationLevel.h"
 #include "TALVORN/capture/dictation/DictationRecorder.h"
 #include "TALVORN/capture/dictation/DictationSpeechEngine.h"
+#include "TALVORN/kit/TypedReplacement.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/KeySender.h"
@@ -599,30 +600,34 @@ void DictationController::insert(const QString& text, bool sendsReturn, quint32 
         m_deps.activate(window);
     m_insertionWaits.push_back(after(m_timing.pasteDelay, [this, sendsReturn, window, ownChange, insertion] {
         whenModifiersReleased(m_timing.modifierPolls, [this, sendsReturn, window, ownChange, insertion] {
-            platform::KeySender& keys = *m_deps.keys;
-            const platform::KeySender::Chord chord = keys.pasteChord();
-            if (chord.terminal)
-                static_cast<void>(m_deps.pasteboard->offerClipboardAsPrimary());
-            keys.postKeyPress(chord.keyCode, chord.modifiers, platform::InjectionMark::none);
-            const auto restore = [this, ownChange, insertion, window] {
-                QPointer<DictationController> self(this);
-                m_deps.pasteboard->whenFetched(ownChange, window, m_timing.fetchLimit, [self, ownChange, insertion](bool) {
-                    if (!self || !self->m_savedClipboard)
-                        return;
-                    // Only the newest insertion puts the user's contents back; restore() itself leaves a
-                    // clipboard alone that someone else changed meanwhile.
-                    if (insertion != self->m_insertion)
-                        return;
-                    static_cast<void>(self->m_deps.pasteboard->restore(*self->m_savedClipboard, ownChange));
-                    self->m_savedClipboard.reset();
-                    self->m_insertionWaits.clear();
-                });
-            };
+            QPointer<DictationController> self(this);
+            // The typed replacements' own paste: a terminal's paste key reads PRIMARY, so the text is
+            // lent there too and the user's selection given back once the window fetched it; the wait
+            // for the fetch is in place before the key goes out, so a quick window is never missed.
+            TypedReplacement::sendPaste(*m_deps.keys, *m_deps.pasteboard,
+                                        {window, ownChange, platform::InjectionMark::none, m_timing.fetchLimit},
+                                        [self, ownChange, insertion](bool) {
+                                            if (!self || !self->m_savedClipboard)
+                                                return;
+                                            // Only the newest insertion puts the user's contents back;
+                                            // restore() itself leaves a clipboard alone that someone
+                                            // else changed meanwhile.
+                                            if (insertion != self->m_insertion)
+                                                return;
+                                            static_cast<void>(
+                                                self->m_deps.pasteboard->restore(*self->m_savedClipboard, ownChange));
+                                            self->m_savedClipboard.reset();
+                                            // A Return still due keeps its wake-up; what is left goes
+                                            // with the next insertion's end.
+                                            if (self->m_returnsDue == 0)
+                                                self->m_insertionWaits.clear();
+                                        });
             if (!sendsReturn)
-                return restore();
-            m_insertionWaits.push_back(after(m_timing.returnDelay, [this, restore] {
+                return;
+            ++m_returnsDue;
+            m_insertionWaits.push_back(after(m_timing.returnDelay, [this] {
+                --m_returnsDue;
                 m_deps.keys->postKeyPress(returnKeyCode, {}, platform::InjectionMark::none);
-                restore();
             }));
         });
     }));

@@ -269,6 +269,8 @@ private:
     std::optional<platform::Pasteboard::Snapshot> m_savedClipboard;
     quint64 m_insertion = 0;
     std::vector<std::unique_ptr<platform::ContinuousClock::Wakeup>> m_insertionWaits;
+    // Returns posted after a paste that have not gone out yet.
+    int m_returnsDue = 0;
 };
 
 } // namespace talvorn

@@ -188,23 +188,6 @@ TEST_F(CleanPasteControllerTest, CleanAndPasteWaitsForTheModifiersThenPastes) {
     EXPECT_EQ(keys.sent().first().mark, platform::InjectionMark::none);
 }
 
-TEST_F(CleanPasteControllerTest, CleanAndPasteIntoATerminalGivesTheUsersSelectionBackOnPrimary) {
-    auto controller = make();
-    const Item selected = platform::Pasteboard::plainTextItem(QStringLiteral("make install"));
-    pasteboard.selectElsewhere(selected);
-    keys.setPasteChord({118, platform::KeyModifier::shift, true});
-    keys.setFocusedWindow(9);
-    pasteboard.copyTextElsewhere(dirtyText);
-    controller->cleanAndPaste();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !keys.sent().isEmpty(); }));
-    ASSERT_TRUE(pasteboard.primary());
-    EXPECT_EQ(pasteboard.string(), cleanedText);
-    EXPECT_EQ(pasteboard.primary()->entries.first().second, cleanedText.toUtf8()) << "the paste key reads PRIMARY";
-    pasteboard.fetchBy(9);
-    EXPECT_EQ(pasteboard.primary(), selected);
-    EXPECT_EQ(clipboardText(), cleanedText) << "the cleaned text stays on the clipboard";
-}
-
 TEST_F(CleanPasteControllerTest, CleanAndPasteWithoutKeysOrWithModifiersHeldOnlyCleans) {
     auto controller = make();
     keys.setCanPostKeys(false);

@@ -168,29 +168,6 @@ TEST_F(ClipboardPickerTest, choicesCopyOnlyPasteOrPasteAsPlainText) {
     EXPECT_EQ(controller->library().entries.size(), 4);
 }
 
-TEST_F(ClipboardPickerTest, aTerminalGetsTheRecordOnPrimaryAsWellAsOnTheClipboard) {
-    // The user has text selected in the terminal: what a middle-click pastes.
-    const platform::Pasteboard::Item selected = platform::Pasteboard::plainTextItem(QStringLiteral("ls -l"));
-    board.selectElsewhere(selected);
-    picker->showPicker();
-    waitFor(picker->choose(*picker->selectedEntry(), Choice::paste));
-    EXPECT_EQ(board.primary(), selected);
-    // Shift+Insert, as a stock xterm binds it, reads PRIMARY.
-    keys.setPasteChord({118, platform::KeyModifier::shift, true});
-    picker->showPicker();
-    picker->moveSelection(1);
-    waitFor(picker->choose(*picker->selectedEntry(), Choice::paste));
-    ASSERT_EQ(pastes(), 2);
-    EXPECT_EQ(keys.sent().last().keyCode, 118u);
-    EXPECT_EQ(board.string(), QStringLiteral("middle"));
-    ASSERT_TRUE(board.primary());
-    EXPECT_EQ(board.primary()->entries.first().second, QByteArrayLiteral("middle"));
-    // Once the terminal read the record, the user's selection is PRIMARY again.
-    board.fetchBy(42);
-    EXPECT_EQ(board.primary(), selected);
-    EXPECT_EQ(board.string(), QStringLiteral("middle")) << "the record stays on the clipboard, as the picker copies it";
-}
-
 TEST_F(ClipboardPickerTest, aFailedPlainWriteIsReportedAndNotPasted) {
     board.refuseWrites(true);
     picker->showPicker();

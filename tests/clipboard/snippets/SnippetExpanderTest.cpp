@@ -58,21 +58,17 @@ TEST_F(SnippetExpanderTest, ReplacesTheAbbreviationAndPutsTheClipboardBackOnceTh
     EXPECT_FALSE(expander.isExpanding());
 }
 
-TEST_F(SnippetExpanderTest, InATerminalTheSelectionComesBackAndKeysTypedMeanwhileFollowTheText) {
-    // The user's selection in the terminal, which a middle-click pastes; Shift+Insert reads PRIMARY.
-    const platform::Pasteboard::Item selected = platform::Pasteboard::plainTextItem(QStringLiteral("git status"));
-    pasteboard.selectElsewhere(selected);
+// What PRIMARY and the clipboard hold after an expansion in a terminal is a row of
+// TypedReplacementCallersTest; here, the keys typed meanwhile.
+TEST_F(SnippetExpanderTest, InATerminalKeysTypedMeanwhileAreHeldUntilTheTextIsFetched) {
     keys.setPasteChord({118, KeyModifier::shift, true});
     listener.typeText(QStringLiteral(";sig"), 7);
     EXPECT_TRUE(keys.isHolding()) << "the typing is held from the match on, before the main thread runs";
     ASSERT_TRUE(QTest::qWaitFor([&] { return keys.sent().size() >= 2; }, 5000));
     EXPECT_EQ(keys.holds(), 1);
-    ASSERT_TRUE(pasteboard.primary());
-    EXPECT_EQ(pasteboard.primary()->entries.first().second, QByteArrayLiteral("Best, 2031"));
     EXPECT_TRUE(keys.isHolding()) << "held until the terminal has the text";
     pasteboard.fetchBy(7);
     EXPECT_EQ(pasteboard.string(), QStringLiteral("user's clipboard"));
-    EXPECT_EQ(pasteboard.primary(), selected);
     EXPECT_FALSE(keys.isHolding());
 }
 

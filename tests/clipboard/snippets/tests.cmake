@@ -9,4 +9,5 @@ list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SnippetTemplateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetTypingBufferTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetViewsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TypedReplacementCallersTest.cpp
 )

@@ -125,72 +125,100 @@ TEST(TextServiceKeysX11Test, UppercaseInATkTextBoxIsRefusedAndLeavesTheTextAsItW
     wish.waitForFinished(2000);
 }
 
-TEST(TextServiceKeysX11Test, UppercaseOfAWordSelectedInATerminalTypesNothingIntoTheShellAndLeavesTheResultOnTheClipboard) {
-    TALVORN_REQUIRE_X_SERVER();
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        TALVORN_SKIP_UNLESS_REQUIRED("xdotool is not installed (scripts/install-deps installs it).");
-    struct Terminal {
-        const char* program;
-        const char* windowClass;
-    };
-    // xterm is on the terminals' list by its class, and so is mlterm (whose Control+V left a quote
-    // pending), which the window classes' table holds: the X selection reader does not read mlterm's
-    // selection yet, so mlterm has no row here.
-    for (const Terminal& t : {Terminal{"xterm", "XTerm"}}) {
-        SCOPED_TRACE(t.program);
-        if (QStandardPaths::findExecutable(QString::fromLatin1(t.program)).isEmpty())
-            TALVORN_SKIP_UNLESS_REQUIRED(std::string(t.program) + " is not installed (scripts/install-deps installs it).");
-        Services s;
-        ASSERT_TRUE(s.ready());
-        QTemporaryDir folder;
-        ASSERT_TRUE(folder.isValid());
-        const QString out = folder.filePath(QStringLiteral("line"));
-        const QString ready = folder.filePath(QStringLiteral("ready"));
-        // "bravo" on the first row; whatever reaches the shell ends up in the file once Return is typed.
-        QProcess terminal;
-        // UTF-8, so that the terminal answers for UTF8_STRING.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-        terminal.setProcessEnvironment(environment);
-        terminal.start(QString::fromLatin1(t.program),
-                       {QStringLiteral("-geometry"), QStringLiteral("40x4+0+0"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                        QStringLiteral("printf 'bravo\\n'; touch '%1'; IFS= read -r line; printf %s \"$line\" > '%2.tmp'; mv '%2.tmp' '%2'")
-                            .arg(ready, out)});
-        ASSERT_TRUE(terminal.waitForStarted(5000));
-        const std::optional<QString> window =
-            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                     QString::number(terminal.processId()), QStringLiteral("--class"), QString::fromLatin1(t.windowClass)});
-        ASSERT_TRUE(window && !window->isEmpty()) << "the terminal window never appeared";
-        const QString id = window->split(u'\n').first();
-        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 10000)) << "the shell never started";
-        QTest::qWait(300);
-        // A double click on the word selects it, as the user would.
-        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("20"), QStringLiteral("10"),
-                             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                             QStringLiteral("100"), QStringLiteral("1")}));
-        // The terminal takes PRIMARY once it has handled the clicks.
-        ASSERT_TRUE(QTest::qWaitFor([] { return primaryText() == QLatin1String("bravo"); }, 5000))
-            << "the double click selected " << primaryText().toStdString();
-        const std::optional<quint32> front = activeWindow();
-        ASSERT_TRUE(front);
+// A terminal the in-place services must type nothing into, as the user starts it.
+struct Terminal {
+    const char* program;
+    const char* windowClass;
+    // What comes before the command it runs.
+    std::vector<const char*> options;
+    // Where in its window the word "bravo" stands: Konsole's toolbar is above its text.
+    int clickY;
+    // Installed for the tests by scripts/install-deps; the row fails without it under `make test`.
+    const char* package;
+    friend void PrintTo(const Terminal& t, std::ostream* os) { *os << t.program; }
+};
 
-        EXPECT_EQ(s.run(*front, QStringLiteral("uppercase")), false);
-        EXPECT_EQ(s.controller.serviceError(), errorMessage(TextActionError::terminalSelection))
-            << (s.controller.serviceError() ? s.controller.serviceError()->toStdString() : "no error");
-        EXPECT_EQ(s.pasteboard->string(), QStringLiteral("BRAVO")) << "the result waits on the clipboard";
-        // What the shell reads next is only what the user types.
-        ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
-        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
-        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 5000)) << "the shell never read a line";
-        QFile line(out);
-        ASSERT_TRUE(line.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(line.readAll()), QStringLiteral("x"));
+class TextServiceKeysTerminalX11Test : public ::testing::TestWithParam<Terminal> {};
+
+TEST_P(TextServiceKeysTerminalX11Test, UppercaseOfAWordSelectedInATerminalTypesNothingIntoTheShellAndLeavesTheResultOnTheClipboard) {
+    TALVORN_REQUIRE_X_SERVER();
+    const Terminal& t = GetParam();
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xdotool or xclip is not installed (scripts/install-deps installs them).");
+    if (QStandardPaths::findExecutable(QString::fromLatin1(t.program)).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED(std::string(t.program) + " is not installed (scripts/install-deps installs the package " +
+                                     t.package + ").");
+    Services s;
+    ASSERT_TRUE(s.ready());
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString out = folder.filePath(QStringLiteral("line"));
+    const QString ready = folder.filePath(QStringLiteral("ready"));
+    // "bravo" on the first rows; whatever reaches the shell ends up in the file once Return is typed.
+    QProcess terminal;
+    // UTF-8, so that the terminal answers for UTF8_STRING; the terminal's own settings and state go
+    // to the test's folder, never the user's.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        environment.insert(QString::fromLatin1(name), folder.path());
+    // Konsole is a Qt program: the tests' own offscreen platform would keep its window off the server.
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    terminal.setProcessEnvironment(environment);
+    QStringList arguments;
+    for (const char* option : t.options)
+        arguments.append(QString::fromLatin1(option));
+    arguments << QStringLiteral("-e") << QStringLiteral("sh") << QStringLiteral("-c")
+              << QStringLiteral("printf 'bravo\\nbravo\\nbravo\\nbravo\\n'; touch '%1'; IFS= read -r line; printf %s \"$line\" > '%2.tmp'; "
+                                "mv '%2.tmp' '%2'")
+                     .arg(ready, out);
+    terminal.start(QString::fromLatin1(t.program), arguments);
+    ASSERT_TRUE(terminal.waitForStarted(5000));
+    const std::shared_ptr<void> stop(nullptr, [&terminal](void*) {
         terminal.kill();
         terminal.waitForFinished(2000);
-    }
+    });
+    const std::optional<QString> window =
+        xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(terminal.processId()), QStringLiteral("--class"), QString::fromLatin1(t.windowClass)});
+    ASSERT_TRUE(window && !window->isEmpty()) << "the terminal window never appeared";
+    const QString id = window->split(u'\n').last();
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(ready); }, 10000)) << "the shell never started";
+    QTest::qWait(300);
+    // A double click on the word selects it, as the user would.
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id, QStringLiteral("20"), QString::number(t.clickY),
+                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                         QStringLiteral("100"), QStringLiteral("1")}));
+    // The terminal takes PRIMARY once it has handled the clicks.
+    ASSERT_TRUE(QTest::qWaitFor([] { return primaryText() == QLatin1String("bravo"); }, 5000))
+        << "the double click selected " << primaryText().toStdString();
+    const std::optional<quint32> front = activeWindow();
+    ASSERT_TRUE(front);
+
+    EXPECT_EQ(s.run(*front, QStringLiteral("uppercase")), false);
+    EXPECT_EQ(s.controller.serviceError(), errorMessage(TextActionError::terminalSelection))
+        << (s.controller.serviceError() ? s.controller.serviceError()->toStdString() : "no error");
+    EXPECT_EQ(s.pasteboard->string(), QStringLiteral("BRAVO")) << "the result waits on the clipboard";
+    EXPECT_EQ(primaryText(), QStringLiteral("bravo")) << "the terminal's selection is as the user made it";
+    // What the shell reads next is only what the user types.
+    ASSERT_TRUE(xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}));
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(out); }, 5000)) << "the shell never read a line";
+    QFile line(out);
+    ASSERT_TRUE(line.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(line.readAll()), QStringLiteral("x"));
 }
+
+// xterm is on the terminals' list by its class; so is mlterm, whose Control+V left a quote pending at
+// the prompt, and Konsole by the class it names itself with.
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextServiceKeysTerminalX11Test,
+    ::testing::Values(Terminal{"xterm", "XTerm", {"-geometry", "40x8+0+0"}, 10, "xterm"},
+                      Terminal{"mlterm", "mlterm", {"-geometry", "40x8+0+0"}, 10, "mlterm"},
+                      Terminal{"konsole", "konsole", {"--nofork", "--hide-menubar", "--hide-tabbar"}, 60, "konsole"}),
+    [](const auto& info) { return std::string(info.param.program); });
 
 TEST(TextServiceKeysX11Test, InXeditWhereControlVIsNoPasteNothingIsTypedAndTheResultIsOnTheClipboard) {
     TALVORN_REQUIRE_X_SERVER();
