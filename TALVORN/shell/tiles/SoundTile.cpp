@@ -84,6 +84,7 @@ void SoundTile::refresh() {
     for (qsizetype i = 0; i < shown; ++i) {
         const AudioDeviceRecord device = others[i];
         auto* chip = new DSChip(device.name, chipSymbol(device), false);
+        chip->setOneShot(true);
         chip->setToolTip(QStringLiteral("Play sound through ") + device.name);
         chip->setEnabled(m_audio->canMakeDefault(device, AudioDeviceRole::output));
         connect(chip, &QAbstractButton::clicked, this, [this, device] {
