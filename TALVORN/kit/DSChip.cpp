@@ -48,6 +48,13 @@ void DSChip::setSelected(bool selected) {
     update();
 }
 
+void DSChip::setOneShot(bool oneShot) {
+    if (oneShot)
+        setChecked(false);
+    setCheckable(!oneShot);
+    update();
+}
+
 void DSChip::setTint(const std::optional<AdaptiveColor>& tint) {
     m_tint = tint;
     update();

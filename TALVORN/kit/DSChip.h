@@ -31,6 +31,10 @@ public:
     // The fill while selected; the accent colour when none is given.
     void setTint(const std::optional<AdaptiveColor>& tint);
     const std::optional<AdaptiveColor>& tint() const { return m_tint; }
+    // A one-shot chip runs an action (Copy, Show) and is never selected: it reads as a button to
+    // assistive technologies, not as a check box that never checks.
+    bool isOneShot() const { return !isCheckable(); }
+    void setOneShot(bool oneShot);
     // Whether the chip opens a menu, which adds the chevron after the title.
     bool opensMenu() const { return m_menu; }
     void setOpensMenu(bool menu);

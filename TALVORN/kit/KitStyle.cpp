@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitAccessibleWindows.h"
 #include "TALVORN/kit/KitEnterKey.h"
 #include "TALVORN/kit/KitFocusRing.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -100,6 +101,7 @@ KitStyle::KitStyle()
 void KitStyle::apply(QApplication& application) {
     application.setStyle(new KitStyle);
     new KitFocusRing(application);
+    KitFont::followApplicationFont(application);
     new KitEnterKey(application);
     KitAccessibleWindows::install();
 }

@@ -33,8 +33,7 @@ V2Button::V2Button(const QString& title, const std::optional<QString>& symbol, R
 }
 
 const QFont& V2Button::labelFont() {
-    static const QFont font = KitFont::make(15, QFont::DemiBold, KitFont::Design::rounded);
-    return font;
+    return KitFont::cached(15, QFont::DemiBold, KitFont::Design::rounded);
 }
 
 AdaptiveColor V2Button::fill(Role role) {

@@ -32,18 +32,15 @@ constexpr qreal labelGap = 4;
 constexpr qreal overshoot = 4096;
 
 const QFont& axisFont() {
-    static const QFont font = KitFont::make(9.5, QFont::Normal);
-    return font;
+    return KitFont::cached(9.5, QFont::Normal);
 }
 
 const QFont& bubbleValueFont() {
-    static const QFont font = KitFont::make(11, QFont::Bold);
-    return font;
+    return KitFont::cached(11, QFont::Bold);
 }
 
 const QFont& bubbleTimeFont() {
-    static const QFont font = KitFont::make(9, QFont::Normal);
-    return font;
+    return KitFont::cached(9, QFont::Normal);
 }
 
 bool usable(const V3AreaChart::Sample& sample) {

@@ -44,8 +44,7 @@ public:
     }
 
     static const QFont& pillFont() {
-        static const QFont font = KitFont::make(11.5, QFont::DemiBold);
-        return font;
+        return KitFont::cached(11.5, QFont::DemiBold);
     }
 
     QSize sizeHint() const override {

@@ -16,53 +16,43 @@ using Design = KitFont::Design;
 } // namespace
 
 const QFont& V3Palette::pageTitle() {
-    static const QFont font = KitFont::make(22, QFont::Bold, Design::rounded);
-    return font;
+    return KitFont::cached(22, QFont::Bold, Design::rounded);
 }
 
 const QFont& V3Palette::heroFigure() {
-    static const QFont font = KitFont::make(30, QFont::Bold, Design::rounded);
-    return font;
+    return KitFont::cached(30, QFont::Bold, Design::rounded);
 }
 
 const QFont& V3Palette::figure() {
-    static const QFont font = KitFont::make(26, QFont::Bold, Design::rounded);
-    return font;
+    return KitFont::cached(26, QFont::Bold, Design::rounded);
 }
 
 const QFont& V3Palette::smallFigure() {
-    static const QFont font = KitFont::make(20, QFont::Bold, Design::rounded);
-    return font;
+    return KitFont::cached(20, QFont::Bold, Design::rounded);
 }
 
 const QFont& V3Palette::heading() {
-    static const QFont font = KitFont::make(14, QFont::Bold, Design::rounded);
-    return font;
+    return KitFont::cached(14, QFont::Bold, Design::rounded);
 }
 
 const QFont& V3Palette::emphasis() {
-    static const QFont font = KitFont::make(13, QFont::DemiBold);
-    return font;
+    return KitFont::cached(13, QFont::DemiBold);
 }
 
 const QFont& V3Palette::unit() {
-    static const QFont font = KitFont::make(13, QFont::Medium);
-    return font;
+    return KitFont::cached(13, QFont::Medium);
 }
 
 const QFont& V3Palette::body() {
-    static const QFont font = KitFont::make(13, QFont::Normal);
-    return font;
+    return KitFont::cached(13, QFont::Normal);
 }
 
 const QFont& V3Palette::detail() {
-    static const QFont font = KitFont::make(12, QFont::Normal);
-    return font;
+    return KitFont::cached(12, QFont::Normal);
 }
 
 const QFont& V3Palette::caption() {
-    static const QFont font = KitFont::make(11, QFont::Normal);
-    return font;
+    return KitFont::cached(11, QFont::Normal);
 }
 
 const AdaptiveColor& V3Palette::accent() {

@@ -26,8 +26,7 @@ namespace talvorn {
 namespace {
 
 const QFont& guideFont() {
-    static const QFont font = KitFont::make(11, QFont::Medium);
-    return font;
+    return KitFont::cached(11, QFont::Medium);
 }
 
 // The Show/Hide capsule of a guide section.

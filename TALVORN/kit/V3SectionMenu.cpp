@@ -20,8 +20,7 @@ namespace talvorn {
 namespace {
 
 const QFont& titleFont() {
-    static const QFont font = KitFont::make(13, QFont::Medium);
-    return font;
+    return KitFont::cached(13, QFont::Medium);
 }
 
 class MenuShadow final : public SurfaceLift {

@@ -51,8 +51,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_tint.resolve(appearance));
         painter.drawEllipse(badge);
-        static const QFont font = KitFont::make(10, QFont::Bold);
-        painter.setFont(font);
+        painter.setFont(KitFont::cached(10, QFont::Bold));
         painter.setPen(V3Palette::white().resolve(appearance));
         painter.drawText(badge, Qt::AlignCenter, m_badge);
     }

@@ -17,9 +17,10 @@ public:
         QAccessible::Event type;
         QObject* object;
         int child;
-        // For a state change: whether it was the selected or the focused state that changed.
+        // For a state change: whether it was the selected, the focused or the checked state that changed.
         bool selected;
         bool focused;
+        bool checked;
     };
 
     AccessibleEvents() {
@@ -46,6 +47,13 @@ public:
         }
         return false;
     }
+    bool checkedChanged(const QObject* object) const {
+        for (const Event& event : events) {
+            if (event.type == QAccessible::StateChanged && event.object == object && event.checked)
+                return true;
+        }
+        return false;
+    }
     qsizetype count(QAccessible::Event type) const {
         qsizetype n = 0;
         for (const Event& event : events)
@@ -59,12 +67,14 @@ private:
     void record(QAccessibleEvent& event) {
         bool selected = false;
         bool focused = false;
+        bool checked = false;
         if (event.type() == QAccessible::StateChanged) {
             const QAccessible::State changed = static_cast<QAccessibleStateChangeEvent&>(event).changedStates();
             selected = changed.selected;
             focused = changed.focused;
+            checked = changed.checked;
         }
-        events.push_back({event.type(), event.object(), event.child(), selected, focused});
+        events.push_back({event.type(), event.object(), event.child(), selected, focused, checked});
     }
 };
 

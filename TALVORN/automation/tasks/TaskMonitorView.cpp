@@ -489,6 +489,8 @@ void TaskMonitorView::rebuildNotices() {
     if (const auto& message = m_controller.message())
         m_notices->addWidget(secondaryText(*message, 12));
     m_notices->parentWidget()->setVisible(m_notices->count() > 0);
+    m_errorTold.tell(this, m_actionError);
+    m_messageTold.tell(this, m_controller.message());
 }
 
 void TaskMonitorView::rebuildList() {

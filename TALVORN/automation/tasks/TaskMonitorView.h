@@ -3,6 +3,7 @@
 #include "TALVORN/automation/tasks/TrackedTask.h"
 #include "TALVORN/automation/tasks/TrackedTaskEditor.h"
 #include "TALVORN/kit/AdaptiveColor.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -136,6 +137,9 @@ private:
     std::optional<QUuid> m_selection;
     std::optional<TrackedTaskState> m_stateFilter;
     std::optional<QString> m_actionError;
+    // The action that failed and the controller's result, each told to a screen reader as it appears.
+    KitAnnouncement m_errorTold;
+    KitAnnouncement m_messageTold;
     bool m_wasEnabled = false;
 
     QVBoxLayout* m_notices = nullptr;

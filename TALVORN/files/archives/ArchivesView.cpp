@@ -409,6 +409,8 @@ void ArchivesView::refresh()
     m_message->setVisible(c.message().has_value());
     m_actionMessage->setText(c.actionMessage().value_or(QString()));
     m_actionMessage->setVisible(c.actionMessage().has_value());
+    m_messageTold.tell(this, c.message());
+    m_actionTold.tell(this, c.actionMessage());
 
     m_off->setVisible(!c.isEnabled());
     m_on->setVisible(c.isEnabled());

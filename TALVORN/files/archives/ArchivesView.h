@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/kit/KitAnnouncement.h"
+
 #include <QDateTime>
 #include <QWidget>
 
@@ -67,6 +69,9 @@ private:
     ArchiveController& m_controller;
     Dependencies m_dependencies;
     ArchivePreviewModel* m_preview = nullptr;
+    // A job's outcome and an action's, each told to a screen reader as it appears.
+    KitAnnouncement m_messageTold;
+    KitAnnouncement m_actionTold;
 
     QWidget* m_cleanup = nullptr;
     ArchiveSelectableText* m_cleanupPath = nullptr;

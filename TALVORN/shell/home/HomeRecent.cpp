@@ -5,6 +5,7 @@
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/DSSectionHeader.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -107,6 +108,8 @@ RecentCaptureCard::RecentCaptureCard(const CaptureItem& item, RecentCaptureCopy 
     m_copiedTimer->setSingleShot(true);
     m_copiedTimer->setInterval(copiedMilliseconds);
     connect(m_copiedTimer, &QTimer::timeout, this, [this] { setCopied(false); });
+    m_copy->setOneShot(true);
+    m_reveal->setOneShot(true);
     m_copy->setToolTip(QStringLiteral("Copy this capture to paste it anywhere"));
     m_reveal->setToolTip(QStringLiteral("Show in the file manager"));
     auto* content = new QWidget;
@@ -175,10 +178,12 @@ void RecentCaptureCard::loadThumbnail() {
 void RecentCaptureCard::setCopied(bool copied) {
     m_copy->setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
     m_copy->setSymbol(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
-    if (copied)
+    if (copied) {
+        KitAnnouncement::announce(this, QStringLiteral("Copied"));
         m_copiedTimer->start();
-    else
+    } else {
         m_copiedTimer->stop();
+    }
 }
 
 QString RecentCaptureCard::copyFailure() const { return m_copyFailure->isHidden() ? QString() : m_copyFailure->text(); }
@@ -187,6 +192,7 @@ void RecentCaptureCard::showCopyFailure(const QString& message) {
     m_copyFailure->setText(message);
     m_copyFailure->setAccessibleName(message);
     m_copyFailure->setVisible(!message.isEmpty());
+    KitAnnouncement::announce(this, message);
 }
 
 QString RecentCaptureCard::relativeDate(const QDateTime& date, const QDateTime& now) {

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/settings/PresenceChoice.h"
 
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -16,17 +17,17 @@ namespace talvorn {
 
 namespace {
 
-// The card as one button for assistive technologies: its texts are its name, its parts are not read
-// on their own, and it is selected while chosen.
+// The card as one radio button for assistive technologies, one of the cards that choose how the island
+// opens: its texts are its name, its parts are not read on their own, and it is checked while chosen.
 class PresenceChoiceAccessible final : public QAccessibleWidget {
 public:
     explicit PresenceChoiceAccessible(PresenceChoice* choice)
-        : QAccessibleWidget(choice, QAccessible::Button) {}
+        : QAccessibleWidget(choice, QAccessible::RadioButton) {}
 
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
-        state.selectable = true;
-        state.selected = choice()->isSelected();
+        state.checkable = true;
+        state.checked = choice()->isSelected();
         return state;
     }
     int childCount() const override { return 0; }
@@ -101,11 +102,11 @@ void PresenceChoice::setSelected(bool selected) {
     m_check->setVisible(selected);
     m_check->raise();
     m_art->setActive(selected);
-    if (QAccessible::isActive()) {
+    if (KitAccessibleEvents::wanted()) {
         QAccessible::State changed;
-        changed.selected = true;
+        changed.checked = true;
         QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
+        KitAccessibleEvents::send(event);
     }
     update();
 }

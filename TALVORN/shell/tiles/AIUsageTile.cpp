@@ -14,6 +14,7 @@ AIUsageTile::AIUsageTile(AIUsageController& usage, QWidget* parent)
       m_header(new TileHeader(QStringLiteral("gauge.with.needle"), DSCategory::automation, false, QStringLiteral("AI Usage"),
                               QString())),
       m_turnOn(new DSChip(QStringLiteral("Turn On"), std::nullopt, false)) {
+    m_turnOn->setOneShot(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -55,6 +55,7 @@ CaptureTile::CaptureTile(CaptureCoordinator* capture, QWidget* parent)
     chips->setSpacing(DSChip::itemSpacing);
     for (const ChipRow& row : chipRows) {
         auto* chip = new DSChip(row.title, row.symbol, false);
+        chip->setOneShot(true);
         chip->setToolTip(row.tooltip);
         chip->setAccessibleName(row.accessibleName);
         // Like the panel's other tile controls, a chip takes the focus only from the keyboard.

@@ -16,6 +16,8 @@ CleanPasteTile::CleanPasteTile(CleanPasteController& cleaner, QWidget* parent)
                               QString()))
     , m_switch(new DSChip(QString(), std::nullopt, false))
     , m_cleanNow(new DSChip(QStringLiteral("Clean Now"), std::nullopt, false)) {
+    m_switch->setOneShot(true);
+    m_cleanNow->setOneShot(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -21,6 +21,8 @@ ClipboardTile::ClipboardTile(ClipboardController* clipboard, bool compact, std::
     , m_turnOn(new DSChip(QStringLiteral("Turn On History"), std::nullopt, false))
     , m_previous(new DSChip(compact ? QStringLiteral("Previous") : QStringLiteral("Copy Previous Again"),
                             QStringLiteral("arrow.uturn.backward"), false)) {
+    m_turnOn->setOneShot(true);
+    m_previous->setOneShot(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -13,6 +13,7 @@ DictationTile::DictationTile(DictationController& dictation, QWidget* parent)
     , m_dictation(&dictation)
     , m_header(new TileHeader(QStringLiteral("mic"), DSCategory::work, false, QStringLiteral("Dictation"), QString()))
     , m_switch(new DSChip(QString(), std::nullopt, false)) {
+    m_switch->setOneShot(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -16,6 +16,7 @@ DisplaysTile::DisplaysTile(SoftwareDimmingController* dimming, QWidget* parent)
     , m_dimming(dimming)
     , m_header(new TileHeader(QStringLiteral("sun.max.fill"), DSCategory::devices, false, QStringLiteral("Displays"), QString()))
     , m_clear(new DSChip(QStringLiteral("Clear Dimming"), QStringLiteral("sun.max"), false)) {
+    m_clear->setOneShot(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

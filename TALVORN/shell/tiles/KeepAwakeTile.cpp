@@ -61,6 +61,7 @@ KeepAwakeTile::KeepAwakeTile(KeepAwakeController* awake, std::function<QDateTime
     chips->setSpacing(DSChip::itemSpacing);
     const auto chip = [this, chips](const QString& title, std::function<void()> action) {
         auto* button = new DSChip(title, std::nullopt, false);
+        button->setOneShot(true);
         connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
         chips->addWidget(button);
         return button;

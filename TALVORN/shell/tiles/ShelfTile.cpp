@@ -33,6 +33,7 @@ ShelfTile::ShelfTile(ShelfController* shelf, DropBoxController* dropBox, bool co
     } else {
         m_header = new TileHeader(QStringLiteral("tray.full.fill"), DSCategory::files, false, QStringLiteral("Shelf"), QString());
         m_chip = new DSChip(QStringLiteral("Show Drop Box"), QStringLiteral("tray.and.arrow.down"), false);
+        m_chip->setOneShot(true);
         m_chip->setToolTip(QStringLiteral("A small box to drop files, text and links into while you work"));
         m_chip->setFocusPolicy(Qt::TabFocus);
         auto* column = new QVBoxLayout(this);

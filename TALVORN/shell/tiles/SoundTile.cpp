@@ -88,6 +88,7 @@ void SoundTile::refresh() {
         const AudioDeviceRecord device = others[i];
         const QString label = audioDeviceLabel(device, all);
         auto* chip = new DSChip(label, chipSymbol(device), false);
+        chip->setOneShot(true);
         chip->setToolTip(QStringLiteral("Play sound through ") + label);
         chip->setEnabled(m_audio->canMakeDefault(device, AudioDeviceRole::output));
         connect(chip, &QAbstractButton::clicked, this, [this, device] {

@@ -28,6 +28,7 @@ TimerTile::TimerTile(TimerController& timer, QWidget* parent)
     chipLine->setSpacing(5);
     const auto chip = [this, chipLine](const QString& title, auto start) {
         auto* button = new DSChip(title, std::nullopt, false);
+        button->setOneShot(true);
         button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QAbstractButton::clicked, this, [this, start] {
             if (m_timer)

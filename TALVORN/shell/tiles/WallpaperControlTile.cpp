@@ -23,6 +23,8 @@ WallpaperControlTile::WallpaperControlTile(WallpaperController& wallpapers, QWid
                               QString()))
     , m_next(new DSChip(QStringLiteral("Next"), QStringLiteral("arrow.right"), false))
     , m_back(new DSChip(QStringLiteral("Back"), QStringLiteral("arrow.uturn.backward"), false)) {
+    m_next->setOneShot(true);
+    m_back->setOneShot(true);
     m_next->setObjectName(QStringLiteral("wallpaperNext"));
     m_back->setObjectName(QStringLiteral("wallpaperBack"));
     auto* column = new QVBoxLayout(this);

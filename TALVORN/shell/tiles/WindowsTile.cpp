@@ -42,6 +42,7 @@ WindowsTile::WindowsTile(AppModel& model, QWidget* parent)
     row->setSpacing(DSChip::itemSpacing);
     for (const Chip& chip : chipRows) {
         auto* button = new DSChip(chip.title, std::nullopt, false);
+        button->setOneShot(true);
         button->setToolTip(QStringLiteral("Move the front window: ") + arrangementTitle(chip.arrangement));
         // Like the panel's other tile controls, a chip takes the focus only from the keyboard.
         button->setFocusPolicy(Qt::TabFocus);

@@ -1,9 +1,12 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/kit/DSChip.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/shell/home/HomeRecent.h"
 #include "platform/testing/FakePasteboard.h"
+#include "tests/kit/AccessibleEvents.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -49,8 +52,19 @@ TEST(HomeRecentTest, ShowsTheFourNewestAndFollowsTheFolder) {
     }, 20000));
 
     RecentCaptureCard* first = recent.cards().first();
+    // The chips run an action and are never selected: buttons, not check boxes.
+    for (DSChip* chip : {first->copyChip(), first->revealChip()}) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(chip);
+        EXPECT_EQ(read->role(), QAccessible::Button) << chip->text().toStdString();
+        EXPECT_FALSE(read->state().checkable) << chip->text().toStdString();
+    }
+    testing::AccessibleEvents heard;
     first->copyChip()->click();
     EXPECT_EQ(copies, 1);
+    const QWidget* told = KitAnnouncement::announcer(recent.window());
+    ASSERT_NE(told, nullptr) << "the copy is told to a screen reader";
+    EXPECT_TRUE(heard.has(QAccessible::ObjectShow, told));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(told))->text(QAccessible::Name), QStringLiteral("Copied"));
     EXPECT_EQ(first->copyChip()->text(), QStringLiteral("Copied"));
     EXPECT_EQ(first->copyChip()->symbol(), QStringLiteral("checkmark"));
     first->revealChip()->click();
@@ -117,6 +131,10 @@ TEST(HomeRecentTest, AFailedCopySaysWhyUnderTheCard) {
         card->copyChip()->click();
         ASSERT_TRUE(testing::waitUntil([&] { return !card->copyFailure().isEmpty(); })) << "the failed copy said nothing";
         EXPECT_EQ(card->copyFailure(), c.message);
+        QWidget* told = KitAnnouncement::announcer(recent.window());
+        ASSERT_NE(told, nullptr);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(told)->text(QAccessible::Name), c.message)
+            << "a screen reader hears why the copy failed";
         EXPECT_EQ(card->copyChip()->text(), QStringLiteral("Copy"));
         EXPECT_FALSE(pasteboard.contents().has_value()) << "a failed copy touched the clipboard";
         if (i == 0) {

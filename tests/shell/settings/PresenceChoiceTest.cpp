@@ -6,6 +6,7 @@
 #include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/shell/settings/NotchArt.h"
 #include "platform/appearance/Appearance.h"
+#include "tests/kit/AccessibleEvents.h"
 #include "tests/shell/settings/SettingsTestModel.h"
 
 #include <QAccessible>
@@ -151,9 +152,10 @@ TEST(PresenceChoiceTest, anUnselectedCardHasNoBorderNoCheckMarkAndAStillIsland) 
 
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&card);
     ASSERT_NE(accessible, nullptr);
-    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_EQ(accessible->role(), QAccessible::RadioButton) << "one of the choices of how the island opens";
     EXPECT_EQ(accessible->text(QAccessible::Name), hoverTitle + QStringLiteral(". ") + hoverDetail);
-    EXPECT_FALSE(accessible->state().selected);
+    EXPECT_TRUE(accessible->state().checkable);
+    EXPECT_FALSE(accessible->state().checked);
     EXPECT_EQ(accessible->childCount(), 0) << "one element; the picture is decorative";
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(card.art())->state().invisible);
 }
@@ -189,7 +191,7 @@ TEST(PresenceChoiceTest, theCallerSelectsACardWhichThenShowsItsBorderCheckMarkAn
     ASSERT_NE(hover->checkMark(), nullptr);
     EXPECT_EQ(hover->checkMark()->geometry().right(), hover->width() - 1 - PresenceChoice::checkInset);
     EXPECT_EQ(hover->checkMark()->y(), PresenceChoice::checkInset);
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(hover)->state().selected);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(hover)->state().checked);
     EXPECT_EQ(hoverClock.armed, milliseconds(NotchArt::closedMs));
     EXPECT_FALSE(clickClock.armed);
     shootLightAndDark(row, QStringLiteral("presence-choices-closed"));
@@ -197,15 +199,18 @@ TEST(PresenceChoiceTest, theCallerSelectsACardWhichThenShowsItsBorderCheckMarkAn
     hover->art()->motion().setCurrentTime(hover->art()->motion().duration());
     shootLightAndDark(row, QStringLiteral("presence-choices-open"));
 
+    AccessibleEvents heard;
     QTest::mouseClick(click, Qt::LeftButton);
     EXPECT_EQ(chosen, Kind::click);
+    EXPECT_TRUE(heard.checkedChanged(click)) << "a reader hears the radio button it chose become checked";
+    EXPECT_TRUE(heard.checkedChanged(hover));
     EXPECT_TRUE(click->isSelected());
     EXPECT_NE(click->checkMark(), nullptr);
     EXPECT_EQ(hover->checkMark(), nullptr);
     EXPECT_FALSE(hover->art()->isOpen()) << "the other card's island closes";
     EXPECT_EQ(clickClock.armed, milliseconds(NotchArt::closedMs)) << "the chosen card starts its cycle";
-    EXPECT_FALSE(QAccessible::queryAccessibleInterface(hover)->state().selected);
-    EXPECT_TRUE(QAccessible::queryAccessibleInterface(click)->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(hover)->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(click)->state().checked);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QTest>
 
 namespace talvorn {
@@ -39,6 +40,12 @@ TEST_F(KeepAwakeTileTest, ChipsStartACountdownThatMovesWithTheClockAndEndIt) {
     EXPECT_EQ(chipTitles(), (QStringList{"15m", "1h", "∞"}));
     EXPECT_EQ(tile.badge()->symbol(), QStringLiteral("moon"));
     testing::writeShot(tile, QStringLiteral("keepawake-tile-off"));
+    // Each chip starts something and is never selected: a screen reader hears buttons, not check boxes.
+    for (QAbstractButton* chip : tile.chips()) {
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(chip);
+        EXPECT_EQ(read->role(), QAccessible::Button) << chip->text().toStdString();
+        EXPECT_FALSE(read->state().checkable) << chip->text().toStdString();
+    }
 
     click(QStringLiteral("15m"));
     EXPECT_EQ(tile.valueText(), QStringLiteral("15m"));

@@ -1,0 +1,73 @@
+#include "TALVORN/kit/KitAnnouncement.h"
+#include "tests/kit/AccessibleEvents.h"
+
+#include <QAccessible>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace talvorn;
+
+namespace {
+
+struct KitAnnouncementTest : ::testing::Test {
+    QWidget window;
+    QWidget* page = new QWidget(&window);
+    talvorn::testing::AccessibleEvents heard;
+    // What a reader would say on each of the notification's showing events: its name at that moment.
+    QStringList said;
+
+    void SetUp() override {
+        KitAccessibleEvents::setListener([this](QAccessibleEvent& event) {
+            heard.events.push_back({event.type(), event.object(), event.child(), false, false, false});
+            QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(event.object());
+            if (event.type() == QAccessible::ObjectShow && notification && notification->role() == QAccessible::Notification)
+                said.append(notification->text(QAccessible::Name));
+        });
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QStringList told() const { return said; }
+};
+
+TEST_F(KitAnnouncementTest, aResultIsToldAsAShownNotificationNamedByItOnceWhenItAppears) {
+    KitAnnouncement copy;
+    copy.tell(page, QStringLiteral("Copy failed. Try again."));
+    EXPECT_EQ(told(), QStringList{QStringLiteral("Copy failed. Try again.")});
+    QWidget* notification = KitAnnouncement::announcer(&window);
+    ASSERT_NE(notification, nullptr);
+    EXPECT_TRUE(heard.has(QAccessible::NameChanged, notification)) << "the name is told before the notification shows";
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(notification);
+    EXPECT_FALSE(read->state().invisible) << "a reader ignores a notification it is told is hidden";
+    EXPECT_FALSE(read->state().focusable);
+    EXPECT_FALSE(notification->isVisible()) << "nothing is drawn for it";
+
+    // A view refreshed with the same result says nothing more; a new result is told with the same
+    // notification.
+    copy.tell(page, QStringLiteral("Copy failed. Try again."));
+    copy.tell(page, QStringLiteral("Task ID copied."));
+    EXPECT_EQ(told(), (QStringList{QStringLiteral("Copy failed. Try again."), QStringLiteral("Task ID copied.")}));
+    EXPECT_EQ(window.findChildren<QWidget*>(notification->objectName()).size(), 1);
+}
+
+TEST_F(KitAnnouncementTest, theSameResultComingBackAfterItWentIsToldAgain) {
+    KitAnnouncement copy;
+    copy.tell(page, QStringLiteral("Task ID copied."));
+    copy.tell(page, std::nullopt);
+    copy.tell(page, QString());
+    copy.tell(page, QStringLiteral("Task ID copied."));
+    EXPECT_EQ(told(), (QStringList{QStringLiteral("Task ID copied."), QStringLiteral("Task ID copied.")}));
+}
+
+TEST_F(KitAnnouncementTest, nothingIsToldFromAWindowNobodySees) {
+    QWidget hidden;
+    auto* inside = new QWidget(&hidden);
+    KitAnnouncement::announce(inside, QStringLiteral("Archive created."));
+    KitAnnouncement::announce(nullptr, QStringLiteral("Archive created."));
+    EXPECT_TRUE(told().isEmpty());
+    EXPECT_EQ(KitAnnouncement::announcer(&hidden), nullptr);
+}
+
+} // namespace
