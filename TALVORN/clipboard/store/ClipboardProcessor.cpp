@@ -98,6 +98,11 @@ ClipboardProcessor::~ClipboardProcessor()
 
 QFuture<std::expected<ClipboardPayload, ClipboardError>> ClipboardProcessor::makePayload(ClipboardRawPayload raw)
 {
+    // A text or a link is decoded and checked from bytes in hand (64 KB at most) in microseconds: made
+    // here, without the hop to the executor and back, which costs a copy milliseconds of waiting for
+    // threads to be scheduled on a busy machine. An image is decoded and files are looked up there.
+    if (std::holds_alternative<ClipboardRawPayload::Text>(raw.value) || std::holds_alternative<ClipboardRawPayload::Link>(raw.value))
+        return QtFuture::makeReadyFuture(makePayloadNow(raw, *m_files));
     return QtConcurrent::run(&m_executor, [files = m_files, raw = std::move(raw)](
                                               QPromise<std::expected<ClipboardPayload, ClipboardError>>& promise) {
         promise.addResult(makePayloadNow(raw, *files, [&promise] { return promise.isCanceled(); }));

@@ -24,8 +24,9 @@ class Keychain;
 // records before they go back, joins texts, keeps the history key in the keyring, seals and opens
 // saved data and names and opens stored images.
 //
-// makePayload and checkEntries run one at a time on the processor's own executor; every static
-// function is pure (or blocks only on the keyring) and may run on any thread.
+// makePayload (for an image or files) and checkEntries run one at a time on the processor's own
+// executor; a text or a link is made on the calling thread. Every static function is pure (or blocks
+// only on the keyring) and may run on any thread.
 class ClipboardProcessor final : public ClipboardProcessing {
 public:
     using Cancelled = std::function<bool()>;

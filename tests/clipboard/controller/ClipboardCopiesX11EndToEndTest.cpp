@@ -95,9 +95,11 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
     store = data + QStringLiteral("/TALVORN/Clipboard");
 
     // A command-line password tool with a desktop entry of its own, left out of history; its secret
-    // comes a moment after its copier started, as from a decrypting tool, and it stays (to clear it
-    // later), as `pass -c` does. (A copier that leaves its session as it forks, xsel, given its input
-    // at once, is told only by what was read as it connected, which may come too late.)
+    // comes a moment after its copier started, as from a decrypting tool, or at once, as from a file,
+    // and it stays (to clear it later), as `pass -c` does. (xsel given its input at once by it is not
+    // among the rows: it forks twice into a session of its own, and its first process has often been
+    // reaped by the tool before the server's announcement of its client arrives, so nothing that
+    // lasts tells who ran it.)
     const QString tools = QFileInfo(config).dir().filePath(QStringLiteral("tools"));
     ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(data + QStringLiteral("/applications")));
     const QString passTool = tools + QStringLiteral("/passtool");
@@ -110,11 +112,11 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     };
     write(passTool, "#!/bin/bash\n"
-                    "secret() { sleep 0.3; printf '%s' \"$1\"; }\n"
+                    "secret() { [ \"$3\" = now ] || sleep 0.3; printf '%s' \"$1\"; }\n"
                     "case \"$2\" in\n"
-                    "xsel) secret \"$1\" | xsel -ib ;;\n"
-                    "quiet) secret \"$1\" | xclip -selection clipboard -quiet & ;;\n"
-                    "*) secret \"$1\" | xclip -selection clipboard ;;\n"
+                    "xsel) secret \"$1\" \"$2\" \"$3\" | xsel -ib ;;\n"
+                    "quiet) secret \"$1\" \"$2\" \"$3\" | xclip -selection clipboard -quiet & ;;\n"
+                    "*) secret \"$1\" \"$2\" \"$3\" | xclip -selection clipboard ;;\n"
                     "esac\n"
                     "sleep 30\n",
           true);
@@ -241,26 +243,31 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
         EXPECT_EQ(rowKept, copies) << "a word selected in an xterm: not kept: " << lost.join(QStringLiteral(", ")).toStdString();
     }
 
-    // The left-out tool, run from the same terminal, its secret given at once; an ordinary copy after
-    // each shows the program went on reading, and the secret is nowhere in history.
+    // The left-out tool, run from the same terminal, its secret given a moment later or at once; an
+    // ordinary copy after each shows the program went on reading, and the secret is nowhere in
+    // history. More for a longer look: TALVORN_CLIPBOARD_LEFT_OUT_COPIES.
     const struct {
         const char* shape;
         QString how;
+        QString when;
     } leftOut[] = {
-        {"through forking xclip", QStringLiteral("fork")},
-        {"through xclip -quiet", QStringLiteral("quiet")},
-        {"through xsel", QStringLiteral("xsel")},
+        {"through forking xclip", QStringLiteral("fork"), QStringLiteral("later")},
+        {"through xclip -quiet", QStringLiteral("quiet"), QStringLiteral("later")},
+        {"through xsel", QStringLiteral("xsel"), QStringLiteral("later")},
+        {"through forking xclip, its secret at once", QStringLiteral("fork"), QStringLiteral("now")},
+        {"through xclip -quiet, its secret at once", QStringLiteral("quiet"), QStringLiteral("now")},
     };
+    const int secrets = std::max(3, qEnvironmentVariableIntValue("TALVORN_CLIPBOARD_LEFT_OUT_COPIES"));
     for (const auto& row : leftOut) {
-        for (int i = 1; i <= 3; ++i) {
-            const QString secret = QStringLiteral("secret %1 %2").arg(row.how).arg(i);
+        for (int i = 1; i <= secrets; ++i) {
+            const QString secret = QStringLiteral("secret %1 %2 %3").arg(row.how, row.when).arg(i);
             const qint64 before = board->changeCount();
-            type(QStringLiteral("passtool '%1' %2 &").arg(secret, row.how));
+            type(QStringLiteral("passtool '%1' %2 %3 &").arg(secret, row.how, row.when));
             ASSERT_TRUE(waitUntil([&] { return board->changeCount() != before && board->string() == secret; }, 5000))
                 << row.shape << ": the tool did not copy";
             // Given the time any copy takes to be kept, many times over.
             QThread::msleep(500);
-            const QString after = QStringLiteral("after the tool's copy %1 %2").arg(row.how).arg(i);
+            const QString after = QStringLiteral("after the tool's copy %1 %2 %3").arg(row.how, row.when).arg(i);
             type(QStringLiteral("printf %s \"%1\" | xclip -selection clipboard").arg(after));
             EXPECT_TRUE(waitUntil([&] { return kept(after); }, 5000)) << row.shape << ": the copy after it was not kept";
             EXPECT_FALSE(kept(secret)) << row.shape << ": the left-out tool's copy was kept";
