@@ -54,6 +54,32 @@ void afterJob(const std::optional<QFuture<void>>& task, Next next)
     thenQueued(whenEnded(*task), fileJobContinuationContext(), std::move(next));
 }
 
+// Make Smaller's preset for pictures: each keeps its format and goes below 500 KB where it can.
+ImageToolOptions smallerImageOptions()
+{
+    ImageToolOptions options;
+    options.format = ImageToolFormat::original;
+    options.quality = 80;
+    options.maximumEdge = 0;
+    options.background = ImageToolBackground::preserve;
+    options.targetEnabled = true;
+    options.targetKiB = 10'240;
+    options.targetDecimalBytes = 500'000;
+    options.targetScope = ImageTargetScope::each;
+    return options;
+}
+
+// Make Smaller's preset for PDFs: the pictures inside at screen quality, below 500 KB where it can.
+PDFToolOptions smallerPDFOptions()
+{
+    PDFToolOptions options;
+    options.quality = PDFToolQuality::screen;
+    options.targetEnabled = true;
+    options.targetMegabytes = 10;
+    options.targetDecimalBytes = 500'000;
+    return options;
+}
+
 ImageToolOptions conversionOptions(FileRecipe recipe)
 {
     ImageToolOptions options;
@@ -86,6 +112,8 @@ ImageToolOptions conversionOptions(FileRecipe recipe)
         options.maximumEdge = 1600;
         options.background = ImageToolBackground::white;
         break;
+    case FileRecipe::smallerImages:
+        return smallerImageOptions();
     default:
         break;
     }
@@ -290,7 +318,7 @@ void FileRecipeRunner::dismiss(FileRecipeTool tool)
         emit statusChanged();
 }
 
-QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
+QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files, Ending ending)
 {
     const FileRecipeTool tool = FileRecipes::tool(recipe);
     if (isWorking(tool) || files.isEmpty() || !offers(recipe))
@@ -307,7 +335,7 @@ QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    const bool review = recipe == FileRecipe::smallerImages || recipe == FileRecipe::smallerPDF;
+    const bool review = (recipe == FileRecipe::smallerImages || recipe == FileRecipe::smallerPDF) && ending == Ending::review;
     QPointer<FileRecipeRunner> self(this);
     Done finish = [self, tool, review, promise](std::optional<QString> problem) {
         if (self) {
@@ -330,10 +358,14 @@ QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files)
         promise->finish();
     };
 
-    if (recipe == FileRecipe::smallerImages)
+    if (recipe == FileRecipe::smallerImages && review)
         reviewImages(files, std::move(finish));
-    else if (recipe == FileRecipe::smallerPDF)
+    else if (recipe == FileRecipe::smallerPDF && review)
         reviewPDFs(files, std::move(finish));
+    else if (recipe == FileRecipe::smallerPDF)
+        shrinkPDFs(files, folder, std::move(finish));
+    else if (recipe == FileRecipe::smallerImages)
+        convertImages(recipe, files, folder, std::move(finish));
     else if (recipe == FileRecipe::combinePDF)
         combinePDFs(recipe, files, folder, std::move(finish));
     else if (recipe == FileRecipe::cutOut)
@@ -442,7 +474,12 @@ void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files
     });
     previewAndSave(
         images->load(files), tool, folder, [](const ImageToolController& t) { return !t.inputs().isEmpty(); },
-        [](ImageToolController& t, const QString& chosen) { return t.chooseDestination(chosen); },
+        [](ImageToolController& t, const QString& chosen) -> std::optional<ImageToolController::Task> {
+            // A size limit the pictures cannot meet saves nothing: the tool's own sentence says how close it got.
+            if (t.preview() && !t.preview()->meetsTarget())
+                return std::nullopt;
+            return t.chooseDestination(chosen);
+        },
         PreviewAndSaveSentences::naming(QStringLiteral("images"), QStringLiteral("images")), finish);
 }
 
@@ -452,16 +489,7 @@ void FileRecipeRunner::reviewImages(const QStringList& files, Done done)
     if (refuseWhenBusy(*images, QStringLiteral("Images are busy with another job."), done))
         return;
     clearForRecipe(*images);
-    ImageToolOptions options;
-    options.format = ImageToolFormat::original;
-    options.quality = 80;
-    options.maximumEdge = 0;
-    options.background = ImageToolBackground::preserve;
-    options.targetEnabled = true;
-    options.targetKiB = 10'240;
-    options.targetDecimalBytes = 500'000;
-    options.targetScope = ImageTargetScope::each;
-    images->setOptions(options);
+    images->setOptions(smallerImageOptions());
     images->saveOptions();
     openTool(TalvornModule::images);
     QPointer<ImageToolController> tool(images);
@@ -478,12 +506,7 @@ void FileRecipeRunner::reviewPDFs(const QStringList& files, Done done)
     if (refuseWhenBusy(*pdf, QStringLiteral("PDFs are busy with another job."), done))
         return;
     clearForRecipe(*pdf);
-    PDFToolOptions options;
-    options.quality = PDFToolQuality::screen;
-    options.targetEnabled = true;
-    options.targetMegabytes = 10;
-    options.targetDecimalBytes = 500'000;
-    pdf->setOptions(options);
+    pdf->setOptions(smallerPDFOptions());
     openTool(TalvornModule::pdf);
     QPointer<PDFToolController> tool(pdf);
     afterJob(pdf->readPages(files), [tool, done] {
@@ -520,6 +543,50 @@ void FileRecipeRunner::combinePDFs(FileRecipe recipe, const QStringList& files, 
         pdf->readPages(files), tool, folder, [](const PDFToolController& t) { return !t.sources().isEmpty(); },
         [](PDFToolController& t, const QString& chosen) { return t.checkDestination(chosen); },
         PreviewAndSaveSentences::naming(QStringLiteral("PDFs"), QStringLiteral("PDF")), finish);
+}
+
+void FileRecipeRunner::shrinkPDFs(QStringList files, const QString& folder, Done done)
+{
+    PDFToolController* pdf = m_dependencies.pdf;
+    if (refuseWhenBusy(*pdf, QStringLiteral("PDFs are busy with another job."), done))
+        return;
+    // The tool makes one PDF of all its sources, so each file is read and saved on its own, as
+    // "<name> smaller.pdf" beside it; the user's options come back on every way out.
+    const PDFToolOptions saved = pdf->options();
+    QPointer<PDFToolController> tool(pdf);
+    auto left = std::make_shared<QStringList>(std::move(files));
+    auto firstProblem = std::make_shared<std::optional<QString>>();
+    // Each file's save holds the loop until it ended; the loop holds itself only weakly.
+    auto next = std::make_shared<std::function<void()>>();
+    QPointer<FileRecipeRunner> self(this);
+    *next = [self, tool, saved, left, firstProblem, folder, done, weak = std::weak_ptr(next)] {
+        if (!tool || left->isEmpty()) {
+            if (!tool)
+                return done(firstProblem->value_or(QStringLiteral("Nothing was made.")));
+            tool->setOptions(saved);
+            // What was saved is the result; a file that failed is said beside it.
+            if (*firstProblem && tool->output() && self) {
+                self->m_note = *firstProblem;
+                return done(std::nullopt);
+            }
+            return done(*firstProblem);
+        }
+        const QString source = left->takeFirst();
+        clearForRecipe(*tool);
+        tool->setOptions(smallerPDFOptions());
+        tool->setOutputName(freeNumberedName(folder, baseNameOf(source) + QStringLiteral(" smaller"), QStringLiteral("pdf")));
+        auto finished = std::make_shared<Done>([source, firstProblem, next = weak.lock()](std::optional<QString> problem) {
+            if (problem && !*firstProblem)
+                *firstProblem = QFileInfo(source).fileName() + QStringLiteral(": ") + *problem;
+            if (next)
+                (*next)();
+        });
+        previewAndSave(
+            tool->readPages({source}), tool, folder, [](const PDFToolController& t) { return !t.sources().isEmpty(); },
+            [](PDFToolController& t, const QString& chosen) { return t.checkDestination(chosen); },
+            PreviewAndSaveSentences::naming(QStringLiteral("PDFs"), QStringLiteral("PDF")), finished);
+    };
+    (*next)();
 }
 
 void FileRecipeRunner::cutOut(QStringList files, Done done)

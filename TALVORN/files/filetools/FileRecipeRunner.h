@@ -79,9 +79,15 @@ public:
     // Whether this program has the tool that runs the recipe.
     bool offers(FileRecipe recipe) const;
 
+    // How a Make Smaller recipe ends. Chosen in File Tools it opens the tool's studio at the preset size
+    // limit for the user to preview and save; dropped on the island's tile, whose caption promises the
+    // files beside the originals, it saves them there at that limit without a studio. Other recipes
+    // always save beside the files.
+    enum class Ending { review, savedBeside };
+
     // Runs the recipe on the files; the future ends once the status is final. A run of a tool that is
     // still working, or with no files, changes nothing and ends at once.
-    QFuture<void> run(FileRecipe recipe, QStringList files);
+    QFuture<void> run(FileRecipe recipe, QStringList files, Ending ending = Ending::review);
     // Shows the recipe's file panel and runs the recipe on what was chosen.
     void choose(FileRecipe recipe, QWidget* parent = nullptr);
     void reveal(FileRecipeTool tool) const;
@@ -110,6 +116,7 @@ private:
     void convertImages(FileRecipe recipe, const QStringList& files, const QString& folder, Done done);
     void reviewImages(const QStringList& files, Done done);
     void reviewPDFs(const QStringList& files, Done done);
+    void shrinkPDFs(QStringList files, const QString& folder, Done done);
     void combinePDFs(FileRecipe recipe, const QStringList& files, const QString& folder, Done done);
     void cutOut(QStringList files, Done done);
     void cutOutNext(std::shared_ptr<struct CutOutRun> run);

@@ -475,7 +475,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
             add({QUrl::fromLocalFile(path)}, [](const IslandShelfOutcome&) {});
         };
     }
-    // A drop tile's recipe runs through the file tools, which save their outputs beside the files.
+    // A drop tile's recipe runs through the file tools, which save their outputs beside the files, as
+    // every tile's caption says: Make Smaller too, at its preset limit, with no studio to review in.
     dependencies.runRecipe = [self = QPointer<AppModel>(this), open = views.openMainWindow](
                                  IslandRecipe recipe, const QStringList& files,
                                  std::function<void(IslandRecipeOutcome)> done) -> std::optional<QString> {
@@ -527,7 +528,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
                              }
                              done(outcome);
                          });
-        watcher->setFuture(runner->run(fileRecipe, files));
+        watcher->setFuture(runner->run(fileRecipe, files, FileRecipeRunner::Ending::savedBeside));
         return title;
     };
     // The folder the desktop's user directories name (xdg-user-dirs), else "Downloads" at home.

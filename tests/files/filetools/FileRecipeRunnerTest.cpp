@@ -266,6 +266,52 @@ TEST_F(FileRecipeRunnerTest, MakeSmallerOpensTheStudioAtItsSizeLimitAndWaitsForR
     EXPECT_EQ(images->options().format, ImageToolFormat::original);
 }
 
+TEST_F(FileRecipeRunnerTest, MakeSmallerSavedBesideWritesTheSmallerPicturesThereWithNoStudioAndKeepsTheUsersOptions)
+{
+    // Noise, which no format squeezes much: a photograph far above the limit, and as PNG one that no
+    // quality setting brings under it.
+    QImage noisy(1400, 1000, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noisy.setPixel(x, y, seed | 0xff000000u);
+        }
+    ASSERT_TRUE(noisy.save(path(QStringLiteral("big.jpg")), "JPEG", 95));
+    ASSERT_GT(QFileInfo(path(QStringLiteral("big.jpg"))).size(), 500'000);
+    writePicture(path(QStringLiteral("small.png")));
+    ImageToolOptions mine = images->options();
+    mine.format = ImageToolFormat::webp;
+    mine.targetEnabled = false;
+    images->setOptions(mine);
+    images->saveOptions();
+    const std::optional<QByteArray> stored = defaults.data(QLatin1String(ImageToolController::optionsKey));
+
+    settle(runner->run(FileRecipe::smallerImages, {path(QStringLiteral("big.jpg")), path(QStringLiteral("small.png"))},
+                       FileRecipeRunner::Ending::savedBeside));
+    const FileRecipeStatus status = *runner->status(FileRecipeTool::images);
+    ASSERT_TRUE(status.result) << status.problem.value_or(QString()).toStdString();
+    EXPECT_FALSE(status.reviewing);
+    EXPECT_EQ(*status.result, path(QStringLiteral("Smaller Images")));
+    const QFileInfo big(path(QStringLiteral("Smaller Images/big.jpg")));
+    ASSERT_TRUE(big.exists()) << "each picture keeps its format";
+    EXPECT_LE(big.size(), 500'000);
+    EXPECT_TRUE(QFile::exists(path(QStringLiteral("Smaller Images/small.png"))));
+    EXPECT_EQ(mainWindowShown, 0) << "no studio opens";
+    EXPECT_FALSE(navigation.requestedSheet());
+    EXPECT_EQ(images->options(), mine);
+    EXPECT_EQ(defaults.data(QLatin1String(ImageToolController::optionsKey)), stored);
+
+    ASSERT_TRUE(noisy.save(path(QStringLiteral("noise.png"))));
+    settle(runner->run(FileRecipe::smallerImages, {path(QStringLiteral("noise.png"))}, FileRecipeRunner::Ending::savedBeside));
+    const FileRecipeStatus tooBig = *runner->status(FileRecipeTool::images);
+    EXPECT_FALSE(tooBig.result);
+    ASSERT_TRUE(tooBig.problem);
+    EXPECT_TRUE(tooBig.problem->startsWith(QStringLiteral("Closest we could get."))) << tooBig.problem->toStdString();
+    EXPECT_FALSE(QDir(path(QStringLiteral("Smaller Images 2"))).exists()) << "nothing above the limit is saved";
+    EXPECT_EQ(images->options(), mine);
+}
+
 TEST_F(FileRecipeRunnerTest, CutOutsGoBesideTheOriginalUnderFreeNamesAndAFailureDoesNotStopTheOthers)
 {
     writePicture(path(QStringLiteral("Portrait.png")));
@@ -427,6 +473,39 @@ TEST_F(FileRecipeRunnerTest, MakePDFsSmallerOpensThePDFStudioAtItsSizeLimitAndWr
     EXPECT_FALSE(unread.reviewing);
     ASSERT_TRUE(unread.problem);
     EXPECT_TRUE(pdf->sources().isEmpty());
+}
+
+TEST_F(FileRecipeRunnerTest, MakePDFsSmallerSavedBesideWritesOneSmallerPDFBesideEachAndSaysWhichFailed)
+{
+    withPDF();
+    writePDF(QStringLiteral("a.pdf"), {QStringLiteral("Alpha")});
+    writePDF(QStringLiteral("b.pdf"), {QStringLiteral("Bravo one"), QStringLiteral("Bravo two")});
+    QFile taken(path(QStringLiteral("a smaller.pdf")));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    QFile broken(path(QStringLiteral("c.pdf")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("%PDF-1.7 but nothing after it");
+    broken.close();
+    PDFToolOptions mine;
+    mine.quality = PDFToolQuality::jpeg;
+    pdf->setOptions(mine);
+
+    settle(runner->run(FileRecipe::smallerPDF,
+                       {path(QStringLiteral("a.pdf")), path(QStringLiteral("c.pdf")), path(QStringLiteral("b.pdf"))},
+                       FileRecipeRunner::Ending::savedBeside));
+    const FileRecipeStatus status = *runner->status(FileRecipeTool::pdf);
+    ASSERT_TRUE(status.result) << status.problem.value_or(QString()).toStdString();
+    EXPECT_FALSE(status.reviewing);
+    EXPECT_EQ(talvorn::testing::contents(path(QStringLiteral("a smaller.pdf"))), QByteArray()) << "a taken name is never written";
+    EXPECT_TRUE(talvorn::testing::pageText(path(QStringLiteral("a smaller 2.pdf")), 1).contains(QStringLiteral("Alpha")));
+    EXPECT_TRUE(talvorn::testing::pageText(path(QStringLiteral("b smaller.pdf")), 2).contains(QStringLiteral("Bravo two")));
+    EXPECT_FALSE(talvorn::testing::pageText(path(QStringLiteral("b smaller.pdf")), 1).contains(QStringLiteral("Alpha")))
+        << "each PDF is made smaller on its own";
+    ASSERT_TRUE(status.note);
+    EXPECT_TRUE(status.note->startsWith(QStringLiteral("c.pdf: "))) << status.note->toStdString();
+    EXPECT_EQ(pdf->options(), mine);
+    EXPECT_EQ(mainWindowShown, 0);
 }
 
 TEST(FileRecipeNamesTest, NumberedNamesSkipWhatTheFolderHolds)
