@@ -11,6 +11,7 @@
 #include "platform/apps/ProcApplicationReader.h"
 #include "platform/apps/WindowPropertyReaderXcb.h"
 #include "platform/accessibility/AccessibilityTree.h"
+#include "platform/accessibility/AccessibilityTreeAtspi.h"
 #include "platform/accessibility/AccessibilityTrust.h"
 #include "platform/accessibility/AccessibilityTrustUnsupported.h"
 #include "platform/accessibility/AccessibilityTrustX11.h"
@@ -380,7 +381,11 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.desktopPictures =
         makeDesktopPictures(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), platform.x11 != nullptr);
     platform.mailComposer = std::make_unique<MailComposerPortal>();
-    platform.accessibilityTree = std::make_unique<AccessibilityTreeUnsupported>();
+    // Call applications' windows are read on the accessibility bus, each program told by its process.
+    platform.accessibilityTree = std::make_unique<AccessibilityTreeAtspi>(
+        [identity = platform.applicationIdentity.get()](qint64 pid) -> std::optional<QString> {
+            return identity ? identity->identifyProcess(pid) : std::nullopt;
+        });
     // applicationSupport is <data home>/TALVORN.
     platform.trash = std::make_unique<TrashFreedesktop>(QFileInfo(paths.applicationSupport).path());
     platform.fileManager = std::make_unique<FileManagerDBus>();

@@ -42,8 +42,8 @@ public:
     virtual bool perform(qint64 pid, quint64 element, const QString& action) = 0;
 };
 
-// None of the programs whose trees are read for calls has a Linux counterpart, and no accessibility
-// bus is read: this answers no program, so no call is ever found and nothing is pressed.
+// A desktop whose other programs cannot be read: this answers no program, so no call is ever found
+// and nothing is pressed.
 class AccessibilityTreeUnsupported final : public AccessibilityTree {
 public:
     bool isTrusted() const override { return false; }

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 #include <expected>
 #include <memory>
+#include <optional>
 
 namespace talvorn::platform {
 
@@ -44,6 +45,26 @@ public:
     virtual QStringList locales() const = 0;
     // A decoder for `locale` (matched ignoring case; "en" matches "en-US"); any thread.
     virtual std::expected<std::unique_ptr<SpeechDecoder>, PlatformError> decoder(const QString& locale) = 0;
+    // The installed locale whose model a decoder for `locale` loads, by the same match: the same
+    // locale ignoring case, else the first of the same language; none when no model serves it.
+    virtual std::optional<QString> servingLocale(const QString& locale) const {
+        const QStringList installed = locales();
+        for (const QString& one : installed)
+            if (one.compare(locale, Qt::CaseInsensitive) == 0)
+                return one;
+        const QString language = locale.section(QLatin1Char('-'), 0, 0);
+        for (const QString& one : installed)
+            if (one.section(QLatin1Char('-'), 0, 0).compare(language, Qt::CaseInsensitive) == 0)
+                return one;
+        return std::nullopt;
+    }
+    // What recognises speech here, as the user may look it up ("PocketSphinx").
+    virtual QString engineName() const { return {}; }
+    // The name of the model set that serves `locale` ("en-us"); empty when none does or it has no name.
+    virtual QString modelName(const QString& locale) const {
+        (void)locale;
+        return {};
+    }
     // A decoder that hears only the words of `vocabulary`, given in the order they are expected to be
     // spoken (a script's words): a recogniser that can, builds its language model of them and cuts its
     // dictionary down to them, which both loads faster and mishears far less. Words it cannot

@@ -154,6 +154,21 @@ QStringList SpeechRecognizerPocketSphinx::locales() const {
     return locales;
 }
 
+std::optional<QString> SpeechRecognizerPocketSphinx::servingLocale(const QString& locale) const {
+    const Model* model = modelFor(locale);
+    if (!model)
+        return std::nullopt;
+    for (const auto& [installed, files] : m_models)
+        if (&files == model)
+            return installed;
+    return std::nullopt;
+}
+
+QString SpeechRecognizerPocketSphinx::modelName(const QString& locale) const {
+    const Model* model = modelFor(locale);
+    return model ? QFileInfo(model->acousticModel).fileName() : QString();
+}
+
 const SpeechRecognizer::Model* SpeechRecognizerPocketSphinx::modelFor(const QString& locale) const {
     auto match = m_models.end();
     for (auto it = m_models.begin(); it != m_models.end(); ++it) {

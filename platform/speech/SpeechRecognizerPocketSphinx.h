@@ -20,6 +20,10 @@ public:
     QString unsupportedReason() const override;
     QStringList locales() const override;
     std::expected<std::unique_ptr<SpeechDecoder>, PlatformError> decoder(const QString& locale) override;
+    std::optional<QString> servingLocale(const QString& locale) const override;
+    QString engineName() const override { return QStringLiteral("PocketSphinx"); }
+    // The acoustic model folder's name, as Debian's packages name the language ("en-us").
+    QString modelName(const QString& locale) const override;
     // The model's acoustic model with a bigram language model of the vocabulary's words and the
     // model's dictionary cut to them, written to a private temporary folder for the load.
     std::expected<std::unique_ptr<SpeechDecoder>, PlatformError> restrictedDecoder(const QString& locale,

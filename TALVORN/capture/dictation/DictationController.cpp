@@ -47,7 +47,8 @@ std::optional<platform::InputEvent::ModifierKey> physicalKey(DictationKey key) {
 
 } // namespace
 
-QString DictationController::displayName(const QString& locale) {
+QString DictationController::displayName(const QString& identifier) {
+    const QString locale = identifier.section(QLatin1Char('@'), 0, 0);
     const QLocale l(locale);
     QString name = QLocale::languageToString(l.language());
     if (l.territory() != QLocale::AnyTerritory && locale.contains(QLatin1Char('-')))
@@ -71,7 +72,8 @@ std::optional<QString> DictationModelState::summary() const {
     case Kind::downloading:
         return QStringLiteral("Downloading the ") + text + QStringLiteral(" speech model… Dictation is ready when it's done.");
     case Kind::ready:
-        return text + QStringLiteral(": Speech recognition on this computer.");
+        return text + QStringLiteral(": ") +
+               (model ? model->description() : QStringLiteral("Classic speech recognition")) + QLatin1Char('.');
     case Kind::unavailable:
         return text;
     case Kind::unknown:
@@ -295,17 +297,16 @@ void DictationController::refreshModelState() {
     if (!m_deps.speech || !m_deps.speech->unsupportedReason().isEmpty()) {
         state = {DictationModelState::Kind::unavailable,
                  m_deps.speech ? m_deps.speech->unsupportedReason()
-                               : name + QStringLiteral(" can't be recognized on this computer.")};
+                               : name + QStringLiteral(" can't be recognized on this computer."),
+                 std::nullopt};
     } else {
-        const QStringList locales = m_deps.speech->locales();
-        const bool known = std::any_of(locales.begin(), locales.end(), [&](const QString& l) {
-            return l.section(QLatin1Char('-'), 0, 0).compare(locale.section(QLatin1Char('-'), 0, 0), Qt::CaseInsensitive) == 0;
-        });
-        state = known ? DictationModelState{DictationModelState::Kind::ready, name}
-                      : DictationModelState{DictationModelState::Kind::unavailable,
-                                            name + QStringLiteral(" can't be recognized on this computer.")};
+        // The installed model that serves the language, named on the page with its engine.
+        const std::optional<DictationPreparedModel> prepared = prepareDictationModel(*m_deps.speech, locale);
+        state = prepared ? DictationModelState{DictationModelState::Kind::ready, name, prepared}
+                         : DictationModelState{DictationModelState::Kind::unavailable,
+                                               name + QStringLiteral(" can't be recognized on this computer."), std::nullopt};
         // The model loads ahead of the first dictation, off the main thread.
-        if (known && m_preferences.enabled && m_engine)
+        if (prepared && m_preferences.enabled && m_engine)
             m_engine->prepare(locale);
     }
     if (state == m_modelState)

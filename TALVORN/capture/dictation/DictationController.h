@@ -4,6 +4,7 @@
 #include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/capture/dictation/DictationRecord.h"
 #include "TALVORN/capture/dictation/DictationSoundFile.h"
+#include "TALVORN/capture/dictation/DictationSpeechModel.h"
 #include "platform/input/GlobalInput.h"
 #include "platform/pasteboard/Pasteboard.h"
 #include "platform/power/ContinuousClock.h"
@@ -36,8 +37,11 @@ struct DictationModelState {
     enum class Kind { unknown, checking, ready, unavailable, downloading } kind = Kind::unknown;
     // ready: the language's name; unavailable: the sentence to show; downloading: the model's name.
     QString text;
+    // ready: the engine and model the language is recognised with.
+    std::optional<DictationPreparedModel> model;
     bool operator==(const DictationModelState&) const = default;
-    // "English (United States): Speech recognition on this computer." …; nothing for unknown and checking.
+    // "English (United States): PocketSphinx with the en-us model, on this computer." …; nothing for
+    // unknown and checking.
     std::optional<QString> summary() const;
 };
 
@@ -165,7 +169,8 @@ public:
     void refreshLanguages();
     void requestPermissions() { emit stateChanged(); }
 
-    // A language's name in the user's language: "English (United States)" for "en-US".
+    // A language's name in the user's language: "English (United States)" for "en-US"; keywords after
+    // "@" are no part of it.
     static QString displayName(const QString& locale);
 
     // The file this dictation's sound is kept in, while the history and recordings are kept; nothing

@@ -1,5 +1,7 @@
 #include "TALVORN/capture/dictation/DictationSpeechEngine.h"
 
+#include "TALVORN/capture/dictation/DictationAnalyzerSession.h"
+#include "TALVORN/capture/dictation/DictationAudioFeeder.h"
 #include "TALVORN/capture/dictation/DictationLevel.h"
 #include "TALVORN/capture/dictation/DictationRecorder.h"
 #include "TALVORN/capture/recording/RecordingSerialQueue.h"
@@ -24,6 +26,8 @@ struct DictationSpeechEngine::Worker {
     std::unique_ptr<platform::SpeechDecoder> decoder;
     QString decoderLocale;
     QStringList decoderVocabulary;
+    // The running session's recognition over `decoder`; none between sessions.
+    std::unique_ptr<DictationAnalyzerSession> analyzer;
     std::unique_ptr<platform::AudioSystem::Recording> recording;
     std::shared_ptr<DictationRecorder> recorder;
     // The output this engine muted and has not unmuted yet: unmuted when the engine goes, whatever
@@ -46,6 +50,7 @@ struct DictationSpeechEngine::Worker {
     std::optional<QString> loadDecoder(const QString& locale, const QStringList& vocabulary = {}) {
         if (decoder && decoderLocale == locale && decoderVocabulary == vocabulary)
             return std::nullopt;
+        analyzer.reset();
         decoder.reset();
         auto made = vocabulary.isEmpty() ? speech->decoder(locale) : speech->restrictedDecoder(locale, vocabulary);
         if (!made)
@@ -63,18 +68,26 @@ struct DictationSpeechEngine::Worker {
             samples.swap(pending);
             drainQueued = false;
         }
-        if (!decoder || !recording || samples.empty())
+        if (!analyzer || !recording || samples.empty())
             return;
         if (recorder)
             recorder->write(samples.data(), qsizetype(samples.size()) / channels);
-        decoder->feed(samples.data(), qsizetype(samples.size()));
-        const QString partial = decoder->partial();
-        if (partial == lastPartial)
-            return;
-        lastPartial = partial;
-        const quint64 current = session;
-        DictationSpeechEngine* target = owner;
-        toMain([target, current, partial] { emit target->partialChanged(current, partial); });
+        analyzer->push(samples.data(), qsizetype(samples.size()));
+    }
+
+    // The session's reports, on this queue: the running text while it changes, then the final one.
+    DictationAnalyzerSession::Report reportTo(quint64 current) {
+        return [this, current](const QString& text, bool isFinal) {
+            DictationSpeechEngine* target = owner;
+            if (isFinal) {
+                toMain([target, current, text] { emit target->finished(current, text); });
+                return;
+            }
+            if (text == lastPartial)
+                return;
+            lastPartial = text;
+            toMain([target, current, text] { emit target->partialChanged(current, text); });
+        };
     }
 
     void closeRecording() {
@@ -102,6 +115,7 @@ DictationSpeechEngine::~DictationSpeechEngine() {
     auto worker = m_worker;
     worker->queue->async([worker] {
         worker->closeRecording();
+        worker->analyzer.reset();
         worker->decoder.reset();
         if (worker->mutedSink)
             static_cast<void>(worker->audio->setSinkMute(*worker->mutedSink, false, platform::AudioSystem::defaultTimeout));
@@ -134,32 +148,52 @@ void DictationSpeechEngine::start(quint64 session, const QString& locale, std::s
             return report(QStringLiteral("No microphone is available."));
         if (auto failure = worker->loadDecoder(locale, vocabulary))
             return report(*failure);
-        if (auto began = worker->decoder->start(); !began)
-            return report(began.error().message);
+        if (worker->analyzer)
+            worker->analyzer->cancel();
+        auto analyzer = DictationAnalyzerSession::start(*worker->decoder, worker->reportTo(session));
+        if (!analyzer)
+            return report(analyzer.error());
+        worker->analyzer = std::move(*analyzer);
+        // Sound is asked of the server as the model takes it; the feeder converts whatever differs.
+        const DictationAudioFormat heard{sampleRate, channels};
+        const std::optional<DictationPreparedModel> prepared = prepareDictationModel(*worker->speech, locale);
+        std::weak_ptr<Worker> weakWorker = worker;
+        std::weak_ptr<RecordingSerialQueue> wakeQueue = worker->queue;
+        // The server's thread: hand the sound over and wake the queue once per batch.
+        auto feeder = DictationAudioFeeder::make(
+            heard, prepared ? prepared->format : heard, [weakWorker, wakeQueue](const qint16* samples, qsizetype count) {
+                const auto w = weakWorker.lock();
+                if (!w)
+                    return;
+                bool wake = false;
+                {
+                    std::lock_guard guard(w->pendingLock);
+                    w->pending.insert(w->pending.end(), samples, samples + count);
+                    wake = !w->drainQueued;
+                    w->drainQueued = true;
+                }
+                if (const auto queue = wakeQueue.lock(); wake && queue)
+                    queue->async([w] { w->drain(); });
+            });
+        // A session that never heard anything is given up, with no final report.
+        const auto giveUp = [worker](const QString& why) {
+            worker->analyzer->cancel();
+            worker->analyzer.reset();
+            return why;
+        };
+        if (!feeder)
+            return report(giveUp(QStringLiteral("The microphone's sound can't be converted for the speech model.")));
         {
             std::lock_guard guard(worker->pendingLock);
             worker->pending.clear();
         }
         worker->meter->reset();
         platform::AudioSystem::RecordingHandlers handlers;
-        std::weak_ptr<Worker> weak = worker;
         std::shared_ptr<DictationLevel> meter = worker->meter;
-        std::weak_ptr<RecordingSerialQueue> weakQueue = worker->queue;
-        // The server's thread: hand the sound over and wake the queue once per batch.
-        handlers.samples = [weak, weakQueue, meter](const qint16* samples, qsizetype count) {
+        auto feeding = std::make_shared<DictationAudioFeeder>(std::move(*feeder));
+        handlers.samples = [meter, feeding](const qint16* samples, qsizetype count) {
             meter->update(samples, count);
-            const auto w = weak.lock();
-            if (!w)
-                return;
-            bool wake = false;
-            {
-                std::lock_guard guard(w->pendingLock);
-                w->pending.insert(w->pending.end(), samples, samples + count);
-                wake = !w->drainQueued;
-                w->drainQueued = true;
-            }
-            if (const auto queue = weakQueue.lock(); wake && queue)
-                queue->async([w] { w->drain(); });
+            feeding->feed(samples, count / channels);
         };
         handlers.context = worker->owner;
         DictationSpeechEngine* target = worker->owner;
@@ -169,7 +203,7 @@ void DictationSpeechEngine::start(quint64 session, const QString& locale, std::s
         auto recording = worker->audio->recordDefaultSource({sampleRate, 1}, std::move(handlers),
                                                             platform::AudioSystem::defaultTimeout);
         if (!recording)
-            return report(QStringLiteral("The microphone couldn't start: ") + recording.error().message);
+            return report(giveUp(QStringLiteral("The microphone couldn't start: ") + recording.error().message));
         worker->recording = std::move(*recording);
         worker->recorder = recorder;
         report(std::nullopt);
@@ -192,11 +226,16 @@ void DictationSpeechEngine::stop(quint64 session) {
         if (worker->recorder && !rest.empty())
             worker->recorder->write(rest.data(), qsizetype(rest.size()) / channels);
         worker->recorder.reset();
-        if (worker->decoder && !rest.empty())
-            worker->decoder->feed(rest.data(), qsizetype(rest.size()));
-        const QString text = worker->decoder ? worker->decoder->finish() : QString();
-        DictationSpeechEngine* target = worker->owner;
-        worker->toMain([target, session, text] { emit target->finished(session, text); });
+        if (!worker->analyzer) {
+            DictationSpeechEngine* target = worker->owner;
+            worker->toMain([target, session] { emit target->finished(session, QString()); });
+            return;
+        }
+        if (!rest.empty())
+            worker->analyzer->push(rest.data(), qsizetype(rest.size()));
+        // The final report carries the text to the main thread.
+        worker->analyzer->finish();
+        worker->analyzer.reset();
     });
 }
 
@@ -206,10 +245,13 @@ void DictationSpeechEngine::cancel(quint64 session) {
         if (worker->session != session)
             return;
         worker->closeRecording();
-        std::lock_guard guard(worker->pendingLock);
-        worker->pending.clear();
-        if (worker->decoder)
-            static_cast<void>(worker->decoder->finish());
+        {
+            std::lock_guard guard(worker->pendingLock);
+            worker->pending.clear();
+        }
+        if (worker->analyzer)
+            worker->analyzer->cancel();
+        worker->analyzer.reset();
     });
 }
 

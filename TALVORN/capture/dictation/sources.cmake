@@ -8,6 +8,9 @@ list(APPEND CAPTURE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DictationFileTranscriber.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationPlayback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationPageV2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationSpeechModel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationAnalyzerSession.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DictationAudioFeeder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationSpeechEngine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationSpeechListening.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DictationHUDState.cpp

@@ -67,9 +67,20 @@ std::optional<IncomingCallAction> incomingCallActionFromActionName(const QString
     return incomingCallActionFromTitle(lineEnd < 0 ? rest : rest.left(lineEnd));
 }
 
-const QStringList& IncomingCallReader::watchedPrograms() {
-    static const QStringList programs{QStringLiteral("com.apple.FaceTime"), phoneProgram,
-                                      QStringLiteral("com.apple.MacHelper"), notificationCentre};
+const QList<IncomingCallReader::WatchedProgram>& IncomingCallReader::watchedPrograms() {
+    const QString faceTime = QStringLiteral("com.apple.FaceTime");
+    static const QList<WatchedProgram> programs{
+        // GNOME Calls (phone calls through a modem, and SIP), KDE's Plasma Dialer, Linphone and Jami
+        // ring in a window of their own with an answer and a decline button.
+        {QStringLiteral("org.gnome.Calls"), QStringLiteral("Calls"), QStringLiteral("org.gnome.Calls")},
+        {QStringLiteral("org.kde.plasma.dialer"), QStringLiteral("Dialer"), QStringLiteral("org.kde.plasma.dialer")},
+        {QStringLiteral("linphone"), QStringLiteral("Linphone"), QStringLiteral("linphone")},
+        {QStringLiteral("net.jami.Jami"), QStringLiteral("Jami"), QStringLiteral("net.jami.Jami")},
+        {faceTime, QStringLiteral("FaceTime"), faceTime},
+        {phoneProgram, QStringLiteral("Phone"), phoneProgram},
+        {QStringLiteral("com.apple.MacHelper"), QStringLiteral("FaceTime"), faceTime},
+        {notificationCentre, QString(), QString()},
+    };
     return programs;
 }
 
@@ -114,8 +125,9 @@ QString IncomingCallReader::identity(qint64 pid, const QString& app, const QStri
     return QString::fromLatin1(QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-std::optional<IncomingCallReader::Target> IncomingCallReader::readWindow(const QString& program, qint64 pid,
+std::optional<IncomingCallReader::Target> IncomingCallReader::readWindow(const WatchedProgram& watched, qint64 pid,
                                                                          const AccessibleElement& window) const {
+    const QString& program = watched.program;
     int budget = windowBudget;
     const std::vector<const AccessibleElement*> walked = elements(window, 0, budget);
     QHash<IncomingCallAction, Control> buttons;
@@ -171,8 +183,7 @@ std::optional<IncomingCallReader::Target> IncomingCallReader::readWindow(const Q
     if (!isBothControls(counts))
         return std::nullopt;
 
-    const QString app = bannerApp ? *bannerApp
-                                  : (program == phoneProgram ? QStringLiteral("Phone") : QStringLiteral("FaceTime"));
+    const QString app = bannerApp ? *bannerApp : watched.app;
     std::vector<const AccessibleElement*> texts;
     if (banner) {
         int bannerLeft = bannerBudget;
@@ -207,9 +218,11 @@ std::optional<IncomingCallReader::Target> IncomingCallReader::readWindow(const Q
     Target target;
     target.pid = pid;
     target.buttons = buttons;
-    target.call = IncomingCall{identity(pid, app, identifier, caller),
-                               app == QLatin1String("Phone") ? phoneProgram : QStringLiteral("com.apple.FaceTime"),
-                               caller, app};
+    // A banner names its application; a window is its program's.
+    const QString bundleID = !bannerApp                         ? watched.bundleID
+                             : app == QLatin1String("Phone") ? phoneProgram
+                                                             : QStringLiteral("com.apple.FaceTime");
+    target.call = IncomingCall{identity(pid, app, identifier, caller), bundleID, caller, app};
     return target;
 }
 
@@ -217,13 +230,13 @@ std::optional<IncomingCall> IncomingCallReader::read() {
     m_targets.clear();
     if (!m_tree.isTrusted())
         return std::nullopt;
-    for (const QString& program : watchedPrograms()) {
-        const QList<qint64> pids = m_tree.instances(program).mid(0, instancesRead);
+    for (const WatchedProgram& watched : watchedPrograms()) {
+        const QList<qint64> pids = m_tree.instances(watched.program).mid(0, instancesRead);
         for (const qint64 pid : pids) {
             const std::vector<AccessibleElement> windows = m_tree.windows(pid);
             const std::size_t count = std::min<std::size_t>(windows.size(), windowsRead);
             for (std::size_t index = 0; index < count; ++index) {
-                if (std::optional<Target> target = readWindow(program, pid, windows[index])) {
+                if (std::optional<Target> target = readWindow(watched, pid, windows[index])) {
                     const IncomingCall call = target->call;
                     m_targets.insert(call.id, std::move(*target));
                     return call;

@@ -36,8 +36,16 @@ public:
 // control on request. Each read looks at a bounded part of each tree. Off the main thread.
 class IncomingCallReader final : public IncomingCallSource {
 public:
-    // Identities of the programs read, in order.
-    static const QStringList& watchedPrograms();
+    // A program whose windows are read for a ringing call: its identity, the name its calls are
+    // told under and the application opened for them.
+    struct WatchedProgram {
+        QString program;
+        QString app;
+        QString bundleID;
+    };
+    // In the order they are read: the desktop's call applications, each known by its desktop-file id,
+    // then the programs of the other desktop the reader was first written for.
+    static const QList<WatchedProgram>& watchedPrograms();
     static constexpr int instancesRead = 2;
     static constexpr int windowsRead = 4;
     static constexpr int windowBudget = 100;
@@ -71,7 +79,7 @@ private:
         qint64 pid = 0;
         QHash<IncomingCallAction, Control> buttons;
     };
-    std::optional<Target> readWindow(const QString& program, qint64 pid, const platform::AccessibleElement& window) const;
+    std::optional<Target> readWindow(const WatchedProgram& watched, qint64 pid, const platform::AccessibleElement& window) const;
 
     platform::AccessibilityTree& m_tree;
     QHash<QString, Target> m_targets;

@@ -100,17 +100,16 @@ struct IslandShelfOutcome {
     int itemCount = 0;
 };
 
-// How a file recipe started from a drop ended: saved (`result` is the output, `reveal` shows it),
-// waiting for the user to review a size (`review` opens it), or failed with the tool's problem.
+// How a file recipe started from a drop ended: saved beside the files (`result` is the output,
+// `reveal` shows it), or failed with the tool's problem.
 struct IslandRecipeOutcome {
-    enum class Kind { saved, reviewing, failed };
+    enum class Kind { saved, failed };
     Kind kind = Kind::failed;
     // The recipe's title ("Make Smaller", "Zip Files").
     QString title;
     QString result;
     std::optional<QString> problem;
     std::function<void()> reveal;
-    std::function<void()> review;
     std::function<void()> showTools;
 };
 

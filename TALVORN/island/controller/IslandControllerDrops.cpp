@@ -408,7 +408,7 @@ void IslandController::runRecipe(IslandRecipe recipe, const QList<QUrl>& urls) {
     }();
     auto ended = std::make_shared<bool>(false);
     const std::optional<QString> started = m_deps.runRecipe(
-        recipe, files, [self = QPointer(this), ended, symbol](const IslandRecipeOutcome& outcome) {
+        recipe, files, [self = QPointer(this), ended](const IslandRecipeOutcome& outcome) {
             *ended = true;
             if (!self)
                 return;
@@ -422,18 +422,6 @@ void IslandController::runRecipe(IslandRecipe recipe, const QList<QUrl>& urls) {
                 notice.shortText = QStringLiteral("\u2713");
                 notice.seconds = 4;
                 self->showNotice(notice, outcome.reveal);
-                return;
-            case IslandRecipeOutcome::Kind::reviewing:
-                notice.symbol = symbol;
-                notice.title = QStringLiteral("Review before saving");
-                notice.detail = QStringLiteral("Choose a size, check the preview, then save.");
-                notice.seconds = 4;
-                self->showNotice(notice, [self, review = outcome.review] {
-                    if (self)
-                        self->close();
-                    if (review)
-                        review();
-                });
                 return;
             case IslandRecipeOutcome::Kind::failed:
                 notice.kind = IslandNoticeKind::problem;

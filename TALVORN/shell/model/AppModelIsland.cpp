@@ -507,19 +507,12 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
                              IslandRecipeOutcome outcome;
                              outcome.title = title;
                              const std::optional<FileRecipeStatus> status = runner ? runner->status(tool) : std::nullopt;
-                             const TalvornModule module = FileRecipes::module(tool);
                              if (status && status->result) {
                                  outcome.kind = IslandRecipeOutcome::Kind::saved;
                                  outcome.result = *status->result;
                                  outcome.reveal = [runner, tool] {
                                      if (runner)
                                          runner->reveal(tool);
-                                 };
-                             } else if (status && status->reviewing) {
-                                 outcome.kind = IslandRecipeOutcome::Kind::reviewing;
-                                 outcome.review = [runner, module] {
-                                     if (runner)
-                                         runner->openTool(module);
                                  };
                              } else {
                                  outcome.kind = IslandRecipeOutcome::Kind::failed;

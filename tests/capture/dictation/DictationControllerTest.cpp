@@ -326,7 +326,8 @@ TEST_F(DictationControllerTest, SettingsAreValidatedSavedAndFollowedUp) {
     auto reloaded = make();
     EXPECT_EQ(reloaded->preferences(), controller->preferences());
     EXPECT_EQ(reloaded->modelState().kind, DictationModelState::Kind::ready);
-    EXPECT_EQ(reloaded->modelState().summary(), QStringLiteral("English (United States): Speech recognition on this computer."));
+    // The fake recogniser names neither an engine nor a model.
+    EXPECT_EQ(reloaded->modelState().summary(), QStringLiteral("English (United States): Classic speech recognition."));
 }
 
 TEST_F(DictationControllerTest, TheOverlayFollowsThePhase) {

@@ -106,6 +106,12 @@ TEST(SpeechRecognizerPocketSphinx, TheInstalledModelsAreTheLanguages) {
         TALVORN_SKIP_UNLESS_REQUIRED("pocketsphinx-en-us is not installed (scripts/install-deps installs it).");
     SpeechRecognizerPocketSphinx recognizer(modelRoot);
     EXPECT_TRUE(recognizer.locales().contains(QStringLiteral("en-US")));
+    // British English is served by the American model, which the page names as Debian does.
+    EXPECT_EQ(recognizer.servingLocale(QStringLiteral("en-GB")), QStringLiteral("en-US"));
+    EXPECT_EQ(recognizer.modelName(QStringLiteral("en-GB")), QStringLiteral("en-us"));
+    EXPECT_EQ(recognizer.engineName(), QStringLiteral("PocketSphinx"));
+    EXPECT_EQ(recognizer.servingLocale(QStringLiteral("de-DE")), std::nullopt);
+    EXPECT_EQ(recognizer.modelName(QStringLiteral("de-DE")), QString());
     SpeechRecognizerPocketSphinx none(testing::temporaryFolder());
     EXPECT_TRUE(none.locales().isEmpty());
     EXPECT_TRUE(none.unsupportedReason().contains(QStringLiteral("pocketsphinx-en-us")));
