@@ -1,6 +1,7 @@
 #include "TALVORN/output/LocalHistoryStore.h"
 
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/FileWriting.h"
 
 #include "TALVORN/output/HistoryJournal.h"
 #include "platform/files/PrivateFolder.h"
@@ -58,6 +59,12 @@ bool writeAll(int fd, const char* data, qsizetype size) {
         size -= written;
     }
     return true;
+}
+
+// A write the disk refused, said with its cause (a full disk and a read-only one apart).
+StatisticsArchiveError writeRefused(const QString& noun, int error) {
+    return StatisticsArchiveError::writeRefused(
+        QStringLiteral("The %1 could not be written: %2.").arg(noun, platform::FileWriting::refusalCause(error)), error);
 }
 
 const QString folderProblem = QStringLiteral("The history folder is not a local folder that can still be found.");
@@ -307,14 +314,12 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::writeWhole(int fo
         QByteArrayLiteral(".") + name + QByteArrayLiteral(".") + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
     const auto failed = [&](int error) {
         ::unlinkat(folder, temporary.constData(), 0);
-        return std::unexpected(StatisticsArchiveError::unavailable(
-            QStringLiteral("The history file could not be written: %1.").arg(errnoText(error))));
+        return std::unexpected(writeRefused(QStringLiteral("history file"), error));
     };
     const Descriptor out = Descriptor::openAt(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK,
                                               platform::PrivateFolder::fileMode);
     if (!out.valid())
-        return std::unexpected(StatisticsArchiveError::unavailable(
-            QStringLiteral("The history file could not be written: %1.").arg(errnoText(errno))));
+        return std::unexpected(writeRefused(QStringLiteral("history file"), errno));
     if (!writeSynced(out.get(), bytes, Step::tempHalfWritten))
         return failed(errno);
     step(Step::tempSynced);
@@ -360,8 +365,7 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::append(int folder
                                               creating ? O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK : O_WRONLY | O_APPEND | O_NONBLOCK,
                                               platform::PrivateFolder::fileMode);
     if (!out.valid())
-        return std::unexpected(StatisticsArchiveError::unavailable(
-            QStringLiteral("The history journal could not be written: %1.").arg(errnoText(errno))));
+        return std::unexpected(writeRefused(QStringLiteral("history journal"), errno));
     struct stat opened {};
     if (::fstat(out.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
         (!creating && stampOf<Stamp>(opened) != *m_journal.stamp))
@@ -374,8 +378,7 @@ std::expected<void, StatisticsArchiveError> LocalHistoryStore::append(int folder
     const auto failed = [&](int error) {
         struct stat now {};
         m_journal.stamp = ::fstat(out.get(), &now) == 0 ? std::optional(stampOf<Stamp>(now)) : std::nullopt;
-        return std::unexpected(StatisticsArchiveError::unavailable(
-            QStringLiteral("The history journal could not be written: %1.").arg(errnoText(error))));
+        return std::unexpected(writeRefused(QStringLiteral("history journal"), error));
     };
     if (!writeSynced(out.get(), bytes, Step::journalHalfWritten))
         return failed(errno);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace talvorn::platform {
 
@@ -18,6 +19,11 @@ public:
     // system that cannot sync a folder (EINVAL, ENOTSUP) offers nothing to wait for, and the change
     // before it did take place, so that counts as done rather than as a failed write.
     static bool syncFolder(int folderFd);
+
+    // Why the disk refused a write, as the end of a sentence ("… aren't saved yet: the disk is
+    // full."): a full disk and a read-only one are told apart, since the user puts them right in
+    // different ways; any other error is the system's own words.
+    static QString refusalCause(int error);
 };
 
 } // namespace talvorn::platform

@@ -6,10 +6,12 @@
 #include "TALVORN/output/ScreenshotError.h"
 #include "TALVORN/output/FileOpsLinux.h"
 #include "TALVORN/kit/QueuedContinuation.h"
+#include "platform/files/FileWriting.h"
 #include "platform/files/Trash.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -110,10 +112,17 @@ CaptureLibrary::CaptureLibrary(std::optional<QString> folder, std::shared_ptr<Fi
     : QObject(parent)
     , m_folder(folder.value_or(defaultFolder()))
     , m_files(files ? std::move(files) : std::make_shared<FileOpsLinux>())
+    , m_indexRetry(new QTimer(this))
     , m_pending(new QTimer(this)) {
     m_pending->setSingleShot(true);
     m_pending->setInterval(reloadDelayMilliseconds);
     connect(m_pending, &QTimer::timeout, this, &CaptureLibrary::reload);
+    m_indexRetry->setSingleShot(true);
+    m_indexRetry->setInterval(indexRetryMilliseconds);
+    connect(m_indexRetry, &QTimer::timeout, this, &CaptureLibrary::saveHeldIndex);
+    // Room freed a moment before the user quits is used.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &CaptureLibrary::saveHeldIndex);
     readIndex();
 }
 
@@ -166,6 +175,10 @@ void CaptureLibrary::setFolder(const std::optional<QString>& folder) {
     const QString next = folder.value_or(defaultFolder());
     if (QDir::cleanPath(next) == QDir::cleanPath(m_folder))
         return;
+    // What waits for the old folder's disk is tried there once more; the new folder reads its own.
+    saveHeldIndex();
+    m_indexUnsaved = false;
+    m_indexRetry->stop();
     m_folder = next;
     emit folderChanged();
     readIndex();
@@ -324,18 +337,41 @@ std::expected<void, QString> CaptureLibrary::writeIndex(const QMap<QString, Capt
     const QByteArray data = index.toJson();
     if (data.size() > indexLimit)
         return std::unexpected(describe(ENOSPC) + QLatin1Char('.'));
-    if (auto saved = CaptureFolderFiles::replace(m_folder, indexName, data); !saved)
-        return std::unexpected(describe(saved.error()) + QLatin1Char('.'));
+    const auto saved = CaptureFolderFiles::replace(m_folder, indexName, data);
     const bool recordsChanged = records != m_metadata;
     const bool collectionsChanged = collections != m_collections;
     m_metadata = records;
     m_collections = collections;
-    setOperationIssue(std::nullopt);
+    if (saved) {
+        m_indexUnsaved = false;
+        m_indexRetry->stop();
+        setOperationIssue(std::nullopt);
+    } else {
+        // A full or read-only disk is often put right while TALVORN runs: the change stays in effect and
+        // is written again, never dropped while the page shows it.
+        m_indexUnsaved = true;
+        m_indexRetry->start();
+        const QString message = unsavedIndexMessage(platform::FileWriting::refusalCause(saved.error()));
+        if (m_operationIssue != message)
+            qWarning("%s", qUtf8Printable(message));
+        setOperationIssue(message);
+    }
     if (recordsChanged)
         emit metadataChanged();
     if (collectionsChanged)
         emit this->collectionsChanged();
     return {};
+}
+
+QString CaptureLibrary::unsavedIndexMessage(const QString& cause) {
+    return QStringLiteral("Library information isn't saved yet: %1. Your changes stay in effect, and TALVORN saves "
+                          "them as soon as it can.")
+        .arg(cause);
+}
+
+void CaptureLibrary::saveHeldIndex() {
+    if (m_indexUnsaved)
+        (void)writeIndex(m_metadata, m_collections);
 }
 
 CaptureMetadata CaptureLibrary::metadata(const QString& path) const {
@@ -452,7 +488,7 @@ CaptureLibrary::writeNewCapture(const QString& folderPath, FileOps& files, const
         QStringLiteral(" %1.png").arg(highestNameNumber));
     const auto writeFailed = [&folderPath](int error) {
         return std::unexpected(CaptureLibraryError{
-            QStringLiteral("The capture could not be saved in “%1”: %2.").arg(folderPath, describe(error))});
+            QStringLiteral("The capture could not be saved in “%1”: %2.").arg(folderPath, platform::FileWriting::refusalCause(error))});
     };
     const std::expected<int, int> folder = files.openFolder(AT_FDCWD, QFile::encodeName(folderPath));
     if (!folder)

@@ -43,6 +43,9 @@ public:
     static constexpr int maximumListedEntries = 5000;
     static constexpr int reloadDelayMilliseconds = 250;
     static constexpr qint64 indexLimit = 33554432;
+    // How soon an index the disk refused (full, read-only) is written again; what the user changed
+    // stays in effect meanwhile, and the library says it is not saved.
+    static constexpr int indexRetryMilliseconds = 5000;
     static inline const QString indexName = QStringLiteral(".talvorn-library.json");
     static inline const QString unreadableIndexMessage =
         QStringLiteral("Library notes couldn't be read. Your capture files are still available. The original notes "
@@ -105,9 +108,17 @@ public:
     // Reads the folder's index again. An index that exists but cannot be read is kept untouched and
     // every later write is refused until a read succeeds.
     void readIndex();
-    // Saves the index as a whole and publishes it; the description of the failure otherwise.
+    // Saves the index as a whole and publishes it; the description of the failure otherwise. A write
+    // the disk refuses (full, read-only, a folder in the file's place) still publishes the records and
+    // keeps them: the operation issue says they are not saved, and they are written again with the
+    // next change, every indexRetryMilliseconds and at quit.
     std::expected<void, QString> writeIndex(const QMap<QString, CaptureMetadata>& records,
                                             const QStringList& collections);
+    // The records in memory wait for the disk.
+    bool hasUnsavedIndex() const { return m_indexUnsaved; }
+    // Writes the records held for the disk now; nothing when none wait.
+    void saveHeldIndex();
+    static QString unsavedIndexMessage(const QString& cause);
     // The record of the capture at `path`; the empty record when it has none.
     CaptureMetadata metadata(const QString& path) const;
     // Applies `change` to the capture's record and saves it when the normalised result differs.
@@ -218,6 +229,8 @@ private:
     QMap<QString, CaptureMetadata> m_metadata;
     QStringList m_collections;
     bool m_indexReadable = true;
+    bool m_indexUnsaved = false;
+    QTimer* m_indexRetry = nullptr;
     std::unique_ptr<CaptureFolderWatcher> m_watcher;
     QTimer* m_pending = nullptr;
     quint64 m_listingRequest = 0;

@@ -26,21 +26,6 @@ ArchiveOutput outputOf(const ArchiveOutputWriter& writer, qint64 files, qint64 i
     return ArchiveOutput{writer.url(), writer.isFolder(), files, input, output, QDateTime::currentDateTime()};
 }
 
-// The archive's declared sizes do not fit beside the margin kept free: the sentence names both, and
-// what is free, so "needs about 10 kB" is never read beside more than that free.
-OtherArchiveError noSpaceWithMargin(qint64 need, qint64 available)
-{
-    OtherArchiveError error = OtherArchiveError::noSpace(need);
-    const auto size = [](qint64 bytes) {
-        return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-    };
-    error.message = QStringLiteral("Not enough free space: extracting needs about %1, and TALVORN keeps %2 free beside "
-                                   "it, so %3 in all; %4 is free.")
-                        .arg(size(need), size(otherArchiveFreeSpaceMargin), size(need + otherArchiveFreeSpaceMargin),
-                             size(std::max<qint64>(available, 0)));
-    return error;
-}
-
 } // namespace
 
 std::expected<ArchiveOutput, ArchiveFailure>
@@ -205,7 +190,7 @@ ArchiveOperations::extractOther(FileOps& ops, const OtherArchiveListing& listing
             if (overflow || need > std::numeric_limits<qint64>::max() - otherArchiveFreeSpaceMargin)
                 return std::unexpected(OtherArchiveError::noSpace(std::numeric_limits<qint64>::max()));
             if (*available < need + otherArchiveFreeSpaceMargin)
-                return std::unexpected(noSpaceWithMargin(need, *available));
+                return std::unexpected(OtherArchiveError::noSpace(need, otherArchiveFreeSpaceMargin, *available));
             const auto limit = listing.expansionLimit();
             if (limit && (overflow || need > *limit))
                 return std::unexpected(OtherArchiveError::largeExpansion(*limit));

@@ -1,6 +1,8 @@
 #include "TALVORN/files/archives/OtherArchiveError.h"
 
 #include <QLocale>
+#include <algorithm>
+#include <limits>
 
 namespace talvorn {
 
@@ -37,6 +39,22 @@ OtherArchiveError OtherArchiveError::noSpace(qint64 bytes, bool atLeast)
     return make(Kind::noSpace, {}, bytes,
                 atLeast ? QStringLiteral("Not enough free space: extracting needs more than %1.").arg(size)
                         : QStringLiteral("Not enough free space: extracting needs about %1.").arg(size));
+}
+
+OtherArchiveError OtherArchiveError::noSpace(qint64 bytes, qint64 margin, qint64 available, bool atLeast)
+{
+    OtherArchiveError error = noSpace(bytes, atLeast);
+    const auto size = [](qint64 count) {
+        return QLocale::system().formattedDataSize(count, 1, QLocale::DataSizeSIFormat);
+    };
+    const qint64 all = bytes > std::numeric_limits<qint64>::max() - margin ? std::numeric_limits<qint64>::max()
+                                                                          : bytes + margin;
+    error.message = (atLeast ? QStringLiteral("Not enough free space: extracting needs more than %1, and TALVORN keeps "
+                                              "%2 free beside it, so more than %3 in all; %4 is free.")
+                             : QStringLiteral("Not enough free space: extracting needs about %1, and TALVORN keeps %2 "
+                                              "free beside it, so %3 in all; %4 is free."))
+                        .arg(size(bytes), size(margin), size(all), size(std::max<qint64>(available, 0)));
+    return error;
 }
 
 OtherArchiveError OtherArchiveError::largeExpansion(qint64 bytes)

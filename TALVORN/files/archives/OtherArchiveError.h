@@ -18,6 +18,9 @@ struct OtherArchiveError {
     static OtherArchiveError unreadable(const QString& reason);
     // `atLeast`: the archive declares no size, so `bytes` is only what was written before stopping.
     static OtherArchiveError noSpace(qint64 bytes, bool atLeast = false);
+    // The same when TALVORN keeps `margin` free beside what it writes: the sentence names the need, the
+    // margin, both together and what is free, so "needs about 10 kB" is never read beside more free.
+    static OtherArchiveError noSpace(qint64 bytes, qint64 margin, qint64 available, bool atLeast = false);
     // The archive would expand past 1,000 times its own size, as archives made to fill a disk do.
     static OtherArchiveError largeExpansion(qint64 bytes);
     static OtherArchiveError needsPassword();

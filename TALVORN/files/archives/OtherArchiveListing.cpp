@@ -519,7 +519,8 @@ std::expected<void, ArchiveFailure> copyEntryData(FileOps& ops, ArchiveFileSink&
         }
         const auto available = ops.availableBytes(sink.fd());
         if (available && *available - more < otherArchiveFreeSpaceMargin)
-            return std::unexpected(OtherArchiveError::noSpace(saturatingAdd(total, after), true));
+            return std::unexpected(
+                OtherArchiveError::noSpace(saturatingAdd(total, after), otherArchiveFreeSpaceMargin, *available, true));
         return {};
     };
     for (;;) {

@@ -223,6 +223,9 @@ NotesController::NotesController(std::optional<QString> folder, Dependencies dep
         if (allStrings)
             m_pinned = pins;
     }
+    m_createRetry.setSingleShot(true);
+    m_createRetry.setInterval(retryDelay);
+    connect(&m_createRetry, &QTimer::timeout, this, &NotesController::createWaitingNotes);
     // A quit the coordinator does not see (a signal, the session ending) still writes the last edits.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &NotesController::flushSaves);
@@ -277,8 +280,10 @@ const Note* NotesController::note(const QString& id) const {
 }
 
 std::optional<QString> NotesController::createNoteFile(const QString& text, NoteFileStamp& stamp) {
-    if (!platform::PrivateFolder::make(m_folder))
+    if (const auto made = platform::PrivateFolder::make(m_folder); !made) {
+        errno = made.error().error;
         return std::nullopt;
+    }
     const QString stampText = QLocale(QStringLiteral("en_US_POSIX")).toString(now(), QStringLiteral("yyyy-MM-dd HHmm"));
     for (int number = 1; number < 100000; ++number) {
         const QString name = number == 1 ? QStringLiteral("Note ") + stampText + QStringLiteral(".md")
@@ -288,15 +293,19 @@ std::optional<QString> NotesController::createNoteFile(const QString& text, Note
         if (const auto created = platform::PrivateFolder::createFile(path); !created) {
             if (created.error().error == EEXIST)
                 continue;
+            errno = created.error().error;
             return std::nullopt;
         }
         if (const auto written = replaceFile(path, text.toUtf8())) {
             stamp = *written;
             return name;
         }
+        const int refused = errno;
         ::unlink(QFile::encodeName(path).constData());
+        errno = refused;
         return std::nullopt;
     }
+    errno = EEXIST;
     return std::nullopt;
 }
 
@@ -304,14 +313,63 @@ std::optional<QString> NotesController::addNote(const QString& text) {
     NoteFileStamp stamp;
     const auto name = createNoteFile(text, stamp);
     if (!name) {
-        setMessage(QStringLiteral("The note couldn't be saved in ") + m_folder + QStringLiteral(". Check that the folder can be written."));
+        const QString cause = platform::FileWriting::refusalCause(errno);
+        if (text.isEmpty()) {
+            // An empty note holds nothing to keep: the user asks again once the disk takes it.
+            setMessage(QStringLiteral("The note couldn't be saved in %1: %2.").arg(m_folder, cause));
+            return std::nullopt;
+        }
+        // The text is what the user typed or said: it waits here and becomes a note once the disk takes it.
+        m_waitingNotes.append(text);
+        m_createRetry.start();
+        setUnsaved(QStringLiteral("A new note isn't saved in %1 yet: %2. Its text stays here, and TALVORN saves it as a "
+                                  "note as soon as it can.")
+                       .arg(m_folder, cause));
         return std::nullopt;
     }
     m_stamps.insert(*name, stamp);
     m_notes.append(Note{m_folder + u'/' + *name, text, now()});
     emit notesChanged();
-    setMessage(std::nullopt);
+    if (!unsavedFailure())
+        setMessage(std::nullopt);
     return name;
+}
+
+void NotesController::createWaitingNotes() {
+    bool created = false;
+    while (!m_waitingNotes.isEmpty()) {
+        NoteFileStamp stamp;
+        const auto name = createNoteFile(m_waitingNotes.first(), stamp);
+        if (!name) {
+            m_createRetry.start();
+            break;
+        }
+        m_stamps.insert(*name, stamp);
+        m_notes.append(Note{m_folder + u'/' + *name, m_waitingNotes.takeFirst(), now()});
+        created = true;
+    }
+    if (created)
+        emit notesChanged();
+    if (m_waitingNotes.isEmpty() && m_unsaved.isEmpty() && !m_unsavedText.isEmpty()) {
+        m_unsavedText.clear();
+        setMessage(std::nullopt);
+        emit unsavedChanged();
+    }
+}
+
+std::optional<QString> NotesController::unsavedFailure() const {
+    if (m_unsaved.isEmpty() && m_waitingNotes.isEmpty())
+        return std::nullopt;
+    return m_unsavedText;
+}
+
+void NotesController::setUnsaved(const QString& text) {
+    setMessage(text);
+    if (text == m_unsavedText)
+        return;
+    qWarning("%s", qUtf8Printable(text));
+    m_unsavedText = text;
+    emit unsavedChanged();
 }
 
 void NotesController::reload() {
@@ -399,18 +457,19 @@ void NotesController::saveFailed(const QString& id, int error) {
     // put right while TALVORN runs.
     m_unsaved.insert(id);
     scheduleSave(id, retryDelay);
-    const QString reason = error == ENOSPC || error == EDQUOT ? QStringLiteral("the disk is full")
-                                                              : qt_error_string(error).toLower();
-    setMessage(QStringLiteral("Changes to “%1” aren't saved yet: %2. They stay here, and TALVORN saves them as soon "
+    setUnsaved(QStringLiteral("Changes to “%1” aren't saved yet: %2. They stay here, and TALVORN saves them as soon "
                               "as it can.")
-                   .arg(id, reason));
+                   .arg(id, platform::FileWriting::refusalCause(error)));
 }
 
 void NotesController::noLongerUnsaved(const QString& id) {
     if (!m_unsaved.remove(id))
         return;
-    if (m_unsaved.isEmpty())
+    if (m_unsaved.isEmpty() && m_waitingNotes.isEmpty()) {
+        m_unsavedText.clear();
         setMessage(std::nullopt);
+        emit unsavedChanged();
+    }
 }
 
 void NotesController::save(const QString& id) {
@@ -471,6 +530,7 @@ void NotesController::flushSaves() {
         waiting.append(id);
     for (const QString& id : waiting)
         save(id);
+    createWaitingNotes();
 }
 
 void NotesController::storePins() {

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -113,11 +114,18 @@ public:
     QList<Note> matching(const QString& query) const;
     // The editor's text of a note: kept at once, written 0.6 s after the last edit.
     void update(const QString& id, const QString& text);
-    // Writes at once every edit not yet written, those the disk refused earlier among them.
+    // Writes at once every edit not yet written, those the disk refused earlier among them, and
+    // creates the new notes it refused.
     void flushSaves();
-    bool hasPendingSaves() const { return !m_saves.empty(); }
+    bool hasPendingSaves() const { return !m_saves.empty() || !m_waitingNotes.isEmpty(); }
     // The notes whose latest edits the disk refused and that wait for a retry.
     const QSet<QString>& unsavedNotes() const { return m_unsaved; }
+    // The texts of new notes whose files the disk refused, oldest first; each is created with the
+    // retry that finds room, and its text is never dropped meanwhile.
+    const QStringList& waitingNotes() const { return m_waitingNotes; }
+    // What the page and Home say while anything typed is held in memory for the disk: the latest
+    // refusal with its cause; none once everything is saved.
+    std::optional<QString> unsavedFailure() const;
     void togglePin(const QString& id);
     // Puts the note's text on the clipboard; false when the clipboard refused it.
     bool copyText(const QString& id);
@@ -127,6 +135,8 @@ Q_SIGNALS:
     void notesChanged();
     void pinnedChanged();
     void messageChanged();
+    // unsavedFailure() changed.
+    void unsavedChanged();
     void reloaded();
     // The edits of `id` went into the new note `savedAs`, since another program changed the file.
     void noteDivided(const QString& id, const QString& savedAs);
@@ -139,8 +149,13 @@ private:
     void scheduleSave(const QString& id, std::chrono::milliseconds delay);
     void saveFailed(const QString& id, int error);
     void noLongerUnsaved(const QString& id);
+    // Says `text` as the reason something is unsaved, on the page and to Home.
+    void setUnsaved(const QString& text);
+    // Creates the files of the waiting new notes, oldest first, until the disk refuses one.
+    void createWaitingNotes();
     void storePins();
     Note* findNote(const QString& id);
+    // The new note's file name; none with errno saying why the disk refused it.
     std::optional<QString> createNoteFile(const QString& text, NoteFileStamp& stamp);
 
     QString m_folder;
@@ -152,6 +167,9 @@ private:
     // The edits not yet written, by note; an entry goes once its text is on disk.
     std::map<QString, std::unique_ptr<QTimer>> m_saves;
     QSet<QString> m_unsaved;
+    QStringList m_waitingNotes;
+    QTimer m_createRetry;
+    QString m_unsavedText;
     quint64 m_reloadGeneration = 0;
     quint64 m_appliedGeneration = 0;
 };

@@ -4,6 +4,7 @@
 #include "TALVORN/power/battery/BatteryContinuation.h"
 #include "TALVORN/power/battery/BatteryHistoryFile.h"
 #include "TALVORN/power/battery/BatterySettingsStore.h"
+#include "platform/files/FileWriting.h"
 
 #include <QPromise>
 #include <QStringDecoder>
@@ -42,7 +43,17 @@ BatteryHistoryController::BatteryHistoryController(BatterySettingsStore& setting
     , m_store(std::move(store))
     , m_now(std::move(now))
     , m_folderName(decodedName(settings.batteryData(folderNameKey)))
-    , m_preferences(BatteryPreferences::load(settings)) {}
+    , m_preferences(BatteryPreferences::load(settings)) {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryInterval);
+    connect(&m_retry, &QTimer::timeout, this, &BatteryHistoryController::save);
+}
+
+QString BatteryHistoryController::unsavedMessage(const QString& cause) {
+    return QStringLiteral("Battery history isn't saved yet: %1. The readings stay in memory and recording goes on, "
+                          "and TALVORN saves them as soon as it can.")
+        .arg(cause);
+}
 
 BatteryHistoryController::~BatteryHistoryController() {
     if (m_task)
@@ -67,7 +78,7 @@ void BatteryHistoryController::configure(bool enabled, const BatteryPreferences&
     m_enabled = enabled;
     const int oldRetention = m_preferences.retentionDays;
     m_preferences = preferences;
-    setRecording(enabled && preferences.recordsHistory && m_isReady && !m_quitting && !m_error);
+    setRecording(enabled && preferences.recordsHistory && m_isReady && !m_quitting && !isBlocked());
     if (!m_isRecording) {
         commitPending();
         save();
@@ -148,22 +159,41 @@ void BatteryHistoryController::finishTask() {
 }
 
 void BatteryHistoryController::save() {
-    if (!m_isReady || !m_dirty || m_task || m_error)
+    if (!m_isReady || !m_dirty || m_task || isBlocked())
         return;
     const QList<BatteryHistoryPoint> copy = m_points;
     m_dirty = false;
     startTask();
     continueOnOwner(m_store->save(copy), this, [this](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
+        const bool refused = outcome && !*outcome && outcome->error().diskRefusedWrite();
         if (outcome && *outcome) {
+            if (std::exchange(m_waitingForDisk, false))
+                m_error.reset();
+            m_retry.stop();
             setRecording(m_enabled && m_preferences.recordsHistory && !m_quitting);
+        } else if (refused) {
+            // A full or read-only disk is often put right while TALVORN runs: nothing is dropped, and
+            // the same folder is written again once it takes the file.
+            const QString message = unsavedMessage(platform::FileWriting::refusalCause(outcome->error().refusedWrite));
+            if (m_error != message)
+                qWarning("%s", qUtf8Printable(message));
+            m_error = message;
+            m_waitingForDisk = true;
+            m_dirty = true;
+            if (!m_quitting)
+                m_retry.start();
         } else {
             m_error = saveFailedMessage;
+            m_waitingForDisk = false;
+            m_retry.stop();
             m_dirty = true;
             m_isReady = false;
             setRecording(false);
         }
         finishTask();
-        save();
+        // What changed meanwhile is in the next save; a refused one waits for the retry or the next change.
+        if (!refused)
+            save();
     });
 }
 
@@ -193,6 +223,8 @@ QFuture<void> BatteryHistoryController::open(const QByteArray& bookmark, const s
                             const std::optional<std::expected<QList<BatteryHistoryPoint>, StatisticsArchiveError>>& result) {
             if (!result || !*result) {
                 m_error = openFailedMessage;
+                m_waitingForDisk = false;
+                m_retry.stop();
                 finishTask();
                 save();
                 return;
@@ -206,6 +238,8 @@ QFuture<void> BatteryHistoryController::open(const QByteArray& bookmark, const s
             m_folderName = folderName;
             m_error.reset();
             m_isReady = true;
+            m_waitingForDisk = false;
+            m_retry.stop();
             if (remember) {
                 m_settings.setBatteryData(bookmark, folderKey);
                 m_settings.setBatteryData(folderName.value_or(QStringLiteral("Selected folder")).toUtf8(), folderNameKey);
@@ -222,6 +256,8 @@ QFuture<void> BatteryHistoryController::open(const QByteArray& bookmark, const s
     continueOnOwner(m_store->save(*unsaved), this, [this, openNew](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
         if (!outcome || !*outcome) {
             m_error = folderUnchangedMessage;
+            m_waitingForDisk = false;
+            m_retry.stop();
             finishTask();
             save();
             return;
@@ -269,6 +305,8 @@ void BatteryHistoryController::waitForQuit(std::shared_ptr<QPromise<bool>> promi
 void BatteryHistoryController::resumeAfterCancelledQuit() {
     m_quitting = false;
     configure(m_enabled, m_preferences);
+    if (m_waitingForDisk)
+        m_retry.start();
 }
 
 void BatteryHistoryController::saveLatestReading() {
@@ -280,6 +318,7 @@ void BatteryHistoryController::retrySave() {
     if (m_task || !m_dirty)
         return;
     m_error.reset();
+    m_waitingForDisk = false;
     m_isReady = true;
     Q_EMIT historyChanged();
     save();

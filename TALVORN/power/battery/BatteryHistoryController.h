@@ -6,6 +6,8 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +34,11 @@ public:
     static inline const QString openFailedMessage = QStringLiteral(
         "History could not be opened. Reconnect the disk and retry opening, or choose an accessible folder.");
     static constexpr double savedSpacingSeconds = 300;
+    // How soon a save the disk refused (full, read-only) is tried again; meanwhile the readings stay in
+    // memory, recording goes on, and the history says it is not saved.
+    static constexpr std::chrono::milliseconds retryInterval{5000};
+    // What the history says while the disk refuses its saves; `cause` ends the first sentence.
+    static QString unsavedMessage(const QString& cause);
 
     BatteryHistoryController(BatterySettingsStore& settings, std::shared_ptr<BatteryArchiving> store,
                              std::function<QDateTime()> now, QObject* parent = nullptr);
@@ -43,6 +50,9 @@ public:
     bool isBusy() const { return m_isBusy; }
     bool isRecording() const { return m_isRecording; }
     const std::optional<QString>& error() const { return m_error; }
+    // The error is a save the disk refused: the history stays open and records, and the save is tried
+    // again with the next change, every retryInterval and at quit.
+    bool isWaitingForDisk() const { return m_waitingForDisk; }
     const std::optional<QString>& folderName() const { return m_folderName; }
     const BatteryPreferences& preferences() const { return m_preferences; }
 
@@ -76,6 +86,8 @@ private:
     void startTask();
     void finishTask();
     void waitForQuit(std::shared_ptr<QPromise<bool>> promise);
+    // An error that stops recording and saving until the user acts; a save waiting for the disk is none.
+    bool isBlocked() const { return m_error && !m_waitingForDisk; }
 
     BatterySettingsStore& m_settings;
     std::shared_ptr<BatteryArchiving> m_store;
@@ -93,6 +105,8 @@ private:
     BatteryPreferences m_preferences;
     bool m_dirty = false;
     bool m_quitting = false;
+    bool m_waitingForDisk = false;
+    QTimer m_retry;
     std::optional<QUuid> m_sourceSegment;
     QUuid m_recordingSegment = QUuid::createUuid();
 };

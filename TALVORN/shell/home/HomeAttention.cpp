@@ -3,6 +3,7 @@
 #include "TALVORN/kit/DSSectionHeader.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/shell/mainwindow/MainWindowActions.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -43,6 +44,8 @@ HomeAttention::HomeAttention(AppModel& model, NavigationRouter& router,
     connect(&m_model, &AppModel::windowShortcutRegistrationStatesChanged, this, &HomeAttention::rebuild);
     connect(&m_model, &AppModel::switcherShortcutConflictsChanged, this, &HomeAttention::rebuild);
     connect(&m_model.settingsSaves(), &SettingsSaveWatch::failureChanged, this, &HomeAttention::rebuild);
+    // Making the notes controller reads only its pins; it holds nothing unsaved until something is typed.
+    connect(&m_model.notes(), &NotesController::unsavedChanged, this, &HomeAttention::rebuild);
     if (KeepAwakeController* awake = m_model.keepAwakeController())
         connect(awake, &KeepAwakeController::shortcutStatesChanged, this, &HomeAttention::rebuild);
     ShortcutRefusals::observe(m_model, this, [this] { rebuild(); });
@@ -160,7 +163,8 @@ void HomeAttention::rebuild() {
                             awake ? awake->shortcutStates() : QMap<QString, GlobalHotKeyRegistrationState>());
     const QList<ModuleState> failing = failingModules(states);
     const SettingsSaveWatch& saves = m_model.settingsSaves();
-    m_hasProblems = permission || shortcuts || !failing.isEmpty() || saves.hasFailure();
+    const std::optional<QString> notesUnsaved = m_model.notes().unsavedFailure();
+    m_hasProblems = permission || shortcuts || !failing.isEmpty() || saves.hasFailure() || notesUnsaved;
     if (!m_hasProblems) {
         hide();
         return;
@@ -179,6 +183,23 @@ void HomeAttention::rebuild() {
         });
         m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, saves.failure(), retry));
         m_strips.back()->setObjectName(QStringLiteral("settingsUnsaved"));
+    }
+    if (notesUnsaved) {
+        auto* actions = new QWidget;
+        auto* row = new QHBoxLayout(actions);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(spacing);
+        auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
+        retry->setObjectName(QStringLiteral("notesSaveRetry"));
+        // Queued: the strip that holds the button is rebuilt by the state the retry publishes.
+        connect(retry, &KitBorderedButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { m_model.notes().flushSaves(); }, Qt::QueuedConnection);
+        });
+        row->addWidget(retry);
+        if (QWidget* open = button(QStringLiteral("Open"), TalvornDestination::notes, std::nullopt))
+            row->addWidget(open);
+        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, *notesUnsaved, actions));
+        m_strips.back()->setObjectName(QStringLiteral("notesUnsaved"));
     }
     if (permission) {
         m_strips.append(new DSStatusStrip(

@@ -20,9 +20,9 @@ class NavigationRouter;
 // "Needs Attention" on Home: the problems only the user can solve, one strip each with a button that
 // leads to where it is solved: window tools without their permission, global shortcuts that could not
 // be registered, switched-on modules whose work failed (with "Try Again" beside "Open"), and settings
-// changes the disk has not taken yet (with "Try Again"). Absent, heading included, while there is
-// nothing to report. Redrawn whenever the model publishes module, shortcut or save states. Main
-// thread only.
+// changes and notes the disk has not taken yet (with "Try Again"). Absent, heading included, while
+// there is nothing to report. Redrawn whenever the model publishes module, shortcut or save states.
+// Main thread only.
 class HomeAttention final : public QWidget {
     Q_OBJECT
 

@@ -5,6 +5,7 @@
 #include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
 #include "TALVORN/statistics/archive/StatisticsArchiving.h"
 #include "TALVORN/statistics/core/StatisticsPreferences.h"
+#include "platform/files/FileWriting.h"
 #include "platform/files/PrivateFolder.h"
 
 #include <QDir>
@@ -35,7 +36,17 @@ StatisticsArchiveController::StatisticsArchiveController(Dependencies dependenci
     : QObject(parent)
     , m_dependencies(std::move(dependencies))
     , m_folderName(m_dependencies.settings.statisticsArchiveFolderName())
-    , m_retentionDays(m_dependencies.retentionDays) {}
+    , m_retentionDays(m_dependencies.retentionDays) {
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(retryInterval);
+    connect(&m_retry, &QTimer::timeout, this, &StatisticsArchiveController::saveIfNeeded);
+}
+
+QString StatisticsArchiveController::unsavedMessage(const QString& cause) {
+    return QStringLiteral("Saved History isn't saved yet: %1. The measurements stay in memory and recording goes on, "
+                          "and TALVORN saves them as soon as it can.")
+        .arg(cause);
+}
 
 StatisticsArchiveController::~StatisticsArchiveController() {
     if (m_task)
@@ -58,7 +69,7 @@ void StatisticsArchiveController::configure(bool enabled, const StatisticsOption
     m_wantsRecording = options.recordsHistory;
     const qint64 oldRetention = m_retentionDays;
     m_retentionDays = options.archiveDays;
-    if (recordingAllowed() && m_isReady && !m_error) {
+    if (recordingAllowed() && m_isReady && !isBlocked()) {
         setRecording(true);
     } else {
         flush();
@@ -156,23 +167,44 @@ void StatisticsArchiveController::finishTask() {
 }
 
 void StatisticsArchiveController::saveIfNeeded() {
-    if (!m_isReady || m_task || !m_dirty || m_error)
+    if (!m_isReady || m_task || !m_dirty || isBlocked())
         return;
     const QList<StatisticsArchivePoint> copy = m_points;
     m_dirty = false;
     startTask();
     continueArchiveWork(m_dependencies.store->save(copy), this,
                         [this](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
+                            const bool refused = outcome && !*outcome && outcome->error().diskRefusedWrite();
                             if (outcome && *outcome) {
+                                if (std::exchange(m_waitingForDisk, false))
+                                    m_error.reset();
+                                m_retry.stop();
                                 setRecording(recordingAllowed());
+                            } else if (refused) {
+                                // A full or read-only disk is often put right while TALVORN runs: nothing
+                                // is dropped, and the same folder is written again once it takes the file.
+                                const QString message = unsavedMessage(
+                                    platform::FileWriting::refusalCause(outcome->error().refusedWrite));
+                                if (m_error != message)
+                                    qWarning("%s", qUtf8Printable(message));
+                                m_error = message;
+                                m_waitingForDisk = true;
+                                m_dirty = true;
+                                if (!m_preparingToQuit)
+                                    m_retry.start();
                             } else {
                                 m_error = saveFailedMessage;
+                                m_waitingForDisk = false;
+                                m_retry.stop();
                                 m_dirty = true;
                                 m_isReady = false;
                                 setRecording(false);
                             }
                             finishTask();
-                            saveIfNeeded();
+                            // What changed meanwhile is in the next save; a refused one waits for the
+                            // retry or the next point.
+                            if (!refused)
+                                saveIfNeeded();
                         });
 }
 
@@ -208,6 +240,8 @@ QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark,
                     result) {
                 if (!result || !*result) {
                     m_error = openFailedMessage;
+                    m_waitingForDisk = false;
+                    m_retry.stop();
                     m_isReady = false;
                     finishTask();
                     saveIfNeeded();
@@ -225,6 +259,8 @@ QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark,
                     m_dependencies.settings.setStatisticsArchiveBookmark(bookmark, folderName);
                 m_error.reset();
                 m_isReady = true;
+                m_waitingForDisk = false;
+                m_retry.stop();
                 setRecording(recordingAllowed());
                 finishTask();
                 saveIfNeeded();
@@ -239,6 +275,8 @@ QFuture<void> StatisticsArchiveController::open(const QByteArray& bookmark,
         [this, openNew](const std::optional<std::expected<void, StatisticsArchiveError>>& outcome) {
             if (!outcome || !*outcome) {
                 m_error = folderUnchangedMessage;
+                m_waitingForDisk = false;
+                m_retry.stop();
                 m_isReady = false;
                 finishTask();
                 saveIfNeeded();
@@ -293,6 +331,7 @@ void StatisticsArchiveController::retrySave() {
     if (m_task || !m_dirty)
         return;
     m_error.reset();
+    m_waitingForDisk = false;
     m_isReady = true;
     Q_EMIT archiveChanged();
     saveIfNeeded();
@@ -327,7 +366,9 @@ void StatisticsArchiveController::waitForQuit(std::shared_ptr<QPromise<bool>> pr
 
 void StatisticsArchiveController::updateRecordingState() {
     m_preparingToQuit = false;
-    setRecording(recordingAllowed() && m_isReady && !m_error);
+    setRecording(recordingAllowed() && m_isReady && !isBlocked());
+    if (m_waitingForDisk)
+        m_retry.start();
 }
 
 } // namespace talvorn

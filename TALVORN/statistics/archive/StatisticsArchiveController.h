@@ -8,6 +8,8 @@
 #include <QList>
 #include <QObject>
 #include <QPromise>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +40,11 @@ public:
     static inline const QString openFailedMessage = QStringLiteral(
         "History could not be opened. Reconnect the disk and retry opening, or choose an accessible folder.");
     static constexpr qsizetype mostPoints = 10'000;
+    // How soon a save the disk refused (full, read-only) is tried again; meanwhile the points stay in
+    // memory, recording goes on, and the archive says it is not saved.
+    static constexpr std::chrono::milliseconds retryInterval{5000};
+    // What the archive says while the disk refuses its saves; `cause` ends the first sentence.
+    static QString unsavedMessage(const QString& cause);
     // Points further ahead than this came from a clock that was ahead, and are dropped.
     static constexpr qint64 futureToleranceSeconds = 300;
 
@@ -60,6 +67,9 @@ public:
     bool isReady() const { return m_isReady; }
     bool isBusy() const { return m_isBusy; }
     const std::optional<QString>& error() const { return m_error; }
+    // The error is a save the disk refused: the archive stays open and records, and the save is tried
+    // again with the next point, every retryInterval and at quit.
+    bool isWaitingForDisk() const { return m_waitingForDisk; }
     const std::optional<QString>& folderName() const { return m_folderName; }
     bool isRecording() const { return m_isRecording; }
     qint64 retentionDays() const { return m_retentionDays; }
@@ -104,6 +114,8 @@ private:
     void waitForQuit(std::shared_ptr<QPromise<bool>> promise);
     bool recordingAllowed() const;
     bool hasPending() const;
+    // An error that stops recording and saving until the user acts; a save waiting for the disk is none.
+    bool isBlocked() const { return m_error && !m_waitingForDisk; }
 
     Dependencies m_dependencies;
     QList<StatisticsArchivePoint> m_points;
@@ -120,6 +132,8 @@ private:
     std::shared_ptr<QPromise<void>> m_task;
     bool m_dirty = false;
     bool m_preparingToQuit = false;
+    bool m_waitingForDisk = false;
+    QTimer m_retry;
 };
 
 } // namespace talvorn

@@ -201,6 +201,14 @@ with gzip.open("notes.txt.gz", "wb") as f:
     EXPECT_TRUE(output.error().message.startsWith(QStringLiteral("Not enough free space: extracting needs more than ")))
         << "a stream that declares no size needs more than was written when it stopped: "
         << output.error().message.toStdString();
+    // The margin it stopped at is named beside the need, and so is what is free.
+    const auto size = [](qint64 bytes) { return QLocale::system().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); };
+    EXPECT_TRUE(output.error().message.contains(
+        QStringLiteral(", and TALVORN keeps %1 free beside it, so more than ").arg(size(otherArchiveFreeSpaceMargin))))
+        << output.error().message.toStdString();
+    EXPECT_TRUE(output.error().message.endsWith(
+        QStringLiteral(" in all; %1 is free.").arg(size(otherArchiveFreeSpaceMargin + 1000000))))
+        << output.error().message.toStdString();
     EXPECT_EQ(phases.last(), QStringLiteral("Cleaning Up"));
     EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{QStringLiteral("victim.txt")});
 

@@ -104,12 +104,20 @@ TEST_F(NotesTest, NewNamesNeverTakeAnExistingItemAndTheFolderIsMadeOnTheFirstNot
     EXPECT_FALSE(notes->message());
 }
 
-TEST_F(NotesTest, ANoteThatCannotBeWrittenSaysWhereAndAddsNothing) {
+TEST_F(NotesTest, ANoteThatCannotBeWrittenSaysWhereAndWhyAndKeepsItsText) {
     writeFile(folder, "a file where the folder should be");
     EXPECT_FALSE(notes->addNote(QStringLiteral("x")));
     EXPECT_TRUE(notes->notes().isEmpty());
-    EXPECT_EQ(notes->message().value_or(QString()),
-              QStringLiteral("The note couldn't be saved in ") + folder + QStringLiteral(". Check that the folder can be written."));
+    EXPECT_EQ(notes->waitingNotes(), QStringList{QStringLiteral("x")});
+    EXPECT_TRUE(notes->message().value_or(QString()).startsWith(QStringLiteral("A new note isn't saved in ") + folder +
+                                                                QStringLiteral(" yet: ")))
+        << notes->message().value_or(QString()).toStdString();
+    // An empty note holds nothing to keep: only said.
+    EXPECT_FALSE(notes->addNote(QString()));
+    EXPECT_EQ(notes->waitingNotes(), QStringList{QStringLiteral("x")});
+    EXPECT_TRUE(notes->message().value_or(QString()).startsWith(QStringLiteral("The note couldn't be saved in ") + folder +
+                                                                QStringLiteral(": ")))
+        << notes->message().value_or(QString()).toStdString();
 }
 
 TEST_F(NotesTest, ReloadListsOnlyRegularMdFilesOfAtMostOneMebibyteWithoutReadingTheRest) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <sys/ioctl.h>
@@ -171,6 +172,25 @@ TEST(FileWritingTest, SyncFolderFailsOnlyWhereASyncWasPossible) {
     errno = 0;
     EXPECT_FALSE(FileWriting::syncFolder(-1));
     EXPECT_EQ(errno, EBADF);
+}
+
+// A full disk and a read-only one are put right in different ways, so the user is told which.
+TEST(FileWritingTest, RefusalCauseTellsAFullDiskFromAReadOnlyOne) {
+    const struct {
+        int error;
+        const char* cause;
+    } cases[] = {
+        {ENOSPC, "the disk is full"},
+        {EDQUOT, "the disk is full"},
+        {EROFS, "the disk is mounted read-only"},
+        {EACCES, "the file or its folder is read-only"},
+        {EPERM, "the file or its folder is read-only"},
+        {EISDIR, "a folder stands where the file goes"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(FileWriting::refusalCause(row.error), QString::fromLatin1(row.cause)) << row.error;
+    // Anything else is the system's own words, lower-cased to end a sentence.
+    EXPECT_EQ(FileWriting::refusalCause(EIO), QString::fromLocal8Bit(::strerror(EIO)).toLower());
 }
 
 } // namespace

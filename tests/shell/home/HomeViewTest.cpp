@@ -14,9 +14,13 @@
 #include "TALVORN/shell/tiles/TileGallery.h"
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
 #include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
+#include "TALVORN/launcher/notes/Notes.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/support/StoreFaults.h"
+#include "tests/support/TestSupport.h"
 #include "tests/kit/KitShots.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -424,6 +428,39 @@ TEST(HomeAttentionTest, TryAgainStartsTheFailedModuleAfresh) {
     EXPECT_TRUE(app.model->moduleFailure(TalvornModule::battery).isEmpty());
 }
 
+// Notes the disk refused are listed with the other stores' failures until they are saved; Try Again
+// writes them once there is room, and Open leads to the notes.
+TEST(HomeAttentionTest, NotesTheDiskRefusedAreListedUntilTryAgainSavesThem) {
+    testing::SceneTestModel app;
+    NavigationRouter router;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto* attention = new HomeAttention(*app.model, router, [](D) { return true; });
+    layout->addWidget(attention);
+    host.show();
+    EXPECT_FALSE(attention->hasProblems());
+    NotesController& notes = app.model->notes();
+
+    testing::StoreFaultScope full(testing::StoreFault::fullDisk, notes.folder(), notes.folder() + QStringLiteral("/x.md"));
+    EXPECT_FALSE(notes.addNote(QStringLiteral("Call the plumber")));
+    ASSERT_EQ(attention->strips().size(), 1);
+    DSStatusStrip* strip = attention->strips()[0];
+    EXPECT_EQ(strip->objectName(), QStringLiteral("notesUnsaved"));
+    EXPECT_EQ(strip->tone(), DSStatusStrip::Tone::critical);
+    EXPECT_TRUE(strip->text().startsWith(QStringLiteral("A new note isn't saved in %1 yet: ").arg(notes.folder()))) << strip->text().toStdString();
+    const auto buttons = strip->action()->findChildren<KitBorderedButton*>();
+    EXPECT_TRUE(std::any_of(buttons.cbegin(), buttons.cend(),
+                            [](const KitBorderedButton* b) { return b->text() == QStringLiteral("Open"); }));
+
+    full.lift();
+    auto* retry = strip->action()->findChild<KitBorderedButton*>(QStringLiteral("notesSaveRetry"));
+    ASSERT_NE(retry, nullptr);
+    retry->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return attention->strips().isEmpty(); }, 3000)) << "the strip stayed after the save";
+    EXPECT_TRUE(notes.waitingNotes().isEmpty());
+    EXPECT_FALSE(notes.notes().isEmpty());
+}
+
 TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) {
     testing::SceneTestModel app;
     app.model->setModuleEnabled(TalvornModule::windows, true);
@@ -453,6 +490,39 @@ TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) 
     EXPECT_EQ(review->text(), QStringLiteral("Review Shortcuts"));
     review->click();
     EXPECT_EQ(openedAt, QList<SettingsTab>{SettingsTab::shortcuts});
+}
+
+
+// On a Wayland session (TALVORN's windows on XWayland) Home says once which tools need an X11 session;
+// in an X11 session it says nothing of it.
+TEST_F(HomeFixture, AWaylandSessionIsToldOnceWhichToolsNeedX11) {
+    build();
+    EXPECT_EQ(home->waylandNote(), nullptr) << "an X11 session has nothing to say";
+
+    EXPECT_EQ(HomeView::sessionNote(platform::DisplaySession::Kind::x11), std::nullopt);
+    EXPECT_EQ(HomeView::sessionNote(platform::DisplaySession::Kind::none), std::nullopt);
+    const std::optional<QString> note = HomeView::sessionNote(platform::DisplaySession::Kind::wayland);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->contains(QStringLiteral("the Window Switcher"))) << note->toStdString();
+    home->setSessionNote(HomeView::sessionNote(platform::DisplaySession::Kind::x11));
+    EXPECT_EQ(home->waylandNote(), nullptr);
+
+    home->setSessionNote(note);
+    home->show();
+    settle();
+    ASSERT_NE(home->waylandNote(), nullptr);
+    EXPECT_TRUE(home->waylandNote()->isVisible());
+    EXPECT_EQ(home->waylandNote()->text(), *note);
+    testing::writeShot(*home, QStringLiteral("home-wayland-note"));
+    auto* seen = home->waylandNote()->findChild<QAbstractButton*>(QStringLiteral("waylandNoteSeen"));
+    ASSERT_NE(seen, nullptr);
+    seen->click();
+    EXPECT_EQ(home->waylandNote(), nullptr);
+    EXPECT_EQ(app.model->settingsStore().defaults()->boolean(HomeView::waylandNoteSeenKey), true);
+
+    build();
+    home->setSessionNote(note);
+    EXPECT_EQ(home->waylandNote(), nullptr) << "said once, not at every start";
 }
 
 } // namespace

@@ -8,6 +8,7 @@ list(APPEND STATISTICS_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveReducerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveSettingsViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveStoreTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveStoreFaultTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsArchiveViewTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsExportDocumentTest.cpp
 )
