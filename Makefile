@@ -35,7 +35,8 @@ package: deps
 # an arrangement hot key until another process's window is confirmed at its new frame, then the
 # heaviest sheets from the click to their window painted, then ZIP create, list and extract against bsdtar,
 # then the disk-space scan beside du, the duplicate finder beside its read floor, fdupes and rdfind, and
-# sound conversion beside the ffmpeg command line at the same settings.
+# sound conversion beside the ffmpeg command line at the same settings, then each slide of the first-run
+# tour shown for a minute.
 bench: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
@@ -52,6 +53,7 @@ bench: deps
 	@bash scripts/bench-diskspace
 	@bash scripts/bench-duplicates
 	@bash scripts/bench-filetools
+	@bash scripts/bench-tour
 
 # The decoders of outside input under libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer
 # (Clang): each program runs FUZZ_SECONDS (60 by default). Not part of `make test`, which only replays

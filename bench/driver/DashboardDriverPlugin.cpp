@@ -3,7 +3,8 @@
 // screen positions: Skip Tour, the Go menu's System, Turn On while sampling is off, Options → "Update interval"
 // at 1 second → Done, then Details for the dashboard (BENCH_VIEW=dashboard) or nothing more
 // (BENCH_VIEW=system). It writes "bench-driver: ready" or "bench-driver: <what it waited for>" to the
-// standard error and then stops for good, so it costs nothing while the program is measured.
+// standard error and then stops for good, so it costs nothing while the program is measured. With
+// BENCH_VIEW=tour:N it instead takes the first-run tour to its slide N (scripts/bench-tour).
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -162,6 +164,29 @@ QList<Step> steps(bool dashboard) {
     return list;
 }
 
+// The first-run tour as a fresh start opens it, taken forward with its primary button ("Get Started",
+// "Continue") until the slide `step` (0 the welcome slide) is on screen; nothing is switched on.
+QList<Step> tourSteps(int step) {
+    const auto shown = [](const QString& name) {
+        return visible<QWidget>([&name](QWidget* each) { return each->objectName() == name; }) != nullptr;
+    };
+    QList<Step> list;
+    for (int slide = 0; slide < step; ++slide)
+        list.append({QStringLiteral("the tour's slide %1 and its primary button").arg(slide), [shown, slide] {
+                         if (!shown(QStringLiteral("slide-%1").arg(slide)))
+                             return false;
+                         QAbstractButton* primary = visible<QAbstractButton>([](QAbstractButton* each) {
+                             return each->objectName() == QStringLiteral("primary") && each->isEnabled();
+                         });
+                         if (primary)
+                             primary->click();
+                         return primary != nullptr;
+                     }});
+    list.append({QStringLiteral("the tour's slide %1").arg(step),
+                 [shown, step] { return shown(QStringLiteral("slide-%1").arg(step)); }});
+    return list;
+}
+
 } // namespace
 
 class DashboardDriverPlugin final : public QGenericPlugin {
@@ -170,10 +195,17 @@ class DashboardDriverPlugin final : public QGenericPlugin {
 
 public:
     QObject* create(const QString&, const QString&) override {
-        const bool dashboard = qEnvironmentVariable("BENCH_VIEW", QStringLiteral("dashboard")) == QStringLiteral("dashboard");
+        const QString view = qEnvironmentVariable("BENCH_VIEW", QStringLiteral("dashboard"));
+        const bool dashboard = view == QStringLiteral("dashboard");
+        // "tour:N": the tour's slide N (scripts/bench-tour).
+        const std::optional<int> tour = view.startsWith(QStringLiteral("tour:"))
+                                            ? std::optional<int>(view.mid(5).toInt())
+                                            : std::nullopt;
         // Made once the event loop runs, when the application's windows exist.
         auto* driver = new QObject;
-        QTimer::singleShot(0, driver, [driver, dashboard] { (new Driver(steps(dashboard)))->setParent(driver); });
+        QTimer::singleShot(0, driver, [driver, dashboard, tour] {
+            (new Driver(tour ? tourSteps(*tour) : steps(dashboard)))->setParent(driver);
+        });
         return driver;
     }
 };

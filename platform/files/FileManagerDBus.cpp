@@ -6,8 +6,11 @@
 #include <QDBusPendingReply>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
+
+#include <utility>
 
 namespace talvorn::platform {
 
@@ -39,10 +42,6 @@ FileManagerDBus::FileManagerDBus(const QString& busAddress, FolderOpener openFol
         const QString name = QStringLiteral("talvorn-file-manager-") + QUuid::createUuid().toString(QUuid::Id128);
         m_bus = std::make_unique<Bus>(Bus{QDBusConnection::connectToBus(busAddress, name), name});
     }
-    if (!m_openFolder)
-        m_openFolder = [](const QString& folder) {
-            return QProcess::startDetached(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(folder).toString()});
-        };
 }
 
 FileManagerDBus::~FileManagerDBus() {
@@ -83,10 +82,49 @@ void FileManagerDBus::launch(const QString& folder, Done done) {
 }
 
 void FileManagerDBus::openFallback(const QString& folder, const Done& done) {
-    if (m_openFolder(folder))
-        done({});
-    else
-        done(std::unexpected(PlatformError{QStringLiteral("No file manager could be started, and the folder could not be opened.")}));
+    const PlatformError neither{QStringLiteral("No file manager could be started, and the folder could not be opened.")};
+    if (m_openFolder) {
+        if (m_openFolder(folder))
+            done({});
+        else
+            done(std::unexpected(neither));
+        return;
+    }
+    // xdg-open says within moments when the desktop has no program for folders (exit 3 or 4); a
+    // handler it runs in the foreground keeps it going, and that is taken as opened. Not parented: a
+    // handler still running is not killed with this object.
+    auto* process = new QProcess;
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({QUrl::fromLocalFile(folder).toString()});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, done](std::expected<void, PlatformError> outcome) {
+        if (std::exchange(*answered, true))
+            return;
+        done(std::move(outcome));
+    };
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    connect(process, &QProcess::finished, this, [answer](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && code == 0)
+            answer({});
+        else
+            answer(std::unexpected(PlatformError{
+                QStringLiteral("No file manager could be started, and the desktop has no program that opens "
+                               "folders (xdg-open ended with %1).")
+                    .arg(status == QProcess::NormalExit ? QString::number(code) : QStringLiteral("a crash"))}));
+    });
+    connect(process, &QProcess::errorOccurred, this, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            answer(std::unexpected(PlatformError{
+                QStringLiteral("No file manager could be started, and xdg-open is not installed to open the folder.")}));
+    });
+    QTimer::singleShot(openerVerdict, this, [answer] { answer({}); });
+    process->start();
 }
 
 void FileManagerDBus::refreshProcessId(std::function<void()> then) {

@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/onboarding/AccessTrust.h"
@@ -13,20 +14,114 @@
 #include "TALVORN/maintenance/onboarding/WindowsScene.h"
 #include "TALVORN/vocabulary/ModuleDirectory.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
 
 namespace talvorn {
 
 namespace {
 
 const QColor teal(18, 181, 165);
+const QString snappingText =
+    QStringLiteral("Drag a window to an edge of the screen, or press Ctrl+Alt+Super+← for the left half.");
 const QSizeF sceneSize(240, 150);
 
-// A column: the scene (or, for a tool without one, its symbol on the palette), title, text, actions.
-QWidget* featureColumn(QWidget* scene, const QString& title, KitText* text, QWidget* actions) {
-    auto* column = new QWidget;
+constexpr int shadowBlur = 16;
+constexpr int shadowDrop = 8;
+constexpr qreal sceneCorner = 18;
+
+// A soft shadow of a rounded card, blurred once: three box blurs, close to a Gaussian of the same reach.
+QImage blurredShadow(QSize card, qreal corner, const QColor& tint, qreal ratio) {
+    const int reach = qRound(shadowBlur * ratio);
+    const QSize size = card * ratio + QSize(2 * reach, 2 * reach);
+    QImage mask(size, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawPath(KitShapes::continuousRoundedRect(QRectF(QPointF(reach, reach), QSizeF(card) * ratio),
+                                                          corner * ratio));
+    }
+    const int radius = std::max(1, reach / 3);
+    std::vector<int> line;
+    const auto pass = [&](bool horizontal) {
+        const int length = horizontal ? size.width() : size.height();
+        const int lines = horizontal ? size.height() : size.width();
+        line.resize(std::size_t(length));
+        for (int other = 0; other < lines; ++other) {
+            const auto at = [&](int index) -> uchar& {
+                return horizontal ? mask.scanLine(other)[index] : mask.scanLine(index)[other];
+            };
+            for (int index = 0; index < length; ++index)
+                line[std::size_t(index)] = at(index);
+            int sum = 0;
+            for (int index = -radius; index <= radius; ++index)
+                sum += index >= 0 && index < length ? line[std::size_t(index)] : 0;
+            for (int index = 0; index < length; ++index) {
+                at(index) = uchar(sum / (2 * radius + 1));
+                const int leaving = index - radius;
+                const int coming = index + radius + 1;
+                sum += (coming < length ? line[std::size_t(coming)] : 0) - (leaving >= 0 ? line[std::size_t(leaving)] : 0);
+            }
+        }
+    };
+    for (int round = 0; round < 3; ++round) {
+        pass(true);
+        pass(false);
+    }
+    QImage shadow(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* alpha = mask.constScanLine(y);
+        auto* pixel = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const int a = alpha[x] * tint.alpha() / 255;
+            pixel[x] = qRgba(tint.red() * a / 255, tint.green() * a / 255, tint.blue() * a / 255, a);
+        }
+    }
+    shadow.setDevicePixelRatio(ratio);
+    return shadow;
+}
+
+// A column: the scene card with its shadow, title, text, actions. The shadow is drawn here, from an
+// image blurred once, and not by a graphics effect on the card: the scene changes every second, and an
+// effect blurred the whole card again at each change for as long as the slide was shown.
+class FeatureColumn final : public QWidget {
+public:
+    FeatureColumn(QWidget* scene, QColor tint)
+        : m_scene(scene), m_tint(tint) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_scene)
+            return;
+        const qreal ratio = devicePixelRatioF();
+        if (m_shadow.isNull() || m_shadowRatio != ratio || m_shadowCard != m_scene->size()) {
+            m_shadow = blurredShadow(m_scene->size(), sceneCorner, m_tint, ratio);
+            m_shadowRatio = ratio;
+            m_shadowCard = m_scene->size();
+        }
+        QPainter painter(this);
+        painter.drawImage(m_scene->geometry().topLeft() + QPoint(-shadowBlur, shadowDrop - shadowBlur), m_shadow);
+    }
+
+private:
+    QPointer<QWidget> m_scene;
+    QColor m_tint;
+    QImage m_shadow;
+    qreal m_shadowRatio = 0;
+    QSize m_shadowCard;
+};
+
+QWidget* featureColumn(QWidget* scene, QColor tint, const QString& title, KitText* text, QWidget* actions) {
+    auto* column = new FeatureColumn(scene, tint);
     column->setObjectName(title);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,18 +135,17 @@ QWidget* featureColumn(QWidget* scene, const QString& title, KitText* text, QWid
     return column;
 }
 
-// A scene as a card: its thumbnail with a soft shadow in the scene's own first colour.
+// A scene as a card; its shadow, in the scene's own first colour, is its column's.
 QWidget* miniSceneCard(const QList<QColor>& colors, SceneThumb::Anchor anchor, std::unique_ptr<TourScene> scene) {
-    auto* thumb = new SceneThumb(colors, anchor, sceneSize, 18, std::move(scene));
+    auto* thumb = new SceneThumb(colors, anchor, sceneSize, sceneCorner, std::move(scene));
     thumb->setFixedSize(sceneSize.toSize());
-    auto* shadow = new QGraphicsDropShadowEffect(thumb);
+    return thumb;
+}
+
+QColor shadowTint(const QList<QColor>& colors) {
     QColor tint = colors.value(0, Qt::black);
     tint.setAlphaF(0.3f);
-    shadow->setColor(tint);
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 8);
-    thumb->setGraphicsEffect(shadow);
-    return thumb;
+    return tint;
 }
 
 } // namespace
@@ -83,7 +177,8 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
         12.5);
     m_notch = new FeatureSwitch(QStringLiteral("Turn On the Island"), ScenePalette::notch());
     QWidget* notchScene = miniSceneCard(ScenePalette::notch(), SceneThumb::Anchor::top, std::make_unique<NotchScene>());
-    QWidget* notch = featureColumn(notchScene, QStringLiteral("Island"), m_notchText, m_notch);
+    QWidget* notch = featureColumn(notchScene, shadowTint(ScenePalette::notch()), QStringLiteral("Island"),
+                                   m_notchText, m_notch);
     connect(m_notch, &FeatureSwitch::turnOnRequested, this, [this] {
         if (m_dependencies.notch)
             m_dependencies.notch.set(true);
@@ -119,13 +214,12 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
     prompt->addWidget(allow, 0, Qt::AlignTop);
     connect(allow, &QAbstractButton::clicked, m_access, &AccessTrust::prompt);
     windowsLayout->addWidget(m_accessPrompt);
+    // Completed by refresh with what switching windows takes on this desktop.
+    const QString windowsText = snappingText;
     QWidget* windows = featureColumn(
         miniSceneCard(ScenePalette::windows(), SceneThumb::Anchor::centre, std::make_unique<WindowsScene>()),
-        QStringLiteral("Windows"),
-        OnboardingLook::body(QStringLiteral("Drag a window to an edge of the screen, or press Ctrl+Alt+Super+← for "
-                                            "the left half. Alt+Tab switches windows."),
-                             12.5),
-        windowsActions);
+        shadowTint(ScenePalette::windows()), QStringLiteral("Windows"),
+        m_windowsText = OnboardingLook::body(windowsText, 12.5), windowsActions);
     connect(m_windows, &FeatureSwitch::turnOnRequested, this, [this] {
         m_dependencies.modules.setModuleEnabled(TalvornModule::windows, true);
         m_dependencies.modules.setModuleEnabled(TalvornModule::switcher, true);
@@ -143,7 +237,7 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
     QWidget* clipboard = featureColumn(
         miniSceneCard(ScenePalette::clipboard(), SceneThumb::Anchor::centre,
                       std::make_unique<ClipboardScene>(ClipboardScene::demoItems())),
-        QStringLiteral("Clipboard"),
+        shadowTint(ScenePalette::clipboard()), QStringLiteral("Clipboard"),
         OnboardingLook::body(QStringLiteral("Keeps what you copy: text, links, pictures and files. Ctrl+Super+V "
                                             "brings any of it back."),
                              12.5),
@@ -193,6 +287,14 @@ void EssentialsSlide::refresh() {
                         windows ? QString()
                                 : QStringLiteral("Moving windows needs an X11 session with a window manager."));
     m_accessPrompt->setVisible(windows && !m_access->trusted());
+    // Who holds the switcher's keys changes while the tour is open (the module turned on here, another
+    // program started): the sentence is read again each time.
+    const std::optional<QString> switching =
+        m_dependencies.windowSwitching ? m_dependencies.windowSwitching() : std::nullopt;
+    const QString windowsText =
+        switching && !switching->isEmpty() ? snappingText + QLatin1Char(' ') + *switching : snappingText;
+    if (m_windowsText->text() != windowsText)
+        m_windowsText->setText(windowsText);
     if (m_dependencies.clipboardHistory) {
         const bool history = m_dependencies.clipboardHistory.isOn();
         m_clipboard->setState(history, QStringLiteral("Copy something, then press Ctrl+Super+V."),

@@ -24,6 +24,7 @@ public:
     FeatureSwitch* clipboardSwitch() const { return m_clipboard; }
     QWidget* accessPrompt() const { return m_accessPrompt; }
     KitText* notchText() const { return m_notchText; }
+    KitText* windowsText() const { return m_windowsText; }
     AccessTrust& access() const { return *m_access; }
 
 protected:
@@ -39,6 +40,7 @@ private:
     FeatureSwitch* m_clipboard;
     QWidget* m_accessPrompt;
     KitText* m_notchText;
+    KitText* m_windowsText;
 };
 
 } // namespace talvorn

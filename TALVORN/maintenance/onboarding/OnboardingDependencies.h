@@ -57,6 +57,10 @@ struct OnboardingDependencies {
     OnboardingFeature menuBar = {};
     // Whether windows snap when dragged to a screen edge (the Windows page's switch); none: never.
     std::function<bool()> edgeSnapping = {};
+    // What switching windows takes here, as the Windows card says it: "Alt+Tab switches windows."
+    // while the switcher's keys are free or held by it, why not when another program holds them.
+    // None (or empty): the card says nothing of switching.
+    std::function<std::optional<QString>()> windowSwitching = {};
     // Calls `refresh` (with `context` as receiver) whenever any feature above publishes a change.
     std::function<void(QObject* context, std::function<void()> refresh)> observe = {};
     // Brings the main window forward, opening one when none is visible.

@@ -22,6 +22,7 @@
 #include "TALVORN/shell/tiles/TileBoard.h"
 #include "TALVORN/shell/tiles/TileGallery.h"
 #include "platform/appearance/Appearance.h"
+#include "platform/defaults/Defaults.h"
 
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -107,6 +108,7 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     , m_interface(interface)
     , m_pageExists(std::move(pageExists))
     , m_tileRows(tiles.begin(), tiles.end())
+    , m_sessionSlot(new QWidget)
     , m_issueSlot(new QWidget)
     , m_edit(new KitBorderedButton(QStringLiteral("Edit Controls")))
     , m_reset(new KitBorderedButton(QStringLiteral("Reset")))
@@ -137,6 +139,10 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(sectionSpacing);
 
+    auto* sessionLayout = new QVBoxLayout(m_sessionSlot);
+    sessionLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_sessionSlot);
+    m_sessionSlot->hide();
     auto* issueLayout = new QVBoxLayout(m_issueSlot);
     issueLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_issueSlot);
@@ -233,6 +239,40 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
 }
 
 HomeView::~HomeView() = default;
+
+std::optional<QString> HomeView::sessionNote(platform::DisplaySession::Kind session) {
+    if (session != platform::DisplaySession::Kind::wayland)
+        return std::nullopt;
+    return QStringLiteral(
+        "This is a Wayland session: TALVORN's windows run on its X11 display (XWayland), and these tools need an "
+        "X11 session to reach other programs: window snapping and shortcuts, the Window Switcher, global "
+        "shortcuts, typing shortcuts and emoji typing, and the bar over selected text. Log in to an X11 session "
+        "to use them.");
+}
+
+void HomeView::setSessionNote(const std::optional<QString>& note) {
+    if (m_waylandNote) {
+        m_waylandNote->hide();
+        m_waylandNote->deleteLater();
+        m_waylandNote = nullptr;
+    }
+    const std::shared_ptr<platform::Defaults>& defaults = m_model.settingsStore().defaults();
+    const bool read = !defaults || defaults->boolean(waylandNoteSeenKey).value_or(false);
+    m_sessionSlot->setVisible(note && !read);
+    if (!note || read)
+        return;
+    auto* understood = new KitBorderedButton(QStringLiteral("OK"));
+    understood->setObjectName(QStringLiteral("waylandNoteSeen"));
+    m_waylandNote = new DSStatusStrip(DSStatusStrip::Tone::info, *note, understood);
+    m_waylandNote->setObjectName(QStringLiteral("waylandNote"));
+    m_waylandNote->setMaximumWidth(widestRow);
+    connect(understood, &KitBorderedButton::clicked, this, [this, defaults] {
+        // Gone for this run even when the write fails: the note was read, whatever the disk says.
+        (void)defaults->setValue(waylandNoteSeenKey, true);
+        setSessionNote(std::nullopt);
+    });
+    m_sessionSlot->layout()->addWidget(m_waylandNote);
+}
 
 QList<ControlTile> HomeView::standardTiles() {
     return defaultPanelTiles();

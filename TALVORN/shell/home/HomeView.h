@@ -2,10 +2,12 @@
 
 #include "TALVORN/shell/mainwindow/ControlTile.h"
 #include "TALVORN/shell/tiles/ControlTileView.h"
+#include "platform/x11/DisplaySession.h"
 
 #include <QList>
 #include <QScrollArea>
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace talvorn {
@@ -35,6 +37,11 @@ public:
     static constexpr int widestRow = 880;
     static constexpr int boardRowHeight = 88;
     static constexpr int boardSpacing = 12;
+    // Set once the user has read the Wayland session's note: it is said once, not at every start.
+    static inline const QString waylandNoteSeenKey = QStringLiteral("talvorn.home.waylandNoteSeen");
+    // What Home says of a Wayland session, where TALVORN's windows are on its X11 display (XWayland) and
+    // the X11 backends stay off: which tools need an X11 session. None in an X11 session.
+    static std::optional<QString> sessionNote(platform::DisplaySession::Kind session);
 
     // `pageExists`: links to pages that do not exist are left out. `tiles`: the tile views that exist.
     HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings& interface,
@@ -56,6 +63,10 @@ public:
 
     // What the page shows now; none where a part is not shown.
     DSStatusStrip* issueStrip() const { return m_issue; }
+    // Which tools need an X11 session, on a Wayland session until the user has read it; none otherwise.
+    DSStatusStrip* waylandNote() const { return m_waylandNote; }
+    // Shows `note` at the top of Home until the user says it is read (then never again); none: nothing.
+    void setSessionNote(const std::optional<QString>& note);
     KitBorderedButton* editButton() const { return m_edit; }
     KitBorderedButton* resetButton() const { return m_reset; }
     QWidget* hintBar() const { return m_hints; }
@@ -75,6 +86,7 @@ protected:
 
 private:
     void refreshIssue();
+
     void refreshControls();
 
     AppModel& m_model;
@@ -84,8 +96,10 @@ private:
     std::vector<ControlTileView::Row> m_tileRows;
     bool m_editing = false;
 
+    QWidget* m_sessionSlot;
     QWidget* m_issueSlot;
     DSStatusStrip* m_issue = nullptr;
+    DSStatusStrip* m_waylandNote = nullptr;
     KitBorderedButton* m_edit;
     KitBorderedButton* m_reset;
     QWidget* m_hints;

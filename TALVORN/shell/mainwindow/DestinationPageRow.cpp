@@ -25,7 +25,10 @@ std::span<const DestinationPageRow> destinationPageRows() {
                  column->setContentsMargins(0, 0, 0, 0);
                  column->setSpacing(0);
                  column->addWidget(new PageHeader(TalvornDestination::home));
-                 column->addWidget(new HomeView(model, router, model.interfaceSettings(), hasDestinationPage), 1);
+                 auto* home = new HomeView(model, router, model.interfaceSettings(), hasDestinationPage);
+                 home->setSessionNote(HomeView::sessionNote(
+                     platform::DisplaySession::decide(platform::DisplaySession::current())));
+                 column->addWidget(home, 1);
                  return page;
              }},
         };

@@ -42,6 +42,7 @@
 #include <QUuid>
 #include <QString>
 #include <QStringList>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -603,7 +604,7 @@ private:
         QPointer<AppModel> self(this);
         controller->onStateChanged = [self, controller, module] {
             if (self)
-                self->setModuleRuntime(controller->runtimeState(), module);
+                self->setModuleRuntime(controller->runtimeState(), module, failureOf(*controller));
         };
         std::function<void(bool)> setEnabled = [controller](bool on) { controller->setEnabled(on); };
         if (waitsForFirstFrame)
@@ -617,7 +618,18 @@ private:
             };
         m_moduleControllers.push_back(
             ModuleControllerRow{module, std::move(setEnabled), [controller] { return controller->runtimeState(); }});
-        setModuleRuntime(controller->runtimeState(), module);
+        setModuleRuntime(controller->runtimeState(), module, failureOf(*controller));
+    }
+    // What a failed controller last said: its message is the sentence of its failure, so Home can say
+    // why the module stopped instead of only that it did. Empty for a controller without one.
+    template <typename Controller>
+    static QString failureOf(const Controller& controller) {
+        if constexpr (requires { { controller.message() } -> std::convertible_to<QString>; })
+            return controller.message();
+        else if constexpr (requires { { controller.message().value_or(QString()) } -> std::convertible_to<QString>; })
+            return controller.message().value_or(QString());
+        else
+            return {};
     }
     // The controller is switched as its module then is, once the first frame is drawn (at once
     // without the application's start).

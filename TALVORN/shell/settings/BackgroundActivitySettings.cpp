@@ -32,6 +32,15 @@ const QString needsAccessibility = QStringLiteral(" · Needs an X11 session");
 
 } // namespace
 
+QString BackgroundActivitySettings::followAgentsHint(const std::optional<QString>& issue, bool waiting,
+                                                    bool taskMonitorOn) {
+    if (issue)
+        return *issue;
+    if (waiting && !taskMonitorOn)
+        return QStringLiteral("Starts once the Task Monitor is on; it is off now.");
+    return followAgentsAbout;
+}
+
 const std::vector<BackgroundActivitySettings::ModuleRow>& BackgroundActivitySettings::monitoringRows() {
     static const std::vector<ModuleRow> rows = {
         {QStringLiteral("Battery monitoring"),
@@ -141,8 +150,7 @@ BackgroundActivitySettings::BackgroundActivitySettings(AppModel& model, std::fun
     if (AgentActivityController* agents = m_model.agentActivity()) {
         divideFromPrevious();
         m_followAgents = V3OptionRow::withSwitch(QStringLiteral("Follow Claude Code and Codex"),
-                                                 QStringLiteral("Reads their local session logs to see when a turn finishes"),
-                                                 agents->isFollowing());
+                                                 followAgentsAbout, agents->isFollowing());
         connect(m_followAgents, &V3OptionRow::toggled, this, [this, agents](bool on) {
             AgentActivityController::Preferences preferences = agents->preferences();
             preferences.follows = on;
@@ -242,8 +250,15 @@ void BackgroundActivitySettings::refresh() {
         if (auto* button = qobject_cast<QAbstractButton*>(m_folderRules->control()))
             button->setText(watching ? QStringLiteral("Pause") : QStringLiteral("Open Rules"));
     }
-    if (const AgentActivityController* agents = m_model.agentActivity(); agents && m_followAgents)
+    if (const AgentActivityController* agents = m_model.agentActivity(); agents && m_followAgents) {
         m_followAgents->setChecked(agents->isFollowing());
+        // A switch that springs back says why on its own row: no logs yet, a folder that can't be
+        // watched, a save that failed, or the Task Monitor it reports to being off.
+        const std::optional<ModuleState> tasks = m_model.moduleState(TalvornModule::tasks);
+        if (KitText* hint = m_followAgents->hintText())
+            hint->setText(followAgentsHint(agents->issue(), agents->preferences().follows && !agents->isFollowing(),
+                                           tasks && tasks->isEnabled));
+    }
     if (const AudioDeviceController* audio = m_model.audioDevices()) {
         for (const auto& [role, row] : m_automaticSwitching)
             row->setChecked(audio->preferences().automatic(role));

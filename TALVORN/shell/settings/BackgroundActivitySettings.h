@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
         TalvornModule module;
     };
     static const std::vector<ModuleRow>& monitoringRows();
+    static inline const QString followAgentsAbout =
+        QStringLiteral("Reads their local session logs to see when a turn finishes");
+    // What the agents row says under its title: the controller's issue first, then why a switch that
+    // is on does not follow yet, else what following does.
+    static QString followAgentsHint(const std::optional<QString>& issue, bool waiting, bool taskMonitorOn);
 
     // `model` must outlive the tab. `showMainWindow` brings the main window forward after a row sent
     // it to a page (Folder rules' "Open Rules"); none: the page is chosen and nothing comes forward.

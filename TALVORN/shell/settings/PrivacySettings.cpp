@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/V3OptionGroup.h"
 #include "TALVORN/kit/V3OptionRow.h"
@@ -16,6 +17,7 @@
 #include "platform/files/PrivateFolder.h"
 #include "platform/permissions/Permissions.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace talvorn {
@@ -82,20 +84,13 @@ PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
     m_dataRows.push_back(new V3OptionRow(QStringLiteral("It goes online only for the features you use"),
                                          onlineHint(), network));
     // The folder itself, in the desktop's file manager: what is kept, where, and that it is the user's.
+    // Where no file manager takes it, the desktop's handler for folders opens it; where nothing can,
+    // the row says so and names the folder, so the user can still go there.
     auto* show = new KitBorderedButton(QStringLiteral("Show in File Manager"));
     show->setObjectName(QStringLiteral("show-data-folder"));
-    connect(show, &KitBorderedButton::clicked, this, [this] {
-        const platform::Platform& platform = m_model.platform();
-        if (!platform.fileManager || platform.paths.applicationSupport.isEmpty())
-            return;
-        if (!platform::PrivateFolder::make(platform.paths.applicationSupport))
-            return;
-        platform.fileManager->showItems({platform.paths.applicationSupport}, [](const auto& outcome) {
-            if (!outcome)
-                qWarning("%s", qUtf8Printable(outcome.error().message));
-        });
-    });
-    m_dataRows.push_back(new V3OptionRow(QStringLiteral("Data folder"), std::nullopt, show));
+    connect(show, &KitBorderedButton::clicked, this, &PrivacySettings::showDataFolder);
+    m_dataRows.push_back(new V3OptionRow(QStringLiteral("Data folder"), QString(), show));
+    m_dataRows.back()->hintText()->hide();
     m_data->addContent(m_dataRows.at(0));
     m_data->addContent(new KitDivider);
     m_data->addContent(m_dataRows.at(1));
@@ -109,6 +104,38 @@ PrivacySettings::PrivacySettings(AppModel& model, QWidget* parent)
 }
 
 PrivacySettings::~PrivacySettings() = default;
+
+void PrivacySettings::showDataFolder() {
+    const platform::Platform& platform = m_model.platform();
+    const QString folder = platform.paths.applicationSupport;
+    QPointer<PrivacySettings> self(this);
+    const auto say = [self, folder](const std::optional<QString>& failure) {
+        if (!self)
+            return;
+        KitText* hint = self->m_dataRows.at(2)->hintText();
+        hint->setText(failure ? dataFolderFailure(*failure, folder) : QString());
+        hint->setVisible(failure.has_value());
+    };
+    if (folder.isEmpty())
+        return say(QStringLiteral("This session has no data folder."));
+    if (const auto made = platform::PrivateFolder::make(folder); !made)
+        return say(made.error().message);
+    if (!platform.fileManager)
+        return say(QStringLiteral("No file manager is available in this session."));
+    platform::FileManager* fileManager = platform.fileManager.get();
+    fileManager->showItems({folder}, [self, say, folder, fileManager](const auto& shown) {
+        if (shown || !self)
+            return say(std::nullopt);
+        // No file manager offers to show items: start one at the folder, or the desktop's handler.
+        fileManager->launch(folder, [say](const auto& opened) {
+            say(opened ? std::nullopt : std::optional<QString>(opened.error().message));
+        });
+    });
+}
+
+QString PrivacySettings::dataFolderFailure(const QString& reason, const QString& folder) {
+    return QStringLiteral("Couldn't show the folder: %1 It is %2.").arg(reason, folder);
+}
 
 bool PrivacySettings::isGranted(SystemPermission permission) const {
     const platform::Platform& platform = m_model.platform();

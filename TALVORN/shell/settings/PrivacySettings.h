@@ -48,6 +48,10 @@ public:
     const std::vector<V3OptionRow*>& dataRows() const { return m_dataRows; }
 
     static QString onlineHint();
+    // What the data folder's row says when the folder could not be shown: the reason, then the folder.
+    static QString dataFolderFailure(const QString& reason, const QString& folder);
+    // The data folder in the file manager, made first when it is missing; a failure is said on its row.
+    void showDataFolder();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -29,6 +29,8 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
+#include "TALVORN/windows/core/WindowManagementModel.h"
+#include "TALVORN/windows/switcher/WindowSwitcherController.h"
 #include "TALVORN/windows/workspaces/WorkspacesSettingsSection.h"
 #include "platform/Platform.h"
 #include "platform/apps/DesktopEntryIndex.h"
@@ -67,6 +69,39 @@ KeyboardShortcut tourLauncherShortcut(platform::HotKeys* hotKeys, const Launcher
             return choice;
     }
     return choices[0];
+}
+
+// What switching windows takes on this desktop, for the tour's Windows card. The switcher's own state
+// answers while it is on; while it is off, a grab taken and let go at once tells whether another
+// program (most often the window manager, which binds Alt+Tab itself) holds the keys.
+std::optional<QString> tourWindowSwitching(AppModel& model) {
+    const WindowSwitcherController* switcher = model.switcher();
+    if (!switcher || !switcher->preferences().shortcut)
+        return std::nullopt;
+    const KeyboardShortcut& shortcut = *switcher->preferences().shortcut;
+    const QString keys = shortcut.displayText();
+    const QString switches = QStringLiteral("%1 switches windows.").arg(keys);
+    if (model.switcherShortcutConflicts().contains(QStringLiteral("primary")))
+        return QStringLiteral("%1 is set for another TALVORN shortcut too; the Window Switcher needs keys of its "
+                              "own.")
+            .arg(keys);
+    bool taken = false;
+    switch (switcher->registrationState()) {
+    case GlobalHotKeyRegistrationState::active: break;
+    case GlobalHotKeyRegistrationState::conflict: taken = true; break;
+    case GlobalHotKeyRegistrationState::inactive: {
+        platform::HotKeys* hotKeys = model.platform().hotKeys.get();
+        if (!hotKeys || !hotKeys->isSupported())
+            return std::nullopt;
+        const platform::HotKeyCombination combination{shortcut.keyCode, quint32(shortcut.modifiers.rawValue)};
+        taken = !hotKeys->grab(combination, [] {}, [] {}).has_value();
+        break;
+    }
+    }
+    if (!taken)
+        return switches;
+    return QStringLiteral("Another program holds %1 here, so the Window Switcher can't use it. %2")
+        .arg(keys, WindowManagementModel::takenShortcutAdvice(model.windowManagerName()));
 }
 
 // The portable build folder this program runs from holds its identity file; an installed copy has none.
@@ -241,6 +276,7 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
         model.setWindowPermission(trusted ? ModulePermissionState::granted : ModulePermissionState::required);
     };
     dependencies.edgeSnapping = [&model] { return model.isEdgeSnappingEnabled(); };
+    dependencies.windowSwitching = [&model] { return tourWindowSwitching(model); };
     InterfaceSettings& interface = model.interfaceSettings();
     // No screen of an X11 desktop reports a camera housing, so the island is drawn on every screen.
     dependencies.notch = {[&interface] { return interface.preferences().notchEnabled; },
@@ -324,6 +360,11 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
         QObject::connect(&radial, &RadialController::preferencesChanged, context, refresh);
         if (menuBar)
             QObject::connect(menuBar, &MenuBarManager::preferencesChanged, context, refresh);
+        if (WindowSwitcherController* switcher = model.switcher()) {
+            QObject::connect(switcher, &WindowSwitcherController::registrationStateChanged, context, refresh);
+            QObject::connect(switcher, &WindowSwitcherController::preferencesChanged, context, refresh);
+        }
+        QObject::connect(&model, &AppModel::switcherShortcutConflictsChanged, context, refresh);
     };
     dependencies.showMainWindow = [&bridge] { bridge.showMainWindow(); };
     return new OnboardingView(std::move(dependencies));

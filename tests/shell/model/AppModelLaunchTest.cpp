@@ -200,4 +200,28 @@ TEST_F(AppModelTest, withoutTheFirstFrameToWaitForTheSoundToolsStartAtOnce) {
     EXPECT_TRUE(model->appVolume()->isStarted());
 }
 
+// A tool whose controller failed tells the model its sentence, so Home says why and not only that it
+// needs a check: here the sound server is gone when Audio Devices reads the devices.
+TEST_F(AppModelTest, aFailedToolTellsTheModelWhyItFailed) {
+    auto audio = std::make_shared<platform::FakeAudioSystem>();
+    audio->setServerError(QStringLiteral("The sound server is not running."));
+    platform.audio = audio;
+    saveEnabled({QStringLiteral("AUDIO")});
+    const auto model = makeModel();
+    ASSERT_TRUE(model->audioDevices());
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const std::optional<ModuleState> state = model->moduleState(TalvornModule::audioDevices);
+        return state && state->runtime == ModuleRuntimeState::failed;
+    })) << "the read of the devices fails";
+    EXPECT_TRUE(model->moduleFailure(TalvornModule::audioDevices).contains(QStringLiteral("The sound server is not running.")))
+        << model->moduleFailure(TalvornModule::audioDevices).toStdString();
+
+    audio->setServerError({});
+    model->restartModule(TalvornModule::audioDevices);
+    EXPECT_TRUE(testing::waitUntil([&] {
+        return model->moduleState(TalvornModule::audioDevices)->runtime != ModuleRuntimeState::failed;
+    }));
+    EXPECT_TRUE(model->moduleFailure(TalvornModule::audioDevices).isEmpty()) << "no reason outlives its failure";
+}
+
 } // namespace talvorn::testing

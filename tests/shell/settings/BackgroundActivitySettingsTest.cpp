@@ -1,5 +1,7 @@
 #include "TALVORN/shell/settings/BackgroundActivitySettings.h"
 
+#include "TALVORN/automation/agents/AgentActivityController.h"
+
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionGroup.h"
@@ -189,6 +191,40 @@ TEST(BackgroundActivitySettingsTest, eachGroupHoldsEveryRowOfItsWorkInOrder) {
     QTest::mouseClick(speakers->control(), Qt::LeftButton);
     EXPECT_FALSE(speakers->isChecked());
     EXPECT_FALSE(app.model->audioDevices()->preferences().automaticallyUseOutput);
+}
+
+// "Follow Claude Code and Codex" never springs back unexplained: its row says what stopped it.
+TEST(BackgroundActivitySettingsTest, theAgentsRowSaysWhyItDoesNotFollow) {
+    struct Case {
+        const char* name;
+        std::optional<QString> issue;
+        bool waiting;
+        bool taskMonitorOn;
+        QString said;
+    };
+    const QString noLogs = AgentActivityController::noLogsFound;
+    const QString off = QStringLiteral("Starts once the Task Monitor is on; it is off now.");
+    for (const Case& testCase : {
+             Case{"following", std::nullopt, false, true, BackgroundActivitySettings::followAgentsAbout},
+             Case{"switched off", std::nullopt, false, false, BackgroundActivitySettings::followAgentsAbout},
+             Case{"no logs yet", noLogs, false, true, noLogs},
+             Case{"task monitor off", std::nullopt, true, false, off},
+             Case{"a save that failed wins", AgentActivityController::savingFailed, true, false,
+                  AgentActivityController::savingFailed},
+         })
+        EXPECT_EQ(BackgroundActivitySettings::followAgentsHint(testCase.issue, testCase.waiting, testCase.taskMonitorOn),
+                  testCase.said)
+            << testCase.name;
+
+    // On the tab itself: turned on while the Task Monitor is off, the switch stays off and says why.
+    SceneTestModel app;
+    app.model->setModuleEnabled(TalvornModule::tasks, false);
+    BackgroundActivitySettings tab(*app.model);
+    V3OptionRow* agents = tab.followAgentsRow();
+    ASSERT_NE(agents, nullptr);
+    QTest::mouseClick(agents->control(), Qt::LeftButton);
+    EXPECT_FALSE(agents->isChecked());
+    EXPECT_EQ(agents->hintText()->text(), off);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QTest>
@@ -130,6 +131,43 @@ TEST(PrivacySettingsTest, yourDataStatesWhatStaysHereAndWhatGoesOnline) {
     show->click();
     EXPECT_EQ(shown->shown, QList<QStringList>{QStringList{app.platform.paths.applicationSupport}});
     EXPECT_TRUE(QFileInfo(app.platform.paths.applicationSupport).isDir()) << "made, private, before it is shown";
+    KitText* said = tab.dataRows()[2]->hintText();
+    EXPECT_TRUE(said->isHidden()) << "nothing to say while it works";
+}
+
+// "Show in File Manager" never fails unseen: without a file manager it starts one (or the desktop's
+// handler for folders), and where nothing can open the folder its row says why and where the folder is.
+TEST(PrivacySettingsTest, aDataFolderThatCannotBeShownSaysWhyOnItsRow) {
+    struct Case {
+        const char* name;
+        bool running;
+        bool canLaunch;
+        bool launched;
+        std::optional<QString> said;
+    };
+    for (const Case& testCase : {
+             Case{"a file manager answers", true, true, false, std::nullopt},
+             Case{"none answers, one starts", false, true, true, std::nullopt},
+             Case{"nothing opens folders", false, false, true,
+                  QStringLiteral("Couldn't show the folder: No file manager could be started. It is %1.")},
+         }) {
+        SettingsTestModel app;
+        PrivacySettings tab(*app.model);
+        tab.show();
+        auto files = std::make_unique<platform::FakeFileManager>();
+        files->running = testCase.running;
+        files->canLaunch = testCase.canLaunch;
+        platform::FakeFileManager* manager = files.get();
+        app.platform.fileManager = std::move(files);
+        tab.findChild<QAbstractButton*>(QStringLiteral("show-data-folder"))->click();
+        const QString folder = app.platform.paths.applicationSupport;
+        EXPECT_EQ(manager->launched, testCase.launched ? QStringList{folder} : QStringList{}) << testCase.name;
+        KitText* said = tab.dataRows()[2]->hintText();
+        EXPECT_EQ(said->isVisible(), testCase.said.has_value()) << testCase.name;
+        if (testCase.said) {
+            EXPECT_EQ(said->text(), testCase.said->arg(folder)) << testCase.name;
+        }
+    }
 }
 
 } // namespace

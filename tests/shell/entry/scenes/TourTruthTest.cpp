@@ -1,5 +1,6 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/maintenance/onboarding/DoneSlide.h"
+#include "TALVORN/maintenance/onboarding/EssentialsSlide.h"
 #include "TALVORN/maintenance/onboarding/MoreSlide.h"
 #include "TALVORN/maintenance/onboarding/OnboardingPreset.h"
 #include "TALVORN/maintenance/onboarding/OnboardingStep.h"
@@ -9,6 +10,7 @@
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
+#include "platform/testing/FakeHotKeys.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 
 #include <QAbstractButton>
@@ -75,6 +77,42 @@ TEST(TourTruthTest, EverythingTurnsOnWhatTheTourNamesAndOffersOnlyWhatWorksHere)
     EXPECT_EQ(done->chipTitles().contains(QStringLiteral("Battery")), model.worksHere(TalvornModule::battery));
     EXPECT_EQ(done->chipTitles().contains(QStringLiteral("Window snapping")), model.isEdgeSnappingEnabled())
         << "snapping is named only while the Windows page's switch is on";
+}
+
+// The Windows card says Alt+Tab switches windows only where it can: a window manager that binds
+// Alt+Tab itself (openbox does) holds the keys, and the card then says so and how to free them.
+TEST(TourTruthTest, TheWindowsCardReadsWhoHoldsTheSwitchersKeys) {
+    platform::FakeHotKeys* hotKeys = nullptr;
+    SceneTestModel app(std::nullopt, {}, [&hotKeys](platform::Platform& platform) {
+        auto keys = std::make_unique<platform::FakeHotKeys>();
+        hotKeys = keys.get();
+        platform.hotKeys = std::move(keys);
+    });
+    AppModel& model = *app.model;
+    model.startSwitcher();
+    ASSERT_NE(model.switcher(), nullptr);
+    const platform::HotKeyCombination altTab{48, platform::HotKeyCombination::option};
+    hotKeys->markTaken(altTab);
+    SceneBridge bridge;
+    std::unique_ptr<QWidget> built(makeOnboardingView(model, bridge));
+    auto* view = qobject_cast<OnboardingView*>(built.get());
+    ASSERT_NE(view, nullptr);
+    built->setAttribute(Qt::WA_DontShowOnScreen);
+    built->show();
+
+    view->go(int(OnboardingStep::essentials));
+    auto* essentials = qobject_cast<EssentialsSlide*>(view->slide());
+    ASSERT_NE(essentials, nullptr);
+    const QString taken = essentials->windowsText()->text();
+    EXPECT_FALSE(taken.contains(QStringLiteral("Alt+Tab switches windows"))) << taken.toStdString();
+    EXPECT_TRUE(taken.contains(QStringLiteral("Another program holds Alt+Tab here"))) << taken.toStdString();
+    EXPECT_FALSE(hotKeys->isGrabbed(altTab)) << "reading who holds the keys keeps none of them";
+
+    hotKeys->markFree(altTab);
+    essentials->refresh();
+    const QString free = essentials->windowsText()->text();
+    EXPECT_TRUE(free.endsWith(QStringLiteral("Alt+Tab switches windows."))) << free.toStdString();
+    EXPECT_TRUE(hotKeys->grabbed().isEmpty()) << "the probe lets go of what it took";
 }
 
 } // namespace
