@@ -1,0 +1,351 @@
+// The real program read as a screen reader reads it: over AT-SPI, on an accessibility bus of the test's
+// own, from outside the program. Every sidebar page and the Settings window are walked for controls a
+// reader could land on without hearing a name and for windows without a name or read as a mere filler;
+// a highlight moved with the keys must be told as a focus or selection change.
+
+#include "tests/support/AccessibilityDriver.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+namespace talvorn {
+namespace {
+
+// AT-SPI's state numbers.
+constexpr int stateFocusable = 11;
+constexpr int stateShowing = 25;
+
+// Runs the test's own event loop (which delivers the bus's signals) until `done` or the time is up.
+bool pumpUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// What a screen reader hears: the object events and focus events the program sends on the bus, once
+// the registry has told it that somebody listens.
+class HeardEvents final : public QObject {
+    Q_OBJECT
+public:
+    struct Heard {
+        QString member;
+        QString detail;
+        int value;
+        QString service;
+        QString path;
+    };
+
+    explicit HeardEvents(const QString& address)
+        : m_name(QStringLiteral("heard-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+        , m_bus(QDBusConnection::connectToBus(address, m_name)) {
+        const QString object = QStringLiteral("org.a11y.atspi.Event.Object");
+        for (const auto& [interface, member] :
+             {std::pair{object, QStringLiteral("StateChanged")}, std::pair{object, QStringLiteral("SelectionChanged")},
+              std::pair{object, QStringLiteral("ActiveDescendantChanged")},
+              std::pair{QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus")}})
+            m_bus.connect(QString(), QString(), interface, member, this, SLOT(record(QDBusMessage)));
+        // The program sends events only for the kinds a listener registered.
+        for (const QString& kind : {QStringLiteral("object:"), QStringLiteral("focus:")}) {
+            QDBusMessage registration = QDBusMessage::createMethodCall(
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+            registration.setArguments({kind, QStringList(), QString()});
+            registered = m_bus.call(registration, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage && registered;
+        }
+    }
+    ~HeardEvents() override { QDBusConnection::disconnectFromBus(m_name); }
+
+    bool registered = true;
+    QList<Heard> heard;
+
+private Q_SLOTS:
+    void record(const QDBusMessage& message) {
+        const QVariantList arguments = message.arguments();
+        heard.append({message.member(), arguments.value(0).toString(), arguments.value(1).toInt(), message.service(),
+                      message.path()});
+    }
+
+private:
+    QString m_name;
+    QDBusConnection m_bus;
+};
+
+// One object as a reader finds it.
+struct Seen {
+    testing::Node node;
+    QString name;
+    QString role;
+    bool focusable;
+};
+
+class Reader final {
+public:
+    explicit Reader(const QString& address)
+        : accessibility(address)
+        , m_name(QStringLiteral("reader-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+        , m_bus(QDBusConnection::connectToBus(address, m_name)) {}
+    ~Reader() { QDBusConnection::disconnectFromBus(m_name); }
+
+    QList<int> states(const testing::Node& node) const {
+        const QDBusMessage reply = call(node, testing::accessibleInterface, QStringLiteral("GetState"));
+        QList<int> set;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return set;
+        const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
+        QList<uint> bits;
+        words.beginArray();
+        while (!words.atEnd()) {
+            uint word = 0;
+            words >> word;
+            bits.append(word);
+        }
+        words.endArray();
+        for (qsizetype word = 0; word < bits.size(); ++word)
+            for (int bit = 0; bit < 32; ++bit)
+                if (bits[word] & (1u << bit))
+                    set.append(int(word) * 32 + bit);
+        return set;
+    }
+
+    // Everything shown under `root` (itself included); what is not showing is not read.
+    QList<Seen> shown(const testing::Node& root) const {
+        QList<Seen> seen;
+        QList<testing::Node> queue{root};
+        for (qsizetype index = 0; index < queue.size() && index < 20'000; ++index) {
+            const testing::Node node = queue[index];
+            const QList<int> set = states(node);
+            if (!set.contains(stateShowing))
+                continue;
+            seen.append({node, accessibility.name(node), accessibility.role(node), set.contains(stateFocusable)});
+            queue.append(accessibility.children(node));
+        }
+        return seen;
+    }
+
+    // The windows a program shows, as the children of its application object.
+    QList<Seen> windows(const QString& service) const {
+        QList<Seen> seen;
+        for (const testing::Node& window : accessibility.children({service, testing::rootPath})) {
+            const QList<int> set = states(window);
+            if (set.contains(stateShowing))
+                seen.append({window, accessibility.name(window), accessibility.role(window), set.contains(stateFocusable)});
+        }
+        return seen;
+    }
+
+    bool grabFocus(const testing::Node& node) const {
+        const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GrabFocus"));
+        return reply.type() == QDBusMessage::ReplyMessage;
+    }
+
+    testing::AccessibilityBus accessibility;
+
+private:
+    QDBusMessage call(const testing::Node& node, const QString& interface, const QString& method) const {
+        return m_bus.call(QDBusMessage::createMethodCall(node.service, node.path, interface, method), QDBus::Block, 5000);
+    }
+
+    QString m_name;
+    QDBusConnection m_bus;
+};
+
+// The controls a reader could land on and hear nothing, and the windows it could not tell apart.
+QStringList unnamed(const QList<Seen>& seen, const QString& where) {
+    // Containers Qt makes focusable for scrolling read as their contents; a reader does not stop there.
+    const QStringList containers{QStringLiteral("scroll pane"), QStringLiteral("viewport"), QStringLiteral("filler"),
+                                 QStringLiteral("panel"), QStringLiteral("scroll bar")};
+    QStringList faults;
+    for (const Seen& object : seen)
+        if (object.focusable && object.name.trimmed().isEmpty() && !containers.contains(object.role))
+            faults.append(where + QStringLiteral(": a focusable ") + object.role + QStringLiteral(" without a name"));
+    return faults;
+}
+
+QStringList unreadableWindows(const QList<Seen>& windows) {
+    QStringList faults;
+    for (const Seen& window : windows) {
+        if (window.name.trimmed().isEmpty())
+            faults.append(QStringLiteral("a ") + window.role + QStringLiteral(" window without a name"));
+        if (window.role == QStringLiteral("filler"))
+            faults.append(QStringLiteral("the window '") + window.name + QStringLiteral("' reads as a filler"));
+    }
+    return faults;
+}
+
+TEST(ScreenReaderX11EndToEnd, everyPageAndSettingsNameTheirControlsAndTheSidebarTellsWhereTheKeysMoved) {
+    TALVORN_REQUIRE_X_SERVER();
+    // No accessibility bus is no fault of the program's: the test has nothing to read then.
+    if (!QFileInfo(testing::launcherPath).isExecutable())
+        GTEST_SKIP() << "at-spi-bus-launcher is not installed, so no accessibility bus can be started; "
+                        "scripts/install-deps installs at-spi2-core.";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed; scripts/install-deps installs it.";
+    testing::PrivateSessionBus session;
+    if (session.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon did not start a session bus for the accessibility bus to be found on.";
+    testing::AccessibilityLauncher launcher(session.address);
+    if (launcher.accessibilityAddress.isEmpty())
+        GTEST_SKIP() << "at-spi-bus-launcher started no accessibility bus here.";
+
+    HeardEvents events(launcher.accessibilityAddress);
+    if (!events.registered)
+        GTEST_SKIP() << "the accessibility registry did not take the listener; at-spi2-registryd did not start.";
+    Reader reader(launcher.accessibilityAddress);
+    ASSERT_TRUE(reader.accessibility.isConnected());
+
+    QProcessEnvironment environment = testing::programEnvironment(session.address);
+    ASSERT_FALSE(environment.isEmpty());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.start(QStringLiteral(TALVORN_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(10'000));
+    const std::shared_ptr<void> stopProgram(nullptr, [&program](void*) { testing::stop(program); });
+
+    const auto sidebarOf = [&reader]() {
+        return reader.accessibility.find([](const QString& name, const QString& role) {
+            return name == QStringLiteral("Sidebar") && role == QStringLiteral("page tab list");
+        });
+    };
+    const std::optional<testing::Node> sidebar =
+        testing::waitFor<std::optional<testing::Node>>([&] { return sidebarOf(); }, 60'000);
+    ASSERT_TRUE(sidebar.has_value()) << "the main window's sidebar reads as a page tab list named Sidebar";
+    const QString service = sidebar->service;
+    QStringList faults;
+    // The first start's welcome is left with its Skip button, as a reader's user leaves it.
+    for (const Seen& window : reader.windows(service))
+        if (window.name == QStringLiteral("Welcome to TALVORN")) {
+            faults += unnamed(reader.shown(window.node), window.name);
+            if (const auto skip = reader.accessibility.find(
+                    [](const QString& name, const QString& role) { return name == QStringLiteral("Skip") && role == QStringLiteral("push button"); },
+                    window.node))
+                reader.accessibility.press(*skip);
+        }
+
+    faults += unreadableWindows(reader.windows(service));
+    const auto pageTabs = [&] {
+        QList<Seen> tabs;
+        for (const Seen& seen : reader.shown(*sidebar))
+            if (seen.role == QStringLiteral("page tab"))
+                tabs.append(seen);
+        return tabs;
+    };
+    const QList<Seen> tabs = pageTabs();
+    ASSERT_GE(tabs.size(), 5) << "the sidebar lists the pages";
+
+    // Every page, as a reader's user opens it from the sidebar.
+    for (const Seen& tab : tabs) {
+        SCOPED_TRACE(tab.name.toStdString());
+        EXPECT_FALSE(tab.name.isEmpty()) << "a sidebar row without a name";
+        ASSERT_TRUE(reader.accessibility.press(tab.node));
+        QThread::msleep(400);
+        for (const Seen& window : reader.windows(service))
+            if (window.role == QStringLiteral("frame"))
+                faults += unnamed(reader.shown(window.node), tab.name);
+    }
+
+    // The keys move the sidebar's highlight from the focused list: the reader hears where it went.
+    ASSERT_TRUE(reader.accessibility.press(tabs.first().node));
+    ASSERT_TRUE(reader.grabFocus(*sidebar));
+    pumpUntil([] { return false; }, 500);
+    events.heard.clear();
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Down")});
+    const auto toldMove = [&] {
+        for (const HeardEvents::Heard& heard : events.heard) {
+            if (heard.service != service || heard.path == sidebar->path)
+                continue;
+            if (heard.member == QStringLiteral("Focus") ||
+                (heard.member == QStringLiteral("StateChanged") && heard.detail == QStringLiteral("selected") && heard.value == 1))
+                if (reader.accessibility.role({heard.service, heard.path}) == QStringLiteral("page tab"))
+                    return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil(toldMove, 10'000)) << "Down moved the sidebar's highlight and no page tab was told focused or "
+                                                "selected; heard "
+                                             << events.heard.size() << " events";
+
+    // The Quick Actions palette, opened with Ctrl+K: its rows are named items of a named list, and the one
+    // the keys choose is told focused.
+    const auto key = [](const QString& keys) { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); };
+    key(QStringLiteral("ctrl+k"));
+    const std::optional<testing::Node> actions = testing::waitFor<std::optional<testing::Node>>([&] {
+        return reader.accessibility.find([](const QString& name, const QString& role) {
+            return name == QStringLiteral("Quick Actions") && role == QStringLiteral("list");
+        });
+    });
+    ASSERT_TRUE(actions.has_value()) << "Ctrl+K opens the Quick Actions palette with its list named";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("e")});
+    const auto items = [&] {
+        QList<Seen> found;
+        for (const Seen& seen : reader.shown(*actions))
+            if (seen.role == QStringLiteral("list item"))
+                found.append(seen);
+        return found;
+    };
+    ASSERT_TRUE(testing::waitFor<bool>([&] { return items().size() >= 2; })) << "typing e lists actions";
+    for (const Seen& item : items())
+        EXPECT_FALSE(item.name.trimmed().isEmpty()) << "a Quick Actions row without its title";
+    pumpUntil([] { return false; }, 300);
+    events.heard.clear();
+    key(QStringLiteral("Down"));
+    const auto toldItem = [&] {
+        for (const HeardEvents::Heard& heard : events.heard)
+            if (heard.service == service && heard.member == QStringLiteral("Focus") &&
+                reader.accessibility.role({heard.service, heard.path}) == QStringLiteral("list item") &&
+                !reader.accessibility.name({heard.service, heard.path}).isEmpty())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(pumpUntil(toldItem, 10'000)) << "Down chose another action and no named row was told focused";
+    faults += unreadableWindows(reader.windows(service));
+    key(QStringLiteral("Escape"));
+    QThread::msleep(500);
+
+    // The Settings window, opened with its shortcut from the main window.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+    const std::optional<Seen> settings = testing::waitFor<std::optional<Seen>>([&]() -> std::optional<Seen> {
+        for (const Seen& window : reader.windows(service))
+            if (window.name.contains(QStringLiteral("Settings")))
+                return window;
+        return std::nullopt;
+    });
+    ASSERT_TRUE(settings.has_value()) << "Ctrl+, opens the Settings window";
+    const QList<Seen> inSettings = reader.shown(settings->node);
+    faults += unnamed(inSettings, QStringLiteral("Settings"));
+    EXPECT_TRUE(std::ranges::any_of(inSettings, [](const Seen& seen) { return seen.role == QStringLiteral("page tab list"); }))
+        << "the Settings tab bar reads as a page tab list";
+    faults += unreadableWindows(reader.windows(service));
+
+    faults.removeDuplicates();
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+
+    testing::stop(program);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+}
+
+} // namespace
+} // namespace talvorn
+
+#include "ScreenReaderX11EndToEndTest.moc"

@@ -1,0 +1,3 @@
+list(APPEND SHELL_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ScreenReaderX11EndToEndTest.cpp
+)
