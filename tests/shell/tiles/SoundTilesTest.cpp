@@ -132,7 +132,7 @@ TEST(SoundTileNamesTest, OutputsThatShareANameAreToldApartOnTheTileItsChipsAndTh
     QStringList rows;
     for (PanelRow* row : detail.outputRows())
         rows << row->accessibleName();
-    EXPECT_EQ(rows.filter(QStringLiteral("Null Output (")).size(), 2) << rows.join(QStringLiteral(" | "));
+    EXPECT_EQ(rows.filter(QStringLiteral("Null Output (")).size(), 2) << rows.join(QStringLiteral(" | ")).toStdString();
 }
 
 TEST_F(SoundTilesTest, TheMicrophoneTileMutesAndItsLongestStatusFitsTheCompactCell) {
