@@ -85,8 +85,12 @@ void ClipboardController::pauseHistory() {
 
 void ClipboardController::pauseHistoryByUser() {
     m_defaults.setValue(historyOnKey, false);
-    m_resumeHistory = false;
+    const bool pausedForReview = std::exchange(m_resumeHistory, false) && !m_isMonitoring;
     stopMonitoring();
+    // While a review paused watching, the views showed history as on; watching had already stopped, so
+    // without this they would never hear that the user turned it off.
+    if (pausedForReview)
+        emit isMonitoringChanged();
 }
 
 void ClipboardController::cancelJob() {

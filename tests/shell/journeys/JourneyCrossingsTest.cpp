@@ -48,6 +48,13 @@ protected:
         made->show();
         return made;
     }
+    // The page a row makes may be the tool's page itself or a column holding it.
+    template <typename Page>
+    static Page* pageOf(QWidget* shown, const QString& name = {}) {
+        if (auto* page = dynamic_cast<Page*>(shown); page && (name.isEmpty() || page->objectName() == name))
+            return page;
+        return shown->findChild<Page*>(name);
+    }
 };
 
 // Quitting keeps only the favorites unless the history is kept after a restart: the page says so above
@@ -62,7 +69,7 @@ TEST_F(JourneyCrossingsTest, theClipboardPageSaysWhatQuittingClearsBesideTheSwit
     ASSERT_TRUE(waitUntil([&] { return clipboard->isReady(); }, 5'000)) << "the saved clipboard is read";
     ASSERT_FALSE(clipboard->preferences().keepsHistoryAfterRestart) << "off by default";
     const std::unique_ptr<QWidget> shown = page(*model, TalvornDestination::clipboard);
-    auto* clipboardPage = shown->findChild<ClipboardPageV2*>();
+    auto* clipboardPage = pageOf<ClipboardPageV2>(shown.get());
     ASSERT_NE(clipboardPage, nullptr);
     V3OptionRow& keep = clipboardPage->keepAfterRestartRow();
     ASSERT_TRUE(keep.isVisibleTo(shown.get()));
@@ -92,7 +99,7 @@ TEST_F(JourneyCrossingsTest, aPauseForAReviewIsNotShownAsHistoryOff) {
     clipboard->startMonitoring(false);
     ASSERT_TRUE(waitUntil([&] { return clipboard->isMonitoring(); }, 5'000)) << "history is on";
     const std::unique_ptr<QWidget> shown = page(*model, TalvornDestination::clipboard);
-    auto* clipboardPage = shown->findChild<ClipboardPageV2*>();
+    auto* clipboardPage = pageOf<ClipboardPageV2>(shown.get());
     ASSERT_NE(clipboardPage, nullptr);
     const auto historyOffNoteShown = [&] {
         for (const KitText* text : shown->findChildren<KitText*>())
@@ -111,7 +118,7 @@ TEST_F(JourneyCrossingsTest, aPauseForAReviewIsNotShownAsHistoryOff) {
     EXPECT_TRUE(clipboardPage->historySwitch()->isChecked());
 
     clipboard->pauseHistoryByUser();
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(historyOffNoteShown()) << "turned off by the user, it says so";
     EXPECT_EQ(clipboardPage->historySwitch(), nullptr);
 }
@@ -129,7 +136,7 @@ TEST_F(JourneyCrossingsTest, theShelfPageSaysWhatQuittingClearsAndItsSwitchKeeps
     const ShelfCollection inbox = shelf->collections().first();
     ASSERT_FALSE(inbox.keepsItemsAfterRestart);
     const std::unique_ptr<QWidget> shown = page(*model, TalvornDestination::shelf);
-    auto* shelfPage = shown->findChild<ShelfPage*>(QStringLiteral("shelfPage"));
+    auto* shelfPage = pageOf<ShelfPage>(shown.get(), QStringLiteral("shelfPage"));
     ASSERT_NE(shelfPage, nullptr);
     ASSERT_TRUE(shelfPage->quitNoteLabel()->isVisibleTo(shown.get()));
     EXPECT_EQ(shelfPage->quitNoteLabel()->text(),

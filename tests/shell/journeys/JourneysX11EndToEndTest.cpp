@@ -114,8 +114,11 @@ TEST_F(JourneysX11EndToEnd, quitAndStartAgainBringsBackThePageLeftOpenAndDropsOn
 
     // A copy in another program reaches the history.
     ASSERT_TRUE(openPage(QStringLiteral("Clipboard"))) << "the sidebar lists the Clipboard";
+    ASSERT_TRUE(text(QStringLiteral("History is on")).has_value()) << "the Clipboard page says history is on";
     const QByteArray copied = "journey copy from xclip 7f3a";
     copyFromAnotherProgram(copied);
+    ASSERT_TRUE(text(QStringLiteral("History is on")).has_value()) << "the Clipboard page says history is on";
+    if (!text(QString::fromLatin1(copied)).has_value()) { QStringList all; accessibility->find([&all](const QString& n, const QString& r) { if (!n.isEmpty()) all << (r + QStringLiteral(": ") + n); return false; }); fprintf(stderr, "NAMES:\n%s\n", qPrintable(all.join(QStringLiteral("\n")))); }
     ASSERT_TRUE(text(QString::fromLatin1(copied)).has_value()) << "the copy is listed on the Clipboard page";
 
     // What quitting clears is said beside the history and the Shelf's collection, and on Home.

@@ -217,7 +217,11 @@ TEST(BackgroundActivitySettingsTest, theAgentsRowSaysWhyItDoesNotFollow) {
             << testCase.name;
 
     // On the tab itself: turned on while the Task Monitor is off, the switch stays off and says why.
-    SceneTestModel app;
+    // Power fakes give the model its clock, so it makes the task monitor the agents row follows.
+    PowerFakes fakes;
+    SceneTestModel app(std::nullopt, {}, [&fakes](platform::Platform& platform) {
+        platform.power = std::make_unique<platform::Power>(std::move(fakes.power));
+    });
     app.model->setModuleEnabled(TalvornModule::tasks, false);
     BackgroundActivitySettings tab(*app.model);
     V3OptionRow* agents = tab.followAgentsRow();

@@ -64,6 +64,9 @@ TEST_F(ShortcutRefusalsModelTest, AKeyAnotherProgramHoldsIsListedUntilTheWindowM
     QObject context;
     int changes = 0;
     ShortcutRefusals::observe(*model, &context, [&] { ++changes; });
+    // Watching makes the shortcut rows, and making them asks for the keys once more: that is done first.
+    settle();
+    changes = 0;
     hotKeys->markFree(combination(leftHalf));
     settle();
     EXPECT_EQ(model->windowShortcutState(WindowArrangement::leftHalf), State::conflict);

@@ -158,6 +158,7 @@ TEST_F(WindowModelViewsTest, ASwitcherKeyTheWindowManagerHoldsIsShownUntilAnothe
     switcherInput->takeElsewhere(combination(altTab));
     desktop->setWindowManagerName(QStringLiteral("xfwm4"));
     const auto model = build();
+    model->startSwitcher();
     settle();
     ASSERT_NE(model->switcher(), nullptr);
     ASSERT_EQ(model->switcher()->registrationState(), GlobalHotKeyRegistrationState::conflict);
