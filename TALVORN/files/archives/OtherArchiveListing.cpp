@@ -518,9 +518,10 @@ std::expected<void, ArchiveFailure> copyEntryData(FileOps& ops, ArchiveFileSink&
             return {};
         }
         const auto available = ops.availableBytes(sink.fd());
+        // What this run wrote goes when it cleans up, so the room named is the room the user has then.
         if (available && *available - more < otherArchiveFreeSpaceMargin)
-            return std::unexpected(
-                OtherArchiveError::noSpace(saturatingAdd(total, after), otherArchiveFreeSpaceMargin, *available, true));
+            return std::unexpected(OtherArchiveError::noSpace(saturatingAdd(total, after), otherArchiveFreeSpaceMargin,
+                                                              saturatingAdd(*available, saturatingAdd(total, position)), true));
         return {};
     };
     for (;;) {
