@@ -385,8 +385,8 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
 
     m_noImage = new QLabel;
     auto* noImage = emptyState(QStringLiteral("Choose an Image or Capture"),
-                               QStringLiteral("Open a local JPEG or PNG without screen access, or explicitly capture an "
-                                              "area, window, or display."));
+                               QStringLiteral("Open a JPEG or PNG file from this computer, or capture an area, a "
+                                              "window or a whole screen."));
     m_noImage->setLayout(new QVBoxLayout);
     m_noImage->layout()->addWidget(noImage);
     on->addWidget(m_noImage);
