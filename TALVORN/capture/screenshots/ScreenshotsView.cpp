@@ -408,9 +408,9 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
     on->addWidget(m_outputCard);
 
     on->addWidget(caption(QStringLiteral(
-        "Images and edits stay in this session until Clear, module Off, or Quit. Undo keeps at most 10 prior images and "
-        "128 MiB in memory. Original files stay unchanged. Export creates a raster PNG without original metadata or "
-        "editable annotation layers.")));
+        "The picture and your edits are kept until you clear them, turn Screenshots off or quit TALVORN. Undo goes "
+        "back at most 10 steps (128 MiB in memory). Your original files are never changed; Export PNG writes a new "
+        "flat picture without the original's metadata, and the marks can't be edited in it afterwards.")));
     column->addStretch();
 
     m_wasEnabled = m_controller.isEnabled();
