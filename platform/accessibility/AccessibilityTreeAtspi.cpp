@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QVariantMap>
 
 namespace talvorn::platform {
@@ -60,6 +61,16 @@ QList<std::pair<QString, QString>> childrenOf(const QDBusConnection& bus, const 
     }
     list.endArray();
     return children;
+}
+
+// One property of the Accessible interface, asked by name: Qt 6.4's bridge reads a second argument of
+// every Properties call without checking that it is there, so a GetAll ends the program asked.
+QVariant property(const QDBusConnection& bus, const QString& service, const QString& path, const QString& name) {
+    const auto reply = ask(bus, service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("Get"), {accessibleInterface, name});
+    if (!reply || reply->isEmpty())
+        return {};
+    return reply->first().value<QDBusVariant>().variant();
 }
 
 std::optional<QString> nonEmpty(const QVariant& value) {
@@ -182,20 +193,14 @@ AccessibleElement AccessibilityTreeAtspi::read(const QDBusConnection& connection
         else
             element.role = QStringLiteral("atspi:%1").arg(number);
     }
-    QVariantMap properties;
-    if (const auto all = ask(connection, object.service, object.path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                             QStringLiteral("GetAll"), {accessibleInterface});
-        all && !all->isEmpty() && all->first().canConvert<QDBusArgument>()) {
-        all->first().value<QDBusArgument>() >> properties;
-    }
-    const std::optional<QString> name = nonEmpty(properties.value(QStringLiteral("Name")));
+    const std::optional<QString> name = nonEmpty(property(connection, object.service, object.path, QStringLiteral("Name")));
     // A label's text is its name; a button's or a window's name is its title.
     if (element.role == QLatin1String("AXStaticText"))
         element.value = name;
     else
         element.title = name;
-    element.description = nonEmpty(properties.value(QStringLiteral("Description")));
-    element.identifier = nonEmpty(properties.value(QStringLiteral("AccessibleId")));
+    element.description = nonEmpty(property(connection, object.service, object.path, QStringLiteral("Description")));
+    element.identifier = nonEmpty(property(connection, object.service, object.path, QStringLiteral("AccessibleId")));
     if (element.role == QLatin1String("AXButton")) {
         if (const auto state = ask(connection, object.service, object.path, accessibleInterface, QStringLiteral("GetState"));
             state && !state->isEmpty() && state->first().canConvert<QDBusArgument>()) {

@@ -385,8 +385,8 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
 
     m_noImage = new QLabel;
     auto* noImage = emptyState(QStringLiteral("Choose an Image or Capture"),
-                               QStringLiteral("Open a local JPEG or PNG without screen access, or explicitly capture an "
-                                              "area, window, or display."));
+                               QStringLiteral("Open a JPEG or PNG file from this computer, or capture an area, a "
+                                              "window or a whole screen."));
     m_noImage->setLayout(new QVBoxLayout);
     m_noImage->layout()->addWidget(noImage);
     on->addWidget(m_noImage);
@@ -408,9 +408,9 @@ ScreenshotsView::ScreenshotsView(Dependencies dependencies, QWidget* parent)
     on->addWidget(m_outputCard);
 
     on->addWidget(caption(QStringLiteral(
-        "Images and edits stay in this session until Clear, module Off, or Quit. Undo keeps at most 10 prior images and "
-        "128 MiB in memory. Original files stay unchanged. Export creates a raster PNG without original metadata or "
-        "editable annotation layers.")));
+        "The picture and your edits are kept until you clear them, turn Screenshots off or quit TALVORN. Undo goes "
+        "back at most 10 steps (128 MiB in memory). Your original files are never changed; Export PNG writes a new "
+        "flat picture without the original's metadata, and the marks can't be edited in it afterwards.")));
     column->addStretch();
 
     m_wasEnabled = m_controller.isEnabled();
