@@ -23,7 +23,9 @@ DSNowRow::DSNowRow(const QString& symbol, std::optional<DSCategory> category,
     m_icon->setBackground(SymbolTile::Shape::roundedRect, squareColor(category, tint), iconRadius);
 
     m_title = new KitText(title, V3Palette::emphasis(), KitSystemColors::label(), this);
-    m_title->setMaxLines(1);
+    // Two lines: beside its buttons in the narrow panel, a title at a larger desktop text size would
+    // otherwise lose the words that say what is going on.
+    m_title->setMaxLines(2);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->setContentsMargins(0, 0, 0, 0);
@@ -43,7 +45,10 @@ DSNowRow::DSNowRow(const QString& symbol, std::optional<DSCategory> category,
     row->setStretch(2, 1);
     if (actions)
         row->addWidget(actions, 0, Qt::AlignVCenter);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its title's lines at the width it is given.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 AdaptiveColor DSNowRow::squareColor(std::optional<DSCategory> category,

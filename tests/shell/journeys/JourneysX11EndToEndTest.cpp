@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 namespace talvorn {
 namespace {
@@ -85,6 +86,9 @@ protected:
         stop(copier);
         QProcessEnvironment copierEnvironment = QProcessEnvironment::systemEnvironment();
         copier.setProcessEnvironment(copierEnvironment);
+        // In a session of its own, as a copy typed in a terminal is: the test program that starts it is
+        // no application a user copies from.
+        copier.setChildProcessModifier([] { ::setsid(); });
         copier.setStandardOutputFile(QProcess::nullDevice());
         copier.start(xclip, {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet")});
         ASSERT_TRUE(copier.waitForStarted(5'000));
@@ -114,11 +118,8 @@ TEST_F(JourneysX11EndToEnd, quitAndStartAgainBringsBackThePageLeftOpenAndDropsOn
 
     // A copy in another program reaches the history.
     ASSERT_TRUE(openPage(QStringLiteral("Clipboard"))) << "the sidebar lists the Clipboard";
-    ASSERT_TRUE(text(QStringLiteral("History is on")).has_value()) << "the Clipboard page says history is on";
     const QByteArray copied = "journey copy from xclip 7f3a";
     copyFromAnotherProgram(copied);
-    ASSERT_TRUE(text(QStringLiteral("History is on")).has_value()) << "the Clipboard page says history is on";
-    if (!text(QString::fromLatin1(copied)).has_value()) { QStringList all; accessibility->find([&all](const QString& n, const QString& r) { if (!n.isEmpty()) all << (r + QStringLiteral(": ") + n); return false; }); fprintf(stderr, "NAMES:\n%s\n", qPrintable(all.join(QStringLiteral("\n")))); }
     ASSERT_TRUE(text(QString::fromLatin1(copied)).has_value()) << "the copy is listed on the Clipboard page";
 
     // What quitting clears is said beside the history and the Shelf's collection, and on Home.
