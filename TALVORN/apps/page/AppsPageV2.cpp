@@ -90,6 +90,7 @@ AppsPageV2::AppsPageV2(Dependencies dependencies, QWidget* parent) : QWidget(par
     auto* find = column(body);
     m_search = new QLineEdit(find);
     m_search->setPlaceholderText(QStringLiteral("Find an app"));
+    m_search->setAccessibleName(QStringLiteral("Find an app"));
     m_search->setClearButtonEnabled(true);
     find->layout()->addWidget(m_search);
     m_results = column(find);

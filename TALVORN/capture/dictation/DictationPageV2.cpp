@@ -408,6 +408,7 @@ QWidget* DictationPageV2::buildTry() {
     auto* card = new V3Card(16);
     m_trial = new QPlainTextEdit;
     m_trial->setObjectName(QStringLiteral("dictationTrial"));
+    m_trial->setAccessibleName(QStringLiteral("Try dictation here"));
     m_trial->setFont(KitFont::make(14, QFont::Normal));
     m_trial->setMinimumHeight(90);
     card->addContent(m_trial);

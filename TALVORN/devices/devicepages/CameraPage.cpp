@@ -192,6 +192,7 @@ CameraPage::CameraPage(Dependencies dependencies, QWidget* parent)
     connect(m_stop, &QAbstractButton::clicked, this, [this] { m_camera.stop(QStringLiteral("Camera stopped."), false); });
     m_mirror = new KitSwitch;
     m_mirror->setObjectName(QStringLiteral("mirror"));
+    m_mirror->setAccessibleName(QStringLiteral("Mirror"));
     m_mirror->setToolTip(QStringLiteral("See yourself as in a mirror, the way video calls show you to yourself"));
     connect(m_mirror, &QAbstractButton::toggled, this, [this](bool on) { m_camera.setMirrored(on); });
     controls->addWidget(m_start);

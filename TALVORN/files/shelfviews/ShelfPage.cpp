@@ -150,10 +150,12 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(m_dependencies.managed ? tr("Search this collection") : tr("Search the shelf"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
 
     m_list = new ShelfItemList(*this, this);
+    m_list->setAccessibleName(tr("Shelf items"));
     m_list->setDragDropMode(QAbstractItemView::DragOnly);
     m_list->setColumnCount(2);
     m_list->setHeaderLabels({tr("Item"), tr("Collection")});
