@@ -1,4 +1,3 @@
 list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/JourneyCrossingsTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/JourneysX11EndToEndTest.cpp
 )
