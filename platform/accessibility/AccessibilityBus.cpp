@@ -1,6 +1,8 @@
 #include "platform/accessibility/AccessibilityBus.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 
 namespace talvorn::platform {
@@ -38,6 +40,41 @@ void registerAccessibilityEvent(const QDBusConnection& bus, const QString& event
         QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
     registration << event;
     bus.call(registration, QDBus::NoBlock);
+}
+
+std::optional<QList<QVariant>> askAccessible(const QDBusConnection& bus, const QString& service, const QString& path,
+                                             const QString& interface, const QString& method,
+                                             const QList<QVariant>& arguments, int timeoutMs) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
+    call.setArguments(arguments);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return reply.arguments();
+}
+
+QList<std::pair<QString, QString>> accessibleChildren(const QDBusConnection& bus, const QString& service,
+                                                      const QString& path, int timeoutMs) {
+    QList<std::pair<QString, QString>> children;
+    const auto reply = askAccessible(bus, service, path, QStringLiteral("org.a11y.atspi.Accessible"),
+                                     QStringLiteral("GetChildren"), {}, timeoutMs);
+    if (!reply || reply->isEmpty() || !reply->first().canConvert<QDBusArgument>())
+        return children;
+    const QDBusArgument list = reply->first().value<QDBusArgument>();
+    if (list.currentType() != QDBusArgument::ArrayType)
+        return children;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString child;
+        QDBusObjectPath at;
+        list.beginStructure();
+        list >> child >> at;
+        list.endStructure();
+        if (!child.isEmpty() && !at.path().isEmpty() && at.path() != QLatin1String("/org/a11y/atspi/null"))
+            children.append({child, at.path()});
+    }
+    list.endArray();
+    return children;
 }
 
 } // namespace talvorn::platform

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <optional>
+#include <utility>
 
 namespace talvorn::platform {
 
@@ -22,5 +25,15 @@ enum class AccessibilityBusJoin { now, later };
 // Asks the applications on the accessibility bus to report `event` ("object:state-changed:focused"),
 // which toolkits send only while someone listens for it. Does not wait.
 void registerAccessibilityEvent(const QDBusConnection& bus, const QString& event);
+
+// One call to the application that owns (`service`, `path`), answered within `timeoutMs` or not at all.
+std::optional<QList<QVariant>> askAccessible(const QDBusConnection& bus, const QString& service, const QString& path,
+                                             const QString& interface, const QString& method,
+                                             const QList<QVariant>& arguments, int timeoutMs);
+
+// The children an object names, as (service, path), without AT-SPI's null object; empty when it does
+// not answer within `timeoutMs`.
+QList<std::pair<QString, QString>> accessibleChildren(const QDBusConnection& bus, const QString& service,
+                                                      const QString& path, int timeoutMs);
 
 } // namespace talvorn::platform

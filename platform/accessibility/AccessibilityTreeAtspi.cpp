@@ -33,34 +33,11 @@ QAtomicInteger<quint64> connections;
 
 std::optional<QList<QVariant>> ask(const QDBusConnection& bus, const QString& service, const QString& path,
                                    const QString& interface, const QString& method, const QList<QVariant>& arguments = {}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-    call.setArguments(arguments);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, AccessibilityTreeAtspi::callMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    return reply.arguments();
+    return askAccessible(bus, service, path, interface, method, arguments, AccessibilityTreeAtspi::callMilliseconds);
 }
 
 QList<std::pair<QString, QString>> childrenOf(const QDBusConnection& bus, const QString& service, const QString& path) {
-    QList<std::pair<QString, QString>> children;
-    const auto reply = ask(bus, service, path, accessibleInterface, QStringLiteral("GetChildren"));
-    if (!reply || reply->isEmpty() || !reply->first().canConvert<QDBusArgument>())
-        return children;
-    const QDBusArgument list = reply->first().value<QDBusArgument>();
-    if (list.currentType() != QDBusArgument::ArrayType)
-        return children;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString child;
-        QDBusObjectPath at;
-        list.beginStructure();
-        list >> child >> at;
-        list.endStructure();
-        if (!child.isEmpty() && !at.path().isEmpty() && at.path() != QLatin1String("/org/a11y/atspi/null"))
-            children.append({child, at.path()});
-    }
-    list.endArray();
-    return children;
+    return accessibleChildren(bus, service, path, AccessibilityTreeAtspi::callMilliseconds);
 }
 
 // One property of the Accessible interface, asked by name: Qt 6.4's bridge reads a second argument of

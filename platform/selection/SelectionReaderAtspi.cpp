@@ -44,15 +44,9 @@ struct Focus {
     QString path;
 };
 
-// One call to the application that owns `focus`, answered within the limit or not at all.
 std::optional<QList<QVariant>> ask(const QDBusConnection& bus, const Focus& focus, const QString& interface,
                                    const QString& method, const QList<QVariant>& arguments = {}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(focus.service, focus.path, interface, method);
-    call.setArguments(arguments);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, SelectionReaderAtspi::callMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    return reply.arguments();
+    return askAccessible(bus, focus.service, focus.path, interface, method, arguments, SelectionReaderAtspi::callMilliseconds);
 }
 
 std::optional<qint64> processOf(const QDBusConnection& bus, const QString& service) {
@@ -88,26 +82,10 @@ std::optional<uint> roleOf(const QDBusConnection& bus, const Focus& focus) {
     return reply->first().toUInt();
 }
 
-// The children an object names, as (service, path); empty when it does not answer.
 QList<Focus> childrenOf(const QDBusConnection& bus, const Focus& node) {
     QList<Focus> children;
-    const auto reply = ask(bus, node, accessible, QStringLiteral("GetChildren"));
-    if (!reply || reply->isEmpty() || !reply->first().canConvert<QDBusArgument>())
-        return children;
-    const QDBusArgument list = reply->first().value<QDBusArgument>();
-    if (list.currentType() != QDBusArgument::ArrayType)
-        return children;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString service;
-        QDBusObjectPath path;
-        list.beginStructure();
-        list >> service >> path;
-        list.endStructure();
-        if (!service.isEmpty() && !path.path().isEmpty())
-            children.append(Focus{service, path.path()});
-    }
-    list.endArray();
+    for (const auto& [service, path] : accessibleChildren(bus, node.service, node.path, SelectionReaderAtspi::callMilliseconds))
+        children.append(Focus{service, path});
     return children;
 }
 
