@@ -29,4 +29,15 @@ void DSGlass::paint(QPainter& painter, const QRectF& rect, qreal cornerRadius,
     painter.restore();
 }
 
+void DSGlass::paintHint(QPainter& painter, const QRectF& rect, qreal cornerRadius,
+                        const platform::AppearanceState& appearance) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(KitShapes::continuousRoundedRect(rect, cornerRadius), styleFor(appearance).fill);
+    painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * 0.12)), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(KitShapes::strokeWithin(rect, cornerRadius, 1));
+    painter.restore();
+}
+
 } // namespace talvorn

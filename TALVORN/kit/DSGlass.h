@@ -28,6 +28,10 @@ public:
     static Style styleFor(const platform::AppearanceState& appearance);
     static void paint(QPainter& painter, const QRectF& rect, qreal cornerRadius,
                       const platform::AppearanceState& appearance);
+    // The glass of a hint that lies over another application's window: the fill with a faint white
+    // 1-pixel rim in place of the separator border, so it stands out on any window below.
+    static void paintHint(QPainter& painter, const QRectF& rect, qreal cornerRadius,
+                          const platform::AppearanceState& appearance);
 };
 
 } // namespace talvorn

@@ -106,12 +106,7 @@ ArrangeHintView::ArrangeHintView(const QList<ArrangeHintService::Entry>& entries
 
 void ArrangeHintView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF area(rect());
-    painter.fillPath(KitShapes::continuousRoundedRect(area, cornerRadius),
-                     DSGlass::styleFor(KitEnvironment::appearance(this)).fill);
-    painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * 0.12)), 1));
-    painter.drawPath(KitShapes::strokeWithin(area, cornerRadius, 1));
+    DSGlass::paintHint(painter, QRectF(rect()), cornerRadius, KitEnvironment::appearance(this));
 }
 
 } // namespace talvorn

@@ -46,12 +46,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        DSGlass::paintHint(painter, QRectF(rect()), cornerRadius, KitEnvironment::appearance(this));
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area(rect());
-        painter.fillPath(KitShapes::continuousRoundedRect(area, cornerRadius),
-                         DSGlass::styleFor(KitEnvironment::appearance(this)).fill);
-        painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * 0.12)), 1));
-        painter.drawPath(KitShapes::strokeWithin(area, cornerRadius, 1));
         const QRectF symbol(14, (height() - 16) / 2.0, 16, 16);
         KitSymbols::paint(painter, symbol, u"exclamationmark.triangle.fill", 16,
                           KitSystemColors::orange().resolve(KitEnvironment::appearance(this)));
