@@ -100,6 +100,13 @@ QSet<QUuid> idsOf(const QList<ShelfPage::Entry>& entries) {
 
 } // namespace
 
+QString ShelfPage::toolMenuLabel(ShelfFileTool tool) {
+    // Said as the other tools say it, not by the module's code.
+    if (tool == ShelfFileTool::ocr)
+        return tr("Read Text…");
+    return tr("%1…").arg(toolName(tool));
+}
+
 bool ShelfPage::contains(const QString& text, const QString& query) {
     if (query.trimmed().isEmpty())
         return true;
@@ -267,7 +274,7 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     connect(toolMenu, &QMenu::aboutToShow, this, [this, toolMenu] {
         toolMenu->clear();
         for (const ShelfToolReceiver& receiver : m_dependencies.tools())
-            toolMenu->addAction(tr("%1…").arg(toolName(receiver.tool)), this,
+            toolMenu->addAction(toolMenuLabel(receiver.tool), this,
                                 [this, tool = receiver.tool] { reviewHandoff(tool); });
     });
     actions->addWidget(m_openInTool);
@@ -789,7 +796,7 @@ QMenu* ShelfPage::rowMenu(int row) {
     if (m_dependencies.tools) {
         QMenu* tools = menu->addMenu(tr("Open in Tool…"));
         for (const ShelfToolReceiver& receiver : m_dependencies.tools())
-            tools->addAction(tr("%1…").arg(toolName(receiver.tool)), this,
+            tools->addAction(toolMenuLabel(receiver.tool), this,
                              [this, entry, tool = receiver.tool] { reviewHandoff(tool, {entry}); });
         tools->setEnabled(!busy && !tools->isEmpty());
     }
@@ -818,6 +825,13 @@ void ShelfPage::reviewHandoff(ShelfFileTool tool, const QList<Entry>& chosen) {
         return;
     }
     const ShelfToolReviewDraft review{*selection, tool, *receipt};
+    // The menu choice is the user's word: only a hand-off that would replace the tool's own chosen
+    // files or its unsaved edits asks first.
+    if (!replacesWork(receipt->state)) {
+        if (const std::optional<QString> failure = confirmHandoff(review))
+            showError(*failure);
+        return;
+    }
     auto* sheet = new ShelfToolReviewView(review, [this, review] { return confirmHandoff(review); }, this);
     present(sheet);
     // The sheet names each file where it is now: one renamed or moved since it was shelved is found by
@@ -842,6 +856,10 @@ void ShelfPage::reviewHandoff(ShelfFileTool tool, const QList<Entry>& chosen) {
                 paths.insert(id, *path);
         return paths;
     }));
+}
+
+bool ShelfPage::replacesWork(const ShelfToolState& state) {
+    return state.replacementDescription.has_value() || !state.currentNames.isEmpty();
 }
 
 std::optional<QString> ShelfPage::confirmHandoff(const ShelfToolReviewDraft& review) {

@@ -80,6 +80,10 @@ public:
     static bool contains(const QString& text, const QString& query);
     // What a drop carries for the shelf: its URLs in order, else its one text.
     static QList<ShelfIncoming> incomingFrom(const QMimeData& data);
+    // A tool's row in the "Open in Tool…" menus.
+    static QString toolMenuLabel(ShelfFileTool tool);
+    // Whether handing files to a tool in this state would replace what the user chose or edited there.
+    static bool replacesWork(const ShelfToolState& state);
 
     QString titleText() const;
     QString messageText() const;
@@ -124,7 +128,8 @@ public:
     // The collection of the current row, else the first one, in the collection editor.
     void editCollection();
     void addText();
-    // Reviews handing the selected file items to `tool`: nothing opens when they don't suit it.
+    // Hands the selected file items to `tool`, first in a review when that would replace the tool's
+    // own selection; nothing opens when they don't suit it.
     void reviewHandoff(ShelfFileTool tool);
     // The menu of one row, acting on that row's item alone whatever else is selected; null for no row.
     // The caller owns it.
