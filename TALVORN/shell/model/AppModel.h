@@ -230,6 +230,8 @@ public:
     // A controller's report of its module's run state.
     // `failure`: the sentence that says why, kept only with a failed run.
     void setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module, const QString& failure = {});
+    // Why a monitoring module (battery, statistics) that reads nothing is failed, with what to do.
+    static QString monitoringFailure(TalvornModule module);
     // The Battery and Statistics controllers' report of their monitoring.
     void setModuleMonitoring(MonitoringState monitoring, TalvornModule module);
     // The Accessibility permission of the two window modules; re-registers the global shortcuts.
@@ -589,11 +591,13 @@ private:
     };
     // How switching a module reaches its controller: `setEnabled` starts or stops it; `runtimeState`,
     // when set, is the run state the module takes afterwards instead of the one that follows from
-    // support and permission.
+    // support and permission; `failure`, the sentence of that state when it is failed (none: the
+    // reason the controller reported while it was switched).
     struct ModuleControllerRow {
         TalvornModule module;
         std::function<void(bool enabled)> setEnabled;
         std::function<ModuleRuntimeState()> runtimeState;
+        std::function<QString()> failure = {};
     };
     // The row of a controller that tells its run state through `onStateChanged`: its module switch
     // reaches it and its module shows the state it tells, from now on.
@@ -617,7 +621,8 @@ private:
                     controller->setEnabled(on);
             };
         m_moduleControllers.push_back(
-            ModuleControllerRow{module, std::move(setEnabled), [controller] { return controller->runtimeState(); }});
+            ModuleControllerRow{module, std::move(setEnabled), [controller] { return controller->runtimeState(); },
+                                [controller] { return failureOf(*controller); }});
         setModuleRuntime(controller->runtimeState(), module, failureOf(*controller));
     }
     // What a failed controller last said: its message is the sentence of its failure, so Home can say
