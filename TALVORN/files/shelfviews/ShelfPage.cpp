@@ -13,6 +13,7 @@
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Card.h"
@@ -100,6 +101,10 @@ QSet<QUuid> idsOf(const QList<ShelfPage::Entry>& entries) {
 
 } // namespace
 
+void ShelfPage::dropDown(QAbstractButton& button, QMenu& menu) {
+    menu.popup(button.mapToGlobal(QPoint(0, button.height())));
+}
+
 QString ShelfPage::toolMenuLabel(ShelfFileTool tool) {
     // Said as the other tools say it, not by the module's code.
     if (tool == ShelfFileTool::ocr)
@@ -180,13 +185,15 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     m_collectionPicker->setAccessibleName(tr("Collection"));
     m_collectionPicker->setToolTip(tr("Where added items go"));
     header->addWidget(m_collectionPicker);
-    m_addFiles = new QPushButton(tr("Add Files…"), this);
-    m_addText = new QPushButton(tr("Add Text or Link…"), this);
-    m_newCollection = new QPushButton(tr("New Collection…"), this);
-    m_editCollection = new QPushButton(tr("Edit Collection…"), this);
+    // The kit's buttons, as the Drop Box and the other pages have them.
+    m_addFiles = new KitBorderedButton(tr("Add Files…"), KitBorderedButton::Size::regular, this);
+    m_addText = new KitBorderedButton(tr("Add Text or Link…"), KitBorderedButton::Size::regular, this);
+    m_newCollection = new KitBorderedButton(tr("New Collection…"), KitBorderedButton::Size::regular, this);
+    m_editCollection = new KitBorderedButton(tr("Edit Collection…"), KitBorderedButton::Size::regular, this);
     if (!m_dependencies.managed) {
-        m_addThings = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), tr("Add Things"), this);
-        connect(m_addThings, &QPushButton::clicked, this, &ShelfPage::showManager);
+        m_addThings = new KitBorderedButton(tr("Add Things"), KitBorderedButton::Size::regular, this);
+        m_addThings->setProminent(true);
+        connect(m_addThings, &QAbstractButton::clicked, this, &ShelfPage::showManager);
         header->addWidget(m_addThings);
     }
     // The manager's collection column says where things go.
@@ -241,8 +248,8 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     // The row wraps like words: at the narrowest window every button stays in sight, none is cut.
     auto* actions = new DSFlow(6);
     const auto button = [&](const QString& label, void (ShelfPage::*slot)()) {
-        auto* b = new QPushButton(label, this);
-        connect(b, &QPushButton::clicked, this, slot);
+        auto* b = new KitBorderedButton(label, KitBorderedButton::Size::regular, this);
+        connect(b, &QAbstractButton::clicked, this, slot);
         actions->addWidget(b);
         return b;
     };
@@ -252,9 +259,9 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     button(tr("Pin"), &ShelfPage::togglePinSelected);
     button(tr("Remove"), &ShelfPage::removeSelected);
     button(tr("Move to Trash…"), &ShelfPage::trashSelected);
-    m_move = new QPushButton(tr("Move to"), this);
+    m_move = new KitBorderedButton(tr("Move to"), KitBorderedButton::Size::regular, this);
     auto* moveMenu = new QMenu(m_move);
-    m_move->setMenu(moveMenu);
+    connect(m_move, &QAbstractButton::clicked, this, [this, moveMenu] { dropDown(*m_move, *moveMenu); });
     // Every collection but the selection's own, in the shelf's order, as it stands when opened.
     connect(moveMenu, &QMenu::aboutToShow, this, [this, moveMenu] {
         moveMenu->clear();
@@ -266,9 +273,9 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
                 moveMenu->addAction(collection.name, this, [this, id = collection.id] { moveSelected(id); });
     });
     actions->addWidget(m_move);
-    m_openInTool = new QPushButton(tr("Open in Tool…"), this);
+    m_openInTool = new KitBorderedButton(tr("Open in Tool…"), KitBorderedButton::Size::regular, this);
     auto* toolMenu = new QMenu(m_openInTool);
-    m_openInTool->setMenu(toolMenu);
+    connect(m_openInTool, &QAbstractButton::clicked, this, [this, toolMenu] { dropDown(*m_openInTool, *toolMenu); });
     m_openInTool->setVisible(bool(m_dependencies.tools));
     // Built each time: which tools take files depends on the modules the application runs.
     connect(toolMenu, &QMenu::aboutToShow, this, [this, toolMenu] {
@@ -278,9 +285,9 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
                                 [this, tool = receiver.tool] { reviewHandoff(tool); });
     });
     actions->addWidget(m_openInTool);
-    auto* stop = new QPushButton(tr("Stop Waiting"), this);
+    auto* stop = new KitBorderedButton(tr("Stop Waiting"), KitBorderedButton::Size::regular, this);
     stop->setObjectName(QStringLiteral("shelfStopWaiting"));
-    connect(stop, &QPushButton::clicked, this, [this] {
+    connect(stop, &QAbstractButton::clicked, this, [this] {
         if (m_shelf)
             m_shelf->cancelOperation();
     });
@@ -307,8 +314,8 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
         bold.setBold(true);
         title->setFont(bold);
         heading->addWidget(title, 1);
-        m_editFolders = new QPushButton(tr("Edit"), m_folders);
-        connect(m_editFolders, &QPushButton::clicked, this, &ShelfPage::showFolderManager);
+        m_editFolders = new KitBorderedButton(tr("Edit"), KitBorderedButton::Size::regular, m_folders);
+        connect(m_editFolders, &QAbstractButton::clicked, this, &ShelfPage::showFolderManager);
         heading->addWidget(m_editFolders);
         folders->addLayout(heading);
         auto* cards = new QWidget(m_folders);
@@ -322,10 +329,10 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     }
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(m_addFiles, &QPushButton::clicked, this, &ShelfPage::addFiles);
-    connect(m_newCollection, &QPushButton::clicked, this, &ShelfPage::newCollection);
-    connect(m_editCollection, &QPushButton::clicked, this, &ShelfPage::editCollection);
-    connect(m_addText, &QPushButton::clicked, this, &ShelfPage::addText);
+    connect(m_addFiles, &QAbstractButton::clicked, this, &ShelfPage::addFiles);
+    connect(m_newCollection, &QAbstractButton::clicked, this, &ShelfPage::newCollection);
+    connect(m_editCollection, &QAbstractButton::clicked, this, &ShelfPage::editCollection);
+    connect(m_addText, &QAbstractButton::clicked, this, &ShelfPage::addText);
     // A chosen row names its collection: the picker follows it.
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         const int row = current ? m_list->indexOfTopLevelItem(current) : -1;
@@ -970,8 +977,8 @@ void ShelfPage::refreshFolders() {
         auto* text = new QLabel(tr("Keep the folders you use every day one click away."), empty);
         text->setForegroundRole(QPalette::PlaceholderText);
         line->addWidget(text, 1);
-        auto* add = new QPushButton(tr("Add Folder"), empty);
-        connect(add, &QPushButton::clicked, this, &ShelfPage::showFolderManager);
+        auto* add = new KitBorderedButton(tr("Add Folder"), KitBorderedButton::Size::regular, empty);
+        connect(add, &QAbstractButton::clicked, this, &ShelfPage::showFolderManager);
         line->addWidget(add);
         m_folderGrid->addWidget(empty);
         return;

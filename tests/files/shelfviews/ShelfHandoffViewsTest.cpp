@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QPromise>
+#include <QMenu>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTreeWidget>
@@ -192,6 +193,25 @@ TEST_F(ShelfHandoffViewsTest, aMenuChoiceHandsTheFilesOverAtOnceAndOnlyReplacing
     EXPECT_EQ(tool.loaded, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/files/b.jpg"))});
     EXPECT_EQ(page->sheet(), nullptr);
 
+    // The page's own button drops its menu down, and its row hands the files over.
+    tool.state = ShelfToolState{true, true, {}, std::nullopt};
+    tool.loaded.clear();
+    page->selectRows({0});
+    page->openInToolButton()->click();
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        for (QMenu* candidate : page->openInToolButton()->findChildren<QMenu*>())
+            if (candidate->isVisible())
+                menu = candidate;
+        return menu != nullptr;
+    }, 5'000)) << "the tools' menu to open";
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Image Tools…"));
+    menu->actions().first()->trigger();
+    menu->close();
+    settle();
+    EXPECT_EQ(tool.loaded, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/files/a.png"))});
+
     // A text item does not suit the tool: nothing opens.
     page->selectRows({2});
     page->reviewHandoff(ShelfFileTool::images);
@@ -238,7 +258,7 @@ TEST_F(ShelfHandoffViewsTest, stopWaitingEndsTheRunningHandoff) {
     makePage().selectRows({0});
     page->reviewHandoff(ShelfFileTool::images);
     ASSERT_TRUE(shelf->isBusy());
-    auto* stop = page->findChild<QPushButton*>(QStringLiteral("shelfStopWaiting"));
+    auto* stop = page->findChild<QAbstractButton*>(QStringLiteral("shelfStopWaiting"));
     ASSERT_NE(stop, nullptr);
     EXPECT_TRUE(stop->isVisible());
     stop->click();
