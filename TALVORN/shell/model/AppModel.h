@@ -604,48 +604,15 @@ private:
     // `waitsForFirstFrame`: a switch made before the first frame reaches the controller only after
     // it, as the module's state then is.
     template <typename Controller>
-    void followModuleController(Controller* controller, TalvornModule module, bool waitsForFirstFrame = false) {
-        QPointer<AppModel> self(this);
-        controller->onStateChanged = [self, controller, module] {
-            if (self)
-                self->setModuleRuntime(controller->runtimeState(), module, failureOf(*controller));
-        };
-        std::function<void(bool)> setEnabled = [controller](bool on) { controller->setEnabled(on); };
-        if (waitsForFirstFrame)
-            setEnabled = [self, controller, module](bool on) {
-                if (!self)
-                    return;
-                if (self->m_firstFrameFirst)
-                    self->switchAfterFirstFrame(controller, module);
-                else
-                    controller->setEnabled(on);
-            };
-        m_moduleControllers.push_back(
-            ModuleControllerRow{module, std::move(setEnabled), [controller] { return controller->runtimeState(); },
-                                [controller] { return failureOf(*controller); }});
-        setModuleRuntime(controller->runtimeState(), module, failureOf(*controller));
-    }
+    void followModuleController(Controller* controller, TalvornModule module, bool waitsForFirstFrame = false);
     // What a failed controller last said: its message is the sentence of its failure, so Home can say
     // why the module stopped instead of only that it did. Empty for a controller without one.
     template <typename Controller>
-    static QString failureOf(const Controller& controller) {
-        if constexpr (requires { { controller.message() } -> std::convertible_to<QString>; })
-            return controller.message();
-        else if constexpr (requires { { controller.message().value_or(QString()) } -> std::convertible_to<QString>; })
-            return controller.message().value_or(QString());
-        else
-            return {};
-    }
+    static QString failureOf(const Controller& controller);
     // The controller is switched as its module then is, once the first frame is drawn (at once
     // without the application's start).
     template <typename Controller>
-    void switchAfterFirstFrame(Controller* controller, TalvornModule module) {
-        QPointer<AppModel> self(this);
-        afterFirstFrame([self, controller, module] {
-            if (self)
-                controller->setEnabled(self->isModuleOn(module));
-        });
-    }
+    void switchAfterFirstFrame(Controller* controller, TalvornModule module);
     std::vector<ModuleStartupRow> moduleStartupRows();
     // Keep awake (AppModelPower.cpp): builds the controller and wires its run state, shortcuts and
     // module switch.
@@ -1022,3 +989,5 @@ private:
 };
 
 } // namespace talvorn
+
+#include "TALVORN/shell/model/AppModelModuleFollowing.h"
