@@ -8,7 +8,7 @@ namespace talvorn {
 
 ClipboardOCRButton::ClipboardOCRButton(ClipboardController& controller, ClipboardOCRDestination destination,
                                        QList<QUuid> ids, QWidget* parent)
-    : ClipboardReviewButton(tr("Open in OCR…"), controller, std::move(ids), parent)
+    : ClipboardReviewButton(tr("Read Text…"), controller, std::move(ids), parent)
     , m_destination(std::move(destination)) {
     setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_O));
     setToolTip(tr("Review a saved image before loading it in OCR. Text recognition starts separately."));

@@ -10,7 +10,7 @@ namespace talvorn {
 
 class ClipboardOCRReviewView;
 
-// "Open in OCR…": pauses history, takes the chosen image record and a snapshot of text recognition,
+// "Read Text…": pauses history, takes the chosen image record and a snapshot of text recognition,
 // and opens the review; or says in an alert why the hand-off cannot start. Shown by its callers for
 // one image record only; it does not look at the record's kind itself.
 class ClipboardOCRButton final : public ClipboardReviewButton {

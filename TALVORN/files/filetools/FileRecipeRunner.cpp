@@ -412,8 +412,16 @@ std::optional<QString> FileRecipeRunner::resultPath(FileRecipeTool tool) const
 void FileRecipeRunner::reveal(FileRecipeTool tool) const
 {
     const std::optional<FileRecipeStatus> current = status(tool);
-    if (current && current->result && m_dependencies.reveal)
-        m_dependencies.reveal(*current->result);
+    if (!current || !current->result || !m_dependencies.reveal)
+        return;
+    // A picture folder is shown open at its first picture: the folder alone would be selected inside
+    // the one the sources came from, which looks like nothing was made.
+    QString target = *current->result;
+    if (tool == FileRecipeTool::images && m_dependencies.images)
+        if (const QStringList written = m_dependencies.images->outputFiles();
+            !written.isEmpty() && QFileInfo(written.first()).path() == target)
+            target = written.first();
+    m_dependencies.reveal(target);
 }
 
 void FileRecipeRunner::openTool(TalvornModule module)

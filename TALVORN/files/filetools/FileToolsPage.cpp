@@ -41,6 +41,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -388,8 +390,15 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
             return;
         const auto found = std::find_if(m_page->sections().cbegin(), m_page->sections().cend(),
                                         [&id](const V3SectionItem& item) { return item.id == id; });
-        if (found != m_page->sections().cend())
-            QTimer::singleShot(0, m_page, [page = m_page, item = *found] { page->choose(item); });
+        if (found == m_page->sections().cend())
+            return;
+        // The first tool's section opens the page at its top, under the page's title: scrolled to
+        // the section itself, the page showed no title at all.
+        if (found == m_page->sections().cbegin()) {
+            QTimer::singleShot(0, m_page, [page = m_page] { page->scrollArea()->verticalScrollBar()->setValue(0); });
+            return;
+        }
+        QTimer::singleShot(0, m_page, [page = m_page, item = *found] { page->choose(item); });
     };
     connect(&m_dependencies.navigation, &Navigation::moduleChanged, this, answerModule);
     answerModule();

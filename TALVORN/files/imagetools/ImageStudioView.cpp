@@ -507,7 +507,7 @@ void ImageStudioView::refresh()
     if (const auto& output = c.output())
         m_done->setDone(output->fileCount == 1 ? QStringLiteral("Saved 1 picture")
                                                : QStringLiteral("Saved %1 pictures").arg(output->fileCount),
-                        output->url.toLocalFile());
+                        c.outputFiles());
     m_trackingNote->setVisible(c.trackingIssue().has_value());
     m_trackingNote->setText(c.trackingIssue().value_or(QString()));
 }

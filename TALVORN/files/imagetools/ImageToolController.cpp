@@ -112,10 +112,24 @@ std::optional<ImageToolController::Task> ImageToolController::exportPreview()
     return task;
 }
 
+QStringList ImageToolController::outputFiles() const
+{
+    if (!output())
+        return {};
+    if (!output()->directory || m_outputFiles.isEmpty())
+        return {output()->url.toLocalFile()};
+    return m_outputFiles;
+}
+
 void ImageToolController::applyResult(const Result& result, bool cancelled)
 {
     if (const auto* output = std::get_if<ArchiveOutput>(&result)) {
         // Committed: the output stands even when the job was cancelled meanwhile.
+        m_outputFiles.clear();
+        // A job holds the tool busy, so the preview is still the one that was written.
+        if (output->directory && m_preview)
+            for (const ImageToolResult& written : m_preview->results)
+                m_outputFiles.append(QDir(output->url.toLocalFile()).filePath(written.name));
         complete(*output, QStringLiteral("Export completed: %1 %2.")
                                     .arg(output->fileCount)
                                     .arg(output->fileCount == 1 ? QStringLiteral("image") : QStringLiteral("images")));

@@ -88,6 +88,9 @@ public:
     bool canExport() const;
     std::optional<QString> outputNameIssue() const;
     std::optional<QString> plannedOutputPath() const;
+    // The files the last export wrote, in the preview's order: inside its folder, so that showing
+    // them opens that folder rather than the one it was made in. Empty without an output.
+    QStringList outputFiles() const;
 
     static QString defaultOutputName() { return QStringLiteral("Converted Images"); }
     // "Converted Images", else the first free "Converted Images N" in the folder up to 999 (that
@@ -116,6 +119,7 @@ Q_SIGNALS:
 private:
     void applyResult(const Result& result, bool cancelled);
     QString attemptKey() const;
+    QStringList m_outputFiles;
 
     platform::Defaults& m_defaults;
     std::shared_ptr<ImageToolEngine> m_engine;

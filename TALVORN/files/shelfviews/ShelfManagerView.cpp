@@ -73,7 +73,7 @@ ShelfManagerView::ShelfManagerView(ShelfPage::Dependencies dependencies, QWidget
     recoveryButtons->addStretch(1);
     static_cast<QVBoxLayout*>(recovery->layout())->insertLayout(3, recoveryButtons);
     // The page's own button, moved here: it keeps its limit of collections.
-    QPushButton* add = m_items->newCollectionButton();
+    QAbstractButton* add = m_items->newCollectionButton();
     connect(add, &QPushButton::clicked, this, [this] {
         // The collection just made is the one shown next.
         if (auto* editor = dynamic_cast<ShelfCollectionEditor*>(m_items->sheet()))

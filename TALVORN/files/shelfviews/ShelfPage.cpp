@@ -13,6 +13,7 @@
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Card.h"
@@ -107,13 +108,15 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     m_collectionPicker->setAccessibleName(tr("Collection"));
     m_collectionPicker->setToolTip(tr("Where added items go"));
     header->addWidget(m_collectionPicker);
-    m_addFiles = new QPushButton(tr("Add Files…"), this);
-    m_addText = new QPushButton(tr("Add Text or Link…"), this);
-    m_newCollection = new QPushButton(tr("New Collection…"), this);
-    m_editCollection = new QPushButton(tr("Edit Collection…"), this);
+    // The kit's buttons, as the Drop Box and the other pages have them.
+    m_addFiles = new KitBorderedButton(tr("Add Files…"), KitBorderedButton::Size::regular, this);
+    m_addText = new KitBorderedButton(tr("Add Text or Link…"), KitBorderedButton::Size::regular, this);
+    m_newCollection = new KitBorderedButton(tr("New Collection…"), KitBorderedButton::Size::regular, this);
+    m_editCollection = new KitBorderedButton(tr("Edit Collection…"), KitBorderedButton::Size::regular, this);
     if (!m_dependencies.managed) {
-        m_addThings = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), tr("Add Things"), this);
-        connect(m_addThings, &QPushButton::clicked, this, &ShelfPage::showManager);
+        m_addThings = new KitBorderedButton(tr("Add Things"), KitBorderedButton::Size::regular, this);
+        m_addThings->setProminent(true);
+        connect(m_addThings, &QAbstractButton::clicked, this, &ShelfPage::showManager);
         header->addWidget(m_addThings);
     }
     // The manager's collection column says where things go.
@@ -170,8 +173,8 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     // The row wraps like words: at the narrowest window every button stays in sight, none is cut.
     auto* actions = new DSFlow(6);
     const auto button = [&](const QString& label, void (ShelfPage::*slot)()) {
-        auto* b = new QPushButton(label, this);
-        connect(b, &QPushButton::clicked, this, slot);
+        auto* b = new KitBorderedButton(label, KitBorderedButton::Size::regular, this);
+        connect(b, &QAbstractButton::clicked, this, slot);
         actions->addWidget(b);
         return b;
     };
@@ -181,9 +184,9 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     button(tr("Pin"), &ShelfPage::togglePinSelected);
     button(tr("Remove"), &ShelfPage::removeSelected);
     button(tr("Move to Trash…"), &ShelfPage::trashSelected);
-    m_move = new QPushButton(tr("Move to"), this);
+    m_move = new KitBorderedButton(tr("Move to"), KitBorderedButton::Size::regular, this);
     auto* moveMenu = new QMenu(m_move);
-    m_move->setMenu(moveMenu);
+    connect(m_move, &QAbstractButton::clicked, this, [this, moveMenu] { dropDown(*m_move, *moveMenu); });
     // Every collection but the selection's own, in the shelf's order, as it stands when opened.
     connect(moveMenu, &QMenu::aboutToShow, this, [this, moveMenu] {
         moveMenu->clear();
@@ -195,21 +198,21 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
                 moveMenu->addAction(collection.name, this, [this, id = collection.id] { moveSelected(id); });
     });
     actions->addWidget(m_move);
-    m_openInTool = new QPushButton(tr("Open in Tool…"), this);
+    m_openInTool = new KitBorderedButton(tr("Open in Tool…"), KitBorderedButton::Size::regular, this);
     auto* toolMenu = new QMenu(m_openInTool);
-    m_openInTool->setMenu(toolMenu);
+    connect(m_openInTool, &QAbstractButton::clicked, this, [this, toolMenu] { dropDown(*m_openInTool, *toolMenu); });
     m_openInTool->setVisible(bool(m_dependencies.tools));
     // Built each time: which tools take files depends on the modules the application runs.
     connect(toolMenu, &QMenu::aboutToShow, this, [this, toolMenu] {
         toolMenu->clear();
         for (const ShelfToolReceiver& receiver : m_dependencies.tools())
-            toolMenu->addAction(tr("%1…").arg(toolName(receiver.tool)), this,
+            toolMenu->addAction(toolMenuLabel(receiver.tool), this,
                                 [this, tool = receiver.tool] { reviewHandoff(tool); });
     });
     actions->addWidget(m_openInTool);
-    auto* stop = new QPushButton(tr("Stop Waiting"), this);
+    auto* stop = new KitBorderedButton(tr("Stop Waiting"), KitBorderedButton::Size::regular, this);
     stop->setObjectName(QStringLiteral("shelfStopWaiting"));
-    connect(stop, &QPushButton::clicked, this, [this] {
+    connect(stop, &QAbstractButton::clicked, this, [this] {
         if (m_shelf)
             m_shelf->cancelOperation();
     });
@@ -236,8 +239,8 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
         bold.setBold(true);
         title->setFont(bold);
         heading->addWidget(title, 1);
-        m_editFolders = new QPushButton(tr("Edit"), m_folders);
-        connect(m_editFolders, &QPushButton::clicked, this, &ShelfPage::showFolderManager);
+        m_editFolders = new KitBorderedButton(tr("Edit"), KitBorderedButton::Size::regular, m_folders);
+        connect(m_editFolders, &QAbstractButton::clicked, this, &ShelfPage::showFolderManager);
         heading->addWidget(m_editFolders);
         folders->addLayout(heading);
         auto* cards = new QWidget(m_folders);
@@ -251,10 +254,10 @@ ShelfPage::ShelfPage(Dependencies dependencies, QWidget* parent)
     }
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
-    connect(m_addFiles, &QPushButton::clicked, this, &ShelfPage::addFiles);
-    connect(m_newCollection, &QPushButton::clicked, this, &ShelfPage::newCollection);
-    connect(m_editCollection, &QPushButton::clicked, this, &ShelfPage::editCollection);
-    connect(m_addText, &QPushButton::clicked, this, &ShelfPage::addText);
+    connect(m_addFiles, &QAbstractButton::clicked, this, &ShelfPage::addFiles);
+    connect(m_newCollection, &QAbstractButton::clicked, this, &ShelfPage::newCollection);
+    connect(m_editCollection, &QAbstractButton::clicked, this, &ShelfPage::editCollection);
+    connect(m_addText, &QAbstractButton::clicked, this, &ShelfPage::addText);
     // A chosen row names its collection: the picker follows it.
     connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         const int row = current ? m_list->indexOfTopLevelItem(current) : -1;
@@ -675,129 +678,6 @@ void ShelfPage::present(QDialog* sheet) {
     sheet->open();
 }
 
-void ShelfPage::reviewHandoff(ShelfFileTool tool) {
-    reviewHandoff(tool, selectedEntries());
-}
-
-QMenu* ShelfPage::rowMenu(int row) {
-    if (!m_shelf || row < 0 || row >= m_shown.size())
-        return nullptr;
-    const Entry entry = m_shown.at(row);
-    auto* menu = new QMenu(this);
-    QPointer<ShelfController> shelf = m_shelf;
-    platform::Pasteboard* pasteboard = &m_dependencies.pasteboard;
-    menu->addAction(tr("Copy Item"), this, [shelf, pasteboard, entry] {
-        if (shelf)
-            shelf->copyItems({entry.item.id}, entry.collection, *pasteboard);
-    });
-    const bool text = std::holds_alternative<QString>(entry.item.payload);
-    const bool file = std::holds_alternative<ShelfFileReference>(entry.item.payload);
-    if (!text) {
-        QAction* open = menu->addAction(tr("Open Item"), this, [shelf, entry] {
-            if (shelf)
-                shelf->open(entry.item.id, entry.collection);
-        });
-        open->setEnabled(!m_shelf->unavailableReason(entry.item.id, entry.collection));
-    }
-    if (file)
-        menu->addAction(tr("Show Original in File Manager"), this, [shelf, entry] {
-            if (shelf)
-                shelf->revealOriginal(entry.item);
-        });
-    const bool busy = m_shelf->isBusy();
-    QMenu* move = menu->addMenu(tr("Move to"));
-    for (const ShelfCollection& collection : m_shelf->collections())
-        if (collection.id != entry.collection)
-            move->addAction(collection.name, this, [this, shelf, entry, target = collection.id] {
-                if (!shelf)
-                    return;
-                if (const auto moved = shelf->moveItems({entry.item.id}, entry.collection, target); !moved)
-                    showError(moved.error().message);
-            });
-    move->setEnabled(!busy && !move->isEmpty());
-    QAction* pin = menu->addAction(entry.item.pinned.value_or(false) ? tr("Unpin") : tr("Pin"), this, [this, shelf, entry] {
-        if (!shelf)
-            return;
-        if (const auto pinned = shelf->togglePinned(entry.item.id, entry.collection); !pinned)
-            showError(pinned.error().message);
-    });
-    pin->setEnabled(!busy);
-    if (m_dependencies.tools) {
-        QMenu* tools = menu->addMenu(tr("Open in Tool…"));
-        for (const ShelfToolReceiver& receiver : m_dependencies.tools())
-            tools->addAction(tr("%1…").arg(toolName(receiver.tool)), this,
-                             [this, entry, tool = receiver.tool] { reviewHandoff(tool, {entry}); });
-        tools->setEnabled(!busy && !tools->isEmpty());
-    }
-    return menu;
-}
-
-void ShelfPage::reviewHandoff(ShelfFileTool tool, const QList<Entry>& chosen) {
-    if (!m_shelf || chosen.isEmpty()) {
-        showError(tr("Choose files on the shelf to open them in a tool."));
-        return;
-    }
-    const QList<ShelfToolReceiver> receivers = m_dependencies.tools ? m_dependencies.tools() : QList<ShelfToolReceiver>();
-    const auto receiver = std::ranges::find(receivers, tool, &ShelfToolReceiver::tool);
-    if (receiver == receivers.end()) {
-        showError(ShelfToolHandoffError::unsupported(tool).message);
-        return;
-    }
-    const auto selection = m_shelf->toolSelection(idsOf(chosen), chosen.first().collection);
-    if (!selection) {
-        showError(selection.error().message);
-        return;
-    }
-    const auto receipt = m_shelf->handoffItems(*selection, *receiver);
-    if (!receipt) {
-        showError(receipt.error().message);
-        return;
-    }
-    const ShelfToolReviewDraft review{*selection, tool, *receipt};
-    auto* sheet = new ShelfToolReviewView(review, [this, review] { return confirmHandoff(review); }, this);
-    present(sheet);
-    // The sheet names each file where it is now: one renamed or moved since it was shelved is found by
-    // its reference, off the main thread, and its line changed once that is known.
-    const std::shared_ptr<ShelfFileAccessing> files = m_shelf->fileAccess();
-    if (!files)
-        return;
-    QList<std::pair<QUuid, ShelfFileReference>> references;
-    for (const ShelfItem& item : review.selection.items)
-        if (const auto* reference = std::get_if<ShelfFileReference>(&item.payload))
-            references.append({item.id, *reference});
-    // Watched by the sheet itself: a sheet or page gone before the answer takes the answer with it.
-    auto* watcher = new QFutureWatcher<QHash<QUuid, QString>>(sheet);
-    connect(watcher, &QFutureWatcherBase::finished, sheet, [sheet, watcher] {
-        sheet->showCurrentPaths(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run([files, references] {
-        QHash<QUuid, QString> paths;
-        for (const auto& [id, reference] : references)
-            if (const auto path = files->resolve(reference))
-                paths.insert(id, *path);
-        return paths;
-    }));
-}
-
-std::optional<QString> ShelfPage::confirmHandoff(const ShelfToolReviewDraft& review) {
-    if (!m_shelf)
-        return ShelfError::disabled().message;
-    // The receiver as it stands now: its revision tells whether the tool changed since the review.
-    const QList<ShelfToolReceiver> receivers = m_dependencies.tools ? m_dependencies.tools() : QList<ShelfToolReceiver>();
-    const auto receiver = std::ranges::find(receivers, review.tool, &ShelfToolReceiver::tool);
-    if (receiver == receivers.end())
-        return ShelfToolHandoffError::targetChanged().message;
-    QPointer<ShelfPage> self(this);
-    const auto sent = m_shelf->sendToTool(review.selection, *receiver, review.receipt, [self, tool = review.tool] {
-        if (self && self->m_dependencies.showTool)
-            self->m_dependencies.showTool(tool);
-    });
-    if (!sent)
-        return sent.error();
-    return std::nullopt;
-}
-
 void ShelfPage::showFolderManager() {
     if (!m_dependencies.favorites)
         return;
@@ -888,8 +768,8 @@ void ShelfPage::refreshFolders() {
         auto* text = new QLabel(tr("Keep the folders you use every day one click away."), empty);
         text->setForegroundRole(QPalette::PlaceholderText);
         line->addWidget(text, 1);
-        auto* add = new QPushButton(tr("Add Folder"), empty);
-        connect(add, &QPushButton::clicked, this, &ShelfPage::showFolderManager);
+        auto* add = new KitBorderedButton(tr("Add Folder"), KitBorderedButton::Size::regular, empty);
+        connect(add, &QAbstractButton::clicked, this, &ShelfPage::showFolderManager);
         line->addWidget(add);
         m_folderGrid->addWidget(empty);
         return;

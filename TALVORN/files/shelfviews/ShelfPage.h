@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/files/shelf/ShelfCollection.h"
 #include "TALVORN/files/shelf/ShelfFileTool.h"
 #include "TALVORN/files/shelf/ShelfIncoming.h"
@@ -18,7 +19,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMimeData;
-class QPushButton;
+class QAbstractButton;
 class QTreeWidget;
 
 namespace talvorn::platform {
@@ -80,20 +81,26 @@ public:
     static bool contains(const QString& text, const QString& query);
     // What a drop carries for the shelf: its URLs in order, else its one text.
     static QList<ShelfIncoming> incomingFrom(const QMimeData& data);
+    // A tool's row in the "Open in Tool…" menus.
+    static QString toolMenuLabel(ShelfFileTool tool);
+    // Opens `menu` under `button`, as a drop-down button's own would.
+    static void dropDown(QAbstractButton& button, QMenu& menu);
+    // Whether handing files to a tool in this state would replace what the user chose or edited there.
+    static bool replacesWork(const ShelfToolState& state);
 
     QString titleText() const;
     QString messageText() const;
     QTreeWidget* list() const { return m_list; }
     QLineEdit* searchField() const { return m_search; }
-    QPushButton* newCollectionButton() const { return m_newCollection; }
-    QPushButton* editCollectionButton() const { return m_editCollection; }
-    QPushButton* addTextButton() const { return m_addText; }
-    QPushButton* addFilesButton() const { return m_addFiles; }
-    QPushButton* openInToolButton() const { return m_openInTool; }
+    QAbstractButton* newCollectionButton() const { return m_newCollection; }
+    QAbstractButton* editCollectionButton() const { return m_editCollection; }
+    QAbstractButton* addTextButton() const { return m_addText; }
+    QAbstractButton* addFilesButton() const { return m_addFiles; }
+    QAbstractButton* openInToolButton() const { return m_openInTool; }
     // "Move to": the selection to another collection; off with fewer than two collections.
-    QPushButton* moveButton() const { return m_move; }
+    QAbstractButton* moveButton() const { return m_move; }
     // Null on a managed page.
-    QPushButton* addThingsButton() const { return m_addThings; }
+    QAbstractButton* addThingsButton() const { return m_addThings; }
     // The collection that adds, edits and drops go to while no row is selected.
     QComboBox* collectionPicker() const { return m_collectionPicker; }
     // What a quit does to the picked collection's items, and the switch that keeps them.
@@ -124,7 +131,8 @@ public:
     // The collection of the current row, else the first one, in the collection editor.
     void editCollection();
     void addText();
-    // Reviews handing the selected file items to `tool`: nothing opens when they don't suit it.
+    // Hands the selected file items to `tool`, first in a review when that would replace the tool's
+    // own selection; nothing opens when they don't suit it.
     void reviewHandoff(ShelfFileTool tool);
     // The menu of one row, acting on that row's item alone whatever else is selected; null for no row.
     // The caller owns it.
@@ -175,20 +183,20 @@ private:
     std::optional<QString> m_error;
     QLabel* m_title;
     QLineEdit* m_search;
-    QPushButton* m_addFiles;
-    QPushButton* m_addText;
-    QPushButton* m_newCollection;
-    QPushButton* m_editCollection;
-    QPushButton* m_openInTool;
-    QPushButton* m_move;
-    QPushButton* m_addThings = nullptr;
+    KitBorderedButton* m_addFiles;
+    KitBorderedButton* m_addText;
+    KitBorderedButton* m_newCollection;
+    KitBorderedButton* m_editCollection;
+    KitBorderedButton* m_openInTool;
+    KitBorderedButton* m_move;
+    KitBorderedButton* m_addThings = nullptr;
     std::optional<QUuid> m_only;
     QComboBox* m_collectionPicker;
     QLabel* m_quitNote = nullptr;
     QCheckBox* m_keepAfterRestart = nullptr;
     QWidget* m_recovery = nullptr;
     QWidget* m_folders = nullptr;
-    QPushButton* m_editFolders = nullptr;
+    KitBorderedButton* m_editFolders = nullptr;
     EqualGrid* m_folderGrid = nullptr;
     QPointer<QDialog> m_sheet;
     QTreeWidget* m_list;

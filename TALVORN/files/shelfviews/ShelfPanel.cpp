@@ -161,7 +161,7 @@ ShelfPanel::ShelfPanel(ShelfPage::Dependencies dependencies, QWidget* parent)
     header->addWidget(new QLabel(tr("Collection"), m_header));
     header->addWidget(m_picker, 1);
     // The page's own buttons: they keep its limits and its sheets.
-    QPushButton* add = m_items->newCollectionButton();
+    QAbstractButton* add = m_items->newCollectionButton();
     header->addWidget(add);
     m_actions = new QPushButton(tr("Collection Actions"), m_header);
     auto* menu = new QMenu(m_actions);
@@ -381,7 +381,7 @@ void ShelfPanel::refresh() {
     // The page sets the other two by its own limits each time it redraws; this one only the panel does.
     m_items->addFilesButton()->setEnabled(!busy);
     if (busy)
-        for (QPushButton* button : {m_items->newCollectionButton(), m_items->addTextButton()})
+        for (QAbstractButton* button : {m_items->newCollectionButton(), m_items->addTextButton()})
             button->setEnabled(false);
     // The list's own line is under the list; off and in need of attention the store's message shows here.
     refreshEmpty();

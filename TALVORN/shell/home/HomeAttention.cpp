@@ -96,8 +96,9 @@ QList<ModuleState> HomeAttention::failingModules(const QList<ModuleState>& state
 QString HomeAttention::failureText(const ModuleState& state, const QString& failure) {
     const QString title = moduleTitle(state.module);
     QString text;
+    // Every failing controller gives its reason; one that somehow gave none still says what to do.
     if (failure.isEmpty())
-        text = title + QStringLiteral(" needs a check.");
+        text = title + QStringLiteral(" stopped without saying why. Choose Try Again, or open it to see its state.");
     // A sentence that names its module already reads as it stands ("Keep Awake could not start…").
     else if (failure.startsWith(title))
         text = failure;

@@ -43,7 +43,7 @@ public:
                         const QSet<QString>& switcherConflicts,
                         const QMap<QString, GlobalHotKeyRegistrationState>& keepAwakeShortcuts = {});
     // What a failing module's strip says: the reason its controller gave, after the module's title
-    // unless the reason names it first, or that the module needs a check when none was given; then
+    // unless the reason names it first, or, when none was given, what to do; then
     // what the module needs from the system, where that is known.
     static QString failureText(const ModuleState& state, const QString& failure);
     // What to start or install when `failure` says that a service of the system the module depends on

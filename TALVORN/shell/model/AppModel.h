@@ -42,6 +42,7 @@
 #include <QUuid>
 #include <QString>
 #include <QStringList>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -229,6 +230,8 @@ public:
     // A controller's report of its module's run state.
     // `failure`: the sentence that says why, kept only with a failed run.
     void setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module, const QString& failure = {});
+    // Why a monitoring module (battery, statistics) that reads nothing is failed, with what to do.
+    static QString monitoringFailure(TalvornModule module);
     // The Battery and Statistics controllers' report of their monitoring.
     void setModuleMonitoring(MonitoringState monitoring, TalvornModule module);
     // The Accessibility permission of the two window modules; re-registers the global shortcuts.
@@ -588,11 +591,13 @@ private:
     };
     // How switching a module reaches its controller: `setEnabled` starts or stops it; `runtimeState`,
     // when set, is the run state the module takes afterwards instead of the one that follows from
-    // support and permission.
+    // support and permission; `failure`, the sentence of that state when it is failed (none: the
+    // reason the controller reported while it was switched).
     struct ModuleControllerRow {
         TalvornModule module;
         std::function<void(bool enabled)> setEnabled;
         std::function<ModuleRuntimeState()> runtimeState;
+        std::function<QString()> failure = {};
     };
     // The row of a controller that tells its run state through `onStateChanged`: its module switch
     // reaches it and its module shows the state it tells, from now on.
@@ -600,6 +605,10 @@ private:
     // it, as the module's state then is.
     template <typename Controller>
     void followModuleController(Controller* controller, TalvornModule module, bool waitsForFirstFrame = false);
+    // What a failed controller last said: its message is the sentence of its failure, so Home can say
+    // why the module stopped instead of only that it did. Empty for a controller without one.
+    template <typename Controller>
+    static QString failureOf(const Controller& controller);
     // The controller is switched as its module then is, once the first frame is drawn (at once
     // without the application's start).
     template <typename Controller>

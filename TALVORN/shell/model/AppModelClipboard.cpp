@@ -102,7 +102,7 @@ void AppModel::startClipboard(bool enabled) {
     QPointer<AppModel> self(this);
     controller->onStateChanged = [self, controller] {
         if (self)
-            self->setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard);
+            self->setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard, failureOf(*controller));
     };
     // Clean paste cleans a new copy before the history reads it, so the history keeps the cleaned text.
     controller->beforeCapture = [self] {
@@ -123,11 +123,11 @@ void AppModel::startClipboard(bool enabled) {
                 picker.close();
             picker.registerShortcuts();
         },
-        [controller] { return controller->runtimeState(); }});
+        [controller] { return controller->runtimeState(); }, [controller] { return failureOf(*controller); }});
     // The saved history is read, and copies watched, after the first frame, which shows neither.
     if (enabled)
         switchAfterFirstFrame(controller, TalvornModule::clipboard);
-    setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard);
+    setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard, failureOf(*controller));
     clipboardPicker().setEnabled(enabled);
 }
 

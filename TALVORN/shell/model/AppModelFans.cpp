@@ -16,6 +16,14 @@
 #include <QPointer>
 
 namespace talvorn {
+namespace {
+
+// A failed fan module is one whose recovery failed: the helper's reply says why.
+QString fanFailure(const FanControlController& controller) {
+    return controller.reply() ? controller.reply()->message : QString();
+}
+
+} // namespace
 
 void AppModel::startFans(bool enabled) {
     if (!m_platform.power || !m_platform.power->clock)
@@ -63,15 +71,16 @@ void AppModel::startFans(bool enabled) {
     QPointer<AppModel> self(this);
     connect(controller, &FanControlController::stateChanged, this, [self, controller] {
         if (self)
-            self->setModuleRuntime(controller->runtimeState(), TalvornModule::fans);
+            self->setModuleRuntime(controller->runtimeState(), TalvornModule::fans, fanFailure(*controller));
     });
     m_moduleControllers.push_back(ModuleControllerRow{TalvornModule::fans,
                                                       [controller](bool on) { controller->setEnabled(on); },
                                                       [controller] {
                                                           return controller->runtimeState();
-                                                      }});
+                                                      },
+                                                      [controller] { return fanFailure(*controller); }});
     controller->setEnabled(enabled);
-    setModuleRuntime(controller->runtimeState(), TalvornModule::fans);
+    setModuleRuntime(controller->runtimeState(), TalvornModule::fans, fanFailure(*controller));
 }
 
 } // namespace talvorn

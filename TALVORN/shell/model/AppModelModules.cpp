@@ -52,20 +52,25 @@ void AppModel::setModuleEnabled(TalvornModule module, bool enabled) {
     // A module may drive several controllers (the clipboard: its history and clean paste), in the order
     // their rows were added; the first that reports a run state decides it.
     std::function<ModuleRuntimeState()> runtimeState;
+    std::function<QString()> failure;
     for (const ModuleControllerRow& row : m_moduleControllers) {
         if (row.module != module)
             continue;
         if (row.setEnabled)
             row.setEnabled(enabled);
-        if (!runtimeState && row.runtimeState)
+        if (!runtimeState && row.runtimeState) {
             runtimeState = row.runtimeState;
+            failure = row.failure;
+        }
     }
 
     state = m_moduleStates[index];
     state.runtime = state.switchedRuntimeState();
     replaceModuleState(index, state);
+    // A controller that fails as it starts says why with it; without a sentence of its own, the one it
+    // reported while it was switched (the failures were cleared above).
     if (runtimeState)
-        setModuleRuntime(runtimeState(), module);
+        setModuleRuntime(runtimeState(), module, failure ? failure() : m_moduleFailures.value(module));
 
     windowModuleSwitched(module, enabled);
     if (module == TalvornModule::switcher || module == TalvornModule::windows) {
@@ -125,10 +130,23 @@ void AppModel::setModuleRuntime(ModuleRuntimeState runtime, TalvornModule module
     replaceModuleState(index, state);
 }
 
+QString AppModel::monitoringFailure(TalvornModule module) {
+    if (module == TalvornModule::battery)
+        return QStringLiteral("The battery gave no charge, power or health figures. Check that the power service "
+                              "(UPower) is running, then choose Try Again.");
+    return QStringLiteral("No figures of this computer could be read. Choose Try Again; if it fails again, restart "
+                          "TALVORN.");
+}
+
 void AppModel::setModuleMonitoring(MonitoringState monitoring, TalvornModule module) {
     QList<ModuleState> states = m_moduleStates;
     if (!applyMonitoringReport(states, module, monitoring) || states == m_moduleStates)
         return;
+    // Monitoring that reads nothing fails the module: the reason is said with it.
+    if (monitoring == MonitoringState::unavailable)
+        m_moduleFailures.insert(module, monitoringFailure(module));
+    else
+        m_moduleFailures.remove(module);
     m_moduleStates = std::move(states);
     emit moduleStatesChanged();
 }

@@ -28,16 +28,17 @@ void AppModel::startSnippets(bool enabled) {
         QPointer<AppModel> self(this);
         m_snippetLibrary->setOnStateChanged([self] {
             if (self && self->m_snippetLibrary)
-                self->setModuleRuntime(self->m_snippetLibrary->runtimeState(), TalvornModule::snippets);
+                self->setModuleRuntime(self->m_snippetLibrary->runtimeState(), TalvornModule::snippets, failureOf(*self->m_snippetLibrary));
         });
         m_moduleControllers.push_back(ModuleControllerRow{
             TalvornModule::snippets,
             [this](bool on) { m_snippetLibrary->setEnabled(on); },
             [this] { return m_snippetLibrary->runtimeState(); },
+            [this] { return failureOf(*m_snippetLibrary); },
         });
     }
     m_snippetLibrary->setEnabled(enabled);
-    setModuleRuntime(m_snippetLibrary->runtimeState(), TalvornModule::snippets);
+    setModuleRuntime(m_snippetLibrary->runtimeState(), TalvornModule::snippets, failureOf(*m_snippetLibrary));
 }
 
 EmojiTypingController& AppModel::emojiTyping() {

@@ -106,13 +106,13 @@ MenuBarPanelView::TileSpan MenuBarPanelView::tileSpan(ControlTile tile) {
     // Its status and its two chips need a second line each in a half-width tile of the panel.
     case ControlTile::cleanPaste:
         return {2, 2};
-    case ControlTile::shelf:
-        return {1, 1};
     // "Sound Unavailable" and a device's name beside the badge need the panel's whole width.
     case ControlTile::sound:
         return {4, 1};
-    // "Mic Unavailable", its longest status, is wider than a quarter of the panel.
+    // "Mic Unavailable", its longest status, is wider than a quarter of the panel; the Shelf fills its
+    // column as the tile beside it does, where a quarter left half its column empty.
     case ControlTile::microphone:
+    case ControlTile::shelf:
     case ControlTile::capture:
     case ControlTile::clipboard:
     case ControlTile::battery:

@@ -309,31 +309,27 @@ void TileBoard::rebuild() {
                     m_change(removing(m_tiles, tile));
             });
             c.handle = new DragHandle(tile, m_compact, frame);
-            const bool oneColumn =
-                m_compact && tile == ControlTile::shelf;
-            if (!oneColumn) {
-                const AdaptiveColor capsule = V3Palette::adaptive(0xF0F0F5, 0x3A3A40, 0xE4E4EA, 0x46464D);
-                const QSize size = m_compact ? QSize(22, 18) : QSize(26, 22);
-                c.earlier = new TileSymbolButton(
-                    QStringLiteral("chevron.left"), m_compact ? 10 : 11, KitSystemColors::label(), capsule,
-                    size, QStringLiteral("Move ") + title + QStringLiteral(" earlier"), frame);
-                c.later = new TileSymbolButton(
-                    QStringLiteral("chevron.right"), m_compact ? 10 : 11, KitSystemColors::label(), capsule,
-                    size, QStringLiteral("Move ") + title + QStringLiteral(" later"), frame);
-                c.earlier->setEnabled(index > 0);
-                c.later->setEnabled(index + 1 < shown.size());
-                const auto shownHere = [this](ControlTile t) {
-                    return isShown(t);
-                };
-                connect(c.earlier, &QAbstractButton::clicked, this, [this, tile, shownHere] {
-                    if (m_change)
-                        m_change(moving(m_tiles, tile, true, shownHere));
-                });
-                connect(c.later, &QAbstractButton::clicked, this, [this, tile, shownHere] {
-                    if (m_change)
-                        m_change(moving(m_tiles, tile, false, shownHere));
-                });
-            }
+            const AdaptiveColor capsule = V3Palette::adaptive(0xF0F0F5, 0x3A3A40, 0xE4E4EA, 0x46464D);
+            const QSize size = m_compact ? QSize(22, 18) : QSize(26, 22);
+            c.earlier = new TileSymbolButton(
+                QStringLiteral("chevron.left"), m_compact ? 10 : 11, KitSystemColors::label(), capsule,
+                size, QStringLiteral("Move ") + title + QStringLiteral(" earlier"), frame);
+            c.later = new TileSymbolButton(
+                QStringLiteral("chevron.right"), m_compact ? 10 : 11, KitSystemColors::label(), capsule,
+                size, QStringLiteral("Move ") + title + QStringLiteral(" later"), frame);
+            c.earlier->setEnabled(index > 0);
+            c.later->setEnabled(index + 1 < shown.size());
+            const auto shownHere = [this](ControlTile t) {
+                return isShown(t);
+            };
+            connect(c.earlier, &QAbstractButton::clicked, this, [this, tile, shownHere] {
+                if (m_change)
+                    m_change(moving(m_tiles, tile, true, shownHere));
+            });
+            connect(c.later, &QAbstractButton::clicked, this, [this, tile, shownHere] {
+                if (m_change)
+                    m_change(moving(m_tiles, tile, false, shownHere));
+            });
         }
         m_cells.push_back(c);
         m_grid->addWidget(frame, span(tile, m_compact));
@@ -378,9 +374,6 @@ DSTileSpan TileBoard::span(ControlTile tile, bool compact) {
     // As the panel places it: the output's name beside the badge needs the whole width.
     case ControlTile::sound:
         return compact ? DSTileSpan{4, 1} : DSTileSpan{2, 1};
-    // "Mic Unavailable" needs a half-width cell; a quarter holds only the Shelf's short count.
-    case ControlTile::shelf:
-        return compact ? DSTileSpan{1, 1} : DSTileSpan{2, 1};
     // As the panel places it: in a compact half-width tile its status and chips take a second line each.
     case ControlTile::cleanPaste:
         return compact ? DSTileSpan{2, 2} : DSTileSpan{2, 1};

@@ -174,7 +174,7 @@ TEST_F(ClipboardViewTest, handOffButtonFollowsTheOrderedSelection) {
     EXPECT_FALSE(view->handOffButton()->isEnabled()) << "nothing chosen";
     const int image = rowOf(*view, QStringLiteral("Image · 8 × 8"));
     clickWithControl(*view, {image});
-    EXPECT_EQ(shown(), QStringLiteral("Open in OCR…"));
+    EXPECT_EQ(shown(), QStringLiteral("Read Text…"));
     EXPECT_TRUE(view->handOffButton()->isEnabled());
     clickWithControl(*view, {rowOf(*view, QStringLiteral("words"))});
     EXPECT_EQ(shown(), QStringLiteral("Add to Shelf…"));

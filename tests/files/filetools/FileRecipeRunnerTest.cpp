@@ -217,8 +217,9 @@ TEST_F(FileRecipeRunnerTest, ConvertToJpegNamesItsFolderPastTakenNamesAndKeepsTh
     EXPECT_EQ(defaults.data(QLatin1String(ImageToolController::optionsKey)), stored) << "the stored options never changed";
     EXPECT_FALSE(images->isHeldByRecipe());
 
+    // Shown inside the folder that was written, at its first picture, not as a name in the sources' folder.
     runner->reveal(FileRecipeTool::images);
-    EXPECT_EQ(revealed, QStringList{path(QStringLiteral("JPEG Images 3"))});
+    EXPECT_EQ(revealed, QStringList{path(QStringLiteral("JPEG Images 3/a.jpg"))});
 }
 
 TEST_F(FileRecipeRunnerTest, ASecondRunOfABusyToolAndAnEmptyRunChangeNothing)

@@ -309,6 +309,10 @@ TEST(FileToolsPageTest, GoingToAToolOfThePageBringsItsSectionUp)
     navigation.setModule(TalvornModule::clipboard);
     QApplication::processEvents();
     EXPECT_EQ(bar->value(), before);
+    // The first tool's module (where the sidebar's row lands) opens the page at its title.
+    navigation.setModule(TalvornModule::images);
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return bar->value() == 0; }, 5000)) << "scrolled to " << bar->value();
+    EXPECT_TRUE(page.page()->titleText()->isVisible());
 }
 
 TEST(FileToolsPageTest, ASizeLimitRequestForVideosOpensTheStudioOnTheClassicTool)

@@ -23,6 +23,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ protected:
     {
         auto view = std::make_unique<ImageStudioView>(ImageStudioView::Dependencies{
             controller, [this] { controller.setEnabled(true); }, [this](QWidget*) { return chosen; },
-            [](QWidget*) { return std::optional<QString>(); }, [](const QString&) {}});
+            [](QWidget*) { return std::optional<QString>(); }, [this](const QString& path) { revealed.append(path); }});
         view->resize(720, 1100);
         view->show();
         return view;
@@ -77,6 +78,7 @@ protected:
     ImageToolController controller{{defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())}};
     QString base;
     QStringList chosen;
+    QStringList revealed;
 };
 
 TEST_F(ImageStudioViewTest, PicturesDroppedArePreviewedBesideTheirFolderAndSaved)
@@ -140,6 +142,12 @@ TEST_F(ImageStudioViewTest, PicturesDroppedArePreviewedBesideTheirFolderAndSaved
     EXPECT_EQ(view->doneCard()->title(), QStringLiteral("Saved 1 picture"));
     EXPECT_EQ(controller.outputName(), QStringLiteral("Converted Images 3"));
     talvorn::testing::writeShot(*view, QStringLiteral("image-studio-done"));
+    // Shown where it was written: the new folder open at the picture, not the sources' folder.
+    const auto buttons = view->doneCard()->findChildren<QAbstractButton*>();
+    const auto show = std::ranges::find(buttons, QStringLiteral("Show in File Manager"), &QAbstractButton::text);
+    ASSERT_NE(show, buttons.end());
+    (*show)->click();
+    EXPECT_EQ(revealed, QStringList{base + QStringLiteral("/Converted Images 2/Harbour.jpg")});
 }
 
 TEST_F(ImageStudioViewTest, FormatsDecideTheQualityAndSeeThroughSteps)

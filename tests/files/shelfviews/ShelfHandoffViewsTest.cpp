@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QPromise>
+#include <QMenu>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTreeWidget>
@@ -109,6 +110,11 @@ protected:
         page->show();
         return *page;
     }
+    // The tool holds files of its own, so a hand-off is reviewed first.
+    void holdOwnFiles() {
+        tool.state.currentNames = {QStringLiteral("mine.png")};
+        tool.state.replacementDescription = QStringLiteral("Replaces the 1 picture chosen in Image Tools.");
+    }
     ShelfToolReviewView* review() const { return dynamic_cast<ShelfToolReviewView*>(page->sheet()); }
     void settle() {
         ASSERT_TRUE(testing::waitUntil([&] { return !shelf->isBusy(); }, 5'000)) << "the operation to end";
@@ -160,22 +166,53 @@ TEST_F(ShelfHandoffViewsTest, theReviewCountsTheFilesShowsTheToolsStateAndStaysO
     EXPECT_FALSE(other.shownTexts().join(QLatin1Char('|')).contains(QStringLiteral("Current selection")));
 }
 
-TEST_F(ShelfHandoffViewsTest, aHandoffFromThePageSwitchesTheToolOnLoadsTheFilesAndShowsItsPage) {
+// The menu choice is the confirmation: the files go straight to the tool (switched on when off), and
+// only a tool holding files of its own asks before they are replaced.
+TEST_F(ShelfHandoffViewsTest, aMenuChoiceHandsTheFilesOverAtOnceAndOnlyReplacingAToolsOwnFilesIsReviewed) {
     tool.state.isEnabled = false;
     makePage().selectRows({0, 1});
     page->reviewHandoff(ShelfFileTool::images);
-    ASSERT_NE(review(), nullptr);
-    EXPECT_EQ(review()->countText(), QStringLiteral("Load 2 selected file references from Shelf."));
-    EXPECT_EQ(review()->confirmButton()->text(), QStringLiteral("Enable and Open"));
-    review()->confirm();
+    EXPECT_EQ(page->sheet(), nullptr) << "no second question";
     settle();
     EXPECT_EQ(tool.enabled, 1);
     EXPECT_EQ(tool.loaded, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/files/a.png")),
                                         QUrl::fromLocalFile(QStringLiteral("/files/b.jpg"))}));
     EXPECT_EQ(shown, QList<ShelfFileTool>{ShelfFileTool::images});
+
+    tool.loaded.clear();
+    tool.state.currentNames = {QStringLiteral("mine.png")};
+    tool.state.replacementDescription = QStringLiteral("Replaces the 1 picture chosen in Image Tools.");
+    tool.revision = QUuid::createUuid();
+    page->selectRows({1});
+    page->reviewHandoff(ShelfFileTool::images);
+    ASSERT_NE(review(), nullptr) << "the tool's own selection is replaced only once confirmed";
+    EXPECT_EQ(review()->countText(), QStringLiteral("Load 1 selected file reference from Shelf."));
+    EXPECT_TRUE(tool.loaded.isEmpty());
+    review()->confirm();
+    settle();
+    EXPECT_EQ(tool.loaded, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/files/b.jpg"))});
     EXPECT_EQ(page->sheet(), nullptr);
 
-    // A text item does not suit the tool: no review opens.
+    // The page's own button drops its menu down, and its row hands the files over.
+    tool.state = ShelfToolState{true, true, {}, std::nullopt};
+    tool.loaded.clear();
+    page->selectRows({0});
+    page->openInToolButton()->click();
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+        for (QMenu* candidate : page->openInToolButton()->findChildren<QMenu*>())
+            if (candidate->isVisible())
+                menu = candidate;
+        return menu != nullptr;
+    }, 5'000)) << "the tools' menu to open";
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Image Tools…"));
+    menu->actions().first()->trigger();
+    menu->close();
+    settle();
+    EXPECT_EQ(tool.loaded, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/files/a.png"))});
+
+    // A text item does not suit the tool: nothing opens.
     page->selectRows({2});
     page->reviewHandoff(ShelfFileTool::images);
     EXPECT_EQ(page->sheet(), nullptr);
@@ -185,6 +222,7 @@ TEST_F(ShelfHandoffViewsTest, aHandoffFromThePageSwitchesTheToolOnLoadsTheFilesA
 // A file renamed after it was shelved: the review names it where it is now, not where it was.
 TEST_F(ShelfHandoffViewsTest, theReviewShowsARenamedFileAtItsCurrentPath) {
     files->movedTo.insert(QStringLiteral("/files/a.png"), QStringLiteral("/files/Trip 1.png"));
+    holdOwnFiles();
     makePage().selectRows({0, 1});
     page->reviewHandoff(ShelfFileTool::images);
     ASSERT_NE(review(), nullptr);
@@ -195,6 +233,7 @@ TEST_F(ShelfHandoffViewsTest, theReviewShowsARenamedFileAtItsCurrentPath) {
 }
 
 TEST_F(ShelfHandoffViewsTest, aChangeOfTheToolOrAShelfCommitAfterTheReviewAsksForANewOne) {
+    holdOwnFiles();
     makePage().selectRows({0});
     page->reviewHandoff(ShelfFileTool::images);
     ASSERT_NE(review(), nullptr);
@@ -218,10 +257,8 @@ TEST_F(ShelfHandoffViewsTest, stopWaitingEndsTheRunningHandoff) {
     files->holding = true;
     makePage().selectRows({0});
     page->reviewHandoff(ShelfFileTool::images);
-    ASSERT_NE(review(), nullptr);
-    review()->confirm();
     ASSERT_TRUE(shelf->isBusy());
-    auto* stop = page->findChild<QPushButton*>(QStringLiteral("shelfStopWaiting"));
+    auto* stop = page->findChild<QAbstractButton*>(QStringLiteral("shelfStopWaiting"));
     ASSERT_NE(stop, nullptr);
     EXPECT_TRUE(stop->isVisible());
     stop->click();

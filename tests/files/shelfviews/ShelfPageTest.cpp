@@ -1,4 +1,6 @@
 #include "TALVORN/files/shelfviews/ShelfPage.h"
+#include "TALVORN/kit/KitEnvironment.h"
+#include "platform/appearance/Appearance.h"
 
 #include "TALVORN/files/shelfviews/ShelfEditors.h"
 #include "TALVORN/files/shelfviews/ShelfManagerView.h"
@@ -22,6 +24,7 @@
 #include <QMimeData>
 #include <QPromise>
 #include <QPushButton>
+#include <QApplication>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,11 @@ TEST_F(ShelfPageTest, theTitleCountsEveryItemAndTheListShowsTheFirstThirtyInColl
     EXPECT_EQ(titles.last(), QStringLiteral("second 9"));
     EXPECT_EQ(empty.list()->topLevelItem(20)->text(1), QStringLiteral("Work"));
     testing::writeShot(empty, QStringLiteral("shelf-page-items"));
+    platform::AppearanceState dark;
+    dark.colorScheme = platform::ColorScheme::dark;
+    KitEnvironment::setAppearance(&empty, dark);
+    QApplication::processEvents();
+    testing::writeShot(empty, QStringLiteral("shelf-page-items-dark"));
 }
 
 TEST_F(ShelfPageTest, searchIgnoresCaseAndAccentsAndABlankQueryKeepsEverything) {
@@ -413,7 +421,7 @@ TEST_F(ShelfPageTest, theManagerShowsItsSelectionItsRunningOperationAndANoticeAl
 
     // While an operation runs its Stop Waiting shows, and nothing new starts.
     const QUuid operation = shelf->beginOperation();
-    auto* stop = manager->items()->findChild<QPushButton*>(QStringLiteral("shelfStopWaiting"));
+    auto* stop = manager->items()->findChild<QAbstractButton*>(QStringLiteral("shelfStopWaiting"));
     ASSERT_NE(stop, nullptr);
     EXPECT_TRUE(stop->isVisible());
     testing::writeShot(sheet, QStringLiteral("shelf-manager-busy"));

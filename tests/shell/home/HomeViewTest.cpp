@@ -343,7 +343,7 @@ TEST(HomeAttentionTest, ProblemsCountOnlyForModulesThatAreOn) {
         QString shown;
     };
     const Case cases[] = {
-        {awake, {}, QStringLiteral("Keep Awake needs a check.")},
+        {awake, {}, QStringLiteral("Keep Awake stopped without saying why. Choose Try Again, or open it to see its state.")},
         {clipboard, QStringLiteral("The history could not be read."),
          QStringLiteral("Clipboard: The history could not be read.")},
         {awake, QStringLiteral("Keep Awake could not start the new session. Up to 32 sessions can run at once."),
@@ -381,9 +381,11 @@ TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
     EXPECT_FALSE(attention->isHidden());
     ASSERT_EQ(attention->strips().size(), 3);
     EXPECT_EQ(attention->strips()[0]->text(), QStringLiteral("Window controls need an X11 session with an EWMH window manager."));
-    EXPECT_EQ(attention->strips()[1]->text(), QStringLiteral("Battery needs a check."));
+    EXPECT_EQ(attention->strips()[1]->text(),
+              QStringLiteral("Battery stopped without saying why. Choose Try Again, or open it to see its state."));
     EXPECT_EQ(attention->strips()[1]->tone(), DSStatusStrip::Tone::critical);
-    EXPECT_EQ(attention->strips()[2]->text(), QStringLiteral("Clipboard needs a check."));
+    EXPECT_EQ(attention->strips()[2]->text(),
+              QStringLiteral("Clipboard stopped without saying why. Choose Try Again, or open it to see its state."));
 
     auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
     ASSERT_NE(review, nullptr);

@@ -2,6 +2,8 @@
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
 #include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/clipboard/snippets/SnippetError.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeScreenCapture.h"
 
@@ -222,6 +224,29 @@ TEST_F(AppModelTest, aFailedToolTellsTheModelWhyItFailed) {
         return model->moduleState(TalvornModule::audioDevices)->runtime != ModuleRuntimeState::failed;
     }));
     EXPECT_TRUE(model->moduleFailure(TalvornModule::audioDevices).isEmpty()) << "no reason outlives its failure";
+}
+
+// A controller that is failed the moment its module is switched on says why with it: the switch
+// itself used to record the failed state without the sentence, and Home could only say that the
+// module stopped. Here the saved snippets cannot be read; Battery and Statistics that read nothing.
+TEST_F(AppModelTest, aModuleSwitchedOnIntoAFailureKeepsItsReason) {
+    defaults->setValue(QString::fromLatin1(SnippetLibrary::key), QVariant(QStringLiteral("not a snippet archive")));
+    saveEnabled({QStringLiteral("BAT")});
+    const auto model = makeModel();
+    model->setModuleEnabled(TalvornModule::snippets, true);
+    const std::optional<ModuleState> snippets = model->moduleState(TalvornModule::snippets);
+    ASSERT_TRUE(snippets);
+    ASSERT_EQ(snippets->runtime, ModuleRuntimeState::failed);
+    EXPECT_EQ(model->moduleFailure(TalvornModule::snippets).toStdString(), SnippetError::recoveryRequired().message.toStdString());
+
+    model->setModuleMonitoring(MonitoringState::unavailable, TalvornModule::statistics);
+    model->setModuleMonitoring(MonitoringState::unavailable, TalvornModule::battery);
+    for (const TalvornModule module : {TalvornModule::battery, TalvornModule::statistics}) {
+        EXPECT_EQ(model->moduleState(module)->runtime, ModuleRuntimeState::failed) << moduleCode(module).toStdString();
+        EXPECT_EQ(model->moduleFailure(module).toStdString(), AppModel::monitoringFailure(module).toStdString());
+    }
+    model->setModuleMonitoring(MonitoringState::monitoring, TalvornModule::battery);
+    EXPECT_TRUE(model->moduleFailure(TalvornModule::battery).isEmpty()) << "no reason outlives its failure";
 }
 
 } // namespace talvorn::testing

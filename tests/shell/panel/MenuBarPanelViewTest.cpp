@@ -67,7 +67,7 @@ TEST(MenuBarPanelViewTest, eachTileOpensItsPageAndTakesItsPlaceInTheGrid) {
         {ControlTile::windows, {D::windows, TalvornModule::windows}, {2, 1}},
         {ControlTile::wallpaper, {D::wallpapers, std::nullopt}, {2, 1}},
         {ControlTile::keepAwake, {D::keepAwake, std::nullopt}, {2, 2}},
-        {ControlTile::shelf, {D::shelf, std::nullopt}, {1, 1}},
+        {ControlTile::shelf, {D::shelf, std::nullopt}, {2, 1}},
         {ControlTile::cleanPaste, {D::cleanPaste, std::nullopt}, {2, 2}},
     };
     for (const auto& testCase : cases) {

@@ -6,6 +6,7 @@
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,8 +55,6 @@ TEST(TileBoardTest, MovesRemovesAndDropsBuildTheWholeNewList) {
     EXPECT_EQ(TileBoard::moving(abcd, T::battery, false, notSystem),
               (QList<T>{T::keepAwake, T::system, T::windows, T::battery}));
     EXPECT_EQ(TileBoard::span(T::keepAwake, false), (DSTileSpan{2, 2}));
-    EXPECT_EQ(TileBoard::span(T::shelf, true), (DSTileSpan{1, 1}));
-    EXPECT_EQ(TileBoard::span(T::shelf, false), (DSTileSpan{2, 1}));
     EXPECT_EQ(TileBoard::span(T::cleanPaste, true), (DSTileSpan{2, 2})) << "as the panel places it";
     EXPECT_EQ(TileBoard::span(T::cleanPaste, false), (DSTileSpan{2, 1}));
 }
@@ -111,14 +110,23 @@ TEST_F(BoardFixture, PlacesOnlyTilesWithAViewAndEditsAroundTheOthers) {
     EXPECT_EQ(board->dropTarget(), std::nullopt);
 }
 
-TEST_F(BoardFixture, CompactOneColumnTilesHaveNoArrowsAndTheQuickTogglesNoOpenButton) {
+// In the panel the Shelf fills its column as the tile beside it does: a quarter-width cell left the
+// rest of its half empty.
+TEST_F(BoardFixture, TheCompactShelfFillsItsColumnLikeTheTileBesideItAndMovesLikeIt) {
     build(true);
-    board->setTiles({T::shelf, T::quickToggles, T::battery});
+    board->setTiles({T::battery, T::shelf, T::quickToggles});
+    board->show();
+    QApplication::processEvents();
+    // Each view sits in its cell: the cells are where the grid put them.
+    const QRect battery = board->view(T::battery)->parentWidget()->geometry();
+    const QRect shelf = board->view(T::shelf)->parentWidget()->geometry();
+    EXPECT_EQ(shelf.width(), battery.width());
+    EXPECT_EQ(shelf.top(), battery.top()) << "side by side in one row";
+    EXPECT_GE(shelf.left(), battery.right());
     board->setEditing(true);
     EXPECT_NE(board->removeButton(T::shelf), nullptr);
     EXPECT_NE(board->handle(T::shelf), nullptr);
-    EXPECT_EQ(board->earlierButton(T::shelf), nullptr);
-    EXPECT_NE(board->earlierButton(T::battery), nullptr);
+    EXPECT_NE(board->earlierButton(T::shelf), nullptr);
     EXPECT_EQ(board->view(T::quickToggles)->openButton(), nullptr);
 }
 
