@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
-#include <cerrno>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <csignal>
@@ -275,14 +274,7 @@ TEST(QuorvelProcess, WithoutRootTheHelperExitsAtOnceLeavingNothing) {
                 ::setresuid(65534, 65534, 65534) != 0)
                 ::_exit(90);
         }
-        // A process forked elsewhere while the copy was being written holds it open for writing until it
-        // execs, and the kernel refuses to run a file open for writing: wait that moment out.
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
-            if (errno != ETXTBSY)
-                break;
-            ::usleep(20'000);
-        }
+        ::execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
         ::_exit(91);
     }
     int status = 0;
