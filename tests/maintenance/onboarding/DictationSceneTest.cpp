@@ -2,6 +2,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/maintenance/onboarding/DictationScene.h"
 #include "TALVORN/maintenance/onboarding/ScenePalette.h"
+#include "TALVORN/maintenance/onboarding/TourLoop.h"
 #include "TALVORN/maintenance/onboarding/V3DemoEmpty.h"
 #include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
@@ -80,6 +81,20 @@ TEST(DictationScene, StepsOnlyWhileShownAndNeverWithReducedMotion) {
     const QColor corner = shot.pixelColor(empty.thumb()->geometry().topLeft() + QPoint(20, 20));
     EXPECT_GT(corner.red(), 200);
     EXPECT_EQ(empty.action(), button);
+}
+
+// A scene left on screen goes round a few times and rests on its still phase; shown again, it plays again.
+TEST(TourLoopTest, GoesRoundAFewTimesWhileShownThenRestsOnItsStillPhase) {
+    TourLoop loop(4, std::chrono::milliseconds(5), 2);
+    int steps = 0;
+    QObject::connect(&loop, &TourLoop::phaseChanged, [&] { ++steps; });
+    loop.start(false);
+    ASSERT_TRUE(testing::waitUntil([&] { return !loop.isStepping(); }, 5000)) << "the loop never came to rest";
+    EXPECT_EQ(steps, TourLoop::rounds * loop.count());
+    EXPECT_EQ(loop.phase(), 2) << "at rest on the still phase";
+    loop.start(false);
+    EXPECT_TRUE(loop.isStepping()) << "coming on screen again plays it again";
+    loop.stop();
 }
 
 } // namespace
