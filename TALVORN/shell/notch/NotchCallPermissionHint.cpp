@@ -23,8 +23,8 @@ NotchCallPermissionHint::NotchCallPermissionHint(std::function<bool()> watched, 
 }
 
 QString NotchCallPermissionHint::watchedText() {
-    return QStringLiteral("An incoming call that an app announces in a notification shows here and opens that app. "
-                          "No contacts are read.");
+    return QStringLiteral("An incoming call shows here, announced in a notification or ringing in a call app's "
+                          "window, whose Answer and Decline buttons the island presses for you. No contacts are read.");
 }
 
 QString NotchCallPermissionHint::waitingText() {
