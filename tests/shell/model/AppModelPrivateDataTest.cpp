@@ -139,5 +139,30 @@ TEST_F(AppModelPrivateDataTest, UpdateDownloadsLiveInTheOwnCachesFolderAndTheEar
     EXPECT_EQ(openEntries(platform.paths.caches), QStringList());
 }
 
+// The video tool's scratch copies live in the user's own cache, private to them. With no cache folder
+// to put them in (no home), there is no scratch folder at all: nothing lands in the folder the program
+// was started from.
+TEST_F(AppModelPrivateDataTest, TheVideoScratchFolderIsPrivateInTheCacheAndNeverInTheWorkingFolder) {
+    saveEnabled({QStringLiteral("VIDEOS")});
+    {
+        const auto model = makeModel();
+        settle();
+        const QString scratch = QDir(platform.paths.caches).filePath(QStringLiteral("VideoScratch"));
+        ASSERT_TRUE(QFileInfo(scratch).isDir());
+        EXPECT_EQ(modeOf(scratch) & 07777, mode_t(0700));
+    }
+    const QString working = temporaryFolder();
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working));
+    platform.paths.caches = QString();
+    {
+        const auto model = makeModel();
+        settle();
+    }
+    QDir::setCurrent(started);
+    EXPECT_FALSE(QFileInfo::exists(QDir(working).filePath(QStringLiteral("VideoScratch"))))
+        << "a relative scratch folder was made in the working folder";
+}
+
 } // namespace
 } // namespace talvorn::testing
