@@ -100,6 +100,35 @@ TEST(KitControlsTest, TheSwitchTogglesOnClickAndSlidesAtOnceWithReducedMotion) {
     EXPECT_TRUE(toggle->isChecked());
 }
 
+// A screen reader turns a switch with its toggle action; what follows the switch listens for its click.
+TEST(KitControlsTest, TheSwitchReadsAsANamedCheckBoxAndItsToggleActionClicksIt) {
+    QWidget host;
+    auto* toggle = new KitSwitch(KitSwitch::Size::small, &host);
+    toggle->setAccessibleName(QStringLiteral("Island"));
+    host.show();
+    QSignalSpy clicked(toggle, &QAbstractButton::clicked);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->role(), QAccessible::CheckBox);
+    EXPECT_EQ(read->text(QAccessible::Name), "Island");
+    EXPECT_TRUE(read->state().checkable);
+    QAccessibleActionInterface* actions = read->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_FALSE(actions->actionNames().isEmpty());
+    EXPECT_EQ(actions->actionNames().first(), QAccessibleActionInterface::toggleAction());
+    actions->doAction(actions->actionNames().first());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(read->state().checked);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(clicked.first().first().toBool());
+    // A switch that cannot be used offers nothing to do.
+    toggle->setEnabled(false);
+    EXPECT_FALSE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(clicked.count(), 1);
+}
+
 TEST(KitControlsTest, TheSegmentedControlChoosesByClickAndArrowKeys) {
     KitSegmentedControl control({"All", "Assigned", "Conflicts"});
     control.show();

@@ -1,7 +1,8 @@
 // The real program read as a screen reader reads it: over AT-SPI, on an accessibility bus of the test's
-// own, from outside the program. Every sidebar page and the Settings window are walked for controls a
-// reader could land on without hearing a name and for windows without a name or read as a mere filler;
-// a highlight moved with the keys must be told as a focus or selection change.
+// own, from outside the program. Every sidebar page, the tray's panel, the launcher, the Quick Actions
+// palette, the island and the Settings window are walked for controls a reader could land on without
+// hearing a name and for windows without a name or read as a mere filler; a highlight moved with the
+// keys must be told as a focus or selection change.
 
 #include "tests/support/AccessibilityDriver.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -192,7 +193,8 @@ QStringList unreadableWindows(const QList<Seen>& windows) {
     return faults;
 }
 
-TEST(ScreenReaderX11EndToEnd, everyPageAndSettingsNameTheirControlsAndTheSidebarTellsWhereTheKeysMoved) {
+TEST(ScreenReaderX11EndToEnd,
+     everyPageThePanelLauncherPaletteIslandAndSettingsNameTheirControlsAndTheirListsTellWhereTheKeysMoved) {
     TALVORN_REQUIRE_X_SERVER();
     // No accessibility bus is no fault of the program's: the test has nothing to read then.
     if (!QFileInfo(testing::launcherPath).isExecutable())
@@ -323,20 +325,175 @@ TEST(ScreenReaderX11EndToEnd, everyPageAndSettingsNameTheirControlsAndTheSidebar
     key(QStringLiteral("Escape"));
     QThread::msleep(500);
 
-    // The Settings window, opened with its shortcut from the main window.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+    // What a user sees and presses: hidden pages hold controls of the same names.
+    const auto pressIn = [&](const Seen& within, const QString& wanted, const QString& wantedRole) {
+        for (const Seen& seen : reader.shown(within.node))
+            if (seen.name == wanted && seen.role == wantedRole)
+                return reader.accessibility.press(seen.node);
+        return false;
+    };
+    const auto mainWindow = [&]() -> std::optional<Seen> {
+        for (const Seen& window : reader.windows(service))
+            if (window.role == QStringLiteral("frame") &&
+                reader.accessibility.find(
+                    [](const QString& name, const QString& role) {
+                        return name == QStringLiteral("Sidebar") && role == QStringLiteral("page tab list");
+                    },
+                    window.node))
+                return window;
+        return std::nullopt;
+    };
+    const auto openPage = [&](const QString& title) {
+        for (const Seen& tab : tabs)
+            if (tab.name == title || tab.name.startsWith(title + QLatin1Char(',')))
+                return reader.accessibility.press(tab.node);
+        return false;
+    };
+    const std::optional<Seen> main = mainWindow();
+    ASSERT_TRUE(main.has_value()) << "the main window reads as a frame holding the sidebar";
+    const auto shownWindow = [&](const QString& title) -> std::optional<Seen> {
+        // The main window's title follows its page, which may share the name.
+        for (const Seen& window : reader.windows(service))
+            if (window.name == title && window.node.path != main->node.path)
+                return window;
+        return std::nullopt;
+    };
+    const auto windowNamed = [&](const QString& title) {
+        return testing::waitFor<std::optional<Seen>>([&] { return shownWindow(title); });
+    };
+
+    // The tray's panel, from the File menu as on a desktop without a tray.
+    {
+        const std::optional<testing::Node> item = reader.accessibility.find(
+            [](const QString& name, const QString& role) {
+                return name == QStringLiteral("Quick Controls") && role == QStringLiteral("menu item");
+            },
+            main->node);
+        ASSERT_TRUE(item.has_value()) << "the File menu offers Quick Controls";
+        ASSERT_TRUE(reader.accessibility.press(*item));
+        const std::optional<Seen> panel = windowNamed(QStringLiteral("Quick Controls"));
+        ASSERT_TRUE(panel.has_value()) << "File › Quick Controls opens the panel, its window named";
+        const auto controls = [&] {
+            return reader.shown(panel->node);
+        };
+        EXPECT_TRUE(testing::waitFor<bool>(
+            [&] {
+                return std::ranges::count_if(controls(), [](const Seen& seen) { return seen.focusable; }) >=
+                       5;
+            },
+            10'000))
+            << "the panel shows its controls";
+        faults += unnamed(controls(), QStringLiteral("the panel"));
+        faults += unreadableWindows(reader.windows(service));
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(testing::waitFor<bool>(
+            [&] { return !shownWindow(QStringLiteral("Quick Controls")).has_value(); }, 10'000))
+            << "Escape closes the panel";
+    }
+
+    // The launcher, opened from its page: typed into, its rows read with their titles, and the row Down
+    // chooses told.
+    {
+        ASSERT_TRUE(openPage(QStringLiteral("Launcher"))) << "the sidebar lists the Launcher page";
+        QThread::msleep(400);
+        ASSERT_TRUE(pressIn(*main, QStringLiteral("Open Now"), QStringLiteral("push button")))
+            << "the Launcher page offers Open Now";
+        const std::optional<Seen> window = windowNamed(QStringLiteral("Launcher"));
+        ASSERT_TRUE(window.has_value()) << "Open Now shows the launcher, its window named";
+        const std::optional<testing::Node> field = testing::waitFor<std::optional<testing::Node>>([&] {
+            return reader.accessibility.find(
+                [](const QString& name, const QString& role) {
+                    return name == QStringLiteral("Search") && role == QStringLiteral("text");
+                },
+                window->node);
+        });
+        ASSERT_TRUE(field.has_value()) << "the launcher's search field is named";
+        reader.grabFocus(*field);
+        QThread::msleep(300);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("clip")});
+        const auto rows = [&] {
+            QList<Seen> found;
+            for (const Seen& seen : reader.shown(window->node))
+                if (seen.role == QStringLiteral("list item"))
+                    found.append(seen);
+            return found;
+        };
+        ASSERT_TRUE(testing::waitFor<bool>([&] { return rows().size() >= 2; }))
+            << "typing clip lists results";
+        for (const Seen& row : rows())
+            EXPECT_FALSE(row.name.trimmed().isEmpty()) << "a launcher row without its title";
+        EXPECT_TRUE(std::ranges::any_of(rows(), [](const Seen& row) {
+            return row.name.contains(QStringLiteral("Clip"), Qt::CaseInsensitive);
+        })) << "a row for clip reads with its title";
+        faults += unnamed(reader.shown(window->node), QStringLiteral("the launcher"));
+        pumpUntil([] { return false; }, 300);
+        events.heard.clear();
+        key(QStringLiteral("Down"));
+        // The keys stay in the search field, so the row is told as focused or selected, not by the
+        // field's own focus.
+        const auto toldRow = [&] {
+            for (const HeardEvents::Heard& heard : events.heard) {
+                const bool told = heard.member == QStringLiteral("Focus") ||
+                                  (heard.member == QStringLiteral("StateChanged") &&
+                                   heard.detail == QStringLiteral("selected") && heard.value == 1);
+                if (heard.service == service && told &&
+                    reader.accessibility.role({heard.service, heard.path}) == QStringLiteral("list item") &&
+                    !reader.accessibility.name({heard.service, heard.path}).isEmpty())
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(pumpUntil(toldRow, 10'000))
+            << "Down chose another launcher row and no named row was told focused or "
+               "selected; heard "
+            << events.heard.size() << " events";
+        faults += unreadableWindows(reader.windows(service));
+        key(QStringLiteral("Escape"));
+        QThread::msleep(500);
+    }
+
+    // The Settings window, from the File menu: the closed launcher leaves no window of the program's in
+    // front for its shortcut.
+    const std::optional<testing::Node> settingsItem = reader.accessibility.find(
+        [](const QString& name, const QString& role) {
+            return name.startsWith(QStringLiteral("Settings")) && role == QStringLiteral("menu item");
+        },
+        main->node);
+    ASSERT_TRUE(settingsItem.has_value()) << "the File menu offers Settings";
+    ASSERT_TRUE(reader.accessibility.press(*settingsItem));
     const std::optional<Seen> settings = testing::waitFor<std::optional<Seen>>([&]() -> std::optional<Seen> {
         for (const Seen& window : reader.windows(service))
             if (window.name.contains(QStringLiteral("Settings")))
                 return window;
         return std::nullopt;
     });
-    ASSERT_TRUE(settings.has_value()) << "Ctrl+, opens the Settings window";
+    ASSERT_TRUE(settings.has_value()) << "File › Settings opens the Settings window";
     const QList<Seen> inSettings = reader.shown(settings->node);
     faults += unnamed(inSettings, QStringLiteral("Settings"));
     EXPECT_TRUE(std::ranges::any_of(inSettings, [](const Seen& seen) { return seen.role == QStringLiteral("page tab list"); }))
         << "the Settings tab bar reads as a page tab list";
     faults += unreadableWindows(reader.windows(service));
+
+    // The island, turned on from its page for this screen without a notch, as it rests at the top.
+    {
+        ASSERT_TRUE(openPage(QStringLiteral("Island"))) << "the sidebar lists the Island page";
+        QThread::msleep(400);
+        ASSERT_TRUE(pressIn(*main, QStringLiteral("Island"), QStringLiteral("check box")))
+            << "the Island page's switch is named";
+        QThread::msleep(300);
+        // Its options take presses once the island is on.
+        ASSERT_TRUE(testing::waitFor<bool>(
+            [&] {
+                return pressIn(*main, QStringLiteral("Displays without a notch"),
+                               QStringLiteral("check box"));
+            },
+            10'000))
+            << "the Island page offers displays without a notch";
+        const std::optional<Seen> island = windowNamed(QStringLiteral("TALVORN island"));
+        ASSERT_TRUE(island.has_value()) << "the island shows on this screen, its window named";
+        faults += unnamed(reader.shown(island->node), QStringLiteral("the island"));
+        faults += unreadableWindows(reader.windows(service));
+    }
 
     faults.removeDuplicates();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
