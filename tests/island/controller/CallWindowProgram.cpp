@@ -30,5 +30,7 @@ int main(int argc, char** argv) {
         std::printf("ready:%lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
         std::fflush(stdout);
     });
+    // The test that started it ends it; one that died first leaves it for two minutes at most.
+    QTimer::singleShot(120'000, &application, &QCoreApplication::quit);
     return application.exec();
 }
