@@ -5,6 +5,7 @@
 #include "platform/accessibility/AccessibilityTreeAtspi.h"
 #include "tests/support/AccessibilityDriver.h"
 #include "tests/support/PrivateSessionBus.h"
+#include "tests/support/ProcessLines.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
@@ -16,23 +17,7 @@
 namespace talvorn {
 namespace {
 
-std::optional<QString> lineStartingWith(QProcess& program, const QString& prefix, int milliseconds = 15'000) {
-    std::optional<QString> found;
-    testing::waitUntil(
-        [&] {
-            while (program.canReadLine()) {
-                const QString line = QString::fromUtf8(program.readLine()).trimmed();
-                if (line.startsWith(prefix)) {
-                    found = line.mid(prefix.size());
-                    return true;
-                }
-            }
-            program.waitForReadyRead(50);
-            return false;
-        },
-        milliseconds);
-    return found;
-}
+using testing::lineStartingWith;
 
 // What the tree gives for the process, to tell a missing program from a window read wrongly.
 QString describe(const platform::AccessibilityTree& tree, qint64 pid) {

@@ -14,6 +14,7 @@
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeWindowSystem.h"
 #include "platform/x11/XcbEventDispatcher.h"
+#include "tests/support/ProcessLines.h"
 #include "tests/support/OtherXClient.h"
 
 #include "platform/testing/FakeSelectionReader.h"
@@ -35,24 +36,7 @@
 namespace talvorn {
 namespace {
 
-// The program's standard output, line by line, as it writes it.
-std::optional<QString> lineStartingWith(QProcess& program, const QString& prefix, int milliseconds = 15'000) {
-    std::optional<QString> found;
-    testing::waitUntil(
-        [&] {
-            while (program.canReadLine()) {
-                const QString line = QString::fromUtf8(program.readLine()).trimmed();
-                if (line.startsWith(prefix)) {
-                    found = line.mid(prefix.size());
-                    return true;
-                }
-            }
-            program.waitForReadyRead(50);
-            return false;
-        },
-        milliseconds);
-    return found;
-}
+using testing::lineStartingWith;
 
 TEST(SelectionReaderAtspiX11Test, TheFocusedFieldIsReadWithItsBoundsReplacedInPlaceAndAPasswordIsNeverRead) {
     TALVORN_REQUIRE_X_SERVER();
