@@ -551,7 +551,8 @@ TEST(MicrophoneMutePulse, TheWatcherMutesTheMicrophoneWhenARunIsKilledMidHoldWit
     qunsetenv("TALVORN_TEST_WATCHED_HOLD");
     EXPECT_TRUE(testing::waitUntil([&] { return KilledHold::serverMuted() == QStringLiteral("Mute: yes"); }, 3000))
         << "muted again by the watcher, nothing of the run left";
-    EXPECT_TRUE(QFile::exists(killed.note)) << "with word for the next start";
+    // The watcher mutes first and writes its word after, so on a busy machine the word comes a moment later.
+    EXPECT_TRUE(testing::waitUntil([&] { return QFile::exists(killed.note); }, 3000)) << "with word for the next start";
     killed.run(true, [&](MicrophoneMuteController& microphone) {
         EXPECT_TRUE(testing::waitUntil([&] { return microphone.canToggleMute(); }));
         EXPECT_EQ(microphone.issue(), MicrophoneMuteController::leftHoldMutedAgain) << "the page says what happened";
