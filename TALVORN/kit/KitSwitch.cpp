@@ -1,5 +1,6 @@
 #include "TALVORN/kit/KitSwitch.h"
 
+#include "TALVORN/kit/KitAccessibleWindows.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -8,67 +9,15 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QPainter>
-#include <mutex>
 
 namespace talvorn {
-
-namespace {
-
-// A switch as a check box whose toggle action is a click. Qt's own button interface toggles the state
-// without a click, so a screen reader's user saw the switch move while the setting behind it, which
-// follows the click as a pointer's or a key's does, stayed as it was.
-class SwitchAccessible final : public QAccessibleWidget {
-public:
-    explicit SwitchAccessible(KitSwitch* target)
-        : QAccessibleWidget(target, QAccessible::CheckBox) {}
-
-    QString text(QAccessible::Text t) const override {
-        QString said = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && said.isEmpty())
-            said = button()->text();
-        return said;
-    }
-    QAccessible::State state() const override {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.checkable = true;
-        state.checked = button()->isChecked();
-        return state;
-    }
-    QStringList actionNames() const override {
-        if (!button()->isEnabled())
-            return QAccessibleWidget::actionNames();
-        return QStringList{toggleAction()} + QAccessibleWidget::actionNames();
-    }
-    void doAction(const QString& name) override {
-        if (name == toggleAction() || name == pressAction()) {
-            if (button()->isEnabled())
-                button()->click();
-            return;
-        }
-        QAccessibleWidget::doAction(name);
-    }
-
-private:
-    KitSwitch* button() const { return static_cast<KitSwitch*>(widget()); }
-};
-
-// The switch declares no meta-object of its own, so Qt asks by its base's class name.
-QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
-    if (auto* target = dynamic_cast<KitSwitch*>(object))
-        return new SwitchAccessible(target);
-    return nullptr;
-}
-
-} // namespace
 
 KitSwitch::KitSwitch(Size size, QWidget* parent)
     : QAbstractButton(parent)
     , m_size(size) {
     // Before anything that announces a change: the first announcement makes the interface.
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(&accessibleFactory); });
+    KitAccessibleWindows::readAsDrawnButton(*this);
     setCheckable(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);

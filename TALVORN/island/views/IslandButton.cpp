@@ -1,5 +1,6 @@
 #include "TALVORN/island/views/IslandButton.h"
 
+#include "TALVORN/kit/KitAccessibleWindows.h"
 #include "TALVORN/kit/KitSymbols.h"
 
 #include <QFontMetricsF>
@@ -23,6 +24,8 @@ QFont titleFont(const QFont& base, double pixels) {
 IslandButton::IslandButton(Look look, QWidget* parent)
     : QAbstractButton(parent)
     , m_look(std::move(look)) {
+    // Before anything that announces a change: the first announcement makes the interface.
+    KitAccessibleWindows::readAsDrawnButton(*this);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);

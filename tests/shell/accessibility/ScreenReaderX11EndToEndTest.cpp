@@ -22,11 +22,13 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <iostream>
 
 namespace talvorn {
 namespace {
 
 // AT-SPI's state numbers.
+constexpr int stateChecked = 4;
 constexpr int stateFocusable = 11;
 constexpr int stateShowing = 25;
 
@@ -493,6 +495,64 @@ TEST(ScreenReaderX11EndToEnd,
         ASSERT_TRUE(island.has_value()) << "the island shows on this screen, its window named";
         faults += unnamed(reader.shown(island->node), QStringLiteral("the island"));
         faults += unreadableWindows(reader.windows(service));
+
+        // Opened as a user opens it, with a click on the middle of the screen's top row of pixels (all the
+        // resting island takes of the pointer): what it shows
+        // then is read, and each of its tabs in turn.
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+        ASSERT_TRUE(geometry.waitForFinished(10'000));
+        const int width = QString::fromLatin1(geometry.readAllStandardOutput()).split(QLatin1Char(' ')).value(0).toInt();
+        ASSERT_GT(width, 0) << "xdotool tells the screen's width";
+        const auto focusableInIsland = [&] {
+            return std::ranges::count_if(reader.shown(island->node), [](const Seen& seen) { return seen.focusable; });
+        };
+        const auto resting = focusableInIsland();
+        // The pointer comes to rest on it first, as a hand's does: the island follows the pointer's moves.
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("mousemove"), QString::number(width / 2), QStringLiteral("0")});
+        QThread::msleep(600);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_TRUE(testing::waitFor<bool>([&] { return focusableInIsland() > resting; }, 10'000))
+            << "a click at the top of the screen opens the island and shows its controls";
+        // The island's buttons take no focus of their own (it keeps the keys for Escape), yet a reader
+        // lands on each of them: every control it shows must have a name, focusable or not.
+        const auto unnamedControls = [&](const QString& where) {
+            const QStringList controls{QStringLiteral("push button"), QStringLiteral("check box"),
+                                       QStringLiteral("toggle button"), QStringLiteral("radio button"),
+                                       QStringLiteral("page tab"), QStringLiteral("slider"), QStringLiteral("list item")};
+            QStringList found = unnamed(reader.shown(island->node), where);
+            for (const Seen& seen : reader.shown(island->node))
+                if (controls.contains(seen.role) && seen.name.trimmed().isEmpty())
+                    found.append(where + QStringLiteral(": a ") + seen.role + QStringLiteral(" without a name"));
+            return found;
+        };
+        faults += unnamedControls(QStringLiteral("the opened island"));
+        // Each of its pages, chosen as a reader's user chooses it.
+        for (const QString& page : {QStringLiteral("Shelf"), QStringLiteral("Clipboard"), QStringLiteral("Now")}) {
+            SCOPED_TRACE(page.toStdString());
+            const std::optional<testing::Node> tab = reader.accessibility.find(
+                [&](const QString& name, const QString& role) {
+                    return name == page && role == QStringLiteral("check box");
+                },
+                island->node);
+            ASSERT_TRUE(tab.has_value()) << "the opened island offers its page " << page.toStdString();
+            ASSERT_TRUE(reader.accessibility.press(*tab));
+            // The island makes its tabs anew for the page it shows, so the tab is found again.
+            EXPECT_TRUE(testing::waitFor<bool>(
+                [&] {
+                    const std::optional<testing::Node> shown = reader.accessibility.find(
+                        [&](const QString& name, const QString& role) {
+                            return name == page && role == QStringLiteral("check box");
+                        },
+                        island->node);
+                    return shown && reader.states(*shown).contains(stateChecked);
+                },
+                10'000))
+                << "pressing the page's tab shows it, told as checked";
+            faults += unnamedControls(QStringLiteral("the island's page ") + page);
+        }
+        key(QStringLiteral("Escape"));
     }
 
     faults.removeDuplicates();

@@ -93,8 +93,15 @@ struct SweepRun {
     const char* name;
     bool dark;
     const char* scale;
+    // The desktop's text size, as the application font's points; 0 leaves Qt's own.
+    int textPoints = 0;
 };
-constexpr SweepRun runs[] = {{"light", false, "1"}, {"dark", true, "1"}, {"light-scale2", false, "2"}};
+// The larger text is a desktop's large-text setting: half as large again as the standard 10 pt.
+constexpr SweepRun runs[] = {{"light", false, "1"},
+                             {"dark", true, "1"},
+                             {"light-scale2", false, "2"},
+                             {"light-text1.5", false, "1", 15}};
+constexpr const char* textPointsVariable = "TALVORN_SWEEP_TEXT_POINTS";
 // Each run is swept in this many children side by side, each taking every other page and half of what
 // follows the pages: one child for a whole run took longer than its bound on a busy machine.
 constexpr int sweepParts = 2;
@@ -588,6 +595,7 @@ TEST(ScreenshotSweepTest, EveryPageSheetAndMenuInLightDarkAndAtScaleTwo) {
             environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(run.scale));
             environment.insert(QString::fromLatin1(runVariable), QString::fromLatin1(run.name));
             environment.insert(QString::fromLatin1(partVariable), QString::number(part));
+            environment.insert(QString::fromLatin1(textPointsVariable), QString::number(run.textPoints));
             environment.insert(QStringLiteral("TALVORN_SWEEP_DARK"),
                                run.dark ? QStringLiteral("1") : QStringLiteral("0"));
             child.setProcessEnvironment(environment);
@@ -646,6 +654,13 @@ TEST(ScreenshotSweepRun, OneAppearanceAndScale) {
     // focus ring. Without it the shots show Qt's own style, which no user sees.
     if (!dynamic_cast<KitStyle*>(QApplication::style()))
         KitStyle::apply(*qApp);
+    // The desktop's text size, set before any window is made, as the desktop's font reaches a program
+    // at its start.
+    if (const int points = qEnvironmentVariableIntValue(textPointsVariable); points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
     // Qt's own file chooser, which the sweep can close from inside its loop, not a desktop portal's.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     // Presses may ask to show a folder or a web page; the sweep keeps them from reaching the desktop.
