@@ -1,5 +1,7 @@
 #include "TALVORN/kit/DSTileGrid.h"
 
+#include "TALVORN/kit/KitFont.h"
+
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -97,6 +99,11 @@ std::vector<DSTileSpan> DSTileGrid::spans() const {
     return result;
 }
 
+qreal DSTileGrid::scaledRowHeight() const {
+    // The tiles hold text: under a desktop's larger text their rows grow with it.
+    return nonNegative(m_rowHeight) * KitFont::textScale();
+}
+
 int DSTileGrid::usableColumns() const {
     return std::max(1, m_columns);
 }
@@ -104,7 +111,7 @@ int DSTileGrid::usableColumns() const {
 int DSTileGrid::contentHeight(int rowCount) const {
     if (rowCount == 0)
         return 0;
-    const qreal height = rowCount * nonNegative(m_rowHeight) + (rowCount - 1) * nonNegative(m_spacing);
+    const qreal height = rowCount * scaledRowHeight() + (rowCount - 1) * nonNegative(m_spacing);
     return static_cast<int>(std::ceil(std::min<qreal>(height, QWIDGETSIZE_MAX)));
 }
 
@@ -153,7 +160,7 @@ void DSTileGrid::setGeometry(const QRect& rect) {
     const QRect bounds = rect.marginsRemoved(contentsMargins());
     const int columns = usableColumns();
     const qreal gap = nonNegative(m_spacing);
-    const qreal rowHeight = nonNegative(m_rowHeight);
+    const qreal rowHeight = scaledRowHeight();
     const qreal columnWidth = std::max<qreal>(0, (bounds.width() - (columns - 1) * gap) / columns);
     const Packing packing = pack(spans(), m_columns);
     for (int i = 0; i < m_items.size(); ++i) {

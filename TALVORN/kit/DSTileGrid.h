@@ -39,6 +39,7 @@ public:
     ~DSTileGrid() override;
 
     int columns() const { return m_columns; }
+    // The design row height; laid out grown with the kit's text scale.
     qreal rowHeight() const { return m_rowHeight; }
     qreal gridSpacing() const { return m_spacing; }
 
@@ -63,6 +64,7 @@ public:
 
 private:
     std::vector<DSTileSpan> spans() const;
+    qreal scaledRowHeight() const;
     int usableColumns() const;
     int contentHeight(int rowCount) const;
 

@@ -102,6 +102,10 @@ qreal KitFont::textScaleFor(const QFont& applicationFont) {
     return std::max<qreal>(1, points / standardPointSize);
 }
 
+int KitFont::textLength(qreal designPixels) {
+    return scaledPixels(designPixels, textScale());
+}
+
 void KitFont::followApplicationFont(QApplication& application) {
     static QPointer<QObject> follower;
     if (!follower)

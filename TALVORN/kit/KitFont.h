@@ -32,6 +32,9 @@ public:
     // standard size, never below 1.
     static qreal textScale();
     static qreal textScaleFor(const QFont& applicationFont);
+    // A length that holds text (a tile's row, a panel's width), grown with the text scale so that what
+    // it holds still fits under a desktop's larger text.
+    static int textLength(qreal designPixels);
     // Has every kit font already set on a widget follow later changes of the application font (the
     // desktop's text size changed while running): each is set again at its design size times the new
     // scale. Fonts made at paint time follow by themselves. Main thread; installing twice is harmless.

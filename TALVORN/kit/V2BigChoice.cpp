@@ -50,7 +50,8 @@ V2BigChoice::V2BigChoice(const QString& title, const QString& symbol, const std:
         m_subtitle = new KitText(
             *subtitle, V3Palette::detail(),
             prominent ? V3Palette::white().withOpacity(0.8) : KitSystemColors::secondaryLabel(), this);
-        m_subtitle->setMaxLines(1);
+        // A second line rather than an ellipsis where the column is narrow or the desktop's text large.
+        m_subtitle->setMaxLines(2);
         letClicksThrough(m_subtitle);
         stack->addWidget(m_subtitle);
         spoken += QStringLiteral(", ") + *subtitle;

@@ -66,11 +66,12 @@ V3SwitchTile::V3SwitchTile(const QString& symbol, const QString& title, const st
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(1);
     m_title = new KitText(title, KitFont::make(13, QFont::Medium), KitSystemColors::label(), texts);
-    m_title->setMaxLines(1);
+    // Wrapped rather than cut where the column is narrow or the desktop's text large.
+    m_title->setMaxLines(2);
     stack->addWidget(m_title);
     if (hint) {
         m_hint = new KitText(*hint, V3Palette::caption(), KitSystemColors::secondaryLabel(), texts);
-        m_hint->setMaxLines(2);
+        m_hint->setMaxLines(3);
         stack->addWidget(m_hint);
     }
     QSizePolicy textPolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);

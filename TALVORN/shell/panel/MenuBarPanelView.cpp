@@ -175,7 +175,7 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, SceneBridge& bridge, std::fu
     , m_bridge(bridge)
     , m_close(std::move(close))
     , m_showQuickActions(std::move(showQuickActions)) {
-    setFixedWidth(panelWidth);
+    setFixedWidth(KitFont::textLength(panelWidth));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(padding, padding, padding, padding);
     m_layout->setSpacing(spacing);
@@ -435,7 +435,7 @@ int MenuBarPanelView::heightLimit() const {
 }
 
 QSize MenuBarPanelView::sizeHint() const {
-    const int contentWidth = panelWidth - 2 * padding;
+    const int contentWidth = KitFont::textLength(panelWidth) - 2 * padding;
     int height = 2 * padding;
     if (m_boardBody) {
         if (!m_boardScroll->isHidden())
@@ -444,7 +444,7 @@ QSize MenuBarPanelView::sizeHint() const {
     } else if (m_detailHeader) {
         height += m_detailHeader->sizeHint().height() + spacing + m_detailScroll->height();
     }
-    int width = panelWidth;
+    int width = KitFont::textLength(panelWidth);
     // A board taller than the screen scrolls: the panel widens by the scroll bar, so the tiles keep the
     // width their texts were fitted to (at scale 2 a 1080-pixel screen holds 540 points).
     if (m_boardBody && !m_boardScroll->isHidden() && height > heightLimit())
@@ -462,7 +462,7 @@ bool MenuBarPanelView::event(QEvent* event) {
 void MenuBarPanelView::fitDetail() {
     if (!m_detailView || !m_detailScroll)
         return;
-    const int contentWidth = panelWidth - 2 * padding;
+    const int contentWidth = KitFont::textLength(panelWidth) - 2 * padding;
     const int height = std::min(detailHeightLimit, naturalHeight(*m_detailView, contentWidth));
     if (m_detailScroll->height() == height && m_detailScroll->minimumHeight() == height)
         return;

@@ -39,12 +39,12 @@ public:
         setAccessibleName(title);
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
-        setMinimumSize(10, 44);
+        setMinimumSize(10, KitFont::textLength(44));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     }
 
-    QSize sizeHint() const override { return {64, 48}; }
+    QSize sizeHint() const override { return {64, KitFont::textLength(48)}; }
 
 protected:
     void changeEvent(QEvent* event) override {
