@@ -1,5 +1,7 @@
 #include "TALVORN/kit/EqualGrid.h"
 
+#include "TALVORN/kit/KitFont.h"
+
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -47,6 +49,11 @@ EqualGrid::EqualGrid(qreal minimum, qreal spacing, int maxColumns, QWidget* pare
 EqualGrid::~EqualGrid() {
     while (QLayoutItem* item = takeAt(0))
         delete item;
+}
+
+qreal EqualGrid::scaledMinimum() const {
+    // The cells hold text: under a desktop's larger text a column needs more room before it is made.
+    return std::isfinite(m_minimum) && m_minimum > 0 ? m_minimum * KitFont::textScale() : m_minimum;
 }
 
 int EqualGrid::columnCount(int itemCount, int maxColumns, qreal width, qreal minimum, qreal spacing) {
@@ -111,7 +118,7 @@ bool EqualGrid::hasHeightForWidth() const {
 EqualGrid::Cells EqualGrid::cellsFor(qreal width) const {
     Cells cells;
     const int items = count();
-    cells.columns = columnCount(items, m_maxColumns, width, m_minimum, m_spacing);
+    cells.columns = columnCount(items, m_maxColumns, width, scaledMinimum(), m_spacing);
     cells.width = columnWidth(width, cells.columns, m_spacing);
     const int proposed = static_cast<int>(std::floor(std::min<qreal>(cells.width, QWIDGETSIZE_MAX)));
     for (QLayoutItem* item : m_items)
@@ -133,7 +140,7 @@ int EqualGrid::heightForWidth(int width) const {
 }
 
 QSize EqualGrid::sizeHint() const {
-    const qreal width = unspecifiedWidth(count(), m_minimum, m_spacing);
+    const qreal width = unspecifiedWidth(count(), scaledMinimum(), m_spacing);
     const QMargins margins = contentsMargins();
     return {static_cast<int>(std::ceil(std::min<qreal>(width, QWIDGETSIZE_MAX))) + margins.left() +
                 margins.right(),

@@ -55,6 +55,8 @@ private:
     int totalHeight(const Cells& cells) const;
 
     QList<QLayoutItem*> m_items;
+    qreal scaledMinimum() const;
+
     qreal m_minimum;
     qreal m_spacing;
     int m_maxColumns;
