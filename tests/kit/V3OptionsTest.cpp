@@ -92,21 +92,21 @@ TEST(V3OptionGroupTest, ALongWrappingHintIsShownWholeAndSpareHeightNeverStretche
 
 TEST(V3SwitchTileTest, TheIconFollowsTheSwitchAndTheTextsKeepTheirLimits) {
     const QString hint = QString("A hint that runs over more lines than the tile allows. ").repeated(4);
-    V3SwitchTile tile("moon.zzz", "Keep the display awake while a long title runs on", hint,
-                      V3Palette::orange(), false);
+    const QString title = QStringLiteral("Keep the display awake while a long title runs on and on past two lines");
+    V3SwitchTile tile("moon.zzz", title, hint, V3Palette::orange(), false);
     tile.resize(300, tile.heightForWidth(300) > 0 ? tile.heightForWidth(300) : tile.sizeHint().height());
     tile.show();
     EXPECT_EQ(tile.iconColor(), KitSystemColors::secondaryLabel());
     QTest::mouseClick(tile.findChild<KitSwitch*>(), Qt::LeftButton);
     EXPECT_TRUE(tile.isChecked());
     EXPECT_EQ(tile.iconColor(), V3Palette::orange());
-    EXPECT_EQ(tile.titleText()->visibleLines().size(), 1);
+    // A title wraps once and a hint twice before either is cut.
+    EXPECT_EQ(tile.titleText()->visibleLines().size(), 2);
     EXPECT_TRUE(tile.titleText()->isTruncated());
-    EXPECT_EQ(tile.hintText()->visibleLines().size(), 2);
+    EXPECT_EQ(tile.hintText()->visibleLines().size(), 3);
     EXPECT_TRUE(tile.hintText()->isTruncated());
     EXPECT_EQ(tile.findChild<KitSwitch*>()->controlSize(), KitSwitch::Size::small);
-    EXPECT_EQ(tile.findChild<KitSwitch*>()->accessibleName(),
-              "Keep the display awake while a long title runs on");
+    EXPECT_EQ(tile.findChild<KitSwitch*>()->accessibleName(), title);
 }
 
 TEST(V3SwitchTileTest, ADisabledTileDimsAndItsSwitchIsDisabled) {
