@@ -73,7 +73,7 @@ signals:
 private:
     void tick();
     void finish();
-    void writeJournal(const QString& connector);
+    void writeJournal(quint32 displayID, const QString& connector, quint32 previous, quint32 target);
     bool stillConnected(quint32 displayID) const;
 
     platform::DisplayServer& m_server;

@@ -4,6 +4,7 @@
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeDisplayServer.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,56 @@ TEST_F(DisplayModeSwitcherTest, RefusedOrUnknownModesChangeNothing) {
     EXPECT_EQ(switcher.message(),
               QStringLiteral("That setting isn't available right now. Refresh and try again."));
     EXPECT_EQ(changes, 0);
+}
+
+// The fake server, noting at each mode write whether the change was already in the journal.
+class JournalCheckingServer final : public platform::DisplayServer {
+public:
+    JournalCheckingServer(platform::FakeDisplayServer& server, platform::Defaults& journal)
+        : m_server(server)
+        , m_journal(journal) {}
+    std::expected<platform::DisplayTopology, platform::DisplayServerError> readTopology() const override {
+        return m_server.readTopology();
+    }
+    std::expected<void, platform::DisplayServerError> setMode(quint32 output, quint32 mode) override {
+        notedAtWrite << m_journal.data(DisplayModeSwitcher::pendingKey).has_value();
+        return m_server.setMode(output, mode);
+    }
+    std::expected<void, platform::DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels,
+                                                                        QSize millimetres) override {
+        return m_server.addVirtualMonitor(name, pixels, millimetres);
+    }
+    std::expected<void, platform::DisplayServerError> removeVirtualMonitor(const QString& name) override {
+        return m_server.removeVirtualMonitor(name);
+    }
+    QStringList virtualMonitors() const override { return m_server.virtualMonitors(); }
+
+    QList<bool> notedAtWrite;
+
+private:
+    platform::FakeDisplayServer& m_server;
+    platform::Defaults& m_journal;
+};
+
+// A kill between the mode's write and its note would leave the mode for good: the note comes first,
+// and a write the server refused leaves none.
+TEST_F(DisplayModeSwitcherTest, AModeChangeIsNotedBeforeItIsWrittenAndARefusedOneLeavesNoNote) {
+    platform::FakeDefaults journal;
+    JournalCheckingServer checking(server, journal);
+    {
+        DisplayModeSwitcher run(checking, clock, &journal);
+        run.apply(smaller, record);
+        ASSERT_TRUE(run.pending());
+        ASSERT_EQ(checking.notedAtWrite, QList<bool>{true});
+        run.keep();
+        EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey)) << "kept: nothing to put back";
+    }
+    server.setTopology(oneDisplay());
+    server.setSetModeFails(true);
+    DisplayModeSwitcher refused(checking, clock, &journal);
+    refused.apply(smaller, readRecord(server));
+    EXPECT_FALSE(refused.pending());
+    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey)) << "refused: nothing to put back";
 }
 
 class RecordingRenderer final : public SoftwareDimmingRendering {
