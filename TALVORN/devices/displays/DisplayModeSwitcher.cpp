@@ -76,8 +76,13 @@ DisplayModeSwitcher::DisplayModeSwitcher(platform::DisplayServer& server, platfo
     , m_clock(clock)
     , m_journal(journal) {
     // Only a start after a run that died mid-countdown finds a row: nothing is asked of the server else.
-    if (m_journal && m_journal->data(pendingKey))
-        revertLeftover();
+    // The owner hears of a mode put back here once it has had the chance to listen: the displays read
+    // at the start were read before the server's change reached the desktop, and would stay stale.
+    if (m_journal && m_journal->data(pendingKey) && revertLeftover())
+        QTimer::singleShot(0, this, [this] {
+            if (onChange)
+                onChange();
+        });
 }
 
 DisplayModeSwitcher::~DisplayModeSwitcher() {

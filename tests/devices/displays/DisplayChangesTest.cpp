@@ -6,7 +6,9 @@
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeDisplayServer.h"
+#include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -159,6 +161,29 @@ TEST_F(DisplayModeSwitcherTest, AModeChangeIsNotedBeforeItIsWrittenAndARefusedOn
     refused.apply(smaller, readRecord(server));
     EXPECT_FALSE(refused.pending());
     EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey)) << "refused: nothing to put back";
+}
+
+// The start after a run killed in the countdown puts the mode back before the owner can listen; it is
+// told afterwards all the same, so the displays it read meanwhile are read again.
+TEST_F(DisplayModeSwitcherTest, AModeAKilledRunLeftIsPutBackAtTheStartAndTheOwnerIsToldOnceItListens) {
+    platform::FakeDefaults journal;
+    ASSERT_TRUE(journal.setValue(DisplayModeSwitcher::pendingKey,
+                                 QByteArrayLiteral(R"({"output":70,"connector":"DP-1","previous":1,"target":2})")));
+    ASSERT_TRUE(server.setMode(70, 2));
+    DisplayModeSwitcher next(server, clock, &journal);
+    EXPECT_EQ(currentMode(), 1u) << "put back at the start";
+    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey));
+    int told = 0;
+    next.onChange = [&] { ++told; };
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return told == 1; })) << "the owner told of it";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 1) << "once";
+
+    DisplayModeSwitcher nothingLeft(server, clock, &journal);
+    int toldAgain = 0;
+    nothingLeft.onChange = [&] { ++toldAgain; };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toldAgain, 0) << "nothing put back, nothing told";
 }
 
 class RecordingRenderer final : public SoftwareDimmingRendering {
