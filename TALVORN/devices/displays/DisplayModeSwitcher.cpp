@@ -76,8 +76,13 @@ DisplayModeSwitcher::DisplayModeSwitcher(platform::DisplayServer& server, platfo
     , m_clock(clock)
     , m_journal(journal) {
     // Only a start after a run that died mid-countdown finds a row: nothing is asked of the server else.
-    if (m_journal && m_journal->data(pendingKey))
-        revertLeftover();
+    // The owner hears of a mode put back here once it has had the chance to listen: the displays read
+    // at the start were read before the server's change reached the desktop, and would stay stale.
+    if (m_journal && m_journal->data(pendingKey) && revertLeftover())
+        QTimer::singleShot(0, this, [this] {
+            if (onChange)
+                onChange();
+        });
 }
 
 DisplayModeSwitcher::~DisplayModeSwitcher() {
@@ -114,7 +119,11 @@ void DisplayModeSwitcher::apply(const DisplayModeRecord& mode, const DisplayInve
         return;
     }
     const quint32 previous = output->currentMode;
+    // Noted before the write: a run killed between the two still has its mode put back at the next start.
+    writeJournal(display.displayID, output->connector, previous, target->id);
     if (!m_server.setMode(display.displayID, target->id)) {
+        if (m_journal)
+            m_journal->remove(pendingKey);
         m_message = refusedMessage;
         emit changed();
         return;
@@ -122,7 +131,6 @@ void DisplayModeSwitcher::apply(const DisplayModeRecord& mode, const DisplayInve
     m_previousMode = previous;
     m_targetMode = target->id;
     m_pending = Pending{display.displayID, display.name, label(mode)};
-    writeJournal(output->connector);
     m_message.reset();
     if (onChange)
         onChange();
@@ -194,13 +202,14 @@ void DisplayModeSwitcher::finish() {
         m_journal->remove(pendingKey);
 }
 
-void DisplayModeSwitcher::writeJournal(const QString& connector) {
-    if (!m_journal || !m_pending)
+void DisplayModeSwitcher::writeJournal(quint32 displayID, const QString& connector, quint32 previous,
+                                       quint32 target) {
+    if (!m_journal)
         return;
-    const QByteArray row = QJsonDocument(QJsonObject{{QStringLiteral("output"), qint64(m_pending->displayID)},
+    const QByteArray row = QJsonDocument(QJsonObject{{QStringLiteral("output"), qint64(displayID)},
                                                      {QStringLiteral("connector"), connector},
-                                                     {QStringLiteral("previous"), qint64(m_previousMode)},
-                                                     {QStringLiteral("target"), qint64(m_targetMode)}})
+                                                     {QStringLiteral("previous"), qint64(previous)},
+                                                     {QStringLiteral("target"), qint64(target)}})
                                .toJson(QJsonDocument::Compact);
     // Durable at once: the crash it is for may come within the second.
     if (!m_journal->setValue(pendingKey, row) || !m_journal->makeDurable())

@@ -40,7 +40,8 @@ public:
     static inline const QString pendingKey = QStringLiteral("talvorn.displays.pendingMode.v1");
 
     // `server`, `clock` and `journal` outlive the switcher; `journal` null keeps nothing across runs.
-    // With a journal, a change a crashed run left unconfirmed is reverted here.
+    // With a journal, a change a crashed run left unconfirmed is reverted here, and `onChange` is called
+    // for it once the event loop runs.
     DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock,
                         platform::Defaults* journal = nullptr, QObject* parent = nullptr);
     // Reverts a change still waiting for its confirmation: quitting is no answer to "Keep".
@@ -73,7 +74,7 @@ signals:
 private:
     void tick();
     void finish();
-    void writeJournal(const QString& connector);
+    void writeJournal(quint32 displayID, const QString& connector, quint32 previous, quint32 target);
     bool stillConnected(quint32 displayID) const;
 
     platform::DisplayServer& m_server;

@@ -4,8 +4,11 @@
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeDisplayServer.h"
+#include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -108,6 +111,79 @@ TEST_F(DisplayModeSwitcherTest, RefusedOrUnknownModesChangeNothing) {
     EXPECT_EQ(switcher.message(),
               QStringLiteral("That setting isn't available right now. Refresh and try again."));
     EXPECT_EQ(changes, 0);
+}
+
+// The fake server, noting at each mode write whether the change was already in the journal.
+class JournalCheckingServer final : public platform::DisplayServer {
+public:
+    JournalCheckingServer(platform::FakeDisplayServer& server, platform::Defaults& journal)
+        : m_server(server)
+        , m_journal(journal) {}
+    std::expected<platform::DisplayTopology, platform::DisplayServerError> readTopology() const override {
+        return m_server.readTopology();
+    }
+    std::expected<void, platform::DisplayServerError> setMode(quint32 output, quint32 mode) override {
+        notedAtWrite << m_journal.data(DisplayModeSwitcher::pendingKey).has_value();
+        return m_server.setMode(output, mode);
+    }
+    std::expected<void, platform::DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels,
+                                                                        QSize millimetres) override {
+        return m_server.addVirtualMonitor(name, pixels, millimetres);
+    }
+    std::expected<void, platform::DisplayServerError> removeVirtualMonitor(const QString& name) override {
+        return m_server.removeVirtualMonitor(name);
+    }
+    QStringList virtualMonitors() const override { return m_server.virtualMonitors(); }
+
+    QList<bool> notedAtWrite;
+
+private:
+    platform::FakeDisplayServer& m_server;
+    platform::Defaults& m_journal;
+};
+
+// A kill between the mode's write and its note would leave the mode for good: the note comes first,
+// and a write the server refused leaves none.
+TEST_F(DisplayModeSwitcherTest, AModeChangeIsNotedBeforeItIsWrittenAndARefusedOneLeavesNoNote) {
+    platform::FakeDefaults journal;
+    JournalCheckingServer checking(server, journal);
+    {
+        DisplayModeSwitcher run(checking, clock, &journal);
+        run.apply(smaller, record);
+        ASSERT_TRUE(run.pending());
+        ASSERT_EQ(checking.notedAtWrite, QList<bool>{true});
+        run.keep();
+        EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey)) << "kept: nothing to put back";
+    }
+    server.setTopology(oneDisplay());
+    server.setSetModeFails(true);
+    DisplayModeSwitcher refused(checking, clock, &journal);
+    refused.apply(smaller, readRecord(server));
+    EXPECT_FALSE(refused.pending());
+    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey)) << "refused: nothing to put back";
+}
+
+// The start after a run killed in the countdown puts the mode back before the owner can listen; it is
+// told afterwards all the same, so the displays it read meanwhile are read again.
+TEST_F(DisplayModeSwitcherTest, AModeAKilledRunLeftIsPutBackAtTheStartAndTheOwnerIsToldOnceItListens) {
+    platform::FakeDefaults journal;
+    ASSERT_TRUE(journal.setValue(DisplayModeSwitcher::pendingKey,
+                                 QByteArrayLiteral(R"({"output":70,"connector":"DP-1","previous":1,"target":2})")));
+    ASSERT_TRUE(server.setMode(70, 2));
+    DisplayModeSwitcher next(server, clock, &journal);
+    EXPECT_EQ(currentMode(), 1u) << "put back at the start";
+    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey));
+    int told = 0;
+    next.onChange = [&] { ++told; };
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return told == 1; })) << "the owner told of it";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, 1) << "once";
+
+    DisplayModeSwitcher nothingLeft(server, clock, &journal);
+    int toldAgain = 0;
+    nothingLeft.onChange = [&] { ++toldAgain; };
+    QCoreApplication::processEvents();
+    EXPECT_EQ(toldAgain, 0) << "nothing put back, nothing told";
 }
 
 class RecordingRenderer final : public SoftwareDimmingRendering {

@@ -1,5 +1,11 @@
 #include "TALVORN/devices/media/SystemNowPlayingReader.h"
 
+#include "TALVORN/devices/media/MediaControlsController.h"
+#include "TALVORN/devices/media/MediaKeySender.h"
+#include "TALVORN/devices/media/NowPlayingStream.h"
+#include "platform/testing/FakeDefaults.h"
+#include "platform/testing/FakeMediaKeys.h"
+
 #include "tests/devices/media/FakeMprisPlayer.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
@@ -10,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -116,6 +123,63 @@ TEST_F(NowPlayingHelperTest, CommandsReachTheAblePlayerAndErrorsAndSilenceAreTol
         player->player.insert(QStringLiteral("CanControl"), false);
     EXPECT_EQ(SystemNowPlayingReader::commandReply(run({QStringLiteral("send"), QStringLiteral("previous")}).output),
               MediaCommandResult::noPlayer);
+}
+
+// The controller's commands (the Sound page's buttons and the radial menu's track slices alike) reach
+// the player it shows through the kept helper, over the player's bus interface, and press the media
+// key only when no player is there at all.
+TEST_F(NowPlayingHelperTest, TheControllersCommandsReachTheShownPlayerAndTheKeyOnlyWithoutOne) {
+    // The controller's helper runs take the program's own environment: for this test, the test's bus.
+    const QByteArray busBefore = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address.toUtf8());
+    const auto restoreBus = qScopeGuard([&] { qputenv("DBUS_SESSION_BUS_ADDRESS", busBefore); });
+    auto shown = std::make_unique<FakeMprisPlayer>(bus.address, QStringLiteral("shown"));
+    fillCapablePlayer(*shown, QStringLiteral("shown"), QStringLiteral("Shown song"), true);
+    auto other = std::make_unique<FakeMprisPlayer>(bus.address, QStringLiteral("other"));
+    fillCapablePlayer(*other, QStringLiteral("other"), QStringLiteral("Other song"), false);
+    platform::FakeDefaults defaults;
+    platform::FakeMediaKeys keys;
+    const QString helper = QStringLiteral(TALVORN_NOWPLAYING_HELPER);
+    MediaControlsController controller(MediaControlsController::Dependencies{
+        defaults,
+        true,
+        std::make_unique<NowPlayingStream>(helper),
+        std::make_unique<MediaKeySender>(keys),
+        std::make_unique<SystemNowPlayingReader>(helper, 3000, SystemNowPlayingReader::Runs::kept),
+        {}});
+    controller.setEnabled(true);
+    controller.setShowsNowPlaying(true);
+    controller.viewerAppeared();
+    const auto shownTitle = [&] {
+        const NowPlaying* record = controller.state() ? controller.state()->record() : nullptr;
+        return record ? record->title.value_or(QString()) : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownTitle() == QStringLiteral("Shown song"); }, 8000))
+        << "the shown player";
+
+    const QList<std::pair<MediaCommand, QString>> commands{
+        {MediaCommand::playPause, QStringLiteral("PlayPause")},
+        {MediaCommand::next, QStringLiteral("Next")},
+        {MediaCommand::previous, QStringLiteral("Previous")}};
+    QStringList expected;
+    for (const auto& [command, call] : commands) {
+        controller.requestCommand(command);
+        expected << call;
+        EXPECT_TRUE(waitUntil([&] { return shown->calls == expected && controller.waiting() == 0; }, 8000))
+            << "waited for " << call.toStdString() << " on the shown player; it had "
+            << shown->calls.join(' ').toStdString();
+    }
+    EXPECT_TRUE(other->calls.isEmpty()) << other->calls.join(' ').toStdString();
+    EXPECT_TRUE(keys.posted.isEmpty()) << "a player was there: no key";
+
+    shown.reset();
+    other.reset();
+    ASSERT_TRUE(waitUntil([&] { return shownTitle().isEmpty(); }, 8000)) << "the players gone";
+    controller.requestCommand(MediaCommand::playPause);
+    EXPECT_TRUE(waitUntil([&] { return keys.posted == QList{platform::MediaKeys::Key::playPause}; }, 8000))
+        << "no player: the media key";
+    controller.viewerLeft();
+    controller.setEnabled(false);
 }
 
 // Pausing the shown player leaves no player playing: a one-off run would show the newest connection,

@@ -241,7 +241,10 @@ TEST_F(AppModelRadialTest, TrackSlicesGoToTheMediaControlsWhileTheyRun) {
     for (const RadialCommand command : {RadialCommand::playPause, RadialCommand::nextTrack, RadialCommand::previousTrack}) {
         sender->clearSent();
         model->performRadialCommand(command);
+        EXPECT_EQ(model->media()->waiting(), 1)
+            << "taken by the media controls: " << radialCommandRawValue(command).toStdString();
         EXPECT_TRUE(sender->sent().isEmpty()) << radialCommandRawValue(command).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return model->media()->waiting() == 0; })) << "the command's answer";
     }
     // The volume slices have no player to go to: still the desktop's keys.
     model->performRadialCommand(RadialCommand::volumeUp);
