@@ -442,7 +442,7 @@ QWidget* DictationPageV2::buildOptions() {
     }
     auto* languages = new KitPicker(languageNames);
     languages->setAccessibleName(QStringLiteral("Language"));
-    languages->setMaximumWidth(260);
+    languages->setMaximumWidth(KitFont::textLength(260));
     languages->setCurrentIndex(int(std::max<qsizetype>(0, languageIDs.indexOf(p.language.value_or(QString())))));
     connect(languages, &KitPicker::activated, this, [this, languageIDs](int index) {
         m_deps.dictation.setLanguage(languageIDs.value(index));

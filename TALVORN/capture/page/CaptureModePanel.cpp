@@ -275,7 +275,8 @@ void CaptureModePanel::buildTargets() {
     for (const Target& target : table)
         widest = std::max(widest, QFontMetricsF(V3Palette::detail()).horizontalAdvance(target.subtitle) + 2 * V2BigChoice::padding + 4);
     m_targetGrid = new QWidget;
-    auto* grid = new EqualGrid(std::ceil(widest), 12, 6, m_targetGrid);
+    // Measured in the fonts as drawn, while the grid grows its minimum with the text scale itself.
+    auto* grid = new EqualGrid(std::ceil(widest / KitFont::textScale()), 12, 6, m_targetGrid);
     for (const Target& target : table) {
         const std::optional<KeyboardShortcut> key = target.shortcut && shortcuts.contains(*target.shortcut)
                                                         ? std::optional(shortcuts.value(*target.shortcut))

@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 #include "TALVORN/capture/web/CaptureWebSession.h"
+#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitShadowPainter.h"
@@ -331,9 +332,10 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     column->addLayout(addressRow);
 
     m_options = new QWidget;
-    auto* options = new QHBoxLayout(m_options);
+    // A flow: where the sheet is narrow or the desktop's text large, the choices go on to a second row
+    // rather than being squeezed below their words.
+    auto* options = new DSFlow(8, std::nullopt, m_options);
     options->setContentsMargins(0, 0, 0, 0);
-    options->setSpacing(8);
     m_viewports = new QButtonGroup(this);
     for (CaptureWebViewport viewport : allCaptureWebViewports()) {
         auto* chip = new QPushButton(symbolIcon(*this, viewportSymbol(viewport), 13), rawValue(viewport));
@@ -344,7 +346,6 @@ CaptureWebView::CaptureWebView(CaptureCoordinator& capture, platform::WebPages& 
     }
     m_size = new QLabel;
     options->addWidget(m_size);
-    options->addStretch(1);
     m_looks = new QButtonGroup(this);
     for (int i = 0; i < lookNames.size(); ++i) {
         auto* look = new QPushButton(lookNames[i]);

@@ -55,7 +55,7 @@ ClipboardHistoryOffCard::ClipboardHistoryOffCard(const QString& text, QWidget* a
         auto* label = new KitText(samples[i].second, KitFont::make(12, QFont::Medium), KitSystemColors::label());
         label->setMaxLines(1);
         row->addWidget(label, 1);
-        chip->setMaximumWidth(340);
+        chip->setMaximumWidth(KitFont::textLength(340));
         items->addWidget(chip, 0, Qt::AlignHCenter);
     }
     scene->setAttribute(Qt::WA_TransparentForMouseEvents);

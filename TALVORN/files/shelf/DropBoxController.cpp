@@ -6,6 +6,7 @@
 #include "TALVORN/files/shelf/DropBoxCopying.h"
 #include "TALVORN/files/shelf/DropBoxTemporaryFolder.h"
 #include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/GlobalInput.h"
@@ -186,8 +187,12 @@ void DropBoxController::detectEdge(QPointF point, double time) {
     if (time - *m_edgeSince <= edgeDwell)
         return;
     const double x = point.x() <= frame.center().x() ? screen->visibleFrame.left() + 12
-                                                     : screen->visibleFrame.right() - panelSize.width() - 12;
-    present(screen, QPointF(x, point.y() - panelSize.height() / 2));
+                                                     : screen->visibleFrame.right() - shownPanelSize().width() - 12;
+    present(screen, QPointF(x, point.y() - shownPanelSize().height() / 2));
+}
+
+QSizeF DropBoxController::shownPanelSize() {
+    return panelSize * KitFont::textScale();
 }
 
 void DropBoxController::show(const QPointF& point, bool centered) {
@@ -197,8 +202,8 @@ void DropBoxController::show(const QPointF& point, bool centered) {
         if (!screens.isEmpty())
             screen = screens.first();
     }
-    const double x = centered ? point.x() - panelSize.width() / 2 : point.x() + 40;
-    present(screen, QPointF(x, point.y() - panelSize.height() / 2));
+    const double x = centered ? point.x() - shownPanelSize().width() / 2 : point.x() + 40;
+    present(screen, QPointF(x, point.y() - shownPanelSize().height() / 2));
 }
 
 void DropBoxController::toggle() {
@@ -211,9 +216,9 @@ void DropBoxController::toggle() {
 
 QPointF DropBoxController::clamped(QPointF origin, const QRectF& visibleFrame) {
     double x = std::max(origin.x(), visibleFrame.left() + clampMargin);
-    x = std::min(x, visibleFrame.left() + visibleFrame.width() - panelSize.width() - clampMargin);
+    x = std::min(x, visibleFrame.left() + visibleFrame.width() - shownPanelSize().width() - clampMargin);
     double y = std::max(origin.y(), visibleFrame.top() + clampMargin);
-    y = std::min(y, visibleFrame.top() + visibleFrame.height() - panelSize.height() - clampMargin);
+    y = std::min(y, visibleFrame.top() + visibleFrame.height() - shownPanelSize().height() - clampMargin);
     return {x, y};
 }
 
@@ -223,7 +228,7 @@ void DropBoxController::present(const std::optional<DropBoxScreen>& screen, QPoi
         m_panel = m_deps.makePanel(*this);
     if (screen)
         origin = clamped(origin, screen->visibleFrame);
-    m_frame = QRectF(origin, panelSize);
+    m_frame = QRectF(origin, shownPanelSize());
     if (m_panel)
         m_panel->present(m_frame);
     m_visible = true;

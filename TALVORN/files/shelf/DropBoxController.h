@@ -55,6 +55,8 @@ class DropBoxController final : public QObject {
 
 public:
     static constexpr QSizeF panelSize{236, 292};
+    // The panel as shown: its design size grown with the desktop's text size, which its words follow.
+    static QSizeF shownPanelSize();
     static constexpr double clampMargin = 8;
     static constexpr double edgeDwell = 0.25;
     static constexpr qsizetype addLimit = 50;

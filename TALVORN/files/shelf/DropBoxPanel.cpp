@@ -31,7 +31,7 @@ DropBoxPanel::DropBoxPanel(DropBoxController& controller, QWidget* parent)
     setAcceptDrops(true);
     setAccessibleName(QStringLiteral("Drop Box"));
     setWindowTitle(QStringLiteral("Drop Box"));
-    setFixedSize(DropBoxController::panelSize.toSize());
+    setFixedSize(DropBoxController::shownPanelSize().toSize());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 12);

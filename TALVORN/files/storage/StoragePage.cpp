@@ -159,6 +159,8 @@ StoragePage::StoragePage(Dependencies dependencies, QWidget* parent)
     auto* promptRow = flushRow(m_prompt);
     auto* promptText = new QLabel(QStringLiteral("Desktop, Documents and Downloads aren't measured yet"));
     promptText->setFont(KitFont::make(13.5, QFont::DemiBold));
+    // Wrapped beside its button rather than cut where the page is narrow or the text large.
+    promptText->setWordWrap(true);
     auto* include = new QPushButton(QStringLiteral("Measure Them Too"));
     promptRow->addWidget(promptText, 1);
     promptRow->addWidget(include);

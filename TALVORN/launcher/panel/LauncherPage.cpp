@@ -9,6 +9,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/SymbolTile.h"
 #include "TALVORN/kit/V2Empty.h"
+#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/V3OptionGroup.h"
@@ -187,9 +188,10 @@ QWidget* LauncherPage::buildLauncherSection() {
     card->addContent(kitRow({badge, texts, m_recorder}, 1, 16));
 
     m_suggestions = new QWidget;
-    auto* suggestions = new QHBoxLayout(m_suggestions);
+    // A flow, so that under a desktop's larger text a suggestion that no longer fits beside the others
+    // goes to the next row instead of being squeezed below its words.
+    auto* suggestions = new DSFlow(8, std::nullopt, m_suggestions);
     suggestions->setContentsMargins(0, 0, 0, 0);
-    suggestions->setSpacing(8);
     for (const KeyboardShortcut& suggestion : suggestedShortcuts()) {
         auto* button = new KitBorderedButton(QStringLiteral("Use ") + suggestion.displayText(), KitBorderedButton::Size::small);
         connect(button, &QAbstractButton::clicked, this, [this, suggestion] {
@@ -197,7 +199,6 @@ QWidget* LauncherPage::buildLauncherSection() {
         });
         suggestions->addWidget(button);
     }
-    suggestions->addStretch(1);
     card->addContent(m_suggestions);
 
     auto* warning = new SymbolTile(QStringLiteral("exclamationmark.triangle"), 11, KitSystemColors::secondaryLabel(), QSizeF(14, 14));

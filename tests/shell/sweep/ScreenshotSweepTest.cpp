@@ -549,21 +549,11 @@ struct KnownFault {
 };
 // Under the desktop's larger text (1.5 times the standard size) these views still hold their words in
 // boxes of their design size; every other page, sheet and window grows with the text.
-constexpr std::array<KnownFault, 17> knownFaults{{
-    KnownFault{"light-text1.5", "the button “Desktop” is ", "the web page capture sheet's viewport choices keep their design width"},
-    KnownFault{"light-text1.5", "the label “1440 × 900” is ", "the web page capture sheet's viewport choices keep their design width"},
+constexpr std::array<KnownFault, 7> knownFaults{{
     KnownFault{"light-text1.5", "the button “Capture Bar” is ", "the Capture page's header row: its button and key caps share a fixed row"},
     KnownFault{"light-text1.5", "the text “Taller than the screen: scroll, then Done” is ", "the Capture page's target grid measures one line of subtitle"},
-    KnownFault{"light-text1.5", "the text “help.example.org/getting-started” is ", "the Clipboard page's sample link row"},
-    KnownFault{"light-text1.5", "the button “This computer's language” is ", "Dictation's options: the language picker's fixed width"},
     KnownFault{"light-text1.5", "the text “Select up to 40 local pictures. Preview calculates actual sizes before any files are created.” is ", "File Tools' image sheet: its intro's fixed height"},
     KnownFault{"light-text1.5", "the text “Makes a new sound file beside each original; nothing is ", "File Tools' sound card: its hint column"},
-    KnownFault{"light-text1.5", "the button “Copy” is ", "the Drop Box panel's fixed size"},
-    KnownFault{"light-text1.5", "the button “Save…” is ", "the Drop Box panel's fixed size"},
-    KnownFault{"light-text1.5", "the button “Shelf” is ", "the Drop Box panel's fixed size"},
-    KnownFault{"light-text1.5", "the button “Use Shift+Super+Space” is ", "the Launcher page's shortcut offer: a fixed-width button"},
-    KnownFault{"light-text1.5", "the text “Choose the keys that open it. Alt+Space is ", "the Launcher page's shortcut row: its hint's fixed height"},
-    KnownFault{"light-text1.5", "the label “Desktop, Documents and Downloads aren't measured yet” is ", "the Storage page's folder note: a fixed-width label"},
     KnownFault{"light-text1.5", "the label “Teleprompter” is ", "the Teleprompter page's title: a fixed-width label"},
     KnownFault{"light-text1.5", "the button “Set as Wallpaper” is ", "the Wallpapers studio card's fixed button width"},
     KnownFault{"light-text1.5", "the text “Frosted glass shapes over soft colour” is ", "the Wallpapers studio card's caption height"},
