@@ -91,12 +91,14 @@ TeleprompterPage::TeleprompterPage(Dependencies dependencies, QWidget* parent)
     header->setSpacing(6);
     header->addWidget(new DSIconBadge(QStringLiteral("text.aligncenter"), DSCategory::work, true, 44, column));
     auto* title = label(QStringLiteral("Teleprompter"), 26, QFont::Bold, false, column);
-    // One line, shrinking to no less than 0.7 of its size to fit beside the badge and the two buttons.
+    // One line, shrinking to no less than 0.7 of its design size on screen to fit beside the badge and the
+    // two buttons: under a desktop's larger text the column keeps its width, so the title gives way.
     const qreal room = 280 - 2 * 16 - 44 - 3 * 6 - 2 * 24;
+    const qreal smallest = 26 * 0.7 / KitFont::textScale();
     qreal size = 26;
     title->setFont(KitFont::make(size, QFont::Bold, KitFont::Design::rounded));
-    while (size > 26 * 0.7 && QFontMetricsF(title->font()).horizontalAdvance(title->text()) > room) {
-        size = std::max(26 * 0.7, size - 0.5);
+    while (size > smallest && QFontMetricsF(title->font()).horizontalAdvance(title->text()) > room) {
+        size = std::max(smallest, size - 0.5);
         title->setFont(KitFont::make(size, QFont::Bold, KitFont::Design::rounded));
     }
     title->setMinimumWidth(0);
