@@ -49,7 +49,9 @@ public:
         const QString name = entry->value(QStringLiteral("Name")).trimmed();
         const QString who = name.isEmpty() ? fallbackName : name;
         const QString exec = entry->value(QStringLiteral("Exec"));
-        for (const QString& key : {QStringLiteral("Exec"), QStringLiteral("TryExec"), QStringLiteral("Path")})
+        // An icon named by its path is read each time the menu is drawn: moving it breaks that entry too.
+        for (const QString& key : {QStringLiteral("Exec"), QStringLiteral("TryExec"), QStringLiteral("Path"),
+                                   QStringLiteral("Icon")})
             for (const QString& path : UninstallSharedUse::pathsIn(entry->value(key), m_locations.home))
                 add(path, who, 0);
         if (const auto arguments = UninstallDesktopEntry::splitExec(exec))

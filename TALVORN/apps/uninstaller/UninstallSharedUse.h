@@ -10,7 +10,7 @@
 namespace talvorn {
 
 // What the other installed apps start or read: every path named by another menu entry (Exec, TryExec,
-// Path), a startup entry or a user service, and by the shell wrappers those start, each also with
+// Path, Icon), a startup entry or a user service, and by the shell wrappers those start, each also with
 // its links resolved. A location one of them uses, or one that holds a path one of them uses, is
 // never the chosen app's alone, however sure the app's own entry looks: two entries may start one
 // program, and moving it would break the other app. Everything is read as text, bounded, and
