@@ -216,7 +216,7 @@ UninstallSharedUse UninstallSharedUse::gather(const UninstallLocations& location
     return shared;
 }
 
-std::optional<QString> UninstallSharedUse::userOf(const QString& path, const UninstallLocations& locations) const {
+QStringList UninstallSharedUse::usersOf(const QString& path, const UninstallLocations& locations) const {
     const QString clean = QDir::cleanPath(path);
     QStringList appFolders;
     for (Root root : {Root::applicationFolder, Root::optFolder})
@@ -232,10 +232,8 @@ std::optional<QString> UninstallSharedUse::userOf(const QString& path, const Uni
         if (shares && !users.contains(use.application))
             users.append(use.application);
     }
-    if (users.isEmpty())
-        return std::nullopt;
     users.sort(Qt::CaseInsensitive);
-    return users.join(QStringLiteral(", "));
+    return users;
 }
 
 } // namespace talvorn

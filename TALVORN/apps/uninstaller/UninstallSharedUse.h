@@ -33,9 +33,9 @@ public:
     static UninstallSharedUse gather(const UninstallLocations& locations, const QString& ownEntry, const QString& ownID,
                                      const std::atomic<bool>* cancelled);
 
-    // The other app that uses `path`, something inside it, or (for a folder below an application
-    // folder) the folder it lies in; none when no other app does.
-    std::optional<QString> userOf(const QString& path, const UninstallLocations& locations) const;
+    // The other apps that use `path`, something inside it, or (for a folder below an application
+    // folder) the folder it lies in, sorted by name; empty when no other app does.
+    QStringList usersOf(const QString& path, const UninstallLocations& locations) const;
 
     // The absolute paths a line of text names: "/…", "~/…", "$HOME/…" and "${HOME}/…", cut at the
     // characters a shell would end a word at.
