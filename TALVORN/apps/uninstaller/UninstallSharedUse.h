@@ -38,7 +38,7 @@ public:
     QStringList usersOf(const QString& path, const UninstallLocations& locations) const;
 
     // The absolute paths a line of text names: "/…", "~/…", "$HOME/…" and "${HOME}/…", cut at the
-    // characters a shell would end a word at.
+    // characters a shell would end a word at, and each quoted one whole.
     static QStringList pathsIn(const QString& text, const QString& home);
 
     QList<Use> uses;

@@ -1,6 +1,7 @@
 #include "TALVORN/apps/uninstaller/NativeUninstallTrash.h"
 #include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "TALVORN/apps/uninstaller/UninstallReservedNames.h"
+#include "TALVORN/apps/uninstaller/UninstallSharedUse.h"
 #include "tests/apps/uninstaller/UninstallFixture.h"
 
 #include <QCryptographicHash>
@@ -235,6 +236,32 @@ TEST(UninstallSharedUseTest, WhatAnotherAppUsesIsNeverTickedAndSurvivesTheRemova
             EXPECT_EQ(contents(path), before[path]) << path.toStdString();
         }
         EXPECT_TRUE(fixture.exists(".config/Suite/gamma.ini"));
+    }
+}
+
+// A program folder whose name holds a space, named by another app in each way an entry or its
+// wrapper can: every one of them is a use of the whole folder, not of the words before the space.
+TEST(UninstallSharedUseTest, AFolderNameWithASpaceIsOneFolderWhereverAnotherAppNamesIt) {
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Delta\n";
+    const QString delta = ".local/share/applications/org.example.Delta.desktop";
+    const QList<std::pair<const char*, QList<std::pair<QString, QByteArray>>>> cases = {
+        {"quoted Exec", {{delta, entry + "Exec=\"@HOME@/Applications/My Tools/tool\" --delta %U\n"}}},
+        {"working folder", {{delta, entry + "Path=@HOME@/Applications/My Tools\nExec=delta\n"}}},
+        {"TryExec", {{delta, entry + "TryExec=@HOME@/Applications/My Tools/tool\nExec=delta\n"}}},
+        {"icon", {{delta, entry + "Icon=@HOME@/Applications/My Tools/tool.png\nExec=delta\n"}}},
+        {"quoted in a wrapper", {{delta, entry + "Exec=@HOME@/bin/delta-run\n"},
+                                 {"bin/delta-run", "#!/bin/sh\nexec \"$HOME/Applications/My Tools/tool\" \"$@\"\n"}}},
+    };
+    for (const auto& [name, theirs] : cases) {
+        SCOPED_TRACE(name);
+        UninstallHome fixture;
+        fixture.write("Applications/My Tools/tool", "#!/bin/sh\n");
+        for (const auto& [path, bytes] : theirs)
+            fixture.write(path, QByteArray(bytes).replace("@HOME@", fixture.home.toUtf8()));
+        const UninstallLocations locations = fixture.locations();
+        const UninstallSharedUse shared = UninstallSharedUse::gather(locations, fixture.entry(), fixture.id, nullptr);
+        EXPECT_EQ(shared.usersOf(fixture.path("Applications/My Tools"), locations), QStringList{"Delta"});
+        EXPECT_EQ(shared.usersOf(fixture.path("Applications/My"), locations), QStringList{});
     }
 }
 
