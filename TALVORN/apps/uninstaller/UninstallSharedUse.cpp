@@ -117,7 +117,7 @@ private:
             add(found, who, 0);
     }
 
-    // One absolute path, or one under the home folder written with "~/".
+    // One absolute path, or one under the home folder ("~/…", "$HOME/…" or "${HOME}/…").
     void addWhole(const QString& path, const QString& who) {
         if (path.startsWith(QLatin1Char('/'))) {
             add(path, who, 0);

@@ -4,8 +4,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
-#include <optional>
 
 namespace talvorn {
 
