@@ -3,6 +3,7 @@
 #include "TALVORN/apps/inventory/AppInventoryController.h"
 #include "TALVORN/apps/page/AppRow.h"
 #include "TALVORN/kit/FileByteCount.h"
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -13,10 +14,34 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace talvorn {
+
+namespace {
+
+// A fact on one line, cut in the middle when it is wider than its column (a long folder keeps its
+// start and its last folders), with the whole of it as its tooltip.
+class MiddleCutLabel final : public QLabel {
+public:
+    MiddleCutLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text) {
+        setToolTip(text);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setText(text);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString m_full;
+};
+
+} // namespace
 
 QString AppDetailCard::folderText(const InstalledApplication& app, const QString& home) {
     const QString folder = QFileInfo(app.url.toLocalFile()).path();
@@ -67,26 +92,27 @@ AppDetailCard::AppDetailCard(const InstalledApplication& app, const AppFacts& fa
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
     for (int i = 0; i < m_rows.size(); ++i) {
         grid->addWidget(new KitText(m_rows[i].first, KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel(), this), i, 0);
-        auto* value = new QLabel(m_rows[i].second, this);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        grid->addWidget(value, i, 1);
+        grid->addWidget(new MiddleCutLabel(m_rows[i].second, this), i, 1);
     }
     column->addLayout(grid);
     auto* advice = new KitText(app.updateAdvice(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel(), this);
     column->addWidget(advice);
 
     auto* buttons = new QHBoxLayout;
-    m_open = new QPushButton(QStringLiteral("Open"), this);
-    m_open->setDefault(true);
+    // Small buttons: the three titles fit the card's width side by side.
+    auto* open = new KitBorderedButton(QStringLiteral("Open"), KitBorderedButton::Size::small, this);
+    open->setProminent(true);
+    m_open = open;
     m_open->setEnabled(!inventory.applicationForOpening(app));
-    connect(m_open, &QPushButton::clicked, this, [&inventory, app] { inventory.openApplication(app); });
-    auto* reveal = new QPushButton(QStringLiteral("Show in File Manager"), this);
-    connect(reveal, &QPushButton::clicked, this, [&inventory, app] { inventory.revealApplication(app); });
-    m_uninstallButton = new QPushButton(QStringLiteral("Uninstall…"), this);
+    connect(m_open, &QAbstractButton::clicked, this, [&inventory, app] { inventory.openApplication(app); });
+    auto* reveal = new KitBorderedButton(QStringLiteral("Show in File Manager"), KitBorderedButton::Size::small, this);
+    connect(reveal, &QAbstractButton::clicked, this, [&inventory, app] { inventory.revealApplication(app); });
+    m_uninstallButton = new KitBorderedButton(QStringLiteral("Uninstall…"), KitBorderedButton::Size::small, this);
     m_uninstallButton->setObjectName(QStringLiteral("destructive"));
-    connect(m_uninstallButton, &QPushButton::clicked, this, [this, uninstall = std::move(uninstall)] {
+    connect(m_uninstallButton, &QAbstractButton::clicked, this, [this, uninstall = std::move(uninstall)] {
         // The card closes before the hand-off opens the Uninstaller's sheet.
         close();
         if (uninstall)

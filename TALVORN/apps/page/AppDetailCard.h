@@ -6,7 +6,7 @@
 #include <QFrame>
 #include <functional>
 
-class QPushButton;
+class QAbstractButton;
 
 namespace talvorn {
 
@@ -26,16 +26,16 @@ public:
     // Label and value of each fact row, in order.
     const QList<std::pair<QString, QString>>& facts() const { return m_rows; }
     QString headerLine() const { return m_header; }
-    QPushButton* openButton() const { return m_open; }
-    QPushButton* uninstallButton() const { return m_uninstallButton; }
+    QAbstractButton* openButton() const { return m_open; }
+    QAbstractButton* uninstallButton() const { return m_uninstallButton; }
 
     static QString folderText(const InstalledApplication& app, const QString& home);
 
 private:
     QList<std::pair<QString, QString>> m_rows;
     QString m_header;
-    QPushButton* m_open = nullptr;
-    QPushButton* m_uninstallButton = nullptr;
+    QAbstractButton* m_open = nullptr;
+    QAbstractButton* m_uninstallButton = nullptr;
 };
 
 } // namespace talvorn

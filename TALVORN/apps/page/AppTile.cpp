@@ -40,6 +40,10 @@ void AppTile::showCard() {
     card->setAttribute(Qt::WA_DeleteOnClose);
     const QPoint below = mapToGlobal(QPoint(width() / 2 - AppDetailCard::cardWidth / 2, height()));
     card->move(below);
+    // A window is sized by its size hint, which knows nothing of the wrapped lines at the card's
+    // fixed width: the rows came out shorter than their text and were drawn over each other.
+    card->ensurePolished();
+    card->resize(AppDetailCard::cardWidth, card->heightForWidth(AppDetailCard::cardWidth));
     m_card = card;
     card->show();
 }

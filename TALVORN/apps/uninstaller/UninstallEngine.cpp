@@ -95,8 +95,10 @@ QString UninstallEngine::scopeNote() {
                           "desktop's settings database, or every possible vendor location.");
 }
 
-QString UninstallEngine::sharedEvidence() {
-    return QStringLiteral("Also used by another app: %1. Moving it would break that app.");
+QString UninstallEngine::sharedEvidence(const QStringList& users) {
+    const QString names = users.join(QStringLiteral(", "));
+    return users.size() == 1 ? QStringLiteral("Also used by another app: %1. Moving it would break that app.").arg(names)
+                             : QStringLiteral("Also used by other apps: %1. Moving it would break them.").arg(names);
 }
 
 QString UninstallEngine::servicesNote() {
@@ -277,9 +279,9 @@ std::expected<UninstallSnapshot, UninstallError> UninstallEngine::scanNow(const 
         candidate.root = location.root;
         candidate.relative = location.relative;
         if (!location.root.isEmpty())
-            if (const std::optional<QString> other = shared.userOf(path, m_deps.locations)) {
+            if (const QStringList others = shared.usersOf(path, m_deps.locations); !others.isEmpty()) {
                 candidate.uncertain = true;
-                candidate.evidence = sharedEvidence().arg(*other);
+                candidate.evidence = sharedEvidence(others);
             }
         if (!uninstallCategoryMayBeSelected(location.category) || location.root.isEmpty()) {
             helperFound = helperFound || location.category == C::helper;

@@ -61,8 +61,8 @@ public:
 
     static QString scopeNote();
     static QString servicesNote();
-    // The evidence of a location another installed app starts or reads; %1 names that app.
-    static QString sharedEvidence();
+    // The evidence of a location other installed apps start or read, naming them.
+    static QString sharedEvidence(const QStringList& users);
 
 private:
     UninstallMeasurer measurer(const std::atomic<bool>* cancelled) const;

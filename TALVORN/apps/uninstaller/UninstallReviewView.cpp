@@ -13,6 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvorn {
 
 QString UninstallReviewView::titleFor(int count) {
@@ -52,6 +54,8 @@ UninstallReviewView::UninstallReviewView(UninstallController& controller, Uninst
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
+    // Every line in view up to 300 points; the dialog's own size hint would squeeze even two of them.
+    scroll->setMinimumHeight(std::min(300, list->sizeHint().height() + 2 * scroll->frameWidth()));
     scroll->setMaximumHeight(300);
     column->addWidget(scroll);
     if (m_review.requiresDataReview()) {

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace talvorn {
 
 namespace {
@@ -49,9 +51,13 @@ public:
         const QString name = entry->value(QStringLiteral("Name")).trimmed();
         const QString who = name.isEmpty() ? fallbackName : name;
         const QString exec = entry->value(QStringLiteral("Exec"));
-        for (const QString& key : {QStringLiteral("Exec"), QStringLiteral("TryExec"), QStringLiteral("Path")})
-            for (const QString& path : UninstallSharedUse::pathsIn(entry->value(key), m_locations.home))
-                add(path, who, 0);
+        for (const QString& path : UninstallSharedUse::pathsIn(exec, m_locations.home))
+            add(path, who, 0);
+        // An icon named by its path is read each time the menu is drawn: moving it breaks that entry
+        // too. These keys name one path each, spaces and all ("~/Applications/My Tools"), where the
+        // words of a command line would stop at the first space.
+        for (const QString& key : {QStringLiteral("TryExec"), QStringLiteral("Path"), QStringLiteral("Icon")})
+            addWhole(entry->value(key).trimmed(), who);
         if (const auto arguments = UninstallDesktopEntry::splitExec(exec))
             addProgram(*arguments, who);
         addProgram({entry->value(QStringLiteral("TryExec")).trimmed()}, who);
@@ -95,8 +101,13 @@ private:
         if (first >= arguments.size())
             return;
         const QString program = arguments[first];
-        if (program.isEmpty() || program.contains(QLatin1Char('/')) || program.startsWith(QLatin1Char('~')))
+        if (program.isEmpty())
             return;
+        // A quoted program may hold spaces that the words of the line would have cut.
+        if (program.contains(QLatin1Char('/')) || program.startsWith(QLatin1Char('~'))) {
+            addWhole(program, who);
+            return;
+        }
         for (const QString& folder : {m_locations.home + QStringLiteral("/.local/bin"), m_locations.home + QStringLiteral("/bin")})
             if (const QString candidate = folder + QLatin1Char('/') + program; QFileInfo::exists(candidate)) {
                 add(candidate, who, 0);
@@ -104,6 +115,19 @@ private:
             }
         if (const QString found = QStandardPaths::findExecutable(program); !found.isEmpty())
             add(found, who, 0);
+    }
+
+    // One absolute path, or one under the home folder ("~/…", "$HOME/…" or "${HOME}/…").
+    void addWhole(const QString& path, const QString& who) {
+        if (path.startsWith(QLatin1Char('/'))) {
+            add(path, who, 0);
+            return;
+        }
+        if (m_locations.home.isEmpty())
+            return;
+        for (const QString& home : {QStringLiteral("~/"), QStringLiteral("$HOME/"), QStringLiteral("${HOME}/")})
+            if (path.startsWith(home))
+                add(m_locations.home + path.mid(home.size() - 1), who, 0);
     }
 
     void add(const QString& raw, const QString& who, int depth) {
@@ -139,10 +163,26 @@ private:
 
 QStringList UninstallSharedUse::pathsIn(const QString& text, const QString& home) {
     static const QRegularExpression pattern(QStringLiteral(R"((~|\$\{HOME\}|\$HOME)?(/[^\s"'`;|&<>()$\\]+))"));
+    // A quoted path is one path, spaces and all ("$HOME/Applications/My Tools/tool"): the words
+    // inside it name nothing of their own.
+    static const QRegularExpression quoted(QStringLiteral(R"((["'])(~|\$\{HOME\}|\$HOME)?(/[^"'\n]*)\1)"));
     QStringList paths;
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    for (auto it = quoted.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        spans.append({match.capturedStart(), match.capturedEnd()});
+        if (!match.captured(2).isEmpty() && home.isEmpty())
+            continue;
+        const QString path = QDir::cleanPath((match.captured(2).isEmpty() ? QString() : home) + match.captured(3));
+        if (path != QStringLiteral("/") && !paths.contains(path))
+            paths.append(path);
+    }
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const qsizetype start = match.capturedStart();
+        if (std::any_of(spans.cbegin(), spans.cend(),
+                        [start](const auto& span) { return start > span.first && start < span.second; }))
+            continue;
         // Only the start of a word, an assignment or a list entry; "a/b" names nothing absolute.
         if (start > 0 && !QStringLiteral(" \t\"'=:(").contains(text[start - 1]))
             continue;
@@ -214,7 +254,7 @@ UninstallSharedUse UninstallSharedUse::gather(const UninstallLocations& location
     return shared;
 }
 
-std::optional<QString> UninstallSharedUse::userOf(const QString& path, const UninstallLocations& locations) const {
+QStringList UninstallSharedUse::usersOf(const QString& path, const UninstallLocations& locations) const {
     const QString clean = QDir::cleanPath(path);
     QStringList appFolders;
     for (Root root : {Root::applicationFolder, Root::optFolder})
@@ -230,10 +270,8 @@ std::optional<QString> UninstallSharedUse::userOf(const QString& path, const Uni
         if (shares && !users.contains(use.application))
             users.append(use.application);
     }
-    if (users.isEmpty())
-        return std::nullopt;
     users.sort(Qt::CaseInsensitive);
-    return users.join(QStringLiteral(", "));
+    return users;
 }
 
 } // namespace talvorn

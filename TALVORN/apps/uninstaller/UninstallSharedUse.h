@@ -4,13 +4,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <atomic>
-#include <optional>
 
 namespace talvorn {
 
 // What the other installed apps start or read: every path named by another menu entry (Exec, TryExec,
-// Path), a startup entry or a user service, and by the shell wrappers those start, each also with
+// Path, Icon), a startup entry or a user service, and by the shell wrappers those start, each also with
 // its links resolved. A location one of them uses, or one that holds a path one of them uses, is
 // never the chosen app's alone, however sure the app's own entry looks: two entries may start one
 // program, and moving it would break the other app. Everything is read as text, bounded, and
@@ -33,12 +33,12 @@ public:
     static UninstallSharedUse gather(const UninstallLocations& locations, const QString& ownEntry, const QString& ownID,
                                      const std::atomic<bool>* cancelled);
 
-    // The other app that uses `path`, something inside it, or (for a folder below an application
-    // folder) the folder it lies in; none when no other app does.
-    std::optional<QString> userOf(const QString& path, const UninstallLocations& locations) const;
+    // The other apps that use `path`, something inside it, or (for a folder below an application
+    // folder) the folder it lies in, sorted by name; empty when no other app does.
+    QStringList usersOf(const QString& path, const UninstallLocations& locations) const;
 
     // The absolute paths a line of text names: "/…", "~/…", "$HOME/…" and "${HOME}/…", cut at the
-    // characters a shell would end a word at.
+    // characters a shell would end a word at, and each quoted one whole.
     static QStringList pathsIn(const QString& text, const QString& home);
 
     QList<Use> uses;

@@ -9,6 +9,9 @@
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSwitch.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
+#include "TALVORN/kit/V2Empty.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -59,7 +62,9 @@ FolderManagerView::FolderManagerView(Dependencies dependencies, QWidget* parent)
     auto* outer = flushColumn(this);
     m_bodies = new QStackedWidget;
     outer->addWidget(m_bodies);
-    m_bodies->addWidget(small(QStringLiteral("Favorite folders are off. Turn them on to keep your working folders one click away.")));
+    m_bodies->addWidget(new V2Empty(QStringLiteral("folder"),
+                                    QStringLiteral("Favorite folders are off. Turn them on to keep your working folders one "
+                                                   "click away.")));
     auto* recovery = new QWidget;
     auto* recoveryStack = new QVBoxLayout(recovery);
     recoveryStack->addWidget(new QLabel(errorDescription(FolderFavoritesError::invalidLibrary)));
@@ -121,7 +126,7 @@ FolderManagerView::FolderManagerView(Dependencies dependencies, QWidget* parent)
     connect(m_picker, &KitSegmentedControl::currentIndexChanged, this, [this](int index) { setSection(FolderListSection(index)); });
     connect(m_search, &QLineEdit::textChanged, this, &FolderManagerView::setQuery);
 
-    m_empty = small(QString());
+    m_empty = new V2Empty(QStringLiteral("folder"), QString());
     stack->addWidget(m_empty);
     m_grid = new QWidget;
     m_gridLayout = new EqualGrid(230, 12, 3, m_grid);
@@ -130,6 +135,7 @@ FolderManagerView::FolderManagerView(Dependencies dependencies, QWidget* parent)
     auto* optionsTitle = new QLabel(QStringLiteral("Options"));
     optionsTitle->setFont(KitFont::make(15, QFont::Bold));
     stack->addWidget(optionsTitle);
+    stack->addWidget(small(QStringLiteral("Saved folders are shortcuts. Removing one never deletes the folder or its contents.")));
     auto* rememberRow = new QHBoxLayout;
     auto* rememberTexts = new QVBoxLayout;
     rememberTexts->addWidget(new QLabel(QStringLiteral("Remember recent folders")));
@@ -235,9 +241,23 @@ void FolderManagerView::rebuildCards() {
         m_gridLayout->addWidget(makeCard(folder));
     m_grid->setVisible(!folders.isEmpty());
     m_empty->setVisible(folders.isEmpty());
-    m_empty->setText(!m_query.isEmpty() ? QStringLiteral("No folders match your search.")
-                     : m_section == FolderListSection::recents ? QStringLiteral("Folders you open from TALVORN appear here.")
-                                                               : QStringLiteral("Add a folder you work in, or drop one above."));
+    m_empty->tile()->setSymbol(m_section == FolderListSection::recents ? QStringLiteral("clock") : QStringLiteral("folder"));
+    m_empty->textView()->setText(emptyMessage(m_section, m_query, library.remembersRecents));
+}
+
+QString FolderManagerView::emptyMessage(FolderListSection section, const QString& query, bool remembersRecents) {
+    if (!query.isEmpty())
+        return QStringLiteral("No folder matches \u201C") + query + QStringLiteral("\u201D.");
+    switch (section) {
+    case FolderListSection::favorites:
+        return QStringLiteral("No favorites yet. Drop a folder above, or add one.");
+    case FolderListSection::projects:
+        return QStringLiteral("No projects yet. Edit a folder and mark it as a project to find it here.");
+    case FolderListSection::recents:
+        break;
+    }
+    return remembersRecents ? QStringLiteral("Folders you open from TALVORN show up here.")
+                            : QStringLiteral("Recent folders are off. Turn them on below.");
 }
 
 QWidget* FolderManagerView::makeCard(const SavedFolder& folder) {

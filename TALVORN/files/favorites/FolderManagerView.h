@@ -15,6 +15,7 @@ class EqualGrid;
 class FolderFavoritesController;
 class KitSegmentedControl;
 class KitSwitch;
+class V2Empty;
 
 // The folder library as cards, for the Shelf's "Favorite Folders" sheet: a drop zone, the sections
 // with their counts, search, a grid of folder cards and the options. Main thread.
@@ -30,6 +31,9 @@ public:
     // Adds the first folder among dropped paths; answers whether one was handed to the controller.
     bool dropPaths(const QStringList& paths);
     QString statusText() const;
+    // What the sheet says where a section shows no folder.
+    static QString emptyMessage(FolderListSection section, const QString& query, bool remembersRecents);
+    V2Empty* emptyPanel() const { return m_empty; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -51,7 +55,7 @@ private:
     QLineEdit* m_search = nullptr;
     QWidget* m_grid = nullptr;
     EqualGrid* m_gridLayout = nullptr;
-    QLabel* m_empty = nullptr;
+    V2Empty* m_empty = nullptr;
     QPushButton* m_add = nullptr;
     KitSwitch* m_remember = nullptr;
     QWidget* m_recentsRow = nullptr;

@@ -382,6 +382,9 @@ QString renameShownName(const QString& name) {
     for (const QChar c : name) {
         if (c == QLatin1Char('\n'))
             shown += QChar(0x23CE);
+        // The control picture of a tab is missing from the usual desktop fonts, which draw a box.
+        else if (c == QLatin1Char('\t'))
+            shown += QChar(0x21E5);
         else if (c.unicode() < 0x20)
             shown += QChar(0x2400 + c.unicode());
         else if (c.unicode() == 0x7F)

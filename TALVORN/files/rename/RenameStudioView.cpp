@@ -147,6 +147,8 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
     list->addWidget(m_rows);
     m_more = text(QString(), 11, KitSystemColors::secondaryLabel());
     list->addWidget(m_more);
+    // The drop zone's face is as tall as this one: a short batch keeps its rows together at the top.
+    list->addStretch(1);
     m_drop = new StudioFiles(QStringLiteral("character.cursor.ibeam"), QStringLiteral("Drop files to rename"),
                              QStringLiteral("Any files, from one folder or many. Nothing changes until you click Rename."),
                              QStringLiteral("Choose Files…"), filled);

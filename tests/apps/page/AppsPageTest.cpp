@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -281,7 +282,17 @@ TEST(AppsPageTest, SectionsSearchUnusedGridAndTheHandOffToTheUninstaller) {
     EXPECT_TRUE(editor->card()->facts().first().second.endsWith(" MB"));
     EXPECT_EQ(editor->card()->facts()[1].first, "Last used");
     EXPECT_NE(editor->card()->facts()[1].second, "Not yet");
-    writeShot(*editor->card(), "app-detail-card");
+    settle();
+    // The card is as tall as its lines at its width: shorter, its rows were drawn over each other.
+    AppDetailCard& card = *editor->card();
+    EXPECT_GE(card.height(), card.layout()->totalHeightForWidth(card.width()));
+    EXPECT_GE(card.height(), card.layout()->totalMinimumSize().height());
+    // Its buttons stand whole inside it, side by side.
+    for (const QAbstractButton* button : card.findChildren<QAbstractButton*>()) {
+        EXPECT_TRUE(card.rect().contains(button->geometry())) << button->text().toStdString();
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+    writeShot(card, "app-detail-card");
 
     // The hand-off scans and opens the sheet, whatever the controller answers.
     editor->card()->uninstallButton()->click();

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -263,6 +265,10 @@ TEST_F(ControllerTest, UninstallerPageShowsEachStateAndTheReviewSheet) {
     ASSERT_TRUE(waitUntil([&view] { return view.reviewSheet() && view.reviewSheet()->isVisible(); }, 3000));
     UninstallReviewView* sheet = view.reviewSheet();
     EXPECT_EQ(sheet->title(), "Move 2 items to the Trash?");
+    // Both lines in view, with nothing to scroll.
+    const QScrollArea* lines = sheet->findChild<QScrollArea*>();
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(lines->verticalScrollBar()->maximum(), 0);
     EXPECT_FALSE(sheet->moveButton()->isEnabled());
     sheet->dataReviewedBox()->click();
     EXPECT_TRUE(sheet->moveButton()->isEnabled());

@@ -1,6 +1,7 @@
 #include "TALVORN/apps/uninstaller/NativeUninstallTrash.h"
 #include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "TALVORN/apps/uninstaller/UninstallReservedNames.h"
+#include "TALVORN/apps/uninstaller/UninstallSharedUse.h"
 #include "tests/apps/uninstaller/UninstallFixture.h"
 
 #include <QCryptographicHash>
@@ -129,9 +130,9 @@ TEST(UninstallSharedUseTest, WhatAnotherAppUsesIsNeverTickedAndSurvivesTheRemova
         const char* name;
         // Files of the other app, written before the scan: path and contents (a leading "->" makes a link).
         QList<std::pair<QString, QByteArray>> theirs;
-        // The location of Gamma's that they use, and the app named on its row; no name: nobody else.
+        // The location of Gamma's that they use, and the apps named on its row; none: nobody else.
         QString shared;
-        QString user;
+        QStringList users;
     };
     const QByteArray tool = "$HOME/Applications/Pair/pairtool";
     const QByteArray entry = "[Desktop Entry]\nType=Application\n";
@@ -140,23 +141,30 @@ TEST(UninstallSharedUseTest, WhatAnotherAppUsesIsNeverTickedAndSurvivesTheRemova
                          {"Applications/Delta/delta", "#!/bin/sh\n"}},
          "Applications/Pair", {}},
         {"two entries one program", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=" + tool + " --delta\n"}},
-         "Applications/Pair", "Delta"},
+         "Applications/Pair", {"Delta"}},
         {"wrapper script", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=$HOME/bin/delta-run %U\n"},
                             {"bin/delta-run", "#!/bin/sh\n# starts the shared tool\nexec \"$HOME/Applications/Pair/pairtool\" --delta \"$@\"\n"}},
-         "Applications/Pair", "Delta"},
+         "Applications/Pair", {"Delta"}},
         {"symlinked program", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=pairtool-link --delta\n"},
                                {".local/bin/pairtool-link", "->Applications/Pair/pairtool"}},
-         "Applications/Pair", "Delta"},
+         "Applications/Pair", {"Delta"}},
         {"TryExec only", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nTryExec=" + tool + "\nExec=delta-launcher\n"}},
-         "Applications/Pair", "Delta"},
+         "Applications/Pair", {"Delta"}},
         {"autostart entry", {{".config/autostart/delta-tray.desktop", entry + "Name=Delta Tray\nExec=env A=1 " + tool + " --tray\n"}},
-         "Applications/Pair", "Delta Tray"},
+         "Applications/Pair", {"Delta Tray"}},
+        {"two other apps", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=" + tool + " --delta\n"},
+                            {".config/autostart/epsilon-tray.desktop", entry + "Name=Epsilon Tray\nExec=" + tool + " --tray\n"}},
+         "Applications/Pair", {"Delta", "Epsilon Tray"}},
         {"user service", {{".config/systemd/user/delta-sync.service", "[Service]\nExecStart=-" + tool + " --sync\n"}},
-         "Applications/Pair", "delta-sync"},
+         "Applications/Pair", {"delta-sync"}},
+        {"icon by path", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nIcon=$HOME/.local/share/org.example.Gamma/pair.png\nExec=$HOME/Applications/Delta/delta\n"},
+                          {"Applications/Delta/delta", "#!/bin/sh\n"},
+                          {".local/share/org.example.Gamma/pair.png", "png"}},
+         ".local/share/org.example.Gamma", {"Delta"}},
         {"shared data folder", {{".local/share/applications/org.example.Delta.desktop", entry + "Name=Delta\nExec=$HOME/Applications/Delta/delta --config=$HOME/.config/Suite\n"},
                                 {"Applications/Delta/delta", "#!/bin/sh\n"},
                                 {".config/Suite/delta.ini", "theirs\n"}},
-         ".config/Suite", "Delta"},
+         ".config/Suite", {"Delta"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +185,7 @@ TEST(UninstallSharedUseTest, WhatAnotherAppUsesIsNeverTickedAndSurvivesTheRemova
             }
             theirs << path;
         }
-        const bool pairShared = !c.user.isEmpty() && c.shared == "Applications/Pair";
+        const bool pairShared = !c.users.isEmpty() && c.shared == "Applications/Pair";
         if (pairShared)
             theirs << "Applications/Pair/pairtool";
 
@@ -192,10 +200,13 @@ TEST(UninstallSharedUseTest, WhatAnotherAppUsesIsNeverTickedAndSurvivesTheRemova
         ASSERT_TRUE(controller.snapshot()) << controller.message().value_or("").toStdString();
         const UninstallCandidate* row = candidateAt(*controller.snapshot(), fixture.path(c.shared));
         ASSERT_TRUE(row);
-        EXPECT_EQ(row->uncertain, !c.user.isEmpty() || c.shared == ".config/Suite");
-        EXPECT_EQ(controller.selectedIDs().contains(row->id), c.user.isEmpty() && c.shared != ".config/Suite");
-        if (!c.user.isEmpty()) {
-            EXPECT_EQ(row->evidence, UninstallEngine::sharedEvidence().arg(c.user));
+        EXPECT_EQ(row->uncertain, !c.users.isEmpty() || c.shared == ".config/Suite");
+        EXPECT_EQ(controller.selectedIDs().contains(row->id), c.users.isEmpty() && c.shared != ".config/Suite");
+        if (!c.users.isEmpty()) {
+            EXPECT_EQ(row->evidence, UninstallEngine::sharedEvidence(c.users));
+            if (c.users.size() > 1) {
+                EXPECT_EQ(row->evidence, "Also used by other apps: Delta, Epsilon Tray. Moving it would break them.");
+            }
         }
         // The menu entry is Gamma's alone and stays ticked.
         const UninstallCandidate* own = candidateAt(*controller.snapshot(), fixture.entry());
@@ -225,6 +236,32 @@ TEST(UninstallSharedUseTest, WhatAnotherAppUsesIsNeverTickedAndSurvivesTheRemova
             EXPECT_EQ(contents(path), before[path]) << path.toStdString();
         }
         EXPECT_TRUE(fixture.exists(".config/Suite/gamma.ini"));
+    }
+}
+
+// A program folder whose name holds a space, named by another app in each way an entry or its
+// wrapper can: every one of them is a use of the whole folder, not of the words before the space.
+TEST(UninstallSharedUseTest, AFolderNameWithASpaceIsOneFolderWhereverAnotherAppNamesIt) {
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=Delta\n";
+    const QString delta = ".local/share/applications/org.example.Delta.desktop";
+    const QList<std::pair<const char*, QList<std::pair<QString, QByteArray>>>> cases = {
+        {"quoted Exec", {{delta, entry + "Exec=\"@HOME@/Applications/My Tools/tool\" --delta %U\n"}}},
+        {"working folder", {{delta, entry + "Path=@HOME@/Applications/My Tools\nExec=delta\n"}}},
+        {"TryExec", {{delta, entry + "TryExec=@HOME@/Applications/My Tools/tool\nExec=delta\n"}}},
+        {"icon", {{delta, entry + "Icon=@HOME@/Applications/My Tools/tool.png\nExec=delta\n"}}},
+        {"quoted in a wrapper", {{delta, entry + "Exec=@HOME@/bin/delta-run\n"},
+                                 {"bin/delta-run", "#!/bin/sh\nexec \"$HOME/Applications/My Tools/tool\" \"$@\"\n"}}},
+    };
+    for (const auto& [name, theirs] : cases) {
+        SCOPED_TRACE(name);
+        UninstallHome fixture;
+        fixture.write("Applications/My Tools/tool", "#!/bin/sh\n");
+        for (const auto& [path, bytes] : theirs)
+            fixture.write(path, QByteArray(bytes).replace("@HOME@", fixture.home.toUtf8()));
+        const UninstallLocations locations = fixture.locations();
+        const UninstallSharedUse shared = UninstallSharedUse::gather(locations, fixture.entry(), fixture.id, nullptr);
+        EXPECT_EQ(shared.usersOf(fixture.path("Applications/My Tools"), locations), QStringList{"Delta"});
+        EXPECT_EQ(shared.usersOf(fixture.path("Applications/My"), locations), QStringList{});
     }
 }
 

@@ -2,6 +2,9 @@
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
 #include "TALVORN/files/favorites/FolderManagerView.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/kit/SymbolTile.h"
+#include "TALVORN/kit/V2Empty.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -154,6 +157,43 @@ TEST_F(FolderFavoritesViewTest, TheEditorSavesNameAndKindAndRefusesAnOverlongNam
     stale.nameField()->setText(QStringLiteral("Other"));
     stale.saveButton()->click();
     EXPECT_EQ(stale.errorLabel()->text(), errorDescription(FolderFavoritesError::staleEdit));
+}
+
+// A section with no folder shows the kit's empty panel: a clock in Recent, a folder elsewhere, and the
+// sentence for that section, or for the search.
+TEST_F(FolderFavoritesViewTest, TheFolderManagerSaysWhatAnEmptySectionHolds) {
+    FolderFavoritesArchive archive;
+    archive.remembersRecents = false;
+    store(archive);
+    auto controller = make();
+    FolderManagerView view(FolderFavoritesView::Dependencies{*controller});
+    view.resize(760, 620);
+    view.show();
+    struct Case {
+        FolderListSection section;
+        QString query;
+        QString symbol;
+        QString text;
+    };
+    for (const Case& c : {Case{FolderListSection::favorites, {}, "folder", "No favorites yet. Drop a folder above, or add one."},
+                          Case{FolderListSection::projects, {}, "folder",
+                               "No projects yet. Edit a folder and mark it as a project to find it here."},
+                          Case{FolderListSection::recents, {}, "clock", "Recent folders are off. Turn them on below."},
+                          Case{FolderListSection::recents, "Work", "clock", "No folder matches \u201CWork\u201D."}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        view.setSection(c.section);
+        view.setQuery(c.query);
+        ASSERT_TRUE(view.emptyPanel()->isVisibleTo(&view));
+        EXPECT_EQ(view.emptyPanel()->tile()->symbol(), c.symbol);
+        EXPECT_EQ(view.emptyPanel()->textView()->text(), c.text);
+    }
+    QStringList notes;
+    for (const QLabel* label : view.findChildren<QLabel*>())
+        notes << label->text();
+    EXPECT_TRUE(notes.contains("Saved folders are shortcuts. Removing one never deletes the folder or its contents."));
+    EXPECT_EQ(FolderManagerView::emptyMessage(FolderListSection::recents, {}, true),
+              "Folders you open from TALVORN show up here.");
+    testing::writeShot(view, QStringLiteral("folder-manager-empty"));
 }
 
 TEST_F(FolderFavoritesViewTest, TheFolderManagerShowsCardsWithCountsAndTakesTheFirstDroppedFolder) {
