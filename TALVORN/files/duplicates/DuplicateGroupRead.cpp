@@ -250,6 +250,7 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                 ++sizes[size_t(member.kind)];
             }
             // A kind's digest so far goes on with each kind made from it, then takes this chunk.
+            std::vector<qsizetype> hashed; // the kinds whose digest takes this round's chunk
             for (auto& [parent, made] : split) {
                 DigestContext before = std::move(digests[size_t(parent)]);
                 for (size_t k = 0; k < made.size(); ++k) {
@@ -287,15 +288,49 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
                                 drop(m, DuplicateFailure::of(E::unavailable));
                         continue;
                     }
-                    c.EVP_DigestUpdate(next.get(), slot(kind), size_t(length));
                     digests[size_t(kind)] = std::move(next);
+                    hashed.push_back(kind);
                 }
             }
+            // Chunks of long files are hashed by the readers free to help, as the whole kinds below.
+            const auto hashChunk = [&, length = length](DuplicateFileReader&, qsizetype k) {
+                const qsizetype kind = hashed[size_t(k)];
+                c.EVP_DigestUpdate(digests[size_t(kind)].get(), slot(kind), size_t(length));
+            };
+            if (sharing && hashed.size() >= 2)
+                sharing(qsizetype(hashed.size()), hashChunk);
+            else
+                for (qsizetype k = 0; k < qsizetype(hashed.size()); ++k)
+                    hashChunk(*this, k);
+        }
+        // Held whole, each kind's bytes are hashed at once from its first member's place. The kinds
+        // are shared out like the reads: hashed by the one reader that took the size, a window of
+        // hundreds of small files kept the others idle at the scan's end while it hashed them.
+        std::map<qsizetype, QString> checksums;
+        if (whole) {
+            std::vector<qsizetype> kinds;
+            for (qsizetype m = 0; m < count; ++m)
+                if (members[size_t(m)].live && members[size_t(m)].kind == m)
+                    kinds.push_back(m);
+            std::vector<QString> made(kinds.size());
+            const auto hashOne = [&](DuplicateFileReader&, qsizetype k) {
+                unsigned char value[EVP_MAX_MD_SIZE];
+                unsigned int length = 0;
+                if (c.EVP_Digest(slot(kinds[size_t(k)]), size_t(size), value, &length, sha256(c), nullptr) == 1)
+                    made[size_t(k)] = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(value), int(length)).toHex());
+            };
+            if (sharing && qsizetype(kinds.size()) >= sharedFiles)
+                sharing(qsizetype(kinds.size()), hashOne);
+            else
+                for (qsizetype k = 0; k < qsizetype(kinds.size()); ++k)
+                    hashOne(*this, k);
+            for (size_t k = 0; k < kinds.size(); ++k)
+                if (!made[k].isEmpty())
+                    checksums.emplace(kinds[k], std::move(made[k]));
         }
         // A kind's checksum is given to each of its files, every one checked as its last bytes came
         // in; the first of them is the match of the others.
         std::map<qsizetype, qsizetype> firstOfKind;
-        std::map<qsizetype, QString> checksums;
         for (qsizetype m = 0; m < count; ++m) {
             Member& member = members[size_t(m)];
             if (!member.live)
@@ -304,10 +339,9 @@ std::vector<DuplicateFileReader::GroupRead> DuplicateFileReader::readGroup(const
             if (checksum == checksums.end()) {
                 unsigned char value[EVP_MAX_MD_SIZE];
                 unsigned int length = 0;
-                // Held whole, the kind's bytes are hashed here at once, from its first member's place.
+                // A whole kind without a checksum here is one the library failed to hash.
                 EVP_MD_CTX* context = digests[size_t(member.kind)].get();
-                const bool made = whole ? c.EVP_Digest(slot(member.kind), size_t(size), value, &length, sha256(c), nullptr) == 1
-                                        : context && c.EVP_DigestFinal_ex(context, value, &length) == 1;
+                const bool made = !whole && context && c.EVP_DigestFinal_ex(context, value, &length) == 1;
                 if (!made) {
                     drop(m, DuplicateFailure::of(E::unavailable));
                     continue;

@@ -618,6 +618,14 @@ void ImageStudioView::refreshPreview()
         if (result.quality)
             line += QStringLiteral(" · %1% quality").arg(*result.quality);
         detailColumn->addWidget(smallText(line));
+        // A lossless picture can come out larger than an original compressed harder or lossily: said
+        // on its row, not left for the user to find in the numbers.
+        if (result.data.size() > result.input.entry.stamp.size)
+            detailColumn->addWidget(new KitText(
+                QStringLiteral("Larger than the original (%1 \u2192 %2).%3")
+                    .arg(decimalFileSize(result.input.entry.stamp.size), decimalFileSize(result.data.size()),
+                         result.quality ? QString() : QStringLiteral(" Every pixel is kept exactly.")),
+                KitFont::make(11, QFont::Normal), KitSystemColors::orange()));
         if (!result.meetsTarget())
             detailColumn->addWidget(new KitText(QStringLiteral("Closest we could get. Raise the limit to save."),
                                                 KitFont::make(11, QFont::Normal), KitSystemColors::orange()));

@@ -6,6 +6,7 @@
 #include "TALVORN/files/studio/StudioChips.h"
 #include "TALVORN/files/studio/StudioDone.h"
 #include "TALVORN/files/studio/StudioFiles.h"
+#include "TALVORN/files/studio/StudioKit.h"
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V2Button.h"
@@ -23,6 +24,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -182,6 +184,38 @@ TEST_F(ImageStudioViewTest, FormatsDecideTheQualityAndSeeThroughSteps)
     options.targetDecimalBytes = 340'000;
     controller.setOptions(options);
     EXPECT_EQ(view->limitLabel()->text(), QStringLiteral("Size limit: 340 KB in total"));
+}
+
+// Noise keeps a JPEG far smaller than the lossless PNG of its pixels: the PNG's row says it grew and
+// by how much, and it is still an opaque picture with no see-through channel.
+TEST_F(ImageStudioViewTest, APictureThatComesOutLargerThanItsOriginalSaysSoOnItsRow)
+{
+    QImage noise(320, 240, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xff000000u);
+    const QString source = base + QStringLiteral("/Noise.jpg");
+    ASSERT_TRUE(noise.save(source, "JPEG", 80));
+    auto view = makeView();
+    view->addPictures({source});
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return controller.inputs().size() == 1; })) << "the picture to be read";
+    const QList<ImageToolFormat> formats = availableImageToolFormats();
+    view->formatChips()->chip(int(formats.indexOf(ImageToolFormat::png)))->click();
+    ASSERT_TRUE(talvorn::testing::waitUntil(
+        [&] { return controller.isPreviewCurrent() && !controller.isBusy() && controller.preview()->options.format == ImageToolFormat::png; },
+        30000))
+        << controller.message().value_or(QString()).toStdString();
+    const ImageToolResult& result = controller.preview()->results.first();
+    ASSERT_GT(result.data.size(), QFileInfo(source).size());
+    QStringList notes;
+    for (const KitText* text : view->findChildren<KitText*>())
+        if (text->isVisibleTo(view.get()) && text->text().startsWith(QStringLiteral("Larger than the original")))
+            notes.append(text->text());
+    EXPECT_EQ(notes, QStringList{QStringLiteral("Larger than the original (%1 \u2192 %2). Every pixel is kept exactly.")
+                                     .arg(decimalFileSize(QFileInfo(source).size()), decimalFileSize(result.data.size()))});
+    talvorn::testing::writeShot(*view, QStringLiteral("image-studio-larger"));
+    EXPECT_FALSE(QImage::fromData(result.data, "PNG").hasAlphaChannel());
 }
 
 TEST_F(ImageStudioViewTest, AnOffModuleShowsItsSwitchAboveADisabledDropArea)
