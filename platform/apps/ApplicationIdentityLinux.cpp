@@ -34,6 +34,19 @@ std::optional<QString> declaredId(const std::optional<QString>& value) {
     return id;
 }
 
+// What ran a copier only ends, it is never found later: what one look found holds for every later
+// look at the same copy. A copier credited only as itself takes the application another look
+// credited it to.
+void takeFindings(CopierIdentity& into, const CopierIdentity& other) {
+    if (!other.id.isEmpty()
+        && (into.id.isEmpty() || (into.id == into.starters.value(0) && other.id != other.starters.value(0))))
+        into.id = other.id;
+    for (const QString& starter : other.starters)
+        if (!into.starters.contains(starter))
+            into.starters.append(starter);
+    into.startersUnknown = into.startersUnknown && other.startersUnknown;
+}
+
 } // namespace
 
 ApplicationIdentityLinux::ApplicationIdentityLinux(std::shared_ptr<const DesktopEntryIndex> index,
@@ -261,12 +274,7 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeCopier(std::opti
     if (!caught)
         return copier;
     CopierIdentity merged = copier.value_or(*caught);
-    if (merged.id.isEmpty() || (merged.id == merged.starters.value(0) && caught->id != caught->starters.value(0)))
-        merged.id = caught->id;
-    for (const QString& starter : caught->starters)
-        if (!merged.starters.contains(starter))
-            merged.starters.append(starter);
-    merged.startersUnknown = false;
+    takeFindings(merged, *caught);
     qCDebug(lcCopierIdentity) << "copier of client" << *pid << "was run by" << caught->starters << "as it connected";
     keep(*pid, merged);
     return merged;
@@ -368,18 +376,9 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::describeFromWhatRuns(std
         const std::lock_guard lock(m_copiersMutex);
         const auto now = Clock::now();
         m_copiers.removeIf([now](const auto& item) { return now - item.value().at > copierMemory; });
-        // What ran a copier only ends, it is never found later: what an earlier look found still holds.
         CopierIdentity kept = *copier;
-        if (const auto earlier = m_copiers.constFind(*key); earlier != m_copiers.cend()) {
-            const CopierIdentity& before = earlier->copier;
-            if (!before.id.isEmpty()
-                && (kept.id.isEmpty() || (kept.id == kept.starters.value(0) && before.id != before.starters.value(0))))
-                kept.id = before.id;
-            for (const QString& starter : before.starters)
-                if (!kept.starters.contains(starter))
-                    kept.starters.append(starter);
-            kept.startersUnknown = kept.startersUnknown && before.startersUnknown;
-        }
+        if (const auto earlier = m_copiers.constFind(*key); earlier != m_copiers.cend())
+            takeFindings(kept, earlier->copier);
         m_copiers.insert(*key, {kept, now});
         return std::optional(kept);
     };

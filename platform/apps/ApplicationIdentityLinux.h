@@ -19,28 +19,38 @@ class WindowPropertyReader;
 
 // Identifies windows and processes from their X properties, /proc and the installed desktop entries.
 //
-// Who made a copy (describeCopier) is told from these facts, in this order:
-// 1. The requestor's connection: the process the X server names for the owner window's client. While
-//    it runs and is not a copier for others (xclip, xsel, a shell), it names itself, with the owner
-//    window's own declarations.
-// 2. What was read as that client connected (catchCopiersAsTheyConnect): a copier's parents, job and
-//    session while they still ran. It is read as soon as the server tells of the client, never with
-//    the server held, so a copier that forks and exits at once may be gone before it is read.
-// 3. The ancestry that still runs: for a connecting process that is gone, the process now holding its
-//    connection (the kernel's socket table), else the window's _NET_WM_PID, else what carries on its
-//    process group or session; then that process's parents while they share its session, the leader
-//    and other members of its process group, and its session's leader and on up.
-// 4. The session's leader ends the walk where parents end: the terminal's shell a pipeline was typed
-//    in, which still runs when the pipeline's first command and the copier's parent have exited.
+// Who made a copy (describeCopier), the one model history and clean paste judge copies by.
 //
-// When a source misses, the next is asked: 1 gone or a copier for others → 2; 2 too late or never
-// told → 3; the connection held by processes of different programs → what still runs around each of
-// them, with the copy made by none of them by name; nothing at all → no answer.
+// The facts, asked in this order, the first that answers deciding:
+// 1. What was read as the owner window's client connected (catchCopiersAsTheyConnect): for a copier
+//    for others (xclip, xsel, a shell), its parents, job and session as they were then; a process
+//    already ending is read from the stat it keeps until it is reaped. Taken as it is when it found who
+//    ran the copier; waited for only while that client is being read.
+// 2. The requestor's connection, while the process the X server names for it runs: it names itself,
+//    with the owner window's own declarations, and the systemd scope the desktop started it in, which
+//    every process it forks keeps even once it has left its session (xsel's serving process does).
+// 3. Once that process is gone (a copier that forked and let its parent exit): the process now holding
+//    its connection (the kernel's socket table), else the window's _NET_WM_PID, else what carries on
+//    its process group or session, else the window's own properties.
+// 4. Whatever 2 or 3 found, the ancestry that still runs around it: its parents while they share its
+//    session, the leader and other members of its process group, then its session's leader and on up
+//    (the terminal's shell a pipeline was typed in, which still runs when the pipeline's first command
+//    and the copier's parent have exited), each process taken only when it started before the one it
+//    ran and still runs after it was read.
 //
-// The rule history and clean paste apply to the answer: a copy is left out when its copier or anything
-// 2 or 3 found to have run it is an excluded application. A miss is never a reason: a copier nothing
-// names, or one whose job has ended, is kept, unless an excluded application is in the ancestry that
-// still runs (or was caught as its client connected).
+// When a source misses, the next is asked, within bounds: 1 not announced yet → 2, and 1 again for up
+// to announcedWait once 2-4 found no one who ran it; 2 ending as it is asked → waited for up to
+// endingWait, then 3; the connection held by different programs → up to holdersSettleWait for the
+// one the copy replaced to quit, then what runs around each of them, the copy made by none of them by
+// name; nothing at all → no answer.
+//
+// The rule: a copy is left out only when its copier, or anything 1-4 found to have run it, is an
+// excluded application. A miss never costs a copy: a copier nothing names, or whose job has ended, is
+// kept. So one shape cannot be kept out: an excluded program started outside the desktop's scopes (in
+// a terminal) that gives xsel its input at once. xsel forks twice into a session of its own and exits;
+// once the program has reaped its first process, which it does at once, nothing that lasts (parent,
+// group, session, scope or connection) ties the serving process to it, and an ordinary xsel copy
+// typed in a terminal looks the same.
 class ApplicationIdentityLinux final : public ApplicationIdentity, private X11ClientStarts::Listener {
 public:
     // `windows`: null without an X server (windows are then not identified).
@@ -51,19 +61,12 @@ public:
     bool canIdentifyWindows() const override { return m_windows != nullptr; }
     std::optional<QString> identifyProcess(qint64 pid) const override;
     std::optional<QString> identifyWindow(quint32 windowId) const override;
-    // A live `pid` names itself. A gone one is followed to what survives its fork: the process that
-    // now holds the window's client connection (see connectionHolders), else the window's _NET_WM_PID
-    // when that process lives, else the live process that carries on the gone one's process group or
-    // session (a shell starts each command as a group of its own, which its forked child keeps), else
-    // the window's own properties. A copier once named is remembered for a while, so contents carried
-    // on after it exited (a cleaned copy, whose copier quit on losing the clipboard) still name it.
+    // The copier's id as describeCopier tells it (nothing for a copy made by none of several holders by
+    // name). A copier once named is remembered for copierMemory, so contents carried on after it exited
+    // (a cleaned copy, whose copier quit on losing the clipboard) still name it.
     std::optional<QString> identifyCopier(std::optional<qint64> pid, quint32 window) const override;
-    // The copier found as identifyCopier finds it, with what ran it: its parents while they run, and
-    // once it was left to a reaper, the leader and the other processes of its process group, then its
-    // session's leader and on up, each held by a pidfd while it is read and taken only when it started
-    // before the process it ran. Credited to the nearest installed application among them. A copy
-    // whose connection is held by processes of different programs gets an empty id: made by none of
-    // them by name, with what still runs around every one of them as its starters.
+    // By the model above: the copier credited to the nearest installed application among it and what
+    // ran it, with every one of them as its starters.
     std::optional<CopierIdentity> describeCopier(std::optional<qint64> pid, quint32 window) const override;
     // Reads what ran each copier (xclip, xsel …) as it connects to the X server, while what ran it
     // still runs: describeCopier then tells it once they have all exited. False when the server can't

@@ -316,7 +316,6 @@ ClipboardPasteboard::Owner ClipboardPasteboard::identifyOwner(const platform::Pa
         for (const QString& starter : copier->starters)
             if (const auto starterID = applicationID(starter); starterID && !owner.starters.contains(*starterID))
                 owner.starters.append(*starterID);
-        owner.startersUnknown = copier->startersUnknown;
     }
     return owner;
 }
@@ -390,7 +389,7 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
                   if (!read)
                       return std::unexpected(read.error());
                   if (auto* skipped = std::get_if<ClipboardSkip>(&*read)) {
-                      if (!skipped->detail.isEmpty() && (skipped->kind == Skip::excluded || skipped->kind == Skip::unidentified))
+                      if (!skipped->detail.isEmpty() && skipped->kind == Skip::excluded)
                           skipped->detail = nameOf(skipped->detail);
                       return *skipped;
                   }

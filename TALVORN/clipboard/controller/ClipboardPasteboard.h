@@ -97,10 +97,8 @@ public:
         QString bundleID;
         qint64 pid = 0;
         // The copier and what was found to have run it, in the form history keeps (for an unnamed owner,
-        // what runs around every process that may have made it); whether it is a program that copies for
-        // others and nothing tells who ran it.
+        // what runs around every process that may have made it).
         QStringList starters = {};
-        bool startersUnknown = false;
         friend bool operator==(const Owner&, const Owner&) = default;
     };
     static Owner identifyOwner(const platform::Pasteboard& board, const CopierIdentifier& identify);

@@ -7,10 +7,6 @@ QString ClipboardSkip::sentence() const {
     case Kind::excluded:
         return QStringLiteral("Skipped a copy from %1, which history leaves out.").arg(detail);
     case Kind::unidentified:
-        if (!detail.isEmpty())
-            return QStringLiteral("Skipped a copy made through %1: nothing still running tells which application ran "
-                                  "it. While some applications are left out of history, such copies are not kept.")
-                .arg(detail);
         return QStringLiteral("Skipped a copy from an application that could not be told. While some applications "
                               "are left out of history, such copies are not kept.");
     case Kind::markedPrivate:

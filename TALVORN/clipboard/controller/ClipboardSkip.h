@@ -26,9 +26,7 @@ struct ClipboardSkip {
     };
 
     Kind kind = Kind::empty;
-    // The application's name (excluded), the copier's (unidentified: a copier for others, such as
-    // xclip, that nothing tells the application of), the type or kind (unsupported); empty where none
-    // applies.
+    // The application's name (excluded), the type or kind (unsupported); empty where none applies.
     QString detail;
 
     static ClipboardSkip of(Kind kind, QString detail = {}) { return ClipboardSkip{kind, std::move(detail)}; }

@@ -143,7 +143,8 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.setStandardOutputFile(QProcess::nullDevice());
-    program.start(QStringLiteral(TALVORN_PROGRAM), {});
+    // Another build of the program for a review of it (the release build): TALVORN_CLIPBOARD_PROGRAM.
+    program.start(qEnvironmentVariable("TALVORN_CLIPBOARD_PROGRAM", QStringLiteral(TALVORN_PROGRAM)), {});
     ASSERT_TRUE(program.waitForStarted(10'000));
     // History is on once a copy of this test's own connection is kept.
     auto board = platform::PasteboardXcb::open();
@@ -178,6 +179,9 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
         {"printf … | xclip -selection clipboard -quiet", QStringLiteral("printf %s '%1' | xclip -selection clipboard -quiet &")},
         {"a forking xclip started by a script", QStringLiteral("copy-it '%1'")},
         {"a subshell's forking xclip that exits with it", QStringLiteral("( printf %s '%1' | xclip -selection clipboard )")},
+        // xsel forks twice into a session of its own and its first process exits at once, as does the
+        // shell that ran it: nothing of what ran it is left by the time the copy is read.
+        {"xsel run by a shell that exits at once", QStringLiteral("sh -c \"printf %s '%1' | xsel -ib\"")},
     };
     for (const auto& row : everyday) {
         int rowKept = 0;
