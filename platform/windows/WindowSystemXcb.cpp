@@ -769,11 +769,13 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     const auto stateCookie = property(c, id, atoms[wmState]);
     const auto frameCookie = property(c, id, atoms[frameExtents], 4);
     const auto gtkCookie = property(c, id, atoms[gtkFrameExtents], 4);
+    const auto checkCookie = property(c, m_x->root(), atoms[supportingWmCheck], 1);
     Batch batch(c);
     const auto geometry = batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence);
     const QList<quint32> state = cardinals(batch.await<xcb_get_property_reply_t>(stateCookie.sequence).get());
     Extents e = Extents::from(batch.await<xcb_get_property_reply_t>(frameCookie.sequence).get());
     const Extents g = Extents::from(batch.await<xcb_get_property_reply_t>(gtkCookie.sequence).get());
+    const QList<quint32> check = cardinals(batch.await<xcb_get_property_reply_t>(checkCookie.sequence).get());
     if (!geometry)
         return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
 
@@ -782,7 +784,9 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     // the window manager has taken it out of that state. Openbox drops the maximised state before it
     // publishes the restored extents, so the state alone does not say the extents are current: they
     // are awaited themselves, and taken as they stand a short while after the state changed (a window
-    // manager whose decorations look the same either way).
+    // manager whose decorations look the same either way). That wait is made once per manager and
+    // kind of decoration: icewm keeps its borders on a maximised window, and waiting out the grace on
+    // every hot key made each arrangement of a maximised window take 60 ms there.
     auto isMaximized = [&](const QList<quint32>& values) {
         return values.contains(atoms[stateMaximizedVert]) || values.contains(atoms[stateMaximizedHorz]);
     };
@@ -791,8 +795,20 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
         sendToRoot(c, m_x->root(), id, atoms[wmState],
                    {remove, atoms[stateMaximizedVert], atoms[stateMaximizedHorz], sourcePager, 0});
         const Extents maximized = e;
+        const std::array<quint32, 5> key{check.value(0), quint32(maximized.left), quint32(maximized.right),
+                                         quint32(maximized.top), quint32(maximized.bottom)};
+        std::optional<Extents> known;
+        if (const auto found = m_restoredExtents.find(key); found != m_restoredExtents.end()) {
+            const auto& [left, right, top, bottom] = found->second.extents;
+            const Extents restored{left, right, top, bottom};
+            // Unchanged decorations are trusted only once two restores showed them: a manager that was
+            // slow to publish its restored ones once would otherwise be taken as one that keeps them.
+            if (restored != maximized || found->second.seen >= 2)
+                known = restored;
+        }
         const auto end = Clock::now() + replyDeadline;
         std::optional<Clock::time_point> restoredAt;
+        bool settled = false;
         while (Clock::now() < end && !m_x->isLost()) {
             const auto stateAgain = property(c, id, atoms[wmState]);
             const auto extentsAgain = property(c, id, atoms[frameExtents], 4);
@@ -803,10 +819,18 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
                 e = extents;
                 if (!restoredAt)
                     restoredAt = Clock::now();
-                if (extents != maximized || Clock::now() - *restoredAt >= extentsGrace)
+                settled = extents != maximized || (known && extents == *known) ||
+                          Clock::now() - *restoredAt >= extentsGrace;
+                if (settled)
                     break;
             }
             ::poll(nullptr, 0, 2);
+        }
+        if (settled) {
+            RestoredExtents& remembered = m_restoredExtents[key];
+            const std::array<int, 4> seen{e.left, e.right, e.top, e.bottom};
+            remembered.seen = remembered.extents == seen ? remembered.seen + 1 : 1;
+            remembered.extents = seen;
         }
     }
 
