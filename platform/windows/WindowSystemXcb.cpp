@@ -784,9 +784,11 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     // the window manager has taken it out of that state. Openbox drops the maximised state before it
     // publishes the restored extents, so the state alone does not say the extents are current: they
     // are awaited themselves, and taken as they stand a short while after the state changed (a window
-    // manager whose decorations look the same either way). That wait is made once per manager and
-    // kind of decoration: icewm keeps its borders on a maximised window, and waiting out the grace on
-    // every hot key made each arrangement of a maximised window take 60 ms there.
+    // manager whose decorations look the same either way). That wait is made only until the manager's
+    // restored decorations for such a window are known; from then on the new frame follows the
+    // request at once, as a manager handles the requests of a client in the order they came. Waiting
+    // made each arrangement of a maximised window take 60 ms under icewm (which keeps its borders on
+    // a maximised window) and 17 ms under fluxbox (slow to take the window out of the state).
     auto isMaximized = [&](const QList<quint32>& values) {
         return values.contains(atoms[stateMaximizedVert]) || values.contains(atoms[stateMaximizedHorz]);
     };
@@ -809,7 +811,9 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
         const auto end = Clock::now() + replyDeadline;
         std::optional<Clock::time_point> restoredAt;
         bool settled = false;
-        while (Clock::now() < end && !m_x->isLost()) {
+        if (known)
+            e = *known;
+        while (!known && Clock::now() < end && !m_x->isLost()) {
             const auto stateAgain = property(c, id, atoms[wmState]);
             const auto extentsAgain = property(c, id, atoms[frameExtents], 4);
             Batch again(c);
@@ -819,8 +823,7 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
                 e = extents;
                 if (!restoredAt)
                     restoredAt = Clock::now();
-                settled = extents != maximized || (known && extents == *known) ||
-                          Clock::now() - *restoredAt >= extentsGrace;
+                settled = extents != maximized || Clock::now() - *restoredAt >= extentsGrace;
                 if (settled)
                     break;
             }
