@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/instances/ProcProcessTable.h"
+#include "platform/windows/RestoredFrameExtents.h"
 #include "platform/windows/WindowSystem.h"
 
 #include <QHash>
-#include <array>
 #include <chrono>
-#include <map>
 #include <memory>
 
 namespace talvorn::platform {
@@ -74,14 +73,7 @@ private:
     std::unique_ptr<Atoms> m_atoms;
     // Which application each window belongs to does not change while it exists.
     mutable QHash<quint32, Owner> m_owners;
-    // The decorations a window manager gave back to a window it took out of the maximised state, by
-    // the manager's check window and the maximised decorations (left, right, top, bottom), with how
-    // many restores showed them.
-    struct RestoredExtents {
-        std::array<int, 4> extents;
-        int seen = 0;
-    };
-    std::map<std::array<quint32, 5>, RestoredExtents> m_restoredExtents;
+    RestoredFrameExtents m_restoredExtents;
 };
 
 } // namespace talvorn::platform
