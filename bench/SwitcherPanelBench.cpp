@@ -78,6 +78,7 @@ private:
 };
 
 constexpr xcb_keysym_t superKey = 0xffeb;
+constexpr xcb_keysym_t controlKey = 0xffe3;
 constexpr xcb_keysym_t tabKey = 0xff09;
 constexpr xcb_keysym_t escapeKey = 0xff1b;
 
@@ -104,9 +105,18 @@ void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
         // The benchmark's own windows stand for another application's.
         .ownPid = 1,
     });
-    // Super+Tab: openbox keeps Alt+Tab for its own window cycling.
+    // Super+Tab: openbox keeps Alt+Tab for its own window cycling. Where the manager keeps Super+Tab
+    // too (xfwm4 and fluxbox cycle their windows with it), Ctrl+Super+Tab, as a user there would.
     controller.setShortcut(KeyboardShortcut{48, QStringLiteral("Tab"), ShortcutModifiers(ShortcutModifiers::command)});
     controller.applyShortcuts(true);
+    const bool withControl = controller.registrationState() != GlobalHotKeyRegistrationState::active;
+    if (withControl) {
+        controller.setShortcut(KeyboardShortcut{
+            48, QStringLiteral("Tab"), ShortcutModifiers(ShortcutModifiers::command | ShortcutModifiers::control)});
+        controller.applyShortcuts(true);
+        if (controller.registrationState() != GlobalHotKeyRegistrationState::active)
+            bench::endRun("Neither Super+Tab nor Ctrl+Super+Tab could be registered for the switcher.");
+    }
     const auto shown = [&] {
         SwitcherPanel* panel = controller.panel();
         return panel && panel->windowHandle() && panel->windowHandle()->isExposed() &&
@@ -131,6 +141,8 @@ void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
+        if (withControl)
+            keyboard.key(controlKey, true);
         keyboard.key(superKey, true);
         keyboard.key(tabKey, true);
         keyboard.key(tabKey, false);
@@ -143,6 +155,8 @@ void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
         keyboard.key(escapeKey, true);
         keyboard.key(escapeKey, false);
         keyboard.key(superKey, false);
+        if (withControl)
+            keyboard.key(controlKey, false);
         keyboard.sync();
         if (!processUntil(gone))
             bench::endRun("The switcher did not close on Escape.");

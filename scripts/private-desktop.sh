@@ -64,3 +64,20 @@ private_session_bus() {
   rm -f "$address_file" "$address_file.pid"
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "the private session bus (dbus-daemon --session) did not start."
 }
+
+# private_stop: stops the processes in pids, the last started first, so a window manager goes before
+# its server (fluxbox that has lost its server can sit with SIGTERM blocked), and kills whatever is
+# still there 3 s later, so a stop never waits without end.
+private_stop() {
+  local i p
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  for _ in $(seq 1 30); do
+    local left=0
+    for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && left=1; done
+    [ "$left" -eq 0 ] && break
+    sleep 0.1
+  done
+  for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && kill -9 "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  pids=()
+}

@@ -170,25 +170,6 @@ xcb_get_property_cookie_t property(xcb_connection_t* c, xcb_window_t window, xcb
     return xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, longs);
 }
 
-// Left, right, top and bottom margins; zero when absent.
-struct Extents {
-    int left = 0;
-    int right = 0;
-    int top = 0;
-    int bottom = 0;
-
-    static Extents from(const xcb_get_property_reply_t* reply) {
-        const QList<quint32> values = cardinals(reply);
-        if (values.size() < 4)
-            return {};
-        // A client's shadow margin is small; anything else is garbage that would throw the frame off.
-        auto sane = [](quint32 value) { return value <= 4096 ? int(value) : 0; };
-        return {sane(values[0]), sane(values[1]), sane(values[2]), sane(values[3])};
-    }
-
-    friend bool operator==(const Extents&, const Extents&) = default;
-};
-
 // Everything read about one client window in one batch.
 struct Pending {
     xcb_window_t id;
@@ -215,8 +196,8 @@ struct ReadWindow {
     bool normalOrDialog = true;
     std::optional<quint32> desktop;
     QString className;
-    Extents frameExtents;
-    Extents gtkExtents;
+    FrameExtents frameExtents;
+    FrameExtents gtkExtents;
 };
 
 } // namespace
@@ -312,10 +293,10 @@ std::optional<ReadWindow> collect(const WindowSystemXcb::Atoms& atoms, Batch& ba
     const QList<QByteArray> classParts = bytes(wmClass.get()).split('\0');
     read.className = QString::fromLatin1(classParts.value(1));
 
-    read.frameExtents = Extents::from(frame.get());
-    read.gtkExtents = Extents::from(gtk.get());
-    const Extents& e = read.frameExtents;
-    const Extents& g = read.gtkExtents;
+    read.frameExtents = FrameExtents::from(cardinals(frame.get()));
+    read.gtkExtents = FrameExtents::from(cardinals(gtk.get()));
+    const FrameExtents& e = read.frameExtents;
+    const FrameExtents& g = read.gtkExtents;
     window.frame = QRect(position->dst_x - e.left + g.left, position->dst_y - e.top + g.top,
                          int(geometry->width) + e.left + e.right - g.left - g.right,
                          int(geometry->height) + e.top + e.bottom - g.top - g.bottom);
@@ -769,11 +750,14 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     const auto stateCookie = property(c, id, atoms[wmState]);
     const auto frameCookie = property(c, id, atoms[frameExtents], 4);
     const auto gtkCookie = property(c, id, atoms[gtkFrameExtents], 4);
+    const auto checkCookie = property(c, m_x->root(), atoms[supportingWmCheck], 1);
     Batch batch(c);
     const auto geometry = batch.await<xcb_get_geometry_reply_t>(geometryCookie.sequence);
     const QList<quint32> state = cardinals(batch.await<xcb_get_property_reply_t>(stateCookie.sequence).get());
-    Extents e = Extents::from(batch.await<xcb_get_property_reply_t>(frameCookie.sequence).get());
-    const Extents g = Extents::from(batch.await<xcb_get_property_reply_t>(gtkCookie.sequence).get());
+    FrameExtents e = FrameExtents::from(cardinals(batch.await<xcb_get_property_reply_t>(frameCookie.sequence).get()));
+    const FrameExtents g =
+        FrameExtents::from(cardinals(batch.await<xcb_get_property_reply_t>(gtkCookie.sequence).get()));
+    const QList<quint32> check = cardinals(batch.await<xcb_get_property_reply_t>(checkCookie.sequence).get());
     if (!geometry)
         return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
 
@@ -782,7 +766,9 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     // the window manager has taken it out of that state. Openbox drops the maximised state before it
     // publishes the restored extents, so the state alone does not say the extents are current: they
     // are awaited themselves, and taken as they stand a short while after the state changed (a window
-    // manager whose decorations look the same either way).
+    // manager whose decorations look the same either way). Once a restore has shown them, the new
+    // frame follows the request at once (a manager handles a client's requests in order): waiting
+    // cost 60 ms a hot key under icewm, which keeps its borders, and 17 ms under fluxbox.
     auto isMaximized = [&](const QList<quint32>& values) {
         return values.contains(atoms[stateMaximizedVert]) || values.contains(atoms[stateMaximizedHorz]);
     };
@@ -790,24 +776,33 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
         constexpr quint32 remove = 0;
         sendToRoot(c, m_x->root(), id, atoms[wmState],
                    {remove, atoms[stateMaximizedVert], atoms[stateMaximizedHorz], sourcePager, 0});
-        const Extents maximized = e;
+        const FrameExtents maximized = e;
+        const quint32 manager = check.value(0);
+        const std::optional<FrameExtents> known = m_restoredExtents.known(manager, maximized);
         const auto end = Clock::now() + replyDeadline;
         std::optional<Clock::time_point> restoredAt;
-        while (Clock::now() < end && !m_x->isLost()) {
+        bool settled = false;
+        if (known)
+            e = *known;
+        while (!known && Clock::now() < end && !m_x->isLost()) {
             const auto stateAgain = property(c, id, atoms[wmState]);
             const auto extentsAgain = property(c, id, atoms[frameExtents], 4);
             Batch again(c);
             const QList<quint32> values = cardinals(again.await<xcb_get_property_reply_t>(stateAgain.sequence).get());
-            const Extents extents = Extents::from(again.await<xcb_get_property_reply_t>(extentsAgain.sequence).get());
+            const FrameExtents extents =
+                FrameExtents::from(cardinals(again.await<xcb_get_property_reply_t>(extentsAgain.sequence).get()));
             if (!isMaximized(values)) {
                 e = extents;
                 if (!restoredAt)
                     restoredAt = Clock::now();
-                if (extents != maximized || Clock::now() - *restoredAt >= extentsGrace)
+                settled = extents != maximized || Clock::now() - *restoredAt >= extentsGrace;
+                if (settled)
                     break;
             }
             ::poll(nullptr, 0, 2);
         }
+        if (settled)
+            m_restoredExtents.observed(manager, maximized, e);
     }
 
     // North-west gravity: the position names the outer frame's top-left corner; a client-side

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/instances/ProcProcessTable.h"
+#include "platform/windows/RestoredFrameExtents.h"
 #include "platform/windows/WindowSystem.h"
 
 #include <QHash>
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<Atoms> m_atoms;
     // Which application each window belongs to does not change while it exists.
     mutable QHash<quint32, Owner> m_owners;
+    RestoredFrameExtents m_restoredExtents;
 };
 
 } // namespace talvorn::platform

@@ -156,8 +156,9 @@ void AppModel::waitForWorkspaceWindows(const std::shared_ptr<WorkspaceRestore>& 
         stopRestore(restore);
         return;
     }
-    const WorkspaceMatch match = restore->workspace.matchWindows(workspaceCandidates(), workspaceDisplays(),
-                                                                 m_windowBehavior.excludedBundleIDs);
+    const WorkspaceMatch match = restore->workspace.matchWindows(
+        workspaceCandidates(), workspaceDisplays(), m_windowBehavior.excludedBundleIDs,
+        QSet<QString>(restore->launched.cbegin(), restore->launched.cend()));
     if (match.unavailable == 0) {
         placeWorkspace(restore);
         return;
@@ -188,7 +189,8 @@ void AppModel::placeWorkspace(const std::shared_ptr<WorkspaceRestore>& restore) 
             ++restore->failedApps;
     }
     const WorkspaceMatch match =
-        workspace.matchWindows(candidates, workspaceDisplays(), m_windowBehavior.excludedBundleIDs);
+        workspace.matchWindows(candidates, workspaceDisplays(), m_windowBehavior.excludedBundleIDs,
+                               QSet<QString>(restore->launched.cbegin(), restore->launched.cend()));
     const bool append = restore->retry && m_workspaceUndoID == workspace.id;
     QFuture<void> run = runWindowPlacements(match.placements, int(workspace.windows.size()), append);
 

@@ -79,6 +79,10 @@ void WindowSwitcherController::present(int steps, bool fromShortcut, bool curren
         return;
     }
     setMessage(std::nullopt);
+    // The window pictures are asked for once the panel's first frame is out: the X server serves both,
+    // and taking every window's picture would hold up the frame the user waits for. Held from here,
+    // before the list comes: its arrival asks for the pictures of the windows it lists.
+    m_previewsWaitForFrame = true;
     setPresented(true);
     setLoading(true);
     // The panel never takes the focus from the user's window, so its keys come through the held
@@ -143,9 +147,6 @@ void WindowSwitcherController::runSession(std::optional<QUuid> focused, bool cur
         confirm();
         return;
     }
-    // The window pictures are asked for once the panel's first frame is out: the X server serves both,
-    // and taking every window's picture would hold up the frame the user waits for.
-    m_previewsWaitForFrame = true;
     showPanel();
     m_refreshTimer.start();
 }

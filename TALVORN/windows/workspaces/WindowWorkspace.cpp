@@ -4,6 +4,7 @@
 #include "TALVORN/vocabulary/RecordJson.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QJsonArray>
 
 namespace talvorn {
@@ -86,7 +87,7 @@ QString appOf(const WorkspaceWindow& saved) {
 
 WorkspaceMatch WindowWorkspace::matchWindows(const QList<WorkspaceCandidate>& candidates,
                                              const QList<WorkspaceDisplay>& displays,
-                                             const QSet<QString>& excluded) const {
+                                             const QSet<QString>& excluded, const QSet<QString>& reopened) const {
     WorkspaceMatch match;
     QSet<quint32> used;
     const auto notPlaced = [&match](const WorkspaceWindow& saved, const QString& why) {
@@ -157,9 +158,10 @@ WorkspaceMatch WindowWorkspace::matchWindows(const QList<WorkspaceCandidate>& ca
     }
 
     // Matched by application and order: the first such saved window of an application takes its first
-    // window left over, the second the second, and so on, front to back. Only while the application
-    // has no more windows left over than saved windows waiting; with more, which is which would be a
-    // guess, and a guess is never made.
+    // window left over, the second the second, and so on, front to back. Only for an application the
+    // restore opened, and only while it has no more windows left over than saved windows waiting; with
+    // more, or with windows the user already had open, which is which would be a guess, and a guess
+    // is never made.
     QHash<QString, QList<const WorkspaceWindow*>> waiting;
     QStringList order;
     for (const WorkspaceWindow* saved : std::as_const(untitled)) {
@@ -174,6 +176,16 @@ WorkspaceMatch WindowWorkspace::matchWindows(const QList<WorkspaceCandidate>& ca
         for (const WorkspaceCandidate& candidate : candidates) {
             if (sameText(candidate.bundleID, key) && !used.contains(candidate.window.windowID))
                 left.append(&candidate);
+        }
+        const bool opened = std::ranges::any_of(reopened, [&key](const QString& id) { return sameText(id, key); });
+        if (!opened && !left.isEmpty()) {
+            for (const WorkspaceWindow* window : saved) {
+                ++match.unavailable;
+                notPlaced(*window, QStringLiteral("no open window of %1 has its title, and its other windows were "
+                                                  "already open, so none is moved in its place.")
+                                       .arg(appOf(*window)));
+            }
+            continue;
         }
         if (left.size() > saved.size()) {
             for (const WorkspaceWindow* window : saved) {

@@ -49,13 +49,14 @@ struct WindowWorkspace {
 
     // Plans a restore without touching anything: each saved window, in order, is given the one
     // current window of its application that is the same window of the same process run, else the
-    // one with its (non-empty) title, else (a reopened application, a title that changed) its
-    // application's windows left over in order, front to back, while there are no more of them than
-    // such saved windows; and a frame from its region on its display or, when that is not connected,
-    // on the first display. Ambiguous matches are skipped, never guessed; each window not placed gets
-    // a sentence saying why.
+    // one with its (non-empty) title, else, for an application in `reopened` (the restore opened it,
+    // so every window it has is new and names itself anew), its windows left over in order, front to
+    // back, while there are no more of them than such saved windows; and a frame from its region on
+    // its display or, when that is not connected, on the first display. A window of an application
+    // that was already open is never taken in place of another one. Ambiguous matches are skipped,
+    // never guessed; each window not placed gets a sentence saying why.
     WorkspaceMatch matchWindows(const QList<WorkspaceCandidate>& candidates, const QList<WorkspaceDisplay>& displays,
-                                const QSet<QString>& excluded) const;
+                                const QSet<QString>& excluded, const QSet<QString>& reopened = {}) const;
 
     // Optional fields are left out when absent.
     QJsonObject toJson() const;

@@ -142,6 +142,39 @@ TEST_F(AppModelWorkspacesTest, OpensAMissingApplicationByItsExactIdAndPlacesItsW
     EXPECT_EQ(model->pendingWorkspace()->windows[0].bundleID, QStringLiteral("org.example.Missing"));
 }
 
+// The viewer the restore opened names its new window anew: it is still put where the saved one was.
+// The editor was running all along: its window under another title stays where the user has it.
+TEST_F(AppModelWorkspacesTest, AReopenedApplicationsRenamedWindowIsPlacedAndAnOpenOneIsLeftAlone) {
+    const auto model = build();
+    desktop->setDisplays({platform::DisplayArea{1, QRect(0, 0, 1440, 900), QRect(0, 25, 1440, 875)}});
+    addWindow(3, 300, viewer, QStringLiteral("Photo"), QRect(0, 25, 720, 875));
+    WindowWorkspace workspace = WindowWorkspaceStore::makeWorkspace({2, 3}, QStringLiteral("Desk"),
+                                                                    model->workspaceDisplays(),
+                                                                    model->workspaceCandidates());
+    ASSERT_EQ(workspace.windows.size(), 2);
+    workspace.launchMissingApps = true;
+    desktop->removeWindow(2);
+    desktop->removeWindow(3);
+    addWindow(5, 500, editor, QStringLiteral("Scratch"), QRect(900, 500, 300, 200));
+    identity->setLaunchCommand(viewer, {QStringLiteral("/usr/bin/viewer")});
+    platform::RunningApplication running;
+    running.pid = 100;
+    running.identifier = editor;
+    applications->setOthers({running});
+
+    waitFor(model->restoreWorkspace(workspace, false), [this] {
+        if (!launcher->spawns().isEmpty() && !desktop->window(30))
+            addWindow(30, 301, viewer, QStringLiteral("viewer"), QRect(600, 300, 300, 300));
+    });
+
+    EXPECT_EQ(launcher->spawns().size(), 1) << "only the viewer is opened";
+    EXPECT_EQ(desktop->window(30)->frame, QRect(0, 25, 720, 875));
+    EXPECT_EQ(desktop->window(5)->frame, QRect(900, 500, 300, 200)) << "the user's own editor window was moved";
+    ASSERT_TRUE(model->pendingWorkspace());
+    ASSERT_EQ(model->pendingWorkspace()->windows.size(), 1);
+    EXPECT_EQ(model->pendingWorkspace()->windows[0].title, QStringLiteral("Plans"));
+}
+
 // Starting the program is not the same as opening the application: one that never shows a window is
 // reported as not opened, its window left pending.
 TEST_F(AppModelWorkspacesTest, AnApplicationStartedThatNeverShowsAWindowCountsAsNotOpened) {

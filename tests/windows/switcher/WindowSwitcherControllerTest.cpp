@@ -250,6 +250,24 @@ TEST_F(WindowSwitcherControllerTest, ExcludedApplicationsAreNotListedAndHiddenPr
     testing::writeShot(*controller->panel(), QStringLiteral("switcher-panel-list"));
 }
 
+// The X server serves the pictures and the panel's first frame alike: no picture is asked for before
+// the frame, in the first session or in any later one.
+TEST_F(WindowSwitcherControllerTest, WindowPicturesAreAskedForOnlyOnceThePanelHasPainted) {
+    previews.setColour(1, Qt::red);
+    previews.setColour(3, Qt::green);
+    auto controller = make();
+    for (int session = 0; session < 3; ++session) {
+        SCOPED_TRACE(session);
+        previews.clearRequests();
+        controller->present();
+        EXPECT_TRUE(previews.requests().isEmpty()) << "a picture was asked for before the panel painted";
+        ASSERT_TRUE(testing::waitUntil([&] { return !previews.requests().isEmpty(); }, 3000))
+            << "no picture was asked for after the panel painted";
+        controller->endSession();
+        settle();
+    }
+}
+
 TEST_F(WindowSwitcherControllerTest, SettersRefuseBrokenRecordsWithTheirMessageAndStoreGoodOnes) {
     auto controller = make();
     const QString key = WindowSwitcherController::preferencesKey;

@@ -131,25 +131,29 @@ TEST(WindowWorkspaceTest, MatchingPrefersTheSameProcessRunThenAUniqueTitle) {
     EXPECT_EQ(match.ambiguous, 1);
 
     // A saved window without a launch date never matches exactly, and an empty title never by title:
-    // its application's one window left over is taken by order.
+    // it is unavailable, unless the restore opened its application, whose one window is then taken.
     WindowWorkspace untitled = workspaceOf({savedWindow(editor, QString(), 7, 70)});
     untitled.windows[0].launchDate.reset();
     match = untitled.matchWindows({candidate(editor, 7, 70, QString())}, {first}, {});
+    EXPECT_EQ(match.unavailable, 1);
+    EXPECT_TRUE(match.placements.isEmpty());
+    match = untitled.matchWindows({candidate(editor, 7, 70, QString())}, {first}, {}, {editor});
     EXPECT_EQ(match.unavailable, 0);
     ASSERT_EQ(match.placements.size(), 1);
     EXPECT_EQ(match.placements[0].window.windowID, 7u);
 }
 
-// A reopened application names its window anew (the saved "XT1" comes back as "xterm"): its windows
-// left over are taken by order, front to back, as long as that is no guess; whatever is not placed
-// is named with the reason.
+// An application the restore reopened names its window anew (the saved "XT1" comes back as "xterm"):
+// its windows left over are taken by order, front to back, as long as that is no guess. A window the
+// user already had open is never moved in place of another; whatever is not placed is named with the
+// reason.
 TEST(WindowWorkspaceTest, AReopenedApplicationsWindowsAreMatchedByOrderOrTheReasonIsSaid) {
     const QString term = QStringLiteral("xterm");
     WindowWorkspace workspace = workspaceOf({savedWindow(term, QStringLiteral("XT1"), 7, 70),
                                              savedWindow(term, QStringLiteral("XT2"), 8, 70)});
     const QList<WorkspaceCandidate> reopened{candidate(term, 40, 400, QStringLiteral("xterm"), launched.addSecs(9)),
                                              candidate(term, 41, 401, QStringLiteral("xterm"), launched.addSecs(9))};
-    WorkspaceMatch match = workspace.matchWindows(reopened, {first}, {});
+    WorkspaceMatch match = workspace.matchWindows(reopened, {first}, {}, {term});
     ASSERT_EQ(match.placements.size(), 2);
     EXPECT_EQ(match.placements[0].window.windowID, 40u);
     EXPECT_EQ(match.placements[0].workspaceEntryID, workspace.windows[0].id);
@@ -159,13 +163,13 @@ TEST(WindowWorkspaceTest, AReopenedApplicationsWindowsAreMatchedByOrderOrTheReas
     // A title that still matches is taken first; the other saved window gets what is left.
     match = workspace.matchWindows({candidate(term, 40, 400, QStringLiteral("xterm")),
                                     candidate(term, 41, 401, QStringLiteral("XT1"))},
-                                   {first}, {});
+                                   {first}, {}, {term});
     ASSERT_EQ(match.placements.size(), 2);
     EXPECT_EQ(match.placements[0].window.windowID, 41u);
     EXPECT_EQ(match.placements[1].window.windowID, 40u);
 
     // One window open for two saved: the first is placed, the second named with its reason.
-    match = workspace.matchWindows({reopened[0]}, {first}, {});
+    match = workspace.matchWindows({reopened[0]}, {first}, {}, {term});
     ASSERT_EQ(match.placements.size(), 1);
     EXPECT_EQ(match.unavailable, 1);
     EXPECT_EQ(match.problems,
@@ -173,15 +177,24 @@ TEST(WindowWorkspaceTest, AReopenedApplicationsWindowsAreMatchedByOrderOrTheReas
 
     // More windows left over than saved ones: which is which would be a guess.
     WindowWorkspace one = workspaceOf({savedWindow(term, QStringLiteral("XT1"), 7, 70)});
-    match = one.matchWindows(reopened, {first}, {});
+    match = one.matchWindows(reopened, {first}, {}, {term});
     EXPECT_TRUE(match.placements.isEmpty());
     EXPECT_EQ(match.ambiguous, 1);
     ASSERT_EQ(match.problems.size(), 1);
     EXPECT_TRUE(match.problems[0].startsWith(QStringLiteral("\u201cXT1\u201d (App) was not placed: no window of App has its title")))
         << match.problems[0].toStdString();
 
+    // The application was not opened by the restore: the window the user has open under another title
+    // stays where it is.
+    match = one.matchWindows({candidate(term, 40, 400, QStringLiteral("XT2"))}, {first}, {});
+    EXPECT_TRUE(match.placements.isEmpty());
+    EXPECT_EQ(match.unavailable, 1);
+    EXPECT_EQ(match.problems, QStringList{QStringLiteral("\u201cXT1\u201d (App) was not placed: no open window of App has "
+                                                         "its title, and its other windows were already open, so none "
+                                                         "is moved in its place.")});
+
     // Nothing of the application open, and an excluded application.
-    match = one.matchWindows({}, {first}, {});
+    match = one.matchWindows({}, {first}, {}, {term});
     EXPECT_EQ(match.problems, QStringList{QStringLiteral("\u201cXT1\u201d (App) was not placed: no window of App is open.")});
     match = one.matchWindows(reopened, {first}, {term});
     EXPECT_EQ(match.problems, QStringList{QStringLiteral("\u201cXT1\u201d (App) was not placed: its application is "
