@@ -408,6 +408,15 @@ bool StatisticsParsers::isFuse(const QString& type) {
     return type == QStringLiteral("fuseblk");
 }
 
+bool StatisticsParsers::listsRoot(QByteArrayView mountinfo) {
+    for (const QByteArrayView line : lines(mountinfo)) {
+        const QList<QByteArrayView> parts = fields(line);
+        if (parts.size() > 4 && parts[4] == QByteArrayView("/"))
+            return true;
+    }
+    return false;
+}
+
 std::optional<QList<StatisticsParsers::Mount>> StatisticsParsers::mounts(QByteArrayView mountinfo) {
     static const QSet<QString> localTypes{
         QStringLiteral("ext2"),     QStringLiteral("ext3"),     QStringLiteral("ext4"),

@@ -319,9 +319,12 @@ std::optional<QList<VolumeMetrics>> StatisticsReadsLinux::readVolumes() {
     const auto mountinfo = readFile(m_root + QStringLiteral("proc/self/mountinfo"));
     if (!mountinfo)
         return std::nullopt;
-    const auto mounts = StatisticsParsers::mounts(*mountinfo);
+    auto mounts = StatisticsParsers::mounts(*mountinfo);
     if (!mounts)
         return std::nullopt;
+    // A chroot's table lacks the mount of its root, whose volume is measured where it stands.
+    if (!StatisticsParsers::listsRoot(*mountinfo))
+        mounts->prepend(StatisticsParsers::Mount{QStringLiteral("/"), {}, {}, {}, {}});
     QList<VolumeMetrics> volumes;
     for (const StatisticsParsers::Mount& mount : *mounts) {
         if (auto volume = measure(mount))

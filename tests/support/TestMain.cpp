@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -34,6 +36,15 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
         ::setenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toLocal8Bit().constData(), 1);
+    // Without a runtime folder (the build lists each program's tests before any runner gave it one) Qt
+    // makes /tmp/runtime-<user> and leaves it there: the private home holds one instead. A runner's own
+    // is kept, since the private buses and sound server it started live in it.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = home.path() + QStringLiteral("/XDG_RUNTIME_DIR");
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        if (QDir().mkdir(runtime) && QFile::setPermissions(runtime, ownerOnly))
+            ::setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     // A desktop portal or a platform theme on the machine would turn file dialogs into windows of
     // another process, which no test can answer: tests always get Qt's own.

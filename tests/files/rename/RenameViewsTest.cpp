@@ -173,6 +173,7 @@ TEST_F(RenameViewsTest, TheFullPageMarksCollisionsAndKeepsRenamingOff) {
     page.previewButton()->click();
     SETTLE([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
     const QString clash = BatchRenameEngine::severalFilesMessage();
+    ASSERT_EQ(page.previewTable()->rowCount(), 2);
     EXPECT_EQ(page.previewTable()->item(0, 2)->text(), clash);
     EXPECT_EQ(page.previewTable()->item(1, 2)->text(), clash);
     EXPECT_EQ(page.previewTable()->item(1, 2)->toolTip(), clash);

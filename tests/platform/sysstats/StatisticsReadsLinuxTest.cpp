@@ -1,6 +1,9 @@
 #include "platform/sysstats/StatisticsReadsLinux.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -68,6 +71,29 @@ TEST(StatisticsReadsLinuxTest, ReadsTheMachineUnderItsRootFolder) {
     EXPECT_EQ(volumes->at(1).total, 1024u * 1000);
     EXPECT_EQ(volumes->at(3).name, QStringLiteral("My Photos"));
     EXPECT_EQ(volumes->at(3).path, QStringLiteral("/run/media/ann/My Photos"));
+}
+
+// In a chroot whose folder is no mount point the kernel lists no mount at "/"; the root is still the
+// startup disk, measured as any volume, beside the mounts the table does list.
+TEST(StatisticsReadsLinuxTest, ARootTheTableLeavesOutIsStillTheStartupDisk) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("proc/self")));
+    QFile table(root.filePath(QStringLiteral("proc/self/mountinfo")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("31 30 0:5 / /proc rw,nosuid - proc proc rw\n"
+                "40 30 8:2 / /home rw,relatime shared:2 - ext4 /dev/sda2 rw\n");
+    table.close();
+    StatisticsReadsLinux reads(root.path(), [](const QByteArray& path, struct statfs* out) {
+        return ScriptedStatFs::answer(path, out);
+    });
+    const auto volumes = reads.readVolumes();
+    ASSERT_TRUE(volumes);
+    ASSERT_EQ(volumes->size(), 2);
+    EXPECT_EQ(volumes->at(0).path, QStringLiteral("/"));
+    EXPECT_EQ(volumes->at(0).name, QStringLiteral("Startup Disk"));
+    EXPECT_EQ(volumes->at(0).total, 4096u * 1000);
+    EXPECT_EQ(volumes->at(1).path, QStringLiteral("/home"));
 }
 
 TEST(StatisticsReadsLinuxTest, AFuseVolumeThatHangsKeepsItsLastValueAndHoldsNothingElse) {
