@@ -16,6 +16,15 @@ const QString awakeEndedMessage = QStringLiteral("Profile ended.");
 const QString awakeStillRunning = QStringLiteral("The profile's Keep Awake session could not be ended. Try End Profile again.");
 const QString leaveSessionReason = QStringLiteral("Profile ended because the computer is leaving the active session.");
 
+// What a save or delete says: `done`, or, while the settings store holds changes the disk refused,
+// that the change is in effect but not on disk yet. Never "saved" for what is not.
+QString doneOrUnsaved(const platform::Defaults& defaults, const QString& done, const QString& kept) {
+    const auto unsaved = defaults.unsavedChanges();
+    if (!unsaved)
+        return done;
+    return QStringLiteral("%1 %2 TALVORN saves it as soon as it can.").arg(kept, unsaved->message);
+}
+
 } // namespace
 
 const QString TalvornProfileController::savedMessage =
@@ -217,7 +226,7 @@ void TalvornProfileController::saveDraft() {
     m_draft.reset();
     m_originalDraft.reset();
     m_preview.reset();
-    m_message = savedMessage;
+    m_message = doneOrUnsaved(*m_defaults, savedMessage, QStringLiteral("The profile is kept, but not saved to disk yet."));
     publish();
 }
 
@@ -233,7 +242,7 @@ void TalvornProfileController::deleteProfile(const QUuid& id) {
     }
     m_profiles = next;
     m_preview.reset();
-    m_message = deletedMessage;
+    m_message = doneOrUnsaved(*m_defaults, deletedMessage, QStringLiteral("The profile is deleted here, but the change is not saved to disk yet."));
     publish();
 }
 
