@@ -246,8 +246,10 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
     }
     self->publishLibrary(library.strippingImageData());
     self->m_imageFiles = *images;
-    if (data && std::exchange(self->m_unsaved, false))
+    if (data && self->m_unsaved) {
+        self->setUnsaved(std::nullopt);
         self->m_unsavedRetry.stop();
+    }
     self->newRevision();
     if (!orphans.isEmpty()) {
         // Saved already: an owner gone while the orphans go away still reports the save.

@@ -76,6 +76,7 @@ TEST_P(ClipboardStoreFault, aCopyTheDiskRefusesKeepsHistoryWatchingAndIsSavedWhe
     EXPECT_EQ(texts(), both) << "the copy stays in memory";
     // A read-only file is refused as well: the store keeps only a private file it can write.
     EXPECT_TRUE(message().endsWith(historyGoesOn)) << message().toStdString();
+    EXPECT_EQ(controller->unsavedHistory(), message()) << "what Home's attention list shows";
     if (GetParam() == StoreFault::folderInPlace) {
         EXPECT_TRUE(QFileInfo(folder + u'/' + fileName).isDir()) << "what someone put there is never written over";
     }
@@ -85,6 +86,7 @@ TEST_P(ClipboardStoreFault, aCopyTheDiskRefusesKeepsHistoryWatchingAndIsSavedWhe
     EXPECT_TRUE(waitUntil([&] { return savedTexts() == both; })) << "the retry saves what was held: " << message().toStdString();
     EXPECT_TRUE(waitUntil([&] { return message() == QStringLiteral("Clipboard history is saved again."); }))
         << message().toStdString();
+    EXPECT_FALSE(controller->unsavedHistory().has_value());
     EXPECT_TRUE(controller->isMonitoring());
 }
 
