@@ -107,6 +107,16 @@ TalvornProfileController::~TalvornProfileController() {
         m_sleepEvents->stop();
 }
 
+void TalvornProfileController::settingsSaveChanged() {
+    if (!m_unsavedLine || !m_defaults || m_defaults->unsavedChanges())
+        return;
+    const auto [unsaved, done] = *std::exchange(m_unsavedLine, std::nullopt);
+    if (m_message != unsaved)
+        return;
+    m_message = done;
+    publish();
+}
+
 void TalvornProfileController::publish() {
     emit changed();
 }
@@ -227,6 +237,7 @@ void TalvornProfileController::saveDraft() {
     m_originalDraft.reset();
     m_preview.reset();
     m_message = doneOrUnsaved(*m_defaults, savedMessage, QStringLiteral("The profile is kept, but not saved to disk yet."));
+    m_unsavedLine = *m_message == savedMessage ? std::nullopt : std::optional(std::pair(*m_message, savedMessage));
     publish();
 }
 
@@ -243,6 +254,7 @@ void TalvornProfileController::deleteProfile(const QUuid& id) {
     m_profiles = next;
     m_preview.reset();
     m_message = doneOrUnsaved(*m_defaults, deletedMessage, QStringLiteral("The profile is deleted here, but the change is not saved to disk yet."));
+    m_unsavedLine = *m_message == deletedMessage ? std::nullopt : std::optional(std::pair(*m_message, deletedMessage));
     publish();
 }
 

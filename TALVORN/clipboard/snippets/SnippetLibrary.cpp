@@ -249,6 +249,7 @@ std::expected<void, SnippetError> SnippetLibrary::commit(const QList<TextSnippet
         return std::unexpected(SnippetError::notSaved(written.error().message));
     setSnippets(snippets);
     setMessage(written ? std::nullopt : std::optional(SnippetError::unsavedMessage(written.error().message)));
+    m_messageSaysUnsaved = !written;
     updateExpansion();
     return {};
 }
@@ -267,7 +268,13 @@ void SnippetLibrary::setNeedsRecovery(bool needsRecovery) {
     emit needsRecoveryChanged();
 }
 
+void SnippetLibrary::settingsSaveChanged() {
+    if (m_messageSaysUnsaved && !m_defaults.unsavedChanges())
+        setMessage(std::nullopt);
+}
+
 void SnippetLibrary::setMessage(const std::optional<QString>& message) {
+    m_messageSaysUnsaved = false;
     if (message == m_message)
         return;
     m_message = message;

@@ -154,6 +154,17 @@ QString ShelfController::unsavedMessage(const QString& reason) {
         .arg(reason);
 }
 
+void ShelfController::settingsSaveChanged() {
+    if (m_unsavedSentence.isEmpty() || !m_defaults || m_defaults->unsavedChanges())
+        return;
+    const QString sentence = std::exchange(m_unsavedSentence, QString());
+    if (!m_message || !m_message->endsWith(sentence))
+        return;
+    const QString rest = m_message->chopped(sentence.size()).trimmed();
+    m_message = rest.isEmpty() ? std::nullopt : std::optional(rest);
+    publish();
+}
+
 std::expected<void, ShelfError> ShelfController::save(const QList<ShelfCollection>& collections) {
     // The unreadable value stays untouched until the user resets it.
     if (m_needsRecovery)
@@ -200,8 +211,11 @@ void ShelfController::finishOperation(const QUuid& generation, const std::option
         return;
     m_message = message;
     const bool storedUnsaved = std::exchange(m_storedUnsaved, false);
-    if (const auto unsaved = storedUnsaved && m_defaults ? m_defaults->unsavedChanges() : std::nullopt)
-        m_message = (message ? *message + QLatin1Char(' ') : QString()) + unsavedMessage(unsaved->message);
+    m_unsavedSentence.clear();
+    if (const auto unsaved = storedUnsaved && m_defaults ? m_defaults->unsavedChanges() : std::nullopt) {
+        m_unsavedSentence = unsavedMessage(unsaved->message);
+        m_message = (message ? *message + QLatin1Char(' ') : QString()) + m_unsavedSentence;
+    }
     m_isBusy = false;
     m_isOpening = false;
     m_task.reset();

@@ -214,6 +214,9 @@ public:
     static QString titleFor(const ShelfIncoming& incoming);
     // What an operation adds while the settings store holds the Shelf in memory only, for `reason`.
     static QString unsavedMessage(const QString& reason);
+    // The settings store's unsaved changes may have changed: the sentence saying the Shelf is not on
+    // disk yet leaves the message once the store holds nothing unsaved.
+    void settingsSaveChanged();
 
     // The hand-off of reviewed items from other tools, on the review receipt and addReviewed.
     std::expected<ShelfHandOffReceipt, ShelfError> handOffReceipt() const override;
@@ -262,6 +265,8 @@ private:
     std::optional<QString> m_message;
     // The last save was refused by the disk and is held by the settings store until it can write it.
     bool m_storedUnsaved = false;
+    // The sentence of that kind the message ends with; empty when none.
+    QString m_unsavedSentence;
     std::optional<QUuid> m_requestedCollectionID;
     QUuid m_requestGeneration = QUuid::createUuid();
     QHash<QUuid, QString> m_itemErrors;

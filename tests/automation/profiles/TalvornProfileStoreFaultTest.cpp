@@ -46,6 +46,8 @@ TEST_P(TalvornProfileStoreFault, aProfileTheDiskRefusedIsKeptSaidAndSavedWhenThe
 
         fault.lift();
         ASSERT_OK(defaults->saveUnsavedChanges());
+        profiles->settingsSaveChanged();
+        EXPECT_EQ(profiles->message(), TalvornProfileController::savedMessage) << "saved once it is on disk";
     }
     defaults.reset();
     platform::DefaultsSqlite later(folder);

@@ -45,9 +45,13 @@ TEST_P(SnippetStoreFault, aSavedTextTheDiskRefusedStaysListedSaidAndIsSavedWhenT
         ASSERT_TRUE(unsaved.has_value()) << "the refusal is said";
         EXPECT_EQ(library->message(), SnippetError::unsavedMessage(unsaved->message));
 
+        library->settingsSaveChanged();
+        EXPECT_TRUE(library->message().has_value()) << "still unsaved, still said";
         fault.lift();
         ASSERT_OK(defaults->saveUnsavedChanges());
         EXPECT_FALSE(defaults->unsavedChanges().has_value());
+        library->settingsSaveChanged();
+        EXPECT_FALSE(library->message().has_value()) << "once on disk, no longer said to be unsaved";
     }
     defaults.reset();
     platform::DefaultsSqlite later(folder);

@@ -50,6 +50,8 @@ TEST_P(ShelfStoreFault, anItemTheDiskRefusedStaysOnTheShelfSaidAndIsSavedWhenThe
 
         fault.lift();
         ASSERT_OK(defaults->saveUnsavedChanges());
+        shelf->settingsSaveChanged();
+        EXPECT_EQ(shelf->message(), QStringLiteral("Added 1 item.")) << "once on disk, no longer said to be unsaved";
     }
     defaults.reset();
     platform::DefaultsSqlite later(folder);
