@@ -4,7 +4,7 @@ BUILD_DIR := build
 # One compiler per core, as many as the memory left holds (scripts/build-jobs).
 JOBS ?= $(shell bash scripts/build-jobs)
 
-.PHONY: all deps configure build run test package bench fuzz format clean
+.PHONY: all deps configure build run test faults package bench fuzz format clean
 
 all: build
 
@@ -22,6 +22,11 @@ run: build
 
 test: build
 	@bash scripts/run-tests $(PRESET)
+
+# The real program through a full disk, read-only settings, a folder in place and its peers going away
+# and coming back (scripts/fault-run); CI runs it after `make test`.
+faults: build
+	@bash scripts/fault-run $(BUILD_DIR)/TALVORN/TALVORN
 
 # The Debian package of the optimised build (CPack; dependencies found by dpkg-shlibdeps), written to
 # build-release/talvorn_<version>_<arch>.deb. Install it with `sudo apt install ./build-release/talvorn_*.deb`.

@@ -138,6 +138,14 @@ std::expected<QStringList, LocalOpenError> DesktopEntryCommand::execArguments(co
     return split;
 }
 
+std::expected<DesktopEntryCommand, LocalOpenError> DesktopEntryCommand::readToStart(const QString& path) {
+    auto command = read(path);
+    if (command && !command->workingDirectory.isEmpty() && !QFileInfo(command->workingDirectory).isDir())
+        return std::unexpected(LocalOpenError::workspace(
+            QStringLiteral("The folder “%1” that this application starts in is not there.").arg(command->workingDirectory)));
+    return command;
+}
+
 std::expected<DesktopEntryCommand, LocalOpenError> DesktopEntryCommand::read(const QString& path) {
     const auto contents = RegularFileReader::read(path, maximumEntrySize + 1);
     if (!contents || contents->size() > maximumEntrySize)

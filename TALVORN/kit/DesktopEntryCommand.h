@@ -25,6 +25,9 @@ struct DesktopEntryCommand {
 
     // Reads the entry at `path` (a regular file of at most 1 MiB); for worker threads.
     static std::expected<DesktopEntryCommand, LocalOpenError> read(const QString& path);
+    // read(), refused with a sentence when the folder the entry's Path names is not there, so the
+    // program never starts in another folder; for worker threads (that folder may be slow to answer).
+    static std::expected<DesktopEntryCommand, LocalOpenError> readToStart(const QString& path);
     static std::expected<DesktopEntryCommand, LocalOpenError>
     parse(const QByteArray& contents, const QString& path, const ProgramLookup& lookup);
     // The Exec value (already unescaped as a string value) split into arguments; none when a quote is

@@ -332,14 +332,9 @@ LocalItemOpener::openApplication(const ApplicationLaunchValidator::Application& 
         std::expected<DesktopEntryCommand, LocalOpenError> command =
             std::unexpected(LocalOpenError::cancelled());
         if (url)
-            command = DesktopEntryCommand::read(url->toLocalFile());
+            command = DesktopEntryCommand::readToStart(url->toLocalFile());
         else
             command = std::unexpected(url.error());
-        // Judged here, off the main thread: the folder may be on a disk that is slow to answer.
-        if (command && !command->workingDirectory.isEmpty() && !QFileInfo(command->workingDirectory).isDir())
-            command = std::unexpected(LocalOpenError::workspace(
-                QStringLiteral("The folder “%1” that this application starts in is not there.")
-                    .arg(command->workingDirectory)));
         QMetaObject::invokeMethod(
             &m_context,
             [this, promise, command] {

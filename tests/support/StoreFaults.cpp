@@ -53,6 +53,11 @@ StoreFaultScope::StoreFaultScope(StoreFault fault, QString folder, QString file)
     , m_folder(std::move(folder))
     , m_file(std::move(file)) {
     QDir().mkpath(m_folder);
+    struct stat status;
+    if (::stat(QFile::encodeName(m_folder).constData(), &status) == 0)
+        m_folderMode = status.st_mode & 07777;
+    if (::stat(QFile::encodeName(m_file).constData(), &status) == 0)
+        m_fileMode = status.st_mode & 07777;
     switch (m_fault) {
     case StoreFault::fullDisk: {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -81,12 +86,17 @@ StoreFaultScope::StoreFaultScope(StoreFault fault, QString folder, QString file)
     }
 }
 
+void StoreFaultScope::holdOnThisThread() const {
+    const bool readOnly = m_fault == StoreFault::readOnlyFile || m_fault == StoreFault::readOnlyFolder;
+    setFileModeOverride(!readOnly || m_lifted);
+}
+
 StoreFaultScope::~StoreFaultScope() {
     lift();
 }
 
 void StoreFaultScope::lift() {
-    if (std::exchange(m_lifted, true))
+    if (m_lifted.exchange(true))
         return;
     if (m_droppedOverride)
         setFileModeOverride(true);
@@ -98,9 +108,9 @@ void StoreFaultScope::lift() {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         break;
     }
-    case StoreFault::readOnlyFile: chmodPath(m_file, 0644); break;
+    case StoreFault::readOnlyFile: chmodPath(m_file, m_fileMode); break;
     case StoreFault::folderInPlace: QDir(m_file).removeRecursively(); break;
-    case StoreFault::readOnlyFolder: chmodPath(m_folder, 0755); break;
+    case StoreFault::readOnlyFolder: chmodPath(m_folder, m_folderMode); break;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <string>
 
 namespace talvorn::testing {
@@ -29,15 +30,23 @@ public:
     StoreFaultScope(const StoreFaultScope&) = delete;
     StoreFaultScope& operator=(const StoreFaultScope&) = delete;
 
-    // Takes the fault away as the user would: frees the space, restores the modes, removes the folder.
+    // Takes the fault away as the user would: frees the space, gives the file or folder back the mode
+    // it had before (a file made for the fault gets 0644), removes the folder.
     void lift();
+
+    // For a store that writes on a worker thread of its own, called there before each write: a
+    // read-only fault then holds for root on that thread too, and once lifted the thread has its
+    // overrides back. Safe from any thread while the scope lives.
+    void holdOnThisThread() const;
 
 private:
     StoreFault m_fault;
     QString m_folder;
     QString m_file;
-    bool m_lifted = false;
+    std::atomic_bool m_lifted = false;
     bool m_droppedOverride = false;
+    unsigned m_fileMode = 0644;
+    unsigned m_folderMode = 0755;
 };
 
 } // namespace talvorn::testing

@@ -173,8 +173,9 @@ std::expected<void, TalvornProfileError> TalvornProfileLibrary::persist(platform
     const auto data = TalvornProfileLibrary{currentVersion, profiles}.encode();
     if (!data)
         return std::unexpected(data.error());
-    if (!defaults.setValue(key, *data))
-        return std::unexpected(TalvornProfileError::library);
+    // A store that keeps a refused write in effect writes it once it can (unsavedChanges() says so);
+    // only one that dropped it, or holds something else, failed.
+    (void)defaults.setValue(key, *data);
     if (defaults.data(key) != *data)
         return std::unexpected(TalvornProfileError::library);
     return {};

@@ -96,7 +96,8 @@ struct TalvornProfileLibrary {
     // that does not decode, is the library failure and is left as it is.
     static std::expected<QList<TalvornProfile>, TalvornProfileError> load(const platform::Defaults& defaults);
     // Writes `profiles` as version 1 and reads the bytes back; nothing is written for a list that is not
-    // a valid library, and a read-back that differs is the library failure.
+    // a valid library, and a read-back that differs is the library failure. A write the store refused
+    // but holds in effect (its unsavedChanges() says why) succeeds: the store writes it once it can.
     static std::expected<void, TalvornProfileError> persist(platform::Defaults& defaults,
                                                            const QList<TalvornProfile>& profiles);
 };

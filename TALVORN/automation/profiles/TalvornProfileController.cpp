@@ -16,6 +16,15 @@ const QString awakeEndedMessage = QStringLiteral("Profile ended.");
 const QString awakeStillRunning = QStringLiteral("The profile's Keep Awake session could not be ended. Try End Profile again.");
 const QString leaveSessionReason = QStringLiteral("Profile ended because the computer is leaving the active session.");
 
+// What a save or delete says: `done`, or, while the settings store holds changes the disk refused,
+// that the change is in effect but not on disk yet. Never "saved" for what is not.
+QString doneOrUnsaved(const platform::Defaults& defaults, const QString& done, const QString& kept) {
+    const auto unsaved = defaults.unsavedChanges();
+    if (!unsaved)
+        return done;
+    return QStringLiteral("%1 %2 TALVORN saves it as soon as it can.").arg(kept, unsaved->message);
+}
+
 } // namespace
 
 const QString TalvornProfileController::savedMessage =
@@ -96,6 +105,16 @@ TalvornProfileController::~TalvornProfileController() {
     m_expiration.reset();
     if (m_sleepEvents)
         m_sleepEvents->stop();
+}
+
+void TalvornProfileController::settingsSaveChanged() {
+    if (!m_unsavedLine || !m_defaults || m_defaults->unsavedChanges())
+        return;
+    const auto [unsaved, done] = *std::exchange(m_unsavedLine, std::nullopt);
+    if (m_message != unsaved)
+        return;
+    m_message = done;
+    publish();
 }
 
 void TalvornProfileController::publish() {
@@ -217,7 +236,8 @@ void TalvornProfileController::saveDraft() {
     m_draft.reset();
     m_originalDraft.reset();
     m_preview.reset();
-    m_message = savedMessage;
+    m_message = doneOrUnsaved(*m_defaults, savedMessage, QStringLiteral("The profile is kept, but not saved to disk yet."));
+    m_unsavedLine = *m_message == savedMessage ? std::nullopt : std::optional(std::pair(*m_message, savedMessage));
     publish();
 }
 
@@ -233,7 +253,8 @@ void TalvornProfileController::deleteProfile(const QUuid& id) {
     }
     m_profiles = next;
     m_preview.reset();
-    m_message = deletedMessage;
+    m_message = doneOrUnsaved(*m_defaults, deletedMessage, QStringLiteral("The profile is deleted here, but the change is not saved to disk yet."));
+    m_unsavedLine = *m_message == deletedMessage ? std::nullopt : std::optional(std::pair(*m_message, deletedMessage));
     publish();
 }
 

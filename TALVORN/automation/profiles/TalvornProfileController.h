@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <optional>
 
 namespace talvorn {
@@ -118,6 +119,9 @@ public:
     void leaveCurrentAudio();
     // Follows the modules a run depends on; called once after creation.
     void observe(AudioDeviceFollowing* audio, KeepAwakeSessions* awake);
+    // The settings store's unsaved changes may have changed: a line saying the last save or delete is
+    // not on disk yet becomes the one it stood for once the store holds nothing unsaved.
+    void settingsSaveChanged();
 
     // The coordinated quit.
     bool hasPendingWork() const;
@@ -154,6 +158,8 @@ private:
     QList<AudioDeviceRecord> m_devices;
     bool m_busy = false;
     std::optional<QString> m_message;
+    // The "not saved to disk yet" line shown, and the line it stands for once the store has saved.
+    std::optional<std::pair<QString, QString>> m_unsavedLine;
     std::optional<QString> m_restorationIssue;
     std::optional<QString> m_libraryIssue;
     std::optional<QDateTime> m_endsAt;

@@ -381,6 +381,8 @@ private:
     void captureStill(CaptureTarget target, std::optional<CaptureSelection> selection);
     void takeShot(CaptureTarget target, const CaptureSelection& selection, std::optional<FrozenScreen> frozen);
     void finishShot(const std::shared_ptr<Shot>& shot);
+    // `failure` with what became of the picture whose file could not be written: on the clipboard, or lost.
+    QString keptOnClipboard(const QString& failure, const QByteArray& png);
     void endStill();
     void runScrollingCapture(const CaptureSelection& selection);
     void saveScrollingPicture(const QImage& picture);

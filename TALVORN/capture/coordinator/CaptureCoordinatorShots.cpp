@@ -11,6 +11,7 @@
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/capture/ScreenCapture.h"
+#include "platform/pasteboard/Pasteboard.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -28,7 +29,7 @@ struct CaptureCoordinator::Shot {
     QString path;
     QDateTime date;
     qint64 bytes = 0;
-    // The PNG as written, for the clipboard.
+    // The PNG as written, for the clipboard; also the picture the folder refused, so it is not lost.
     QByteArray png;
 };
 
@@ -173,6 +174,7 @@ void CaptureCoordinator::takeShot(CaptureTarget target, const CaptureSelection& 
             auto path = CaptureLibrary::writeNewCapture(folder, *files, *png, screenshotBaseName, date);
             if (!path) {
                 shot->failure = path.error().message;
+                shot->png = std::move(*png);
                 return shot;
             }
             shot->path = *path;
@@ -222,7 +224,7 @@ void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
         if (shot->refused)
             requestScreenAccess();
         else if (!shot->cancelled)
-            showNotice(*shot->failure);
+            showNotice(shot->png.isEmpty() ? *shot->failure : keptOnClipboard(*shot->failure, shot->png));
         endStill();
         return;
     }
@@ -241,6 +243,16 @@ void CaptureCoordinator::finishShot(const std::shared_ptr<Shot>& shot) {
         showCard(item);
     setMessage(std::nullopt);
     endStill();
+}
+
+QString CaptureCoordinator::keptOnClipboard(const QString& failure, const QByteArray& png) {
+    // The picture was taken and only its file was refused (a full disk, a read-only folder): the
+    // clipboard keeps it, so the user can still paste it or save it elsewhere.
+    platform::Pasteboard::Item picture;
+    picture.entries.append({QStringLiteral("image/png"), png});
+    if (m_pasteboard && m_pasteboard->write(picture))
+        return failure + QStringLiteral(" The picture is on the clipboard instead, so it is not lost.");
+    return failure + QStringLiteral(" It could not be put on the clipboard either, so this picture is lost.");
 }
 
 void CaptureCoordinator::endStill() {
@@ -359,6 +371,7 @@ void CaptureCoordinator::saveScrollingPicture(const QImage& picture) {
         auto path = CaptureLibrary::writeNewCapture(folder, *files, *png, screenshotBaseName, date);
         if (!path) {
             shot->failure = path.error().message;
+            shot->png = std::move(*png);
             return shot;
         }
         shot->path = *path;

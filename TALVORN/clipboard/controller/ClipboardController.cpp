@@ -201,7 +201,7 @@ void ClipboardController::unload() {
     if (!sessionFiles.isEmpty())
         m_storage->removeImages(sessionFiles);
     m_loaded = false;
-    m_unsaved = false;
+    setUnsaved(std::nullopt);
     m_unsavedRetry.stop();
     publishLibrary(ClipboardLibrary::makeNew());
     m_storedRevision.reset();
@@ -275,10 +275,19 @@ void ClipboardController::keepUnsaved(const ClipboardLibrary& library, const Cli
     // Kept whole, images with their bytes: their files may not have been written either.
     publishLibrary(library);
     newRevision();
-    m_unsaved = true;
-    setMessage(failure.message + QStringLiteral(" History goes on: new copies are kept until you quit and saved as "
-                                                "soon as they can be."));
+    const QString said = failure.message + QStringLiteral(" History goes on: new copies are kept until you quit and "
+                                                          "saved as soon as they can be.");
+    setUnsaved(said);
+    setMessage(said);
     m_unsavedRetry.start(m_unsavedRetryInterval);
+}
+
+void ClipboardController::setUnsaved(std::optional<QString> reason) {
+    m_unsaved = reason.has_value();
+    if (reason == m_unsavedReason)
+        return;
+    m_unsavedReason = std::move(reason);
+    emit unsavedHistoryChanged();
 }
 
 void ClipboardController::retryUnsaved() {

@@ -93,6 +93,9 @@ public:
     bool waitsForKeychain() const { return m_waitsForKeychain; }
     bool settingsIssue() const { return m_settingsIssue; }
     const std::optional<QString>& message() const { return m_message; }
+    // Why copies in the published library are not on disk yet (the disk refused a save); nothing
+    // while every copy is saved.
+    const std::optional<QString>& unsavedHistory() const { return m_unsavedReason; }
     const QString& phase() const { return m_phase; }
     const QUuid& revision() const { return m_revision; }
     ClipboardAccess access() const { return m_access; }
@@ -203,6 +206,7 @@ signals:
     void waitsForKeychainChanged();
     void settingsIssueChanged();
     void messageChanged();
+    void unsavedHistoryChanged();
     void phaseChanged();
     void revisionChanged();
     void accessChanged();
@@ -244,6 +248,8 @@ private:
     // A copy whose save failed (a full disk, a read-only folder): history goes on watching with the
     // copy kept in memory, says why, and saves what it holds at the next change or the retry timer.
     void keepUnsaved(const ClipboardLibrary& library, const ClipboardError& failure);
+    // Whether the published library holds copies the disk does not, and why.
+    void setUnsaved(std::optional<QString> reason);
     void retryUnsaved();
     static bool isWriteFailure(const ClipboardError& failure);
     ClipboardAsync<KeyResult> requireHistoryKey(bool create);
@@ -303,6 +309,7 @@ private:
     // The published library holds copies the disk does not (a save failed): the next save writes it
     // whole, and the retry timer tries until one succeeds.
     bool m_unsaved = false;
+    std::optional<QString> m_unsavedReason;
     std::chrono::milliseconds m_unsavedRetryInterval;
     QTimer m_unsavedRetry;
     Job m_task;

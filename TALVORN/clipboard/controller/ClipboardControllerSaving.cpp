@@ -200,7 +200,23 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
             data = std::move(*sealed);
         }
         auto saving = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
-        const auto saved = co_await owned(saving);
+        auto saved = co_await owned(saving);
+        // While copies are held since a refused save, the fault's own remedy (the file's mode given
+        // back, a folder in its place taken away) changes the file's stamp but not what it holds: the
+        // file as it is now becomes the base when it holds the bytes last saved, or when it is gone.
+        // Bytes of another writer are never written over.
+        if (saved && !*saved && (*saved).error().kind == Kind::changed && self->m_unsaved) {
+            auto reading = clipboardWait(self->m_storage->load());
+            const auto current = co_await owned(reading);
+            const bool untouched = current && *current
+                                   && (!**current || (self->m_storedRevision
+                                                      && (***current).revision.digest == self->m_storedRevision->digest));
+            if (untouched) {
+                self->m_storedRevision = **current ? std::optional((***current).revision) : std::nullopt;
+                auto again = clipboardWait(self->m_storage->save(*data, self->m_storedRevision));
+                saved = co_await owned(again);
+            }
+        }
         const auto failure = !saved ? std::optional(ClipboardError::of(Kind::cancelled))
                              : !*saved ? std::optional((*saved).error())
                                        : std::nullopt;
@@ -230,8 +246,10 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
     }
     self->publishLibrary(library.strippingImageData());
     self->m_imageFiles = *images;
-    if (data && std::exchange(self->m_unsaved, false))
+    if (data && self->m_unsaved) {
+        self->setUnsaved(std::nullopt);
         self->m_unsavedRetry.stop();
+    }
     self->newRevision();
     if (!orphans.isEmpty()) {
         // Saved already: an owner gone while the orphans go away still reports the save.

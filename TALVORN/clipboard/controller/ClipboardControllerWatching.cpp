@@ -87,6 +87,9 @@ void ClipboardController::pauseHistoryByUser() {
     m_defaults.setValue(historyOnKey, false);
     const bool pausedForReview = std::exchange(m_resumeHistory, false) && !m_isMonitoring;
     stopMonitoring();
+    // The line under the header said history was on; copies held since a refused save keep theirs.
+    if (!m_unsaved)
+        setMessage(QStringLiteral("History is off."));
     // While a review paused watching, the views showed history as on; watching had already stopped, so
     // without this they would never hear that the user turned it off.
     if (pausedForReview)

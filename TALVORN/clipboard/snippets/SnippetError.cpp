@@ -33,6 +33,9 @@ SnippetError SnippetError::make(Kind kind, const QString& detail) {
     case Kind::unreadableDocument:
         error.message = detail;
         break;
+    case Kind::notSaved:
+        error.message = detail + QStringLiteral(" The saved texts were left as they were; try again.");
+        break;
     }
     return error;
 }
@@ -46,6 +49,13 @@ SnippetError SnippetError::copyFailed() { return make(Kind::copyFailed); }
 SnippetError SnippetError::recoveryRequired() { return make(Kind::recoveryRequired); }
 SnippetError SnippetError::unreadableDocument(const QString& account) {
     return make(Kind::unreadableDocument, account);
+}
+SnippetError SnippetError::notSaved(const QString& reason) { return make(Kind::notSaved, reason); }
+
+QString SnippetError::unsavedMessage(const QString& reason) {
+    return QStringLiteral("Your saved texts aren't saved to disk yet. %1 They stay here, and TALVORN saves them as "
+                          "soon as it can.")
+        .arg(reason);
 }
 
 } // namespace talvorn

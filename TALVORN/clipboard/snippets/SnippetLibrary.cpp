@@ -242,9 +242,14 @@ std::expected<void, SnippetError> SnippetLibrary::commit(const QList<TextSnippet
     const auto bytes = SnippetArchive::encoded(SnippetArchive::currentVersion, snippets);
     if (!bytes)
         return std::unexpected(bytes.error());
-    m_defaults.setValue(libraryKey, *bytes);
+    const auto written = m_defaults.setValue(libraryKey, *bytes);
+    // A store that keeps a refused change in effect writes it once it can: the texts are the user's
+    // now, and the page says they are not on disk yet. One that dropped it leaves the library as it was.
+    if (!written && m_defaults.data(libraryKey) != *bytes)
+        return std::unexpected(SnippetError::notSaved(written.error().message));
     setSnippets(snippets);
-    setMessage(std::nullopt);
+    setMessage(written ? std::nullopt : std::optional(SnippetError::unsavedMessage(written.error().message)));
+    m_messageSaysUnsaved = !written;
     updateExpansion();
     return {};
 }
@@ -263,7 +268,13 @@ void SnippetLibrary::setNeedsRecovery(bool needsRecovery) {
     emit needsRecoveryChanged();
 }
 
+void SnippetLibrary::settingsSaveChanged() {
+    if (m_messageSaysUnsaved && !m_defaults.unsavedChanges())
+        setMessage(std::nullopt);
+}
+
 void SnippetLibrary::setMessage(const std::optional<QString>& message) {
+    m_messageSaysUnsaved = false;
     if (message == m_message)
         return;
     m_message = message;

@@ -69,6 +69,9 @@ public:
     // New typing-shortcut settings from the text page: stored and applied when they differ.
     void setExpansion(const SnippetExpansionPreferences& preferences);
     void updateExpansion();
+    // The settings store's unsaved changes may have changed: the line saying the texts are not on
+    // disk yet goes once the store holds nothing unsaved.
+    void settingsSaveChanged();
 
     // A copy of `snippet` with a new id, its title followed by " Copy" (cut to 80 characters), and an
     // abbreviation that no snippet of `library` uses: the original's with the lowest number from 2 on
@@ -96,6 +99,8 @@ private:
     QList<TextSnippet> m_snippets;
     bool m_needsRecovery = false;
     std::optional<QString> m_message;
+    // m_message is the line saying the texts are not on disk yet.
+    bool m_messageSaysUnsaved = false;
     bool m_isEnabled = false;
     std::optional<QUuid> m_requestedSnippetID;
     QUuid m_requestGeneration = QUuid::createUuid();

@@ -29,7 +29,15 @@ FileRuleController::FileRuleController(std::shared_ptr<FileRuleServicing> engine
     : QObject(parent)
     , m_engine(std::move(engine))
     , m_automaticPolling(automaticPolling)
-    , m_clock(std::move(clock)) {}
+    , m_clock(std::move(clock)) {
+    m_unsavedRetry.setSingleShot(true);
+    m_unsavedRetry.setInterval(unsavedRetryInterval);
+    connect(&m_unsavedRetry, &QTimer::timeout, this, [this] {
+        // Busy with the user's own operation: its end arms the next try.
+        if (m_unsaved && m_enabled && !m_terminating && !retrySave() && !m_busy)
+            m_unsavedRetry.start();
+    });
+}
 
 FileRuleController::~FileRuleController() {
     if (m_stop)
@@ -137,6 +145,12 @@ void FileRuleController::finishOperation(const Outcome& outcome) {
     }
     m_busy = false;
     m_task.reset();
+    if (m_unsaved && m_enabled && !m_terminating) {
+        if (!m_unsavedRetry.isActive())
+            m_unsavedRetry.start();
+    } else {
+        m_unsavedRetry.stop();
+    }
     if (onStateChanged)
         onStateChanged();
     changed();

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QUuid>
 
 #include <atomic>
@@ -36,6 +37,8 @@ public:
     using Task = QFuture<void>;
     using Operation = std::function<QFuture<std::expected<void, FileRuleError>>(const ArchiveCancellation&)>;
     static constexpr std::chrono::milliseconds watchInterval{10'000};
+    // How often a record the disk refused is written again while nothing else is running.
+    static constexpr std::chrono::milliseconds unsavedRetryInterval{3'000};
 
     FileRuleController(std::shared_ptr<FileRuleServicing> engine, std::unique_ptr<FileRuleWatchClock> clock,
                        bool automaticPolling = true, QObject* parent = nullptr);
@@ -131,6 +134,8 @@ private:
     bool m_busy = false;
     bool m_loaded = false;
     bool m_unsaved = false;
+    // While the record is unsaved: the next try to write it, without the user's asking.
+    QTimer m_unsavedRetry;
     bool m_failed = false;
     FileRuleBook m_book;
     FileRule m_draft = FileRule::newRule();

@@ -70,7 +70,7 @@ std::expected<void, FileRuleError> FileRuleEngine::persist() {
     const QMutexLocker lock(&m_mutex);
     m_unsaved = !saved;
     if (!saved)
-        return fail(Code::store);
+        return std::unexpected(saved.error());
     return {};
 }
 

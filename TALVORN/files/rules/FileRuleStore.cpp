@@ -25,6 +25,32 @@ FileRuleError storeError() {
     return FileRuleError::make(FileRuleError::Code::store);
 }
 
+FileRuleError storeErrorWith(const QString& cause) {
+    FileRuleError failure = storeError();
+    failure.message += QLatin1Char(' ') + cause;
+    return failure;
+}
+
+const QString folderInFilesPlace = QStringLiteral("A folder stands where its file goes.");
+const QString notPrivate = QStringLiteral("Its folder must belong to you and be open to you alone (mode 0700).");
+
+// The record's sentence, followed by what the system said of a write when that tells the user what to
+// do about it.
+FileRuleError writeError(int error) {
+    QString cause;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: cause = QStringLiteral("There is no room on the disk to write it."); break;
+    case EROFS:
+    case EACCES:
+    case EPERM: cause = QStringLiteral("Its folder can't be written to."); break;
+    case EISDIR: cause = folderInFilesPlace; break;
+    default: break;
+    }
+    return cause.isEmpty() ? storeError() : storeErrorWith(cause);
+}
+
 // Closes a descriptor on every way out.
 using Fd = platform::FileDescriptor;
 
@@ -87,7 +113,7 @@ std::expected<int, FileRuleError> FileRuleStore::openFolder(bool create) const {
     }
     if (!isPrivateFolder(fd)) {
         ::close(fd);
-        return std::unexpected(storeError());
+        return std::unexpected(storeErrorWith(notPrivate));
     }
     return fd;
 }
@@ -101,6 +127,8 @@ std::expected<std::optional<FileRuleStore::Stored>, FileRuleError> FileRuleStore
         return std::unexpected(storeError());
     }
     struct stat status {};
+    if (::fstat(file.get(), &status) == 0 && S_ISDIR(status.st_mode))
+        return std::unexpected(storeErrorWith(folderInFilesPlace));
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1
         || status.st_uid != ::geteuid() || status.st_size > byteLimit)
         return std::unexpected(storeError());
@@ -182,7 +210,11 @@ std::expected<void, FileRuleError> FileRuleStore::save(const FileRuleBook& book)
         m_revision = current;
         m_unconfirmedDigest.reset();
     }
-    if (current != m_revision)
+    // A file whose stamp alone moved (its mode given back after a fault) still holds the bytes last
+    // read or written, and a file that is gone holds nothing to lose: either is written over. Other
+    // bytes are another writer's and are never written over.
+    const bool untouched = !current || (m_revision && current->digest == m_revision->digest);
+    if (current != m_revision && !untouched)
         return std::unexpected(storeError());
     return commit(*folder, bytes);
 }
@@ -192,20 +224,23 @@ std::expected<void, FileRuleError> FileRuleStore::commit(int folder, const QByte
     const QByteArray temp = "." + name + "." + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + ".tmp";
     const Fd file = Fd::openAt(folder, temp.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (file.get() < 0)
-        return std::unexpected(storeError());
-    const auto abandon = [&] {
+        return std::unexpected(writeError(errno));
+    // `injected`: the error a test's fault hook gave, else the call's own errno.
+    const auto abandon = [&](int injected) {
+        const int error = injected != 0 ? injected : errno;
         ::unlinkat(folder, temp.constData(), 0);
-        return std::unexpected(storeError());
+        return std::unexpected(writeError(error));
     };
-    if (fault(Call::write) != 0 || !writeAll(file.get(), bytes))
-        return abandon();
+    if (const int injected = fault(Call::write); injected != 0 || !writeAll(file.get(), bytes))
+        return abandon(injected);
     reach(Step::afterTempWrite);
-    if (fault(Call::syncFile) != 0 || ::fsync(file.get()) != 0)
-        return abandon();
+    if (const int injected = fault(Call::syncFile); injected != 0 || ::fsync(file.get()) != 0)
+        return abandon(injected);
     reach(Step::afterTempSync);
     // Our own file is replaced as a whole; no user file is ever renamed over here.
-    if (fault(Call::rename) != 0 || ::renameat(folder, temp.constData(), folder, name.constData()) != 0)
-        return abandon();
+    if (const int injected = fault(Call::rename);
+        injected != 0 || ::renameat(folder, temp.constData(), folder, name.constData()) != 0)
+        return abandon(injected);
     reach(Step::afterRename);
     FileOpsLinux ops;
     std::expected<ArchiveStamp, ArchiveError> stamp = std::unexpected(ArchiveError::inaccessible());

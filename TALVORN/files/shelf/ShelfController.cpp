@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPointer>
+#include <utility>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
@@ -148,6 +149,22 @@ std::optional<QString> ShelfController::unavailableReason(const QUuid& item, con
     return tr("This item is no longer in the collection. Choose another item.");
 }
 
+QString ShelfController::unsavedMessage(const QString& reason) {
+    return tr("The Shelf isn't saved to disk yet. %1 Its items stay here, and TALVORN saves them as soon as it can.")
+        .arg(reason);
+}
+
+void ShelfController::settingsSaveChanged() {
+    if (m_unsavedSentence.isEmpty() || !m_defaults || m_defaults->unsavedChanges())
+        return;
+    const QString sentence = std::exchange(m_unsavedSentence, QString());
+    if (!m_message || !m_message->endsWith(sentence))
+        return;
+    const QString rest = m_message->chopped(sentence.size()).trimmed();
+    m_message = rest.isEmpty() ? std::nullopt : std::optional(rest);
+    publish();
+}
+
 std::expected<void, ShelfError> ShelfController::save(const QList<ShelfCollection>& collections) {
     // The unreadable value stays untouched until the user resets it.
     if (m_needsRecovery)
@@ -164,8 +181,12 @@ std::expected<void, ShelfError> ShelfController::store(const QList<ShelfCollecti
     if (!data)
         return std::unexpected(data.error());
     if (m_defaults) {
-        if (const auto written = m_defaults->setValue(archiveKey, *data); !written)
+        // A store that keeps a refused write in effect writes it once it can: the Shelf shows what it
+        // holds and says it is not on disk yet. One that dropped it leaves the Shelf as it was.
+        const auto written = m_defaults->setValue(archiveKey, *data);
+        if (!written && m_defaults->data(archiveKey) != *data)
             return std::unexpected(ShelfError{written.error().message});
+        m_storedUnsaved = !written;
     } else if (m_save) {
         if (const auto saved = m_save(collections); !saved)
             return std::unexpected(saved.error());
@@ -189,6 +210,12 @@ void ShelfController::finishOperation(const QUuid& generation, const std::option
     if (generation != m_generation || !m_isEnabled || m_terminating)
         return;
     m_message = message;
+    const bool storedUnsaved = std::exchange(m_storedUnsaved, false);
+    m_unsavedSentence.clear();
+    if (const auto unsaved = storedUnsaved && m_defaults ? m_defaults->unsavedChanges() : std::nullopt) {
+        m_unsavedSentence = unsavedMessage(unsaved->message);
+        m_message = (message ? *message + QLatin1Char(' ') : QString()) + m_unsavedSentence;
+    }
     m_isBusy = false;
     m_isOpening = false;
     m_task.reset();

@@ -212,6 +212,11 @@ public:
 
     // The title a new item gets for its payload (first 100 characters).
     static QString titleFor(const ShelfIncoming& incoming);
+    // What an operation adds while the settings store holds the Shelf in memory only, for `reason`.
+    static QString unsavedMessage(const QString& reason);
+    // The settings store's unsaved changes may have changed: the sentence saying the Shelf is not on
+    // disk yet leaves the message once the store holds nothing unsaved.
+    void settingsSaveChanged();
 
     // The hand-off of reviewed items from other tools, on the review receipt and addReviewed.
     std::expected<ShelfHandOffReceipt, ShelfError> handOffReceipt() const override;
@@ -258,6 +263,10 @@ private:
     bool m_isOpening = false;
     bool m_terminating = false;
     std::optional<QString> m_message;
+    // The last save was refused by the disk and is held by the settings store until it can write it.
+    bool m_storedUnsaved = false;
+    // The sentence of that kind the message ends with; empty when none.
+    QString m_unsavedSentence;
     std::optional<QUuid> m_requestedCollectionID;
     QUuid m_requestGeneration = QUuid::createUuid();
     QHash<QUuid, QString> m_itemErrors;

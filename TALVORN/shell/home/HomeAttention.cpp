@@ -1,5 +1,6 @@
 #include "TALVORN/shell/home/HomeAttention.h"
 
+#include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/kit/DSSectionHeader.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -143,6 +144,11 @@ QWidget* HomeAttention::failureActions(TalvornModule module) {
 }
 
 void HomeAttention::rebuild() {
+    // The clipboard's controller is made when its module first starts, after this section may have.
+    if (ClipboardController* clipboard = m_model.clipboard(); clipboard && clipboard != m_watchedClipboard) {
+        m_watchedClipboard = clipboard;
+        connect(clipboard, &ClipboardController::unsavedHistoryChanged, this, &HomeAttention::rebuild);
+    }
     QLayout* column = layout();
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -165,7 +171,10 @@ void HomeAttention::rebuild() {
     const QList<ModuleState> failing = failingModules(states);
     const SettingsSaveWatch& saves = m_model.settingsSaves();
     const std::optional<QString> notesUnsaved = m_model.notes().unsavedFailure();
-    m_hasProblems = permission || shortcuts || !failing.isEmpty() || saves.hasFailure() || notesUnsaved;
+    const std::optional<QString> clipboardUnsaved =
+        m_watchedClipboard ? m_watchedClipboard->unsavedHistory() : std::optional<QString>();
+    m_hasProblems =
+        permission || shortcuts || !failing.isEmpty() || saves.hasFailure() || notesUnsaved || clipboardUnsaved;
     if (!m_hasProblems) {
         hide();
         return;
@@ -201,6 +210,11 @@ void HomeAttention::rebuild() {
             row->addWidget(open);
         m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, *notesUnsaved, actions));
         m_strips.back()->setObjectName(QStringLiteral("notesUnsaved"));
+    }
+    if (clipboardUnsaved) {
+        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, *clipboardUnsaved,
+                                          button(QStringLiteral("Open"), TalvornDestination::clipboard, std::nullopt)));
+        m_strips.back()->setObjectName(QStringLiteral("clipboardUnsaved"));
     }
     if (permission) {
         m_strips.append(new DSStatusStrip(

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 #include <functional>
@@ -14,13 +15,15 @@
 namespace talvorn {
 
 class AppModel;
+class ClipboardController;
 class DSStatusStrip;
 class NavigationRouter;
 
 // "Needs Attention" on Home: the problems only the user can solve, one strip each with a button that
 // leads to where it is solved: window tools without their permission, global shortcuts that could not
 // be registered, switched-on modules whose work failed (with "Try Again" beside "Open"), and settings
-// changes and notes the disk has not taken yet (with "Try Again"). Absent, heading included, while
+// changes and notes the disk has not taken yet (with "Try Again"), and clipboard copies it has not
+// taken yet (with "Open", since history saves them by itself). Absent, heading included, while
 // there is nothing to report. Redrawn whenever the model publishes module, shortcut or save states.
 // Main thread only.
 class HomeAttention final : public QWidget {
@@ -70,6 +73,8 @@ private:
     std::function<bool(TalvornDestination)> m_pageExists;
     QList<DSStatusStrip*> m_strips;
     bool m_hasProblems = false;
+    // The clipboard controller whose unsaved copies are watched, once it exists.
+    QPointer<ClipboardController> m_watchedClipboard;
 };
 
 } // namespace talvorn

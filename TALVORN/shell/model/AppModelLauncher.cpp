@@ -147,19 +147,26 @@ LauncherController& AppModel::launcher() {
             },
             *processes, LocalItemOpener::systemDefaultHandler(), LocalItemOpener::systemHandlerLookup());
     }
-    launcher->hooks.launchApplication = [processes](const QString& path, const QList<QUrl>& urls) {
+    launcher->hooks.launchApplication = [processes, owner = QPointer<LauncherController>(launcher)](const QString& path,
+                                                                                                   const QList<QUrl>& urls) {
         if (!processes)
             return;
-        // The entry is read on a worker; an address is handed over as one argument of its own.
+        // The entry is read on a worker; an address is handed over as one argument of its own. The
+        // program starts in the folder the entry's Path names, and not at all when that is missing.
         QFuture<std::expected<DesktopEntryCommand, LocalOpenError>> reading =
-            QtConcurrent::run([path] { return DesktopEntryCommand::read(path); });
-        thenQueued(reading, QCoreApplication::instance(), [processes, urls](std::expected<DesktopEntryCommand, LocalOpenError> command) {
-            if (!command)
+            QtConcurrent::run([path] { return DesktopEntryCommand::readToStart(path); });
+        thenQueued(reading, QCoreApplication::instance(), [processes, urls, owner](std::expected<DesktopEntryCommand, LocalOpenError> command) {
+            if (!command) {
+                if (owner)
+                    owner->showFailure(command.error().message);
                 return;
+            }
             QStringList arguments = command->arguments;
             for (const QUrl& url : urls)
                 arguments.append(url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
-            static_cast<void>(processes->spawnDetached(command->program, arguments));
+            if (const auto started = processes->spawnDetached(command->program, arguments, command->workingDirectory);
+                !started && owner)
+                owner->showFailure(started.error().message);
         });
     };
     // The application the desktop opens "dict:" links with (GNOME Dictionary and its kin) gets the word in

@@ -1,6 +1,7 @@
 // Profiles: one controller for the program's life, over the settings store, its own audio engine on
 // the sound server, Keep Awake and the continuous clock, following Audio Devices and Keep Awake.
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/SettingsSaveWatch.h"
 
 #include "TALVORN/automation/profiles/ProfileAudioEngine.h"
 #include "TALVORN/automation/profiles/TalvornProfileController.h"
@@ -29,6 +30,10 @@ void AppModel::startProfiles() {
         [self] { return self && self->audioAcceptsProfileChanges(); }, m_platform.power->clock.get(), true,
         m_platform.power->profileEvents.get()});
     m_profiles->observe(m_audioDevices.get(), m_keepAwake.get());
+    // A profile saved while the disk refused it is said to be unsaved until the store catches up.
+    if (m_settingsSaves)
+        connect(m_settingsSaves.get(), &SettingsSaveWatch::failureChanged, m_profiles.get(),
+                &TalvornProfileController::settingsSaveChanged);
 }
 
 } // namespace talvorn

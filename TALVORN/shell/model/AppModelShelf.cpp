@@ -17,6 +17,7 @@
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/files/video/VideoToolController.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/SettingsSaveWatch.h"
 #include "TALVORN/shell/model/VisionGateRunner.h"
 #include "platform/Platform.h"
 #include "platform/power/Power.h"
@@ -49,6 +50,10 @@ void AppModel::startShelf(bool enabled) {
             reveal->reveal(files);
     };
     m_shelf = std::make_unique<ShelfController>(std::move(dependencies));
+    // An item kept while the disk refused it is said to be unsaved until the store catches up.
+    if (m_settingsSaves)
+        connect(m_settingsSaves.get(), &SettingsSaveWatch::failureChanged, m_shelf.get(),
+                &ShelfController::settingsSaveChanged);
     m_shelf->setEnabled(enabled);
     followModuleController(m_shelf.get(), TalvornModule::shelf);
 }

@@ -1,5 +1,6 @@
 // The model's wiring of clean paste, saved texts, typing shortcuts and emoji typing.
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/SettingsSaveWatch.h"
 
 #include "TALVORN/clipboard/cleanpaste/CleanPasteController.h"
 #include "TALVORN/clipboard/snippets/EmojiTypingController.h"
@@ -25,6 +26,10 @@ void AppModel::startSnippets(bool enabled) {
         m_snippetLibrary = std::make_unique<SnippetLibrary>(
             *m_settingsStore.defaults(),
             SnippetExpander::Dependencies{*m_platform.keyListener, *m_platform.keySender, *m_platform.pasteboard});
+        // A text saved while the disk refused it is said to be unsaved until the store catches up.
+        if (m_settingsSaves)
+            connect(m_settingsSaves.get(), &SettingsSaveWatch::failureChanged, m_snippetLibrary.get(),
+                    &SnippetLibrary::settingsSaveChanged);
         QPointer<AppModel> self(this);
         m_snippetLibrary->setOnStateChanged([self] {
             if (self && self->m_snippetLibrary)

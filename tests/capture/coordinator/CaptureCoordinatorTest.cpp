@@ -260,6 +260,32 @@ TEST_F(CaptureCoordinatorTest, AFailedShotShowsItsSentenceAsANotice) {
     testing::writeShot(*coordinator->cardPanel(), QStringLiteral("capture-notice"));
 }
 
+// A picture taken whose file the folder refuses (here a file stands where the folder goes; a full
+// disk or a read-only folder alike) is not lost: it goes to the clipboard and the notice says so.
+TEST_F(CaptureCoordinatorTest, APictureTheFolderRefusesGoesToTheClipboardAndTheNoticeSaysSo) {
+    const QString blocked = QDir(folder).filePath(QStringLiteral("Captures"));
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    CapturePreferences preferences;
+    preferences.folderPath = blocked;
+    CapturePreferences::save(preferences, defaults);
+    make();
+    nextSelection = CaptureSelection::area(QRect(100, 100, 200, 100), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    ASSERT_TRUE(runShot());
+    const QString notice = coordinator->message().value_or(QString());
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("The captures folder can't be used: "))) << notice.toStdString();
+    EXPECT_TRUE(notice.endsWith(QStringLiteral(" The picture is on the clipboard instead, so it is not lost.")))
+        << notice.toStdString();
+    ASSERT_TRUE(pasteboard.contents());
+    ASSERT_EQ(pasteboard.contents()->entries.size(), 1) << "the picture only: there is no file to name";
+    EXPECT_EQ(pasteboard.contents()->entries.first().first, QStringLiteral("image/png"));
+    EXPECT_EQ(QImage::fromData(pasteboard.contents()->entries.first().second).size(), QSize(200, 100));
+    EXPECT_TRUE(QFileInfo(blocked).isFile()) << "what stands in the folder's place is left alone";
+}
+
 TEST_F(CaptureCoordinatorTest, ANoticeReplacesTheCardAndTheOldCardLeavesTheSlotAlone) {
     make();
     coordinator->showCard(CaptureItem{QDir(folder).filePath(QStringLiteral("x.png")), CaptureItem::Kind::image, {}, 0, {}});

@@ -6,6 +6,7 @@ list(APPEND CLIPBOARD_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SnippetExpansionXTestTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/XtermTyping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetLibraryTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SnippetStoreFaultTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetTemplateTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetTypingBufferTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SnippetViewsTest.cpp

@@ -1,6 +1,7 @@
 list(APPEND FILES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ShelfArchiveTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfControllerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ShelfStoreFaultTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ShelfCopyingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxActionsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DropBoxControllerTest.cpp

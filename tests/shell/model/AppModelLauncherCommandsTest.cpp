@@ -6,6 +6,7 @@
 #include "platform/testing/FakeSystemActions.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
+#include <QFile>
 #include <algorithm>
 
 namespace talvorn::testing {
@@ -93,6 +94,36 @@ TEST_F(AppModelLauncherCommandsTest, AnItemThatCouldNotBeOpenedSaysWhy) {
     // The launcher itself says so too, for a session that shows no notifications.
     EXPECT_TRUE(model->launcher().isShown());
     EXPECT_EQ(model->launcher().failure(), notifications->posted().first().body);
+}
+
+// An application the launcher starts from its entry starts in the folder the entry's Path names;
+// with that folder gone it does not start at all, and the launcher says why.
+TEST_F(AppModelLauncherCommandsTest, AnApplicationStartsInTheFolderItsEntryNamesAndNotAtAllWithoutIt) {
+    auto processes = std::make_unique<platform::FakeProcessLauncher>();
+    platform::FakeProcessLauncher* launched = processes.get();
+    platform.processLauncher = std::move(processes);
+    auto model = makeModel();
+    settle();
+    const QString folder = temporaryFolder();
+    const auto entry = [&](const QString& name, const QString& path) {
+        const QString file = folder + u'/' + name;
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[Desktop Entry]\nType=Application\nName=Probe\nExec=/bin/true\nPath=" + path.toUtf8() + "\n");
+        return file;
+    };
+
+    model->launcher().hooks.launchApplication(entry(QStringLiteral("here.desktop"), folder), {});
+    ASSERT_TRUE(waitUntil([&] { return launched->spawns().size() == 1; }, 5000));
+    EXPECT_EQ(launched->spawns().first().program, QStringLiteral("/bin/true"));
+    EXPECT_EQ(launched->spawns().first().workingDirectory, folder);
+
+    const QString gone = folder + QStringLiteral("/gone");
+    model->launcher().hooks.launchApplication(entry(QStringLiteral("gone.desktop"), gone), {});
+    ASSERT_TRUE(waitUntil([&] { return model->launcher().failure().has_value(); }, 5000));
+    EXPECT_EQ(model->launcher().failure().value_or(QString()),
+              QStringLiteral("The folder “%1” that this application starts in is not there.").arg(gone));
+    EXPECT_EQ(launched->spawns().size(), 1) << "nothing started elsewhere";
 }
 
 } // namespace
