@@ -77,6 +77,9 @@ public:
     // its command cannot be used. An argument vector, never shell text: the id may come from an
     // imported file.
     virtual std::optional<QStringList> launchCommand(const QString& desktopId) const = 0;
+    // The folder that application starts in, as its entry's Path names it; nothing when it names none
+    // (the program then starts in ours) or no application entry has this id.
+    virtual std::optional<QString> launchFolder(const QString& desktopId) const = 0;
 };
 
 } // namespace talvorn::platform

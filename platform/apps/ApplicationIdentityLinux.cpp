@@ -615,4 +615,12 @@ std::optional<QStringList> ApplicationIdentityLinux::launchCommand(const QString
     return command;
 }
 
+std::optional<QString> ApplicationIdentityLinux::launchFolder(const QString& desktopId) const {
+    const std::shared_ptr<const DesktopEntryCatalogue> entries = m_index->catalogue();
+    const DesktopEntry* entry = entries->find(desktopId);
+    if (!entry || !entry->isApplication || entry->hidden || entry->workingDirectory.isEmpty())
+        return std::nullopt;
+    return entry->workingDirectory;
+}
+
 } // namespace talvorn::platform

@@ -79,6 +79,7 @@ public:
     std::optional<QString> applicationName(const QString& desktopId) const override;
     std::optional<QString> applicationIcon(const QString& desktopId) const override;
     std::optional<QStringList> launchCommand(const QString& desktopId) const override;
+    std::optional<QString> launchFolder(const QString& desktopId) const override;
 
     // The decision, from the facts alone, first answer wins:
     // 1. the window's _GTK_APPLICATION_ID, 2. its _KDE_NET_WM_DESKTOP_FILE, 3. the Flatpak, then Snap

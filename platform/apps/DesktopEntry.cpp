@@ -79,7 +79,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     static const QByteArrayView wanted[] = {"Type",       "Name",        "Exec",       "TryExec",
                                             "StartupWMClass", "NoDisplay", "Hidden",   "Icon",
                                             "GenericName", "X-GNOME-FullName", "Keywords", "Categories",
-                                            "OnlyShowIn", "NotShowIn"};
+                                            "OnlyShowIn", "NotShowIn", "Path"};
     static const QByteArrayView translated[] = {"Name", "GenericName", "X-GNOME-FullName", "Keywords"};
     const QStringList suffixes = localeSuffixes(locale);
     QByteArrayList localizedKeys;
@@ -158,6 +158,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     entry.tryExec = value("TryExec");
     entry.startupWMClass = value("StartupWMClass");
     entry.icon = value("Icon");
+    entry.workingDirectory = value("Path");
 
     if (const std::optional<QStringList> arguments = splitExec(entry.exec)) {
         QStringList rest = *arguments;

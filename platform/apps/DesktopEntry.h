@@ -20,6 +20,8 @@ struct DesktopEntry {
     QString startupWMClass;
     // Icon: a name in the icon theme ("org.mozilla.firefox"), or an absolute path to an image.
     QString icon;
+    // Path: the folder the program starts in; empty for none (it then starts in its starter's).
+    QString workingDirectory;
     // The file the entry was read from; filled in by the index.
     QString path;
     // GenericName and X-GNOME-FullName, localised like the name when the file has a translation.

@@ -52,6 +52,20 @@ std::optional<QStringList> FakeApplicationIdentity::launchCommand(const QString&
     return it == m_commands.cend() ? std::nullopt : std::optional(*it);
 }
 
+std::optional<QString> FakeApplicationIdentity::launchFolder(const QString& desktopId) const {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_folders.constFind(desktopId);
+    return it == m_folders.cend() ? std::nullopt : std::optional(*it);
+}
+
+void FakeApplicationIdentity::setLaunchFolder(const QString& desktopId, const QString& folder) {
+    const std::lock_guard lock(m_mutex);
+    if (folder.isEmpty())
+        m_folders.remove(desktopId);
+    else
+        m_folders.insert(desktopId, folder);
+}
+
 void FakeApplicationIdentity::setLaunchCommand(const QString& desktopId, const QStringList& command) {
     const std::lock_guard lock(m_mutex);
     if (command.isEmpty())

@@ -18,6 +18,9 @@ public:
     std::optional<QString> applicationName(const QString& desktopId) const override;
     std::optional<QString> applicationIcon(const QString& desktopId) const override;
     std::optional<QStringList> launchCommand(const QString& desktopId) const override;
+    std::optional<QString> launchFolder(const QString& desktopId) const override;
+    // An empty folder forgets the one set.
+    void setLaunchFolder(const QString& desktopId, const QString& folder);
 
     // An empty id makes the process or window unidentified again.
     void setProcess(qint64 pid, const QString& desktopId);
@@ -41,6 +44,7 @@ private:
     QHash<QString, QString> m_names;
     QHash<QString, QString> m_icons;
     QHash<QString, QStringList> m_commands;
+    QHash<QString, QString> m_folders;
     mutable QList<qint64> m_askedProcesses;
     mutable QList<quint32> m_askedWindows;
 };

@@ -441,7 +441,8 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
         dependencies.openApplication = [apps, processes = m_platform.processLauncher.get()](const QString& id) {
             const std::optional<QStringList> command = apps->launchCommand(id);
             if (processes && command && !command->isEmpty())
-                static_cast<void>(processes->spawnDetached(command->first(), command->mid(1)));
+                static_cast<void>(
+                    processes->spawnDetached(command->first(), command->mid(1), apps->launchFolder(id).value_or(QString())));
         };
     }
     // The Shelf tile and a download's "put it on the Shelf" switch the Shelf on, as the user asked for it.

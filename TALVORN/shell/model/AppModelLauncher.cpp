@@ -197,7 +197,8 @@ LauncherController& AppModel::launcher() {
             return;
         const std::optional<QStringList> command = identity->launchCommand(desktopId);
         if (command && !command->isEmpty())
-            static_cast<void>(processes->spawnDetached(command->first(), command->mid(1)));
+            static_cast<void>(processes->spawnDetached(command->first(), command->mid(1),
+                                                       identity->launchFolder(desktopId).value_or(QString())));
     };
     platform::Notifications* notifications = m_platform.notifications.get();
     // The panel has closed by the time an action fails: it opens again with the reason, which a
@@ -475,7 +476,9 @@ LauncherController& AppModel::launcher() {
         for (const QString& desktopId : desktopIds) {
             const std::optional<QStringList> command = identity->launchCommand(desktopId);
             if (command && !command->isEmpty())
-                return processes->spawnDetached(command->first(), command->mid(1)).has_value();
+                return processes
+                    ->spawnDetached(command->first(), command->mid(1), identity->launchFolder(desktopId).value_or(QString()))
+                    .has_value();
         }
         return false;
     };

@@ -36,7 +36,8 @@ MediaControlsController::Applications mediaApplications(platform::ApplicationIde
     applications.displayName = [identity](const QString& location) { return identity->applicationName(location); };
     applications.launch = [identity](const QString& location) {
         const std::optional<QStringList> command = identity->launchCommand(location);
-        return command && !command->isEmpty() && QProcess::startDetached(command->first(), command->mid(1));
+        return command && !command->isEmpty() &&
+               QProcess::startDetached(command->first(), command->mid(1), identity->launchFolder(location).value_or(QString()));
     };
     return applications;
 }

@@ -103,7 +103,8 @@ RadialActionSteps radialSteps(platform::Platform& p) {
         const QString id = desktopIdOf(entry);
         if (identity && launcher) {
             if (const auto command = identity->launchCommand(id); command && !command->isEmpty())
-                static_cast<void>(launcher->spawnDetached(command->first(), command->mid(1)));
+                static_cast<void>(
+                    launcher->spawnDetached(command->first(), command->mid(1), identity->launchFolder(id).value_or(QString())));
         }
         done();
     };

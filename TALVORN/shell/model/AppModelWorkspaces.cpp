@@ -140,7 +140,9 @@ void AppModel::launchMissingApplications(const std::shared_ptr<WorkspaceRestore>
             ++restore->failedApps;
             continue;
         }
-        const auto started = m_platform.processLauncher->spawnDetached(command->first(), command->mid(1));
+        const auto started = m_platform.processLauncher->spawnDetached(
+            command->first(), command->mid(1),
+            m_platform.applicationIdentity->launchFolder(bundleID).value_or(QString()));
         if (!started) {
             qCWarning(platform::lcWindowManagement).noquote() << started.error().message;
             ++restore->failedApps;

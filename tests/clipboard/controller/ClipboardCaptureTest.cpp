@@ -45,6 +45,7 @@ public:
     std::optional<QString> applicationName(const QString&) const override { return std::nullopt; }
     std::optional<QString> applicationIcon(const QString&) const override { return std::nullopt; }
     std::optional<QStringList> launchCommand(const QString&) const override { return std::nullopt; }
+    std::optional<QString> launchFolder(const QString&) const override { return std::nullopt; }
 
 private:
     mutable std::mutex m_mutex;

@@ -257,6 +257,10 @@ TEST(ApplicationIdentityLinuxTest, IdentifiesProcessesAndWindowsFromTheSystem) {
     EXPECT_EQ(identity.launchCommand("Dolphin"), std::nullopt);
     EXPECT_EQ(identity.launchCommand("removed"), std::nullopt);
     EXPECT_EQ(identity.launchCommand("nothing-installed"), std::nullopt);
+    // And the folder it starts in, where its entry's Path names one.
+    EXPECT_EQ(identity.launchFolder("dolphin"), QStringLiteral("/srv/dolphin"));
+    EXPECT_EQ(identity.launchFolder("firefox"), std::nullopt);
+    EXPECT_EQ(identity.launchFolder("nothing-installed"), std::nullopt);
 
     const ApplicationIdentityLinux withoutX(index, ProcApplicationReader(fixture("proc-root")), nullptr);
     EXPECT_FALSE(withoutX.canIdentifyWindows());

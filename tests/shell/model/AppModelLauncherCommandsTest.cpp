@@ -1,4 +1,5 @@
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "platform/testing/FakeApplicationIdentity.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakeNotifications.h"
 #include "platform/testing/FakePasteboard.h"
@@ -124,6 +125,29 @@ TEST_F(AppModelLauncherCommandsTest, AnApplicationStartsInTheFolderItsEntryNames
     EXPECT_EQ(model->launcher().failure().value_or(QString()),
               QStringLiteral("The folder “%1” that this application starts in is not there.").arg(gone));
     EXPECT_EQ(launched->spawns().size(), 1) << "nothing started elsewhere";
+}
+
+// An installed application started by its id (a launcher setting's row, the island, the ring, a
+// workspace) starts in the folder its entry's Path names too, not in ours.
+TEST_F(AppModelLauncherCommandsTest, AnApplicationStartedByItsIdStartsInTheFolderItsEntryNames) {
+    auto processes = std::make_unique<platform::FakeProcessLauncher>();
+    platform::FakeProcessLauncher* launched = processes.get();
+    platform.processLauncher = std::move(processes);
+    auto identity = std::make_unique<platform::FakeApplicationIdentity>();
+    identity->setLaunchCommand(QStringLiteral("org.example.Probe"), {QStringLiteral("/bin/true"), QStringLiteral("--probe")});
+    const QString folder = temporaryFolder();
+    identity->setLaunchFolder(QStringLiteral("org.example.Probe"), folder);
+    identity->setLaunchCommand(QStringLiteral("org.example.Plain"), {QStringLiteral("/bin/true")});
+    platform.applicationIdentity = std::move(identity);
+    auto model = makeModel();
+    settle();
+
+    model->launcher().hooks.launchDesktopId(QStringLiteral("org.example.Probe"));
+    model->launcher().hooks.launchDesktopId(QStringLiteral("org.example.Plain"));
+    ASSERT_EQ(launched->spawns().size(), 2);
+    EXPECT_EQ(launched->spawns()[0].arguments, QStringList{QStringLiteral("--probe")});
+    EXPECT_EQ(launched->spawns()[0].workingDirectory, folder);
+    EXPECT_EQ(launched->spawns()[1].workingDirectory, QString()) << "an entry without Path starts where we do";
 }
 
 } // namespace

@@ -59,6 +59,7 @@ public:
     }
     std::optional<QString> applicationName(const QString&) const override { return QStringLiteral("XTerm"); }
     std::optional<QString> applicationIcon(const QString&) const override { return std::nullopt; }
+    std::optional<QString> launchFolder(const QString&) const override { return std::nullopt; }
     std::optional<QStringList> launchCommand(const QString& desktopId) const override {
         if (desktopId != thirdID)
             return std::nullopt;
