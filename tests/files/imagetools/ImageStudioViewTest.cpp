@@ -208,11 +208,16 @@ TEST_F(ImageStudioViewTest, APictureThatComesOutLargerThanItsOriginalSaysSoOnIts
         << controller.message().value_or(QString()).toStdString();
     const ImageToolResult& result = controller.preview()->results.first();
     ASSERT_GT(result.data.size(), QFileInfo(source).size());
-    QStringList notes;
-    for (const KitText* text : view->findChildren<KitText*>())
-        if (text->isVisibleTo(view.get()) && text->text().startsWith(QStringLiteral("Larger than the original")))
-            notes.append(text->text());
-    EXPECT_EQ(notes, QStringList{QStringLiteral("Larger than the original (%1 \u2192 %2). Every pixel is kept exactly.")
+    const auto notes = [&] {
+        QStringList found;
+        for (const KitText* text : view->findChildren<KitText*>())
+            if (text->isVisibleTo(view.get()) && text->text().startsWith(QStringLiteral("Larger than the original")))
+                found.append(text->text());
+        return found;
+    };
+    // The rows follow the preview a turn of the event loop after the controller has it.
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return !notes().isEmpty(); }, 10000));
+    EXPECT_EQ(notes(), QStringList{QStringLiteral("Larger than the original (%1 \u2192 %2). Every pixel is kept exactly.")
                                      .arg(decimalFileSize(QFileInfo(source).size()), decimalFileSize(result.data.size()))});
     talvorn::testing::writeShot(*view, QStringLiteral("image-studio-larger"));
     EXPECT_FALSE(QImage::fromData(result.data, "PNG").hasAlphaChannel());
