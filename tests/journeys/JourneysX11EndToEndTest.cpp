@@ -1,0 +1,423 @@
+// Journeys through the real program, as a new user walks them: the program in a home of its own on the
+// suite's X server under openbox with a tray host, read as an assistive technology reads it, pressed
+// with the pointer and the keys where a user presses, with real peers (xclip, xterm) copying and pasting
+// from outside. Each step checks what the window tree, the clipboard or the disk shows, and leaves a
+// screenshot of the desktop in the shots folder for the one who reads the run.
+
+#include "platform/defaults/DefaultsSqlite.h"
+#include "tests/support/AccessibilityDriver.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QStandardPaths>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+#include <csignal>
+#include <unistd.h>
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+
+// A user's copy or terminal is started from their desktop's shell, in a session of its own; the test
+// program that starts it here is no application a user copies from.
+void inSessionOfItsOwn(QProcess& process) {
+    process.setChildProcessModifier([] { ::setsid(); });
+}
+
+class JourneysX11EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TALVORN_REQUIRE_X_SERVER();
+        if (!QFileInfo(launcherPath).isExecutable())
+            TALVORN_SKIP_UNLESS_REQUIRED("at-spi-bus-launcher is not installed; scripts/install-deps installs at-spi2-core.");
+        for (const auto& [peer, package] : {std::pair{"xclip", "xclip"}, std::pair{"xterm", "xterm"},
+                                            std::pair{"xdotool", "xdotool"}, std::pair{"tint2", "tint2"}}) {
+            const QString found = QStandardPaths::findExecutable(QString::fromLatin1(peer));
+            if (found.isEmpty())
+                TALVORN_SKIP_UNLESS_REQUIRED(std::string(peer) + " is not installed, and the journeys use it as a user's "
+                                             "peer; scripts/install-deps installs " + package + ".");
+            peers.insert(QString::fromLatin1(peer), found);
+        }
+        session = std::make_unique<PrivateSessionBus>();
+        if (session->address.isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+        launcher = std::make_unique<AccessibilityLauncher>(session->address);
+        ASSERT_FALSE(launcher->accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";
+        environment = programEnvironment(session->address);
+        ASSERT_FALSE(environment.isEmpty());
+        home = environment.value(QStringLiteral("HOME"));
+        accessibility = std::make_unique<AccessibilityBus>(launcher->accessibilityAddress);
+        ASSERT_TRUE(accessibility->isConnected());
+        bus = QDBusConnection::connectToBus(launcher->accessibilityAddress, busName);
+        // A desktop's panel with its tray, as the program meets it at a user's start.
+        tray.setStandardOutputFile(QProcess::nullDevice());
+        tray.setStandardErrorFile(QProcess::nullDevice());
+        tray.start(peers.value(QStringLiteral("tint2")), {});
+        ASSERT_TRUE(tray.waitForStarted(5'000));
+    }
+
+    void TearDown() override {
+        if (HasFailure())
+            shot(QStringLiteral("failed-") + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        stop(program);
+        stop(copier);
+        stop(terminal);
+        stop(tray);
+        QDBusConnection::disconnectFromBus(busName);
+    }
+
+    // Settings as a user left them before this start, written where the program reads them.
+    void saveSettings(const std::function<void(platform::Defaults&)>& write) {
+        const QString folder = environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/TALVORN");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        platform::DefaultsSqlite defaults(folder);
+        write(defaults);
+    }
+
+    void start() {
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.start(QStringLiteral(TALVORN_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(10'000));
+    }
+
+    // Quit as the desktop's log-out does, through the quit routine.
+    void quit() {
+        stop(program);
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "the program quits through its quit routine";
+    }
+
+    // The desktop as it is now, for whoever reads the run afterwards.
+    void shot(const QString& step) const {
+        const QString folder = qEnvironmentVariable("TALVORN_SHOTS_DIR", QDir::tempPath());
+        QDir().mkpath(folder + QStringLiteral("/journeys"));
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
+                                                     folder + QStringLiteral("/journeys/") + step + QStringLiteral(".png")});
+    }
+
+    std::optional<Node> named(const std::function<bool(const QString& name, const QString& role)>& wanted,
+                              int milliseconds = 30'000) const {
+        return waitFor<std::optional<Node>>([&] { return accessibility->find(wanted); }, milliseconds);
+    }
+    std::optional<Node> text(const QString& shown, int milliseconds = 30'000) const {
+        return named([&shown](const QString& name, const QString&) { return name.contains(shown); }, milliseconds);
+    }
+    std::optional<Node> button(const QString& title, int milliseconds = 30'000) const {
+        return named([&title](const QString& name, const QString& role) {
+            return name == title && role.contains(QStringLiteral("button"));
+        }, milliseconds);
+    }
+    bool openPage(const QString& title) const {
+        const std::optional<Node> row =
+            named([&title](const QString& name, const QString& role) { return name == title && role == QStringLiteral("page tab"); });
+        return row && accessibility->press(*row);
+    }
+
+    // Where an object is drawn on the screen, as AT-SPI's Component reads it.
+    QRect extents(const Node& node) const {
+        QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Component"),
+                                                              QStringLiteral("GetExtents"));
+        message.setArguments({0u});
+        const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QDBusArgument box = reply.arguments().first().value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        return {x, y, width, height};
+    }
+
+    // A click with the pointer at the middle of what the window tree names, as a user clicks it.
+    bool click(const Node& node) const {
+        const QRect box = extents(node);
+        return !box.isEmpty() && clickAt(box.center());
+    }
+    bool clickAt(const QPoint& middle) const {
+        return QProcess::execute(peers.value(QStringLiteral("xdotool")),
+                                 {QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
+                                  QStringLiteral("click"), QStringLiteral("1")}) == 0;
+    }
+    bool clickButton(const QString& title) const {
+        const std::optional<Node> found = button(title);
+        return found && click(*found);
+    }
+
+    // Another program's copy: xclip keeps serving it until something else is copied. It reads what it
+    // copies from a file: this program's event loop does not run while it waits, so bytes written to
+    // xclip's input would never be flushed and xclip would wait for them without ever copying.
+    void copyFromAnotherProgram(const QByteArray& value, const QString& type = QString()) {
+        stop(copier);
+        const QString path = home + QStringLiteral("/copy-") + QString::number(++copies);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(value) == value.size());
+        file.close();
+        inSessionOfItsOwn(copier);
+        copier.setStandardOutputFile(QProcess::nullDevice());
+        QStringList arguments{QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-quiet")};
+        if (!type.isEmpty())
+            arguments << QStringLiteral("-t") << type;
+        copier.start(peers.value(QStringLiteral("xclip")), arguments << QStringLiteral("-i") << path);
+        ASSERT_TRUE(copier.waitForStarted(5'000));
+        ASSERT_TRUE(waitFor<bool>([&] { return clipboardNow(type.isEmpty() ? QStringLiteral("UTF8_STRING") : type) == value; },
+                                  10'000))
+            << "xclip holds the clipboard";
+    }
+
+    // What the clipboard holds now, read by another program.
+    QByteArray clipboardNow(const QString& type = QStringLiteral("UTF8_STRING")) const {
+        QProcess reader;
+        reader.start(peers.value(QStringLiteral("xclip")),
+                     {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"), QStringLiteral("-t"), type});
+        if (!reader.waitForFinished(5'000)) {
+            reader.kill();
+            reader.waitForFinished(2'000);
+            return {};
+        }
+        return reader.readAllStandardOutput();
+    }
+
+    QHash<QString, QString> peers;
+    std::unique_ptr<PrivateSessionBus> session;
+    std::unique_ptr<AccessibilityLauncher> launcher;
+    std::unique_ptr<AccessibilityBus> accessibility;
+    QString busName = QStringLiteral("journeys-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDBusConnection bus{QString()};
+    QProcessEnvironment environment;
+    QString home;
+    QProcess program;
+    QProcess copier;
+    int copies = 0;
+    QProcess terminal;
+    QProcess tray;
+};
+
+// A first start: the tour, history turned on in it, a text and a picture copied in other programs, the
+// text kept as a favorite and pasted into a terminal from the Clipboard page. Then quit and start again:
+// the favorite is back, the rest went, as the page said before the quit.
+TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPastesIntoATerminalAndKeepsOnlyWhatItSaid) {
+    saveSettings([](platform::Defaults&) {});
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Documents")));
+    QFile plan(home + QStringLiteral("/Documents/journey-plan.txt"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly) && plan.write("the plan\n") > 0);
+    plan.close();
+    start();
+
+    // The tour opens by itself at the first start; its buttons are pressed with the pointer.
+    ASSERT_TRUE(button(QStringLiteral("Get Started"), 60'000).has_value()) << "the tour opens at the first start";
+    shot(QStringLiteral("a1-tour-welcome"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Get Started")));
+    ASSERT_TRUE(text(QStringLiteral("What do you use this computer for?")).has_value()) << "Get Started leads to the sets";
+    shot(QStringLiteral("a2-tour-sets"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Continue")));
+    ASSERT_TRUE(text(QStringLiteral("The three most people turn on first.")).has_value());
+    ASSERT_TRUE(clickButton(QStringLiteral("Turn On Clipboard History")));
+    ASSERT_TRUE(text(QStringLiteral("Copy something, then press Ctrl+Super+V.")).has_value())
+        << "the tour's switch turns history on and says how to reach it";
+    shot(QStringLiteral("a3-tour-history-on"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Continue")));
+    // Openbox holds Alt+Space for its window menu: the tour offers keys nobody holds, and keeps its word.
+    const std::optional<Node> launcherSwitch = named([](const QString& name, const QString& role) {
+        return name == QStringLiteral("Launcher") && role == QStringLiteral("check box");
+    });
+    ASSERT_TRUE(launcherSwitch.has_value()) << "the tour's More slide offers the launcher";
+    ASSERT_TRUE(click(*launcherSwitch));
+    const std::optional<Node> promise = text(QStringLiteral("opens apps, files, maths and emoji from anywhere."));
+    ASSERT_TRUE(promise.has_value()) << "the tour's Launcher card says which keys open it";
+    const QString promised = accessibility->name(*promise);
+    EXPECT_TRUE(promised.startsWith(QStringLiteral("Ctrl+Alt+Space "))) << promised.toStdString();
+    shot(QStringLiteral("d1-tour-launcher-keys"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Continue")));
+    ASSERT_TRUE(text(QStringLiteral("You're all set.")).has_value());
+    EXPECT_FALSE(text(QStringLiteral("Click the T"), 1'000).has_value()) << "the tour names no letter the panel's logo is not";
+    ASSERT_TRUE(clickButton(QStringLiteral("Start Using TALVORN"))) << "the tour's last slide";
+
+    // A text and a picture copied in other programs are both listed on the Clipboard page.
+    ASSERT_TRUE(openPage(QStringLiteral("Clipboard"))) << "the sidebar lists the Clipboard";
+    const QByteArray copiedText = "journey copy from xclip 7f3a";
+    copyFromAnotherProgram(copiedText);
+    const std::optional<Node> textRow = button(QStringLiteral("Copy ") + QString::fromLatin1(copiedText));
+    ASSERT_TRUE(textRow.has_value()) << "the text copied in xclip is listed";
+    // Sixteen bits a channel, as photo and design programs copy a picture.
+    QImage picture(64, 48, QImage::Format_RGBX64);
+    picture.fill(QColor(30, 120, 200));
+    const QString picturePath = home + QStringLiteral("/copied.png");
+    ASSERT_TRUE(picture.save(picturePath));
+    QFile pictureFile(picturePath);
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    copyFromAnotherProgram(pictureFile.readAll(), QStringLiteral("image/png"));
+    ASSERT_TRUE(text(QStringLiteral("64 \u00D7 48")).has_value()) << "the 16-bit picture copied in xclip is listed";
+    shot(QStringLiteral("a4-clipboard-text-and-picture"));
+
+    // The text is kept with the star on its row (the stars stand in one column beside the rows), then
+    // put back on the clipboard from its row.
+    const std::optional<Node> aStar = button(QStringLiteral("Add to Favorites"));
+    ASSERT_TRUE(aStar.has_value());
+    const std::optional<Node> textRowNow = button(QStringLiteral("Copy ") + QString::fromLatin1(copiedText));
+    ASSERT_TRUE(textRowNow.has_value());
+    const QRect textBox = extents(*textRowNow);
+    ASSERT_FALSE(textBox.isEmpty());
+    ASSERT_TRUE(clickAt({extents(*aStar).center().x(), textBox.center().y()}));
+    ASSERT_TRUE(button(QStringLiteral("Remove from Favorites"), 10'000).has_value()) << "the star keeps the text";
+    shot(QStringLiteral("a5-text-pinned"));
+    const std::optional<Node> pinnedRow = button(QStringLiteral("Copy ") + QString::fromLatin1(copiedText));
+    ASSERT_TRUE(pinnedRow.has_value());
+    ASSERT_TRUE(click(*pinnedRow));
+    ASSERT_TRUE(waitFor<bool>([&] { return clipboardNow() == copiedText; }, 10'000))
+        << "the row's click puts the text back on the clipboard";
+    stop(copier);
+
+    // Pasted into a terminal, with the keys a terminal's user pastes the clipboard with.
+    const QString pasted = home + QStringLiteral("/pasted.txt");
+    inSessionOfItsOwn(terminal);
+    terminal.setStandardOutputFile(QProcess::nullDevice());
+    terminal.start(peers.value(QStringLiteral("xterm")),
+                   {QStringLiteral("-title"), QStringLiteral("journey terminal"), QStringLiteral("-xrm"),
+                    QStringLiteral("XTerm*VT100.translations: #override Shift<Key>Insert: insert-selection(CLIPBOARD)"),
+                    QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("stty -icanon; cat > \"$0\""), pasted});
+    ASSERT_TRUE(terminal.waitForStarted(5'000));
+    const auto key = [this](const QStringList& arguments) {
+        QProcess::execute(peers.value(QStringLiteral("xdotool")), arguments);
+    };
+    ASSERT_TRUE(waitFor<bool>([&] {
+        return QProcess::execute(peers.value(QStringLiteral("xdotool")),
+                                 {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("journey terminal"),
+                                  QStringLiteral("windowactivate"), QStringLiteral("--sync")}) == 0;
+    }, 20'000)) << "the terminal's window is shown";
+    key({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100"), QStringLiteral("shift+Insert"),
+         QStringLiteral("Return")});
+    // The terminal's cat writes what it is given at once, without waiting for the end of the line.
+    const auto pastedLines = [&pasted] {
+        QFile file(pasted);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().split('\n') : QList<QByteArray>();
+    };
+    EXPECT_TRUE(waitFor<bool>([&] { return pastedLines().value(0) == copiedText; }, 10'000))
+        << "the terminal wrote what was pasted: " << pastedLines().value(0).toStdString();
+    shot(QStringLiteral("a6-pasted-in-xterm"));
+
+    // The launcher, by the keys the tour named, from the terminal's window: each kind of row acts.
+    const auto frontWindowName = [this] {
+        QProcess reader;
+        reader.start(peers.value(QStringLiteral("xdotool")), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        reader.waitForFinished(5'000);
+        return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
+    };
+    const auto launch = [&](const QString& typed, const std::function<bool(const QString&)>& row) -> std::optional<Node> {
+        key({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+        // In front, where the keys typed next go.
+        if (!waitFor<bool>([&] { return frontWindowName() == QStringLiteral("Launcher"); }, 10'000))
+            return std::nullopt;
+        const std::optional<Node> window = named([](const QString& name, const QString& role) {
+            return name == QStringLiteral("Launcher") && role != QStringLiteral("page tab") && role != QStringLiteral("check box");
+        }, 10'000);
+        if (!window)
+            return std::nullopt;
+        key({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), typed});
+        return waitFor<std::optional<Node>>([&] {
+            return accessibility->find([&](const QString& name, const QString& role) {
+                return role == QStringLiteral("list item") && row(name);
+            }, *window);
+        }, 15'000);
+    };
+    const auto activateTerminal = [&] {
+        return QProcess::execute(peers.value(QStringLiteral("xdotool")),
+                                 {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("journey terminal"),
+                                  QStringLiteral("windowactivate"), QStringLiteral("--sync")}) == 0;
+    };
+
+    // A calculation: its answer is copied.
+    ASSERT_TRUE(launch(QStringLiteral("12*7"), [](const QString& name) { return name.contains(QStringLiteral("84")); }))
+        << "the launcher opens by its keys and answers 12*7";
+    shot(QStringLiteral("d2-launcher-calculation"));
+    key({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitFor<bool>([&] { return clipboardNow().trimmed() == "84"; }, 10'000))
+        << "the answer is on the clipboard: " << clipboardNow().toStdString();
+    // A unit: the converted amount is copied.
+    ASSERT_TRUE(activateTerminal());
+    ASSERT_TRUE(launch(QStringLiteral("5 km in m"), [](const QString& name) {
+        return name.contains(QStringLiteral("5,000")) || name.contains(QStringLiteral("5000"));
+    })) << "the launcher converts 5 km to metres";
+    shot(QStringLiteral("d3-launcher-unit"));
+    key({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitFor<bool>([&] {
+        const QByteArray now = clipboardNow();
+        return now.contains("5000") || now.contains("5,000");
+    }, 10'000)) << "the amount is on the clipboard: " << clipboardNow().toStdString();
+    // A clipboard entry: pasted into the terminal the launcher opened over.
+    ASSERT_TRUE(activateTerminal());
+    ASSERT_TRUE(launch(QStringLiteral("journey copy"), [&](const QString& name) {
+        return name.contains(QString::fromLatin1(copiedText));
+    })) << "the launcher lists the clipboard's entry";
+    shot(QStringLiteral("d4-launcher-clipboard-entry"));
+    key({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitFor<bool>([&] { return pastedLines().value(1) == copiedText; }, 10'000))
+        << "the entry was pasted into the terminal: " << pastedLines().value(1).toStdString();
+    // A window: brought to the front from behind TALVORN's.
+    ASSERT_EQ(QProcess::execute(peers.value(QStringLiteral("xdotool")),
+                                {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Clipboard$"),
+                                 QStringLiteral("windowactivate"), QStringLiteral("--sync")}), 0);
+    ASSERT_TRUE(launch(QStringLiteral("journey terminal"), [](const QString& name) {
+        return name.contains(QStringLiteral("journey terminal"));
+    })) << "the launcher lists the terminal's window";
+    shot(QStringLiteral("d5-launcher-window"));
+    key({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitFor<bool>([&] { return frontWindowName() == QStringLiteral("journey terminal"); }, 10'000))
+        << "the terminal is in front: " << frontWindowName().toStdString();
+    // An application: started.
+    ASSERT_TRUE(activateTerminal());
+    ASSERT_TRUE(launch(QStringLiteral("XTerm"), [](const QString& name) { return name.startsWith(QStringLiteral("XTerm")); }))
+        << "the launcher lists XTerm";
+    shot(QStringLiteral("d7-launcher-application"));
+    key({QStringLiteral("key"), QStringLiteral("Return")});
+    QString started;
+    EXPECT_TRUE(waitFor<bool>([&] {
+        QProcess search;
+        search.start(peers.value(QStringLiteral("xdotool")),
+                     {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("XTerm"), QStringLiteral("getwindowpid"), QStringLiteral("%@")});
+        search.waitForFinished(5'000);
+        for (const QByteArray& pid : search.readAllStandardOutput().split('\n'))
+            if (!pid.trimmed().isEmpty() && pid.trimmed().toLongLong() != terminal.processId())
+                started = QString::fromLatin1(pid.trimmed());
+        return !started.isEmpty();
+    }, 20'000)) << "the launcher started XTerm";
+    if (!started.isEmpty())
+        ::kill(static_cast<pid_t>(started.toLongLong()), SIGTERM);
+    // A file in the home folder: listed with where it is.
+    ASSERT_TRUE(launch(QStringLiteral("journey-plan"), [](const QString& name) {
+        return name.contains(QStringLiteral("journey-plan.txt"));
+    })) << "the launcher finds the file in the home folder";
+    shot(QStringLiteral("d6-launcher-file"));
+    key({QStringLiteral("key"), QStringLiteral("Escape")});
+    stop(terminal);
+
+    // Quitting clears the history, and the page says so above it.
+    ASSERT_TRUE(text(QStringLiteral("Quitting TALVORN clears this history; favorites stay.")).has_value());
+    quit();
+    start();
+    // The page left open comes back, with the favorite and without the picture, as it said.
+    EXPECT_TRUE(named([](const QString& name, const QString& role) {
+        return name == QStringLiteral("Clipboard") && role == QStringLiteral("frame");
+    }, 60'000).has_value()) << "the restart opens the Clipboard page left open";
+    ASSERT_TRUE(button(QStringLiteral("Copy ") + QString::fromLatin1(copiedText), 60'000).has_value())
+        << "the favorite is back on the Clipboard page left open";
+    EXPECT_FALSE(text(QStringLiteral("64 \u00D7 48"), 2'000).has_value()) << "the picture went, as the page said";
+    shot(QStringLiteral("e1-restart-favorite-kept"));
+    quit();
+}
+
+} // namespace
+} // namespace talvorn
