@@ -4,6 +4,7 @@
 // from outside. Each step checks what the window tree, the clipboard or the disk shows, and leaves a
 // screenshot of the desktop in the shots folder for the one who reads the run.
 
+#include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "tests/support/AccessibilityDriver.h"
 #include "tests/support/PrivateSessionBus.h"
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
+#include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -151,6 +153,22 @@ protected:
         return QProcess::execute(peers.value(QStringLiteral("xdotool")),
                                  {QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y()),
                                   QStringLiteral("click"), QStringLiteral("1")}) == 0;
+    }
+    void key(const QStringList& arguments) const { QProcess::execute(peers.value(QStringLiteral("xdotool")), arguments); }
+    bool rightClick(const Node& node) const {
+        const QRect box = extents(node);
+        if (box.isEmpty())
+            return false;
+        return QProcess::execute(peers.value(QStringLiteral("xdotool")),
+                                 {QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y()),
+                                  QStringLiteral("click"), QStringLiteral("3")}) == 0;
+    }
+    // A menu's item, chosen with the pointer where it is drawn.
+    bool chooseMenuItem(const QString& title) const {
+        const std::optional<Node> item = named([&title](const QString& name, const QString& role) {
+            return name == title && role == QStringLiteral("menu item");
+        }, 10'000);
+        return item && click(*item);
     }
     bool clickButton(const QString& title) const {
         const std::optional<Node> found = button(title);
@@ -290,9 +308,6 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
                     QStringLiteral("XTerm*VT100.translations: #override Shift<Key>Insert: insert-selection(CLIPBOARD)"),
                     QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("stty -icanon; cat > \"$0\""), pasted});
     ASSERT_TRUE(terminal.waitForStarted(5'000));
-    const auto key = [this](const QStringList& arguments) {
-        QProcess::execute(peers.value(QStringLiteral("xdotool")), arguments);
-    };
     ASSERT_TRUE(waitFor<bool>([&] {
         return QProcess::execute(peers.value(QStringLiteral("xdotool")),
                                  {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("journey terminal"),
@@ -417,6 +432,88 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
     EXPECT_FALSE(text(QStringLiteral("64 \u00D7 48"), 2'000).has_value()) << "the picture went, as the page said";
     shot(QStringLiteral("e1-restart-favorite-kept"));
     quit();
+}
+
+// A file copied in another program: kept in the history, put on the Shelf from its row, zipped from the
+// Shelf next to the original without choosing a folder, and the ZIP opened again and extracted.
+TEST_F(JourneysX11EndToEnd, aCopiedFileGoesFromTheHistoryToTheShelfIntoAZIPAndOutAgain) {
+    saveSettings([](platform::Defaults& defaults) {
+        defaults.setValue(QStringLiteral("talvorn.enabledModules"),
+                          QVariant(QStringList{QStringLiteral("CLIP"), QStringLiteral("SHELF"), QStringLiteral("ZIP")}));
+        defaults.setValue(ClipboardController::historyOnKey, true);
+    });
+    const QString folder = home + QStringLiteral("/Reports");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile report(folder + QStringLiteral("/quarter report.txt"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly) && report.write("figures of the quarter\n") > 0);
+    report.close();
+    start();
+    // Its Skip button keeps the name it was made with whatever it reads on this slide.
+    const std::optional<Node> skip = named([](const QString& name, const QString& role) {
+        return name.startsWith(QStringLiteral("Skip")) && role.contains(QStringLiteral("button"));
+    }, 60'000);
+    ASSERT_TRUE(skip && click(*skip)) << "the tour opens at the first start";
+
+    ASSERT_TRUE(openPage(QStringLiteral("Clipboard")));
+    copyFromAnotherProgram(QUrl::fromLocalFile(report.fileName()).toEncoded() + "\r\n", QStringLiteral("text/uri-list"));
+    const std::optional<Node> row = named([](const QString& name, const QString& role) {
+        return name.startsWith(QStringLiteral("Copy ")) && name.contains(QStringLiteral("quarter report.txt")) &&
+               role.contains(QStringLiteral("button"));
+    });
+    ASSERT_TRUE(row.has_value()) << "the copied file is listed in the history";
+    shot(QStringLiteral("c1-copied-file-in-history"));
+    ASSERT_TRUE(rightClick(*row));
+    // Qt lists a row's popup menu on the accessibility bus only once it has been read before, so its
+    // items are chosen with the keys: Copy, Preview, Add to Favorites, then Add to Shelf….
+    key({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Down"), QStringLiteral("Down"),
+         QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    shot(QStringLiteral("c2-add-to-shelf"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Add to Shelf"))) << "the review asks where the file goes";
+
+    // On the Shelf: chosen, and handed to Archives, which zips it next to the original at once.
+    ASSERT_TRUE(openPage(QStringLiteral("Shelf")));
+    const std::optional<Node> item = named([](const QString& name, const QString&) {
+        return name == QStringLiteral("quarter report.txt");
+    });
+    ASSERT_TRUE(item.has_value()) << "the Shelf lists the file";
+    ASSERT_TRUE(click(*item));
+    ASSERT_TRUE(clickButton(QStringLiteral("Open in Tool\u2026")));
+    shot(QStringLiteral("c3-shelf-open-in-tool"));
+    // The tools in the menu's order: Screenshots, Image Tools, Video Tools, PDF Tools, then Archives.
+    key({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Down"), QStringLiteral("Down"),
+         QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(text(QStringLiteral("1 file \u00B7 23 bytes")).has_value()) << "Archives took the file from the Shelf";
+    shot(QStringLiteral("c4-archives"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Make ZIP")));
+    const auto zips = [&folder] { return QDir(folder).entryList({QStringLiteral("*.zip")}, QDir::Files); };
+    ASSERT_TRUE(waitFor<bool>([&] { return !zips().isEmpty(); }, 20'000)) << "the ZIP is made next to the original";
+    shot(QStringLiteral("c5-zip-made"));
+    const QString zip = folder + QLatin1Char('/') + zips().first();
+    QProcess lister;
+    lister.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), zip});
+    ASSERT_TRUE(lister.waitForFinished(10'000));
+    EXPECT_EQ(lister.readAllStandardOutput().trimmed(), QByteArray("quarter report.txt")) << "another program reads the ZIP";
+
+    // Out again: the ZIP extracted by Archives.
+    const std::optional<Node> extract = text(QStringLiteral("Extract"));
+    ASSERT_TRUE(extract.has_value());
+    ASSERT_TRUE(click(*extract));
+    // The file dialog opens with its name field focused: the ZIP is named as a user types it.
+    ASSERT_TRUE(text(QStringLiteral("a folder. The originals stay as they are.")).has_value()) << "Extract asks for the archive";
+    key({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), zip});
+    key({QStringLiteral("key"), QStringLiteral("Return")});
+    shot(QStringLiteral("c6-extract"));
+    const QString extracted = folder + QStringLiteral("/Archive/quarter report.txt");
+    const auto extractedText = [&extracted] {
+        QFile file(extracted);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    if (!waitFor<bool>([&] { return !extractedText().isEmpty(); }, 5'000)) {
+        ASSERT_TRUE(clickButton(QStringLiteral("Extract"))) << "the archive is loaded and offers its extraction";
+    }
+    EXPECT_TRUE(waitFor<bool>([&] { return extractedText() == "figures of the quarter\n"; }, 20'000))
+        << "the file comes out of the ZIP as it went in";
+    shot(QStringLiteral("c7-extracted"));
 }
 
 } // namespace
