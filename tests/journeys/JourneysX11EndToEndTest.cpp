@@ -12,8 +12,10 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <QRect>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -110,9 +113,43 @@ protected:
                                                      folder + QStringLiteral("/journeys/") + step + QStringLiteral(".png")});
     }
 
+    // Whether AT-SPI reads the object as drawn on the screen now; hidden pages hold controls of the same
+    // names as the page in front.
+    bool showing(const Node& node) const {
+        constexpr int stateShowing = 25;
+        const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface,
+                                                                           QStringLiteral("GetState")),
+                                            QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
+        QList<uint> bits;
+        words.beginArray();
+        while (!words.atEnd()) {
+            uint word = 0;
+            words >> word;
+            bits.append(word);
+        }
+        words.endArray();
+        return bits.value(stateShowing / 32) & (1u << (stateShowing % 32));
+    }
+
     std::optional<Node> named(const std::function<bool(const QString& name, const QString& role)>& wanted,
                               int milliseconds = 30'000) const {
-        return waitFor<std::optional<Node>>([&] { return accessibility->find(wanted); }, milliseconds);
+        return waitFor<std::optional<Node>>([&]() -> std::optional<Node> {
+            // The first match that is drawn: the walk goes on past matches on hidden pages.
+            QList<Node> queue;
+            for (const QString& service : bus.interface()->registeredServiceNames().value())
+                if (service.startsWith(QLatin1Char(':')))
+                    queue.append({service, rootPath});
+            for (qsizetype index = 0; index < queue.size() && index < 20'000; ++index) {
+                const Node node = queue[index];
+                if (wanted(accessibility->name(node), accessibility->role(node)) && showing(node))
+                    return node;
+                queue.append(accessibility->children(node));
+            }
+            return std::nullopt;
+        }, milliseconds);
     }
     std::optional<Node> text(const QString& shown, int milliseconds = 30'000) const {
         return named([&shown](const QString& name, const QString&) { return name.contains(shown); }, milliseconds);
@@ -432,6 +469,137 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
     EXPECT_FALSE(text(QStringLiteral("64 \u00D7 48"), 2'000).has_value()) << "the picture went, as the page said";
     shot(QStringLiteral("e1-restart-favorite-kept"));
     quit();
+}
+
+// An area of the screen captured: its card hands the picture to the Shelf, the Shelf to Image Tools,
+// which saves it as WebP, and to Read Text, which reads the words that were on the screen.
+TEST_F(JourneysX11EndToEnd, anAreaScreenshotGoesFromItsCardToTheShelfToWebPAndToReadText) {
+    if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("tesseract is not installed, and the journey reads a capture's text with it; "
+                                     "scripts/install-deps installs tesseract-ocr.");
+    saveSettings([](platform::Defaults& defaults) {
+        defaults.setValue(QStringLiteral("talvorn.enabledModules"),
+                          QVariant(QStringList{QStringLiteral("SHOTS"), QStringLiteral("SHELF"), QStringLiteral("IMAGES"),
+                                               QStringLiteral("OCR")}));
+    });
+    // Words on the screen, large and still, in another program's window.
+    inSessionOfItsOwn(terminal);
+    terminal.setStandardOutputFile(QProcess::nullDevice());
+    terminal.start(peers.value(QStringLiteral("xterm")),
+                   {QStringLiteral("-title"), QStringLiteral("journey words"), QStringLiteral("-geometry"), QStringLiteral("30x3+0+0"),
+                    QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("-fs"), QStringLiteral("28"),
+                    QStringLiteral("-bg"), QStringLiteral("white"), QStringLiteral("-fg"), QStringLiteral("black"),
+                    QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("printf 'HARBOUR LIGHTS'; sleep 600")});
+    ASSERT_TRUE(terminal.waitForStarted(5'000));
+    start();
+    const std::optional<Node> skip = named([](const QString& name, const QString& role) {
+        return name.startsWith(QStringLiteral("Skip")) && role.contains(QStringLiteral("button"));
+    }, 60'000);
+    ASSERT_TRUE(skip && click(*skip)) << "the tour opens at the first start";
+    ASSERT_TRUE(waitFor<bool>([&] {
+        return QProcess::execute(peers.value(QStringLiteral("xdotool")),
+                                 {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("journey words"),
+                                  QStringLiteral("windowactivate"), QStringLiteral("--sync")}) == 0;
+    }, 20'000)) << "the words' window is shown";
+    QRect words;
+    {
+        QProcess geometry;
+        geometry.start(peers.value(QStringLiteral("xdotool")), {QStringLiteral("search"), QStringLiteral("--name"),
+                       QStringLiteral("journey words"), QStringLiteral("getwindowgeometry"), QStringLiteral("--shell")});
+        ASSERT_TRUE(geometry.waitForFinished(5'000));
+        QHash<QString, int> values;
+        for (const QByteArray& line : geometry.readAllStandardOutput().split('\n'))
+            if (const qsizetype equals = line.indexOf('='); equals > 0)
+                values.insert(QString::fromLatin1(line.left(equals)), line.mid(equals + 1).toInt());
+        words = QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")), values.value(QStringLiteral("WIDTH")),
+                      values.value(QStringLiteral("HEIGHT")));
+    }
+    ASSERT_FALSE(words.isEmpty());
+
+    // The area, dragged over the words from the Capture page's Area.
+    ASSERT_TRUE(openPage(QStringLiteral("Capture")));
+    const std::optional<Node> area = named([](const QString& name, const QString& role) {
+        return name.startsWith(QStringLiteral("Area")) && role.contains(QStringLiteral("button"));
+    });
+    ASSERT_TRUE(area && click(*area)) << "the Capture page offers an area";
+    QThread::msleep(1'500);
+    shot(QStringLiteral("b1-area-overlay"));
+    // From just above the window's text to below it, in small steps as a hand drags.
+    key({QStringLiteral("mousemove"), QString::number(words.left()), QString::number(words.top() - 12)});
+    QThread::msleep(300);
+    key({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 5; ++step) {
+        QThread::msleep(60);
+        key({QStringLiteral("mousemove"), QString::number(words.left() + (words.width() - 2) * step / 5),
+             QString::number(words.top() - 12 + (words.height() + 12) * step / 5)});
+    }
+    QThread::msleep(200);
+    key({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const std::optional<Node> shelfTile = button(QStringLiteral("Shelf"));
+    shot(QStringLiteral("b2-card"));
+    ASSERT_TRUE(shelfTile.has_value()) << "the capture's card offers the Shelf";
+    const QString captures = home + QStringLiteral("/Pictures/TALVORN Captures");
+    const auto pngs = [&captures] { return QDir(captures).entryList({QStringLiteral("*.png")}, QDir::Files); };
+    ASSERT_TRUE(waitFor<bool>([&] { return !pngs().isEmpty(); }, 10'000)) << "the capture is saved in Pictures";
+    ASSERT_TRUE(click(*shelfTile));
+    ASSERT_TRUE(button(QStringLiteral("Kept"), 10'000).has_value()) << "the card says the Shelf kept it";
+    // The pointer rests on the card: it stays for the next step.
+    QThread::msleep(6'000);
+    EXPECT_TRUE(button(QStringLiteral("Kept"), 1'000).has_value()) << "the card stays while the pointer is on it";
+    shot(QStringLiteral("b3-card-kept-on-shelf"));
+
+    ASSERT_TRUE(openPage(QStringLiteral("Shelf")));
+    const QString picture = pngs().first();
+    const std::optional<Node> item = named([&picture](const QString& name, const QString&) { return name == picture; });
+    ASSERT_TRUE(item.has_value()) << "the Shelf lists the capture";
+    ASSERT_TRUE(click(*item));
+    ASSERT_TRUE(clickButton(QStringLiteral("Open in Tool\u2026")));
+    // The tools in the menu's order: Screenshots, then Image Tools.
+    key({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Down"), QStringLiteral("Down"),
+         QStringLiteral("Return")});
+    ASSERT_TRUE(text(QStringLiteral("1 picture loaded")).has_value()) << "Image Tools took the capture from the Shelf";
+    shot(QStringLiteral("b4-image-tools"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Open Image Tools")));
+    const std::optional<Node> webp = named([](const QString& name, const QString& role) {
+        return name == QStringLiteral("WebP") && !role.contains(QStringLiteral("menu"));
+    });
+    ASSERT_TRUE(webp && click(*webp)) << "Image Tools offers WebP";
+    const std::optional<Node> save = button(QStringLiteral("Save Picture"));
+    ASSERT_TRUE(save.has_value());
+    // Pressed as a screen reader presses it: the save bar sits below the sheet's scrolled part.
+    ASSERT_TRUE(accessibility->press(*save));
+    const auto webps = [this] {
+        QStringList found;
+        for (QDirIterator walk(home + QStringLiteral("/Pictures"), {QStringLiteral("*.webp")}, QDir::Files,
+                               QDirIterator::Subdirectories);
+             walk.hasNext();)
+            found.append(walk.next());
+        return found;
+    };
+    ASSERT_TRUE(waitFor<bool>([&] { return !webps().isEmpty(); }, 20'000)) << "the WebP is saved";
+    QFile saved(webps().first());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray header = saved.read(12);
+    EXPECT_TRUE(header.startsWith("RIFF") && header.mid(8, 4) == "WEBP") << "the file is a WebP picture";
+    EXPECT_EQ(QFileInfo(saved).dir().dirName(), QStringLiteral("Converted Images"));
+    ASSERT_TRUE(text(QStringLiteral("Saved 1 picture")).has_value());
+    shot(QStringLiteral("b5-saved-as-webp"));
+    ASSERT_TRUE(clickButton(QStringLiteral("Done")));
+
+    // Read Text from the Shelf: the Capture page opens at the picture and reads the words in it.
+    ASSERT_TRUE(openPage(QStringLiteral("Shelf")));
+    const std::optional<Node> again = named([&picture](const QString& name, const QString&) { return name == picture; });
+    ASSERT_TRUE(again && click(*again));
+    ASSERT_TRUE(clickButton(QStringLiteral("Open in Tool\u2026")));
+    // Screenshots, Image Tools, Video Tools, PDF Tools, Archives, then Read Text.
+    key({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Down"), QStringLiteral("Down"),
+         QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    ASSERT_TRUE(text(QStringLiteral("Image loaded. Choose Read the Text to begin.")).has_value())
+        << "Read Text opens at the capture";
+    ASSERT_TRUE(clickButton(QStringLiteral("Read the Text")));
+    EXPECT_TRUE(text(QStringLiteral("HARBOUR LIGHTS"), 60'000).has_value()) << "the words in the capture are read";
+    shot(QStringLiteral("b6-read-text"));
+    stop(terminal);
 }
 
 // A file copied in another program: kept in the history, put on the Shelf from its row, zipped from the
