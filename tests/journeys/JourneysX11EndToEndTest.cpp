@@ -115,8 +115,10 @@ protected:
 
     // Whether AT-SPI reads the object as drawn on the screen now; hidden pages hold controls of the same
     // names as the page in front.
-    bool showing(const Node& node) const {
-        constexpr int stateShowing = 25;
+    bool showing(const Node& node) const { return hasState(node, 25); }
+    bool selected(const Node& node) const { return hasState(node, 23); }
+    // By AT-SPI's state numbers: 23 is selected, 25 showing.
+    bool hasState(const Node& node, int state) const {
         const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface,
                                                                            QStringLiteral("GetState")),
                                             QDBus::Block, 5000);
@@ -131,7 +133,7 @@ protected:
             bits.append(word);
         }
         words.endArray();
-        return bits.value(stateShowing / 32) & (1u << (stateShowing % 32));
+        return bits.value(state / 32) & (1u << (state % 32));
     }
 
     std::optional<Node> named(const std::function<bool(const QString& name, const QString& role)>& wanted,
@@ -274,6 +276,8 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
 
     // The tour opens by itself at the first start; its buttons are pressed with the pointer.
     ASSERT_TRUE(button(QStringLiteral("Get Started"), 60'000).has_value()) << "the tour opens at the first start";
+    EXPECT_TRUE(text(QStringLiteral("Click TALVORN's icon in the desktop's panel"), 5'000).has_value())
+        << "the tour points at the panel's icon, which is a logo and no letter";
     shot(QStringLiteral("a1-tour-welcome"));
     ASSERT_TRUE(clickButton(QStringLiteral("Get Started")));
     ASSERT_TRUE(text(QStringLiteral("What do you use this computer for?")).has_value()) << "Get Started leads to the sets";
@@ -298,7 +302,6 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
     shot(QStringLiteral("d1-tour-launcher-keys"));
     ASSERT_TRUE(clickButton(QStringLiteral("Continue")));
     ASSERT_TRUE(text(QStringLiteral("You're all set.")).has_value());
-    EXPECT_FALSE(text(QStringLiteral("Click the T"), 1'000).has_value()) << "the tour names no letter the panel's logo is not";
     ASSERT_TRUE(clickButton(QStringLiteral("Start Using TALVORN"))) << "the tour's last slide";
 
     // A text and a picture copied in other programs are both listed on the Clipboard page.
@@ -566,8 +569,9 @@ TEST_F(JourneysX11EndToEnd, anAreaScreenshotGoesFromItsCardToTheShelfToWebPAndTo
     ASSERT_TRUE(webp && click(*webp)) << "Image Tools offers WebP";
     const std::optional<Node> save = button(QStringLiteral("Save Picture"));
     ASSERT_TRUE(save.has_value());
-    // Pressed as a screen reader presses it: the save bar sits below the sheet's scrolled part.
-    ASSERT_TRUE(accessibility->press(*save));
+    // Pressed as a screen reader presses it: the save bar sits below the sheet's scrolled part. It takes
+    // the press once the WebP preview is ready.
+    ASSERT_TRUE(waitFor<bool>([&] { return accessibility->press(*save); }, 20'000)) << "Save Picture is offered";
     const auto webps = [this] {
         QStringList found;
         for (QDirIterator walk(home + QStringLiteral("/Pictures"), {QStringLiteral("*.webp")}, QDir::Files,
@@ -584,12 +588,40 @@ TEST_F(JourneysX11EndToEnd, anAreaScreenshotGoesFromItsCardToTheShelfToWebPAndTo
     EXPECT_EQ(QFileInfo(saved).dir().dirName(), QStringLiteral("Converted Images"));
     ASSERT_TRUE(text(QStringLiteral("Saved 1 picture")).has_value());
     shot(QStringLiteral("b5-saved-as-webp"));
+    // Show in File Manager asks the desktop's file manager, over the session bus, for the folder written to.
+    if (const QString monitorProgram = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor")); !monitorProgram.isEmpty()) {
+        QProcess monitor;
+        monitor.setProcessChannelMode(QProcess::MergedChannels);
+        monitor.start(monitorProgram, {QStringLiteral("--address"), session->address,
+                                       QStringLiteral("type='method_call',interface='org.freedesktop.FileManager1'")});
+        ASSERT_TRUE(monitor.waitForStarted(5'000));
+        QByteArray heard;
+        waitFor<bool>([&] { monitor.waitForReadyRead(100); heard += monitor.readAll(); return heard.contains("NameAcquired") || heard.contains("monitor"); }, 3'000);
+        const std::optional<Node> show = button(QStringLiteral("Show in File Manager"));
+        ASSERT_TRUE(show && accessibility->press(*show));
+        EXPECT_TRUE(waitFor<bool>([&] {
+            monitor.waitForReadyRead(100);
+            heard += monitor.readAll();
+            return heard.contains("ShowItems") && heard.contains("Converted%20Images");
+        }, 10'000)) << "the file manager is asked to show the WebP in Converted Images: " << heard.right(400).toStdString();
+        stop(monitor);
+        // No file manager runs on this desktop's bus: that is said, and the user's OK leaves it.
+        ASSERT_TRUE(text(QStringLiteral("Couldn't Open the File Manager"), 20'000).has_value())
+            << "a file manager that does not answer is said";
+        ASSERT_TRUE(clickButton(QStringLiteral("OK")));
+    }
     ASSERT_TRUE(clickButton(QStringLiteral("Done")));
+    ASSERT_TRUE(waitFor<bool>([&] { return !button(QStringLiteral("Save Picture"), 0).has_value(); }, 10'000))
+        << "Done closes Image Tools";
 
     // Read Text from the Shelf: the Capture page opens at the picture and reads the words in it.
     ASSERT_TRUE(openPage(QStringLiteral("Shelf")));
     const std::optional<Node> again = named([&picture](const QString& name, const QString&) { return name == picture; });
-    ASSERT_TRUE(again && click(*again));
+    ASSERT_TRUE(again.has_value());
+    // Still chosen from the hand-off before: a click on it would unchoose it.
+    if (!selected(*again)) {
+        ASSERT_TRUE(click(*again));
+    }
     ASSERT_TRUE(clickButton(QStringLiteral("Open in Tool\u2026")));
     // Screenshots, Image Tools, Video Tools, PDF Tools, Archives, then Read Text.
     key({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Down"), QStringLiteral("Down"),
