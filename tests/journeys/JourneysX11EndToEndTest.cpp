@@ -29,6 +29,7 @@
 #include <memory>
 #include <csignal>
 #include <unistd.h>
+#include <iostream>
 
 namespace talvorn {
 namespace {
@@ -48,7 +49,8 @@ protected:
         if (!QFileInfo(launcherPath).isExecutable())
             TALVORN_SKIP_UNLESS_REQUIRED("at-spi-bus-launcher is not installed; scripts/install-deps installs at-spi2-core.");
         for (const auto& [peer, package] : {std::pair{"xclip", "xclip"}, std::pair{"xterm", "xterm"},
-                                            std::pair{"xdotool", "xdotool"}, std::pair{"tint2", "tint2"}}) {
+                                            std::pair{"xdotool", "xdotool"}, std::pair{"tint2", "tint2"},
+                                            std::pair{"bsdtar", "libarchive-tools"}}) {
             const QString found = QStandardPaths::findExecutable(QString::fromLatin1(peer));
             if (found.isEmpty())
                 TALVORN_SKIP_UNLESS_REQUIRED(std::string(peer) + " is not installed, and the journeys use it as a user's "
@@ -372,10 +374,16 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
         return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
     };
     const auto launch = [&](const QString& typed, const std::function<bool(const QString&)>& row) -> std::optional<Node> {
+        // In front, where the keys typed next go. A press made while the window it came from was still
+        // taking the focus can be lost on a busy machine: the user presses again.
+        const auto opened = [&] { return waitFor<bool>([&] { return frontWindowName() == QStringLiteral("Launcher"); }, 5'000); };
         key({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-        // In front, where the keys typed next go.
-        if (!waitFor<bool>([&] { return frontWindowName() == QStringLiteral("Launcher"); }, 10'000))
-            return std::nullopt;
+        if (!opened()) {
+            std::cerr << "note: the launcher's keys were pressed again before " << typed.toStdString() << std::endl;
+            key({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+            if (!opened())
+                return std::nullopt;
+        }
         const std::optional<Node> window = named([](const QString& name, const QString& role) {
             return name == QStringLiteral("Launcher") && role != QStringLiteral("page tab") && role != QStringLiteral("check box");
         }, 10'000);
@@ -668,6 +676,11 @@ TEST_F(JourneysX11EndToEnd, aCopiedFileGoesFromTheHistoryToTheShelfIntoAZIPAndOu
     key({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("Down"), QStringLiteral("Down"),
          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     shot(QStringLiteral("c2-add-to-shelf"));
+    ASSERT_TRUE(text(QStringLiteral("Add Clipboard Records to Shelf")).has_value()) << "the review opens";
+    // The review pauses watching and resumes it after: the page behind it does not say history is off.
+    EXPECT_FALSE(named([](const QString& name, const QString&) {
+        return name.startsWith(QStringLiteral("History is off"));
+    }, 1'000).has_value()) << "history is said to be off behind the review";
     ASSERT_TRUE(clickButton(QStringLiteral("Add to Shelf"))) << "the review asks where the file goes";
 
     // On the Shelf: chosen, and handed to Archives, which zips it next to the original at once.
@@ -690,7 +703,7 @@ TEST_F(JourneysX11EndToEnd, aCopiedFileGoesFromTheHistoryToTheShelfIntoAZIPAndOu
     shot(QStringLiteral("c5-zip-made"));
     const QString zip = folder + QLatin1Char('/') + zips().first();
     QProcess lister;
-    lister.start(QStringLiteral("bsdtar"), {QStringLiteral("-tf"), zip});
+    lister.start(peers.value(QStringLiteral("bsdtar")), {QStringLiteral("-tf"), zip});
     ASSERT_TRUE(lister.waitForFinished(10'000));
     EXPECT_EQ(lister.readAllStandardOutput().trimmed(), QByteArray("quarter report.txt")) << "another program reads the ZIP";
 
