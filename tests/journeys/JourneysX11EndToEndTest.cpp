@@ -69,6 +69,8 @@ protected:
         ASSERT_TRUE(accessibility->isConnected());
         bus = QDBusConnection::connectToBus(launcher->accessibilityAddress, busName);
         // A desktop's panel with its tray, as the program meets it at a user's start.
+        // In the session's home, so that what it writes there goes with the test's folders.
+        tray.setProcessEnvironment(environment);
         tray.setStandardOutputFile(QProcess::nullDevice());
         tray.setStandardErrorFile(QProcess::nullDevice());
         tray.start(peers.value(QStringLiteral("tint2")), {});
