@@ -25,11 +25,11 @@
 #include <QUrl>
 #include <QThread>
 #include <QUuid>
-#include <gtest/gtest.h>
-#include <memory>
 #include <csignal>
-#include <unistd.h>
+#include <gtest/gtest.h>
 #include <iostream>
+#include <memory>
+#include <unistd.h>
 
 namespace talvorn {
 namespace {
@@ -206,13 +206,6 @@ protected:
                                  {QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y()),
                                   QStringLiteral("click"), QStringLiteral("3")}) == 0;
     }
-    // A menu's item, chosen with the pointer where it is drawn.
-    bool chooseMenuItem(const QString& title) const {
-        const std::optional<Node> item = named([&title](const QString& name, const QString& role) {
-            return name == title && role == QStringLiteral("menu item");
-        }, 10'000);
-        return item && click(*item);
-    }
     bool clickButton(const QString& title) const {
         const std::optional<Node> found = button(title);
         return found && click(*found);
@@ -267,9 +260,10 @@ protected:
     QProcess tray;
 };
 
-// A first start: the tour, history turned on in it, a text and a picture copied in other programs, the
-// text kept as a favorite and pasted into a terminal from the Clipboard page. Then quit and start again:
-// the favorite is back, the rest went, as the page said before the quit.
+// A first start: the tour, history and the launcher turned on in it, a text and a picture copied in
+// other programs, the text kept as a favorite and pasted into a terminal from the Clipboard page, then
+// the launcher by the keys the tour named, for each kind of row. Then quit and start again: the page
+// left open and the favorite are back, the rest went, as the page said before the quit.
 TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPastesIntoATerminalAndKeepsOnlyWhatItSaid) {
     saveSettings([](platform::Defaults&) {});
     ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Documents")));
