@@ -1,0 +1,3 @@
+list(APPEND JOURNEY_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/JourneysX11EndToEndTest.cpp
+)
