@@ -211,7 +211,8 @@ BatterySnapshot BatterySysfsReader::read(const std::optional<BatteryUPowerFacts>
     BatterySnapshot snapshot;
     snapshot.capturedAt = m_now();
     const QDir supplies(m_root + QStringLiteral("/sys/class/power_supply"));
-    const bool classReadable = supplies.exists() && supplies.isReadable();
+    // One system call: the statistics read this every second.
+    const bool classReadable = ::access(QFile::encodeName(supplies.path()).constData(), R_OK) == 0;
     std::optional<Supply> battery;
     bool sawAdapter = false;
     bool adapterOnline = false;
