@@ -146,38 +146,40 @@ bool ChargeListener::listen() {
 }
 
 void ChargeListener::acceptPending() {
-    for (int taken = 0; taken < acceptBatch; ++taken) {
+    bool anyTaken = false;
+    for (int accepted = 0; accepted < acceptBatch; ++accepted) {
         if (!m_accepting)
             return;
         const int socket = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0)
             return;
-        take(socket);
+        anyTaken = take(socket) || anyTaken;
     }
     // More may be waiting. The notifier rests until the loop has had a turn, so the admitted connections
-    // and the authority's answers are served between two batches however fast others connect.
+    // and the authority's answers are served between two batches however fast others connect; after a
+    // turn of refusals only, it rests longer.
     m_acceptNotifier->setEnabled(false);
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(anyTaken ? 0 : restAfterRefusalsMs, this, [this] {
         if (m_accepting)
             m_acceptNotifier->setEnabled(true);
     });
 }
 
-void ChargeListener::take(int socket) {
+bool ChargeListener::take(int socket) {
     // The kernel's word on the peer costs no file read: the caps are applied to it first, so connections
     // past their user's places are turned away before /proc is read for them.
     const auto credentials = m_config.peers.credentials(socket);
     if (!credentials) {
         refused(uid_t(-1), QStringLiteral("the connecting process cannot be identified."));
         ::close(socket);
-        return;
+        return false;
     }
     if (!mayAskAuthority(credentials->uid)) {
         refused(credentials->uid, QStringLiteral("process %1 was turned away unasked: the authority refused this user "
                                                  "moments ago.")
                                       .arg(credentials->pid));
         ::close(socket);
-        return;
+        return false;
     }
     int pending = 0;
     int pendingOfUser = 0;
@@ -192,18 +194,18 @@ void ChargeListener::take(int socket) {
         refused(credentials->uid,
                 QStringLiteral("process %1 waits for too many authority checks already.").arg(credentials->pid));
         ::close(socket);
-        return;
+        return false;
     }
     if (admittedConnections() >= maxConnections) {
         refused(credentials->uid, QStringLiteral("the helper already serves %1 connections, its limit.").arg(maxConnections));
         ::close(socket);
-        return;
+        return false;
     }
     const auto peer = m_config.peers.verify(*credentials);
     if (!peer) {
         refused(credentials->uid, QStringLiteral("the program is not an allowed client."));
         ::close(socket);
-        return;
+        return false;
     }
     auto endpoint = std::make_unique<ChargeEndpoint>(socket, *peer, *this);
     connect(endpoint.get(), &ChargeEndpoint::closed, this, [this](ChargeEndpoint* closed) {
@@ -217,6 +219,7 @@ void ChargeListener::take(int socket) {
     ChargeEndpoint* started = endpoint.get();
     m_endpoints.push_back(std::move(endpoint));
     started->start();
+    return true;
 }
 
 int ChargeListener::admittedConnections() const {

@@ -84,6 +84,10 @@ public:
     // Connections taken from the socket in one turn of the event loop: a user who connects without pause
     // delays the others' replies by at most this many checks.
     static constexpr int acceptBatch = 4;
+    // After a turn whose connections were all turned away, the socket rests this long: a user who is
+    // refused and reconnects without pause then costs the helper a few hundred cheap refusals a second,
+    // not a core, while the others wait in the socket's queue, whose order the kernel keeps.
+    static constexpr int restAfterRefusalsMs = 20;
     // Once the authority refused a user, that user's next connections are turned away without asking it
     // again but for a few a second, for a few seconds: a refused user who connects without pause costs
     // the helper and polkit a bounded amount of work, and a session that became active meanwhile is let
@@ -131,7 +135,8 @@ private:
     bool listen();
     void activate();
     void acceptPending();
-    void take(int socket);
+    // True when the connection was taken in (its check begun), false when it was turned away.
+    bool take(int socket);
     bool mayAskAuthority(uid_t uid);
     void serviceLoop();
     void fanLoop();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cmath>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -14,6 +15,32 @@ namespace talvorn {
 namespace {
 
 constexpr qsizetype attributeByteLimit = 4096;
+
+// The supplies' folder names, sorted; a supply is a symlink into /sys/devices, so links to folders
+// count. Read with readdir: the statistics list this folder every second, and Qt's directory listing
+// cost more than the whole rest of a read on a desktop, whose folder is empty.
+QStringList supplyNames(const QString& folder) {
+    QStringList names;
+    const QByteArray path = QFile::encodeName(folder);
+    DIR* directory = ::opendir(path.constData());
+    if (!directory)
+        return names;
+    while (const dirent* entry = ::readdir(directory)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = ::stat((path + '/' + name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder)
+            names.append(QFile::decodeName(name));
+    }
+    ::closedir(directory);
+    names.sort();
+    return names;
+}
 
 // Rounds half away from zero.
 qint64 roundedDivision(double numerator, double denominator) { return qint64(std::round(numerator / denominator)); }
@@ -211,13 +238,14 @@ BatterySnapshot BatterySysfsReader::read(const std::optional<BatteryUPowerFacts>
     BatterySnapshot snapshot;
     snapshot.capturedAt = m_now();
     const QDir supplies(m_root + QStringLiteral("/sys/class/power_supply"));
-    const bool classReadable = supplies.exists() && supplies.isReadable();
+    // One system call: the statistics read this every second.
+    const bool classReadable = ::access(QFile::encodeName(supplies.path()).constData(), R_OK) == 0;
     std::optional<Supply> battery;
     bool sawAdapter = false;
     bool adapterOnline = false;
     std::optional<int> pdWatts;
     // Supplies are symlinks into /sys/devices; QDir follows them.
-    for (const QString& name : supplies.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+    for (const QString& name : supplyNames(supplies.path())) {
         Supply supply(supplies.filePath(name), m_reader);
         const QString type = supply.text("type").value_or(QString());
         const QString scope = supply.text("scope").value_or(QString());

@@ -10,10 +10,12 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <cmath>
 #include <limits>
 
@@ -33,6 +35,37 @@ constexpr qreal overshoot = 4096;
 
 const QFont& axisFont() {
     return KitFont::cached(9.5, QFont::Normal);
+}
+
+// An axis label as laid out once: a chart that moves every second draws the same few labels again and
+// again, and shaping them anew each time was a good part of its cost.
+void drawAxisText(QPainter& painter, const QPointF& baseline, const QString& text) {
+    static QHash<QString, QStaticText> laidOut;
+    const QFont& font = painter.font();
+    const QString key = font.key() + QLatin1Char('\x1f') + text;
+    auto found = laidOut.find(key);
+    if (found == laidOut.end()) {
+        // The labels are times and percentages: a few hundred cover hours of a moving chart.
+        if (laidOut.size() >= 512)
+            laidOut.clear();
+        QStaticText prepared(text);
+        prepared.setTextFormat(Qt::PlainText);
+        prepared.setPerformanceHint(QStaticText::AggressiveCaching);
+        prepared.prepare(QTransform(), font);
+        found = laidOut.insert(key, prepared);
+    }
+    painter.drawStaticText(QPointF(baseline.x(), baseline.y() - QFontMetricsF(font).ascent()), *found);
+}
+
+// An axis label's width, measured once for the same reason.
+qreal axisTextWidth(const QFont& font, const QString& text) {
+    static QHash<QString, qreal> measured;
+    const QString key = font.key() + QLatin1Char('\x1f') + text;
+    if (const auto found = measured.constFind(key); found != measured.cend())
+        return *found;
+    if (measured.size() >= 512)
+        measured.clear();
+    return *measured.insert(key, QFontMetricsF(font).horizontalAdvance(text));
 }
 
 const QFont& bubbleValueFont() {
@@ -166,10 +199,9 @@ qreal V3AreaChart::valueLabelWidth() const {
     if (!m_axes)
         return 0;
     const Domain domain = yDomain();
-    const QFontMetricsF metrics(axisFont());
     qreal widest = 0;
     for (double tick : ChartTicks::values(domain.lower, domain.upper, valueTickCount))
-        widest = std::max(widest, metrics.horizontalAdvance(display(tick, true)));
+        widest = std::max(widest, axisTextWidth(axisFont(), display(tick, true)));
     return std::ceil(widest);
 }
 
@@ -303,33 +335,36 @@ void V3AreaChart::paintAxes(QPainter& painter, const Frame& frame) {
     const QFontMetricsF metrics(axisFont());
     painter.setFont(axisFont());
 
-    QPen valueGrid(V3Palette::separator().withOpacity(0.5).resolve(appearance));
-    valueGrid.setWidthF(1);
+    // Grid lines are whole pixels filled without antialiasing: an antialiased stroke of each line was
+    // most of what the chart cost to draw every second, for a softer line.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    const QColor valueGrid = V3Palette::separator().withOpacity(0.5).resolve(appearance);
     for (double tick : ChartTicks::values(domain.lower, domain.upper, valueTickCount)) {
         const qreal y = yFor(tick, domain, plot);
-        painter.setPen(valueGrid);
-        painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+        painter.fillRect(QRectF(std::round(plot.left()), std::floor(y), std::round(plot.width()), 1), valueGrid);
         if (m_axes) {
             painter.setPen(labelColor);
             const qreal baseline =
                 std::clamp(y + metrics.ascent() / 2 - 1, metrics.ascent(), qreal(height()));
-            painter.drawText(QPointF(plot.right() + labelGap, baseline), display(tick, true));
+            drawAxisText(painter, QPointF(plot.right() + labelGap, baseline), display(tick, true));
         }
     }
 
     const std::optional<TimeRange>& range = frame.range;
-    if (!m_axes || !range)
+    if (!m_axes || !range) {
+        painter.restore();
         return;
-    QPen timeGrid(V3Palette::separator().withOpacity(0.25).resolve(appearance));
-    timeGrid.setWidthF(1);
-    painter.setPen(timeGrid);
+    }
+    const QColor timeGrid = V3Palette::separator().withOpacity(0.25).resolve(appearance);
     for (const QDateTime& tick : ChartTicks::times(range->first, range->last, timeTickCount)) {
         if (const std::optional<QPointF> at = position(Sample{tick, domain.lower}, frame))
-            painter.drawLine(QPointF(at->x(), plot.top()), QPointF(at->x(), plot.bottom()));
+            painter.fillRect(QRectF(std::floor(at->x()), std::round(plot.top()), 1, std::round(plot.height())), timeGrid);
     }
     painter.setPen(labelColor);
     for (const TimeLabel& label : timeLabels(frame))
-        painter.drawText(QPointF(label.rect.left(), label.rect.top() + metrics.ascent()), label.text);
+        drawAxisText(painter, QPointF(label.rect.left(), label.rect.top() + metrics.ascent()), label.text);
+    painter.restore();
 }
 
 QList<V3AreaChart::TimeLabel> V3AreaChart::timeLabels() const {
@@ -344,13 +379,13 @@ QList<V3AreaChart::TimeLabel> V3AreaChart::timeLabels(const Frame& frame) const 
     const QRectF& plot = frame.plot;
     const QFontMetricsF metrics(axisFont());
     // Room between two labels, so that neighbours never read as one.
-    const qreal spacing = metrics.horizontalAdvance(QLatin1Char(' ')) * 2;
+    const qreal spacing = axisTextWidth(axisFont(), QStringLiteral(" ")) * 2;
     for (const QDateTime& tick : ChartTicks::times(range->first, range->last, timeTickCount)) {
         const std::optional<QPointF> at = position(Sample{tick, 0}, frame);
         if (!at)
             continue;
         const QString text = shortTime(tick);
-        const qreal textWidth = metrics.horizontalAdvance(text);
+        const qreal textWidth = axisTextWidth(axisFont(), text);
         const qreal x = std::clamp(at->x() - textWidth / 2, 0.0, std::max(0.0, width() - textWidth));
         const QRectF rect(x, plot.bottom() + labelGap, textWidth, metrics.height());
         if (!labels.isEmpty() && (labels.last().text == text || rect.left() < labels.last().rect.right() + spacing))

@@ -18,11 +18,9 @@ bool isDiskName(const QString& name) {
     return pattern.match(name).hasMatch();
 }
 
-// The temperature the kernel's monitor of the disk device `device` gives ("drivetemp", or "nvme" for an
-// NVMe controller's composite temperature), in degrees Celsius.
-std::optional<double> driveTemperature(const QString& device) {
-    if (device.isEmpty())
-        return std::nullopt;
+// The temperature the kernel's monitor of the device folder `device` gives ("drivetemp", or "nvme" for
+// an NVMe controller's composite temperature), in degrees Celsius.
+std::optional<double> monitorTemperature(const QString& device) {
     const QDir monitors(device + QStringLiteral("/hwmon"));
     for (const QString& entry : monitors.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
         const QString folder = monitors.filePath(entry);
@@ -34,6 +32,27 @@ std::optional<double> driveTemperature(const QString& device) {
             return std::nullopt;
         const double celsius = double(*milli) / 1000;
         return HwmonSensorReader::plausible(SensorUnit::celsius, celsius) ? std::optional(celsius) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The temperature of the disk whose device is `device`. With the kernel's NVMe multipath (Debian's
+// default) the disk hangs off its subsystem ("nvme-subsys0"), whose controllers ("nvme0") carry the
+// monitor: the first controller that has one answers.
+std::optional<double> driveTemperature(const QString& device) {
+    if (device.isEmpty())
+        return std::nullopt;
+    if (const auto own = monitorTemperature(device))
+        return own;
+    if (!QFileInfo(device).fileName().startsWith(QStringLiteral("nvme-subsys")))
+        return std::nullopt;
+    static const QRegularExpression controllerName(QStringLiteral("^nvme\\d+$"));
+    const QDir subsystem(device);
+    for (const QString& entry : subsystem.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        if (!controllerName.match(entry).hasMatch())
+            continue;
+        if (const auto temperature = monitorTemperature(QFileInfo(subsystem.filePath(entry)).canonicalFilePath()))
+            return temperature;
     }
     return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace talvorn::platform {
@@ -91,6 +92,32 @@ std::expected<std::unique_ptr<LocalStream>, PlatformError> LocalStream::connectT
         return std::unexpected(connectError(path, error));
     }
     return std::make_unique<LocalStream>(fd, parent);
+}
+
+std::expected<int, PlatformError> LocalStream::connectWaiting(const QString& path, std::chrono::milliseconds limit) {
+    const auto address = addressOf(path);
+    if (!address)
+        return std::unexpected(address.error());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::unexpected(
+            PlatformError{QStringLiteral("TALVORN could not open a socket (%1).").arg(systemReason(errno))});
+    // A blocking connect to a full queue sleeps for at most the send timeout, then fails with EAGAIN.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+    const timeval timeout{time_t(seconds.count()),
+                          suseconds_t(std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds).count())};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    int result;
+    do
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int error = errno;
+        ::close(fd);
+        return std::unexpected(connectError(path, error));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
 }
 
 LocalStream::LocalStream(int descriptor, QObject* parent)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -27,6 +28,11 @@ public:
     // waits. Fails with a sentence that names the path.
     static std::expected<std::unique_ptr<LocalStream>, PlatformError> connectTo(const QString& path,
                                                                               QObject* parent = nullptr);
+    // For a listener whose queue is full, which connectTo is refused by at once: waits up to `limit` for
+    // a place in the queue, which the kernel hands out in the order the callers came. Blocks, so it runs
+    // off the main thread; the connected descriptor is non-blocking, for a LocalStream made on the
+    // thread that serves it.
+    static std::expected<int, PlatformError> connectWaiting(const QString& path, std::chrono::milliseconds limit);
     // The address of `path`, or a sentence when it does not fit in one.
     static std::expected<sockaddr_un, PlatformError> addressOf(const QString& path);
     // Who is at the other end of the connected socket `descriptor`, as the kernel saw them connect.

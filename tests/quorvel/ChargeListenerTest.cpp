@@ -16,10 +16,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -393,6 +396,70 @@ TEST_F(ChargeListenerTest, ARefusedUsersChurnAsksTheAuthorityOnlyAFewTimesASecon
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return askedAbout(other) == before + 1; }))
         << "the user is asked about again once the refusal is old";
     connectingUser.reset();
+}
+
+// A refused user's queued connections are turned away a batch at a time with a rest between batches,
+// so however fast they come the helper refuses a bounded number a second; the active user is still
+// answered after them.
+TEST_F(ChargeListenerTest, ARefusedUsersQueuedConnectionsAreTurnedAwayABatchPerRest) {
+    constexpr uid_t other = 4244;
+    authority.refused.insert(other);
+    startListener();
+    connectingUser = other;
+    {
+        SocketClient first(socket);
+        first.send(1, 1, request(ChargeRequest::Operation::status).encode());
+        EXPECT_FALSE(first.receive(1).has_value());
+        ASSERT_TRUE(first.closedByPeer()) << "the first connection is refused";
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    std::vector<int> queued;
+    const auto closeAll = qScopeGuard([&] {
+        for (const int fd : queued)
+            ::close(fd);
+    });
+    // The socket's whole queue, taken at once without the event loop turning. The user is the one seen
+    // when the helper takes a connection, so it stays set until all are turned away.
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    const auto turnedAway = [&] {
+        int closed = 0;
+        for (const int fd : queued) {
+            char byte;
+            const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+            closed += got == 0 || (got < 0 && errno != EAGAIN) ? 1 : 0;
+        }
+        return closed;
+    };
+    constexpr int windowMs = ChargeListener::restAfterRefusalsMs / 2;
+    QElapsedTimer window;
+    window.start();
+    while (window.elapsed() < windowMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    // Within less than one rest: the first batch, and one more after each batch that took a connection
+    // in (the few the authority is still asked about).
+    const int bound = ChargeListener::acceptBatch * (1 + ChargeListener::checksPerSecondAfterRefusal);
+    ASSERT_GT(int(queued.size()), bound) << "the queue holds fewer connections than the test needs";
+    EXPECT_LE(turnedAway(), bound) << "of " << queued.size() << " queued connections";
+    // This test's own connect would wait for a place in the queue without the loop turning.
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return turnedAway() == int(queued.size()); }, 10000))
+        << turnedAway() << " of " << queued.size() << " turned away";
+
+    connectingUser.reset();
+    SocketClient active(socket);
+    QElapsedTimer answered;
+    answered.start();
+    EXPECT_EQ(ask(active, request(ChargeRequest::Operation::status), 1).state, "system");
+    EXPECT_LT(answered.elapsed(), 1000);
 }
 
 TEST_F(ChargeListenerTest, AClientThatNeverReadsDoesNotGrowTheHelperPastItsBound) {

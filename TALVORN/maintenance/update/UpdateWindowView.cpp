@@ -172,12 +172,16 @@ void UpdateWindowView::rebuild() {
                                                   : QStringLiteral("The update didn't install"));
         column->addWidget(m_heading);
         column->addWidget(bodyText(phase.message));
-        QHBoxLayout* row = buttonRow();
-        addButton(row, QStringLiteral("Download from talvorn.app"), [this, updates] {
+        // The download on a row of its own: beside Close and the move offer, the window's fixed width
+        // cut every title short.
+        QHBoxLayout* download = buttonRow();
+        addButton(download, QStringLiteral("Download from talvorn.app"), [this, updates] {
             if (m_actions.openUrl)
                 m_actions.openUrl(QUrl(downloadPage));
             updates->dismiss();
         });
+        download->addStretch();
+        QHBoxLayout* row = buttonRow();
         row->addStretch();
         QAbstractButton* close = addButton(row, QStringLiteral("Close"), [updates] { updates->remindLater(); });
         const std::optional<UpdateFailure> problem = m_updates.locationProblem();

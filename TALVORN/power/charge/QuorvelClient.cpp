@@ -4,14 +4,24 @@
 #include "platform/sockets/LocalStream.h"
 #include "shared/HelperFrame.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtEndian>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvorn {
+namespace {
+
+// How long a connection waits for a place in the helper's full queue; each call's own limit still holds.
+constexpr std::chrono::milliseconds queueWait{5000};
+
+} // namespace
+
 struct QuorvelClient::Pending {
     std::uint8_t method = 0;
     QByteArray payload;
@@ -86,7 +96,7 @@ void QuorvelClient::call(Method method, const QByteArray& payload, std::chrono::
 }
 
 void QuorvelClient::connectIfNeeded() {
-    if (m_socket)
+    if (m_socket || m_connecting)
         return;
     if (placeProblem(m_options.socketPath, m_options.helperUser)) {
         failAll();
@@ -96,7 +106,9 @@ void QuorvelClient::connectIfNeeded() {
     m_reader = std::make_unique<HelperFrameReader>();
     auto stream = platform::LocalStream::connectTo(m_options.socketPath, this);
     if (!stream) {
-        failAll();
+        // Most often the queue is full: another user's client may fill it as fast as the helper turns
+        // it away, and the helper rests between refusals. A helper that is gone fails there as fast.
+        connectWaiting();
         return;
     }
     m_socket = stream->release();
@@ -105,6 +117,36 @@ void QuorvelClient::connectIfNeeded() {
     connect(m_socket, &platform::LocalStream::disconnected, this, [this] { failAll(); });
     // A Unix socket is connected as soon as connect() returns.
     connected();
+}
+
+void QuorvelClient::connectWaiting() {
+    m_connecting = true;
+    const std::uint64_t attempt = ++m_connectAttempt;
+    QThreadPool::globalInstance()->start([path = m_options.socketPath, attempt, self = QPointer<QuorvelClient>(this)] {
+        auto descriptor = platform::LocalStream::connectWaiting(path, queueWait);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, attempt, descriptor = std::move(descriptor)] {
+                if (!self || !self->m_connecting || self->m_connectAttempt != attempt) {
+                    if (descriptor)
+                        ::close(*descriptor);
+                    return;
+                }
+                self->m_connecting = false;
+                if (!descriptor) {
+                    self->failAll();
+                    return;
+                }
+                self->m_reader = std::make_unique<HelperFrameReader>();
+                self->m_socket = new platform::LocalStream(*descriptor, self);
+                connect(self->m_socket, &platform::LocalStream::readyRead, self, &QuorvelClient::readable);
+                connect(self->m_socket, &platform::LocalStream::failed, self, [client = self.data()] { client->failAll(); });
+                connect(self->m_socket, &platform::LocalStream::disconnected, self,
+                        [client = self.data()] { client->failAll(); });
+                self->connected();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void QuorvelClient::connected() {
@@ -152,6 +194,7 @@ void QuorvelClient::readable() {
 
 void QuorvelClient::failAll() {
     m_trusted = false;
+    m_connecting = false;
     if (m_socket) {
         platform::LocalStream* socket = std::exchange(m_socket, nullptr);
         socket->disconnect(this);

@@ -61,6 +61,8 @@ public:
 private:
     void connectIfNeeded();
     void connected();
+    // The socket's queue was full: the connection is waited for off the main thread.
+    void connectWaiting();
     void readable();
     void failAll();
     void writeFrame(std::uint8_t method, std::uint32_t callId, const QByteArray& payload);
@@ -69,6 +71,10 @@ private:
     platform::ContinuousClock& m_clock;
     platform::LocalStream* m_socket = nullptr;
     bool m_trusted = false;
+    // A connection being waited for off the main thread, and the attempt it is: an answer for an
+    // attempt given up since (the client failed meanwhile) is closed unread.
+    bool m_connecting = false;
+    std::uint64_t m_connectAttempt = 0;
     // The frames of the current connection; none between connections.
     std::unique_ptr<HelperFrameReader> m_reader;
     std::uint32_t m_nextCallId = 1;

@@ -186,7 +186,9 @@ void MetricHeadline::setTexts(const QString& value, const QString& label, const 
     m_label->setText(label);
     m_detail->setText(detail.value_or(QString()));
     m_detail->setVisible(detail.has_value());
-    setAccessibleName(label + QStringLiteral(", ") + value);
+    // Each change of the name is told to assistive technology: only a change is made.
+    if (const QString name = label + QStringLiteral(", ") + value; accessibleName() != name)
+        setAccessibleName(name);
 }
 
 QString MetricHeadline::value() const {
@@ -230,7 +232,8 @@ MetricLine::MetricLine(const QString& label, const QString& value, const std::op
 
 void MetricLine::setValue(const QString& value) {
     m_value->setText(value);
-    setAccessibleName(m_label->text() + QStringLiteral(", ") + value);
+    if (const QString name = m_label->text() + QStringLiteral(", ") + value; accessibleName() != name)
+        setAccessibleName(name);
 }
 QString MetricLine::label() const {
     return m_label->text();

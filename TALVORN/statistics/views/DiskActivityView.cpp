@@ -1,5 +1,7 @@
 #include "TALVORN/statistics/views/DiskActivityView.h"
 
+#include "TALVORN/kit/InSightRefresh.h"
+
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitPanelPieces.h"
 #include "TALVORN/kit/ExportFormatting.h"
@@ -84,10 +86,12 @@ DiskActivityView::DiskActivityView(StatisticsController& controller, QWidget* pa
         if (!id.isEmpty())
             m_controller.selectDisk(id);
     });
-    connect(&controller, &StatisticsController::snapshotChanged, this, &DiskActivityView::refresh);
-    connect(&controller, &StatisticsController::historyChanged, this, &DiskActivityView::refresh);
-    connect(&controller, &StatisticsController::preferencesChanged, this, &DiskActivityView::refresh);
-    connect(&controller, &StatisticsController::diskSelectionChanged, this, &DiskActivityView::refresh);
+    // The card sits below the dashboard's fold: scrolled out of sight, it waits until it is seen.
+    auto* inSight = new InSightRefresh(*this, [this] { refresh(); });
+    connect(&controller, &StatisticsController::snapshotChanged, inSight, &InSightRefresh::request);
+    connect(&controller, &StatisticsController::historyChanged, inSight, &InSightRefresh::request);
+    connect(&controller, &StatisticsController::preferencesChanged, inSight, &InSightRefresh::request);
+    connect(&controller, &StatisticsController::diskSelectionChanged, inSight, &InSightRefresh::request);
     refresh();
 }
 
@@ -104,20 +108,28 @@ void DiskActivityView::refresh() {
             if (metric.counter.id == selection->id)
                 selected = &metric;
 
-    m_updating = true;
-    m_picker->clear();
+    QList<std::pair<QString, QString>> items;
     if (disks && (!disks->devices.isEmpty() || selection)) {
         if (!selection)
-            m_picker->addItem(QStringLiteral("Choose a disk"), QString());
+            items.append({QStringLiteral("Choose a disk"), QString()});
         else if (!selected)
-            m_picker->addItem(selection->title + QStringLiteral(" (unavailable)"), selection->id);
+            items.append({selection->title + QStringLiteral(" (unavailable)"), selection->id});
         for (const DiskActivityMetric& metric : disks->devices)
-            m_picker->addItem(
-                metric.counter.shownName() + QStringLiteral(" · ") +
-                    (metric.counter.isExternal ? QStringLiteral("External") : QStringLiteral("Internal")),
-                metric.counter.id);
-        const int current = m_picker->findData(selection ? selection->id : QString());
-        m_picker->setCurrentIndex(std::max(0, current));
+            items.append({metric.counter.shownName() + QStringLiteral(" · ") +
+                              (metric.counter.isExternal ? QStringLiteral("External") : QStringLiteral("Internal")),
+                          metric.counter.id});
+    }
+    m_updating = true;
+    if (items != m_pickerItems) {
+        m_picker->clear();
+        for (const auto& [title, id] : items)
+            m_picker->addItem(title, id);
+        m_pickerItems = items;
+    }
+    if (!items.isEmpty()) {
+        const int current = std::max(0, m_picker->findData(selection ? selection->id : QString()));
+        if (m_picker->currentIndex() != current)
+            m_picker->setCurrentIndex(current);
     }
     m_updating = false;
     m_picker->setVisible(disks && (!disks->devices.isEmpty() || selection));
@@ -130,12 +142,17 @@ void DiskActivityView::refresh() {
     if (selected) {
         m_read->setText(rateText(selected->read, units));
         m_write->setText(rateText(selected->write, units));
-        m_read->setAccessibleName(QStringLiteral("Read"));
-        m_read->setAccessibleDescription(
-            selected->read ? m_read->text() : QStringLiteral("Unavailable; waiting for valid samples"));
-        m_write->setAccessibleName(QStringLiteral("Write"));
-        m_write->setAccessibleDescription(
-            selected->write ? m_write->text() : QStringLiteral("Unavailable; waiting for valid samples"));
+        // Each change is told to assistive technology, so only changes are made.
+        const auto describe = [](QLabel* label, const QString& name, const QString& description) {
+            if (label->accessibleName() != name)
+                label->setAccessibleName(name);
+            if (label->accessibleDescription() != description)
+                label->setAccessibleDescription(description);
+        };
+        describe(m_read, QStringLiteral("Read"),
+                 selected->read ? m_read->text() : QStringLiteral("Unavailable; waiting for valid samples"));
+        describe(m_write, QStringLiteral("Write"),
+                 selected->write ? m_write->text() : QStringLiteral("Unavailable; waiting for valid samples"));
         m_chart->setDisk(selected->counter.id);
         m_chart->setHistory(m_controller.history(), units, false);
         m_chart->setSummary(
@@ -170,9 +187,12 @@ void DiskActivityView::refresh() {
                                     .arg(disks->unclassifiedDevices));
     m_truncated->setVisible(disks && disks->isTruncated);
     m_measured->setVisible(disks.has_value());
-    if (disks)
+    // Local time moves by whole minutes against UTC, so the shown minute changes only with UTC's.
+    if (disks && m_measuredMinute != disks->capturedAt.toSecsSinceEpoch() / 60) {
+        m_measuredMinute = disks->capturedAt.toSecsSinceEpoch() / 60;
         m_measured->setText(QStringLiteral("Last measured: ") +
                             QLocale().toString(disks->capturedAt.toLocalTime().time(), QLocale::ShortFormat));
+    }
 }
 
 QStringList DiskActivityView::shownTexts() const {

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -28,6 +32,11 @@ private:
 
     StatisticsController& m_controller;
     bool m_updating = false;
+    // What the picker lists (title, disk id), so it is filled again only when that changes: refilling
+    // it every second lays the card out again for nothing.
+    QList<std::pair<QString, QString>> m_pickerItems;
+    // The minute "Last measured" shows; the local time is looked up once a minute, not every second.
+    std::optional<qint64> m_measuredMinute;
     QComboBox* m_picker = nullptr;
     QWidget* m_rates = nullptr;
     QLabel* m_read = nullptr;

@@ -591,6 +591,10 @@ TEST(UpdateViews, AFailureOfACopyOutOfPlaceOffersTheMoveAsItsDefault) {
     updates.install();
     ASSERT_EQ(updates.phase().message, UpdateFailure{UpdateFailure::Kind::cannotReplace}.message());
     EXPECT_EQ(window.buttonTitles(), (QStringList{"Download from talvorn.app", "Close", "Move to ~/Applications…"}));
+    window.show();
+    QCoreApplication::processEvents();
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is cut short";
     EXPECT_EQ(window.cancelButton()->text(), QStringLiteral("Close"));
     QTest::keyClick(&window, Qt::Key_Return);
     EXPECT_EQ(moves, 1);

@@ -119,6 +119,30 @@ TEST(DriveHealthReaderTest, ReadsTheFixtureDisksThroughTheirSources) {
     EXPECT_FALSE(replaced.temperature);
 }
 
+// With the kernel's NVMe multipath the disk hangs off its subsystem, and the temperature monitor off
+// the subsystem's controller; the health log is still asked for by the disk's name.
+TEST(DriveHealthReaderTest, AnNvmeDiskOfASubsystemReadsItsControllersMonitorAndItsHealth) {
+    QStringList asked;
+    DriveHealthReader::Sources sources;
+    sources.nvmeLog = [&](const QString& disk) -> std::expected<QByteArray, Failure> {
+        asked.append(disk);
+        return healthyLog();
+    };
+    const DriveHealthReader reader(hardwareFixture(QStringLiteral("multipath")), sources);
+    const auto nvme = reader.identity(QStringLiteral("nvme0n1"));
+    ASSERT_TRUE(nvme);
+    EXPECT_EQ(nvme->name, QStringLiteral("WD_BLACK SN850X 2000GB"));
+    const DriveHealthReading reading = reader.read(*nvme);
+    EXPECT_EQ(reading.state, HardwareReadState::available);
+    EXPECT_TRUE(reading.nvme);
+    EXPECT_EQ(reading.temperature, 41.85) << "the subsystem's controller's monitor";
+    EXPECT_EQ(asked, QStringList{QStringLiteral("nvme0n1")});
+
+    const DriveHealthReading temperatureOnly = DriveHealthReader(hardwareFixture(QStringLiteral("multipath")), {}).read(*nvme);
+    EXPECT_EQ(temperatureOnly.state, HardwareReadState::unsupported) << "no udisks NVMe interface";
+    EXPECT_EQ(temperatureOnly.temperature, 41.85);
+}
+
 // udisksd's reading of an NVMe controller reads as the log page the controller would give.
 TEST(DriveHealthReaderTest, UDisksNvmeReadingsMakeTheLogPageTheyStandFor) {
     const QVariantMap attributes{{QStringLiteral("avail_spare"), QVariant::fromValue<uchar>(9)},

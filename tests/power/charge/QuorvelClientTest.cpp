@@ -2,10 +2,14 @@
 #include "platform/testing/FakeContinuousClock.h"
 #include "tests/power/charge/ChargeEventWaits.h"
 #include "tests/power/charge/ScriptedQuorvel.h"
+#include "platform/sockets/LocalStream.h"
+#include "shared/HelperFrame.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -117,6 +121,73 @@ TEST_F(QuorvelClientTest, aHelperOfAnotherUserOrInAnOpenFolderIsNotBelieved) {
     EXPECT_FALSE(QuorvelClient::placeProblem(helper.path, ::geteuid()));
     EXPECT_TRUE(QuorvelClient::placeProblem(folder + QStringLiteral("/run/other.sock"), ::geteuid()));
     EXPECT_TRUE(QuorvelClient::placeProblem(helper.path, ::geteuid() + 1));
+}
+
+// Another user's client may keep the helper's queue full while the helper rests between refusals. The
+// call waits for a place instead of failing at once, and is answered once the queue moves.
+TEST(QuorvelClientQueueTest, aFullQueueIsWaitedForInsteadOfEndingTheCall) {
+    const QString folder = talvorn::testing::temporaryFolder();
+    const QString path = folder + QStringLiteral("/quorvel.sock");
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const auto address = platform::LocalStream::addressOf(path);
+    ASSERT_TRUE(address.has_value());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&*address), sizeof *address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> fillers;
+    const auto closeAll = qScopeGuard([&] {
+        for (const int fd : fillers)
+            ::close(fd);
+        ::close(listener);
+    });
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        fillers.push_back(fd);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+    ASSERT_FALSE(platform::LocalStream::connectTo(path)) << "the queue is full";
+
+    platform::FakeContinuousClock clock;
+    QuorvelClient client({path, ::geteuid()}, clock);
+    std::optional<std::optional<QByteArray>> outcome;
+    client.call(QuorvelClient::Method::charge, "status", std::chrono::seconds(10),
+                [&](std::optional<QByteArray> bytes) { outcome = std::move(bytes); });
+    EXPECT_FALSE(waitUntil([&] { return outcome.has_value(); }, 300)) << "the call ended while the queue was full";
+
+    // The queue moves: what filled it is taken and dropped, then the client's connection is served.
+    // The kernel hands out the queue in order: first the fillers that got in, then the client.
+    const std::size_t queued = fillers.size() - 1;
+    std::size_t accepted = 0;
+    int served = -1;
+    QByteArray received;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int fd; served < 0 && (fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+                if (accepted++ < queued)
+                    ::close(fd);
+                else
+                    served = fd;
+            }
+            if (served >= 0) {
+                char bytes[256];
+                if (const ssize_t got = ::read(served, bytes, sizeof bytes); got > 0)
+                    received.append(bytes, got);
+            }
+            return received.size() >= 9;
+        },
+        8000))
+        << "the client's frame never came";
+    const auto frames = HelperFrameReader().feed(received);
+    ASSERT_TRUE(frames && frames->size() == 1);
+    EXPECT_EQ(frames->first().payload, QByteArray("status"));
+    const auto reply = HelperFrame{std::uint8_t(HelperFrame::replyBit | frames->first().method), frames->first().callId, "answered"}.encode();
+    ASSERT_EQ(::write(served, reply->constData(), size_t(reply->size())), reply->size());
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }, 5000));
+    EXPECT_EQ(*outcome, std::optional(QByteArray("answered")));
+    ::close(served);
 }
 
 TEST(ChargeReplyGateTest, reply_error_and_timeLimitTogetherResumeOnce) {
