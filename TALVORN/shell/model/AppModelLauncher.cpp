@@ -31,6 +31,7 @@
 #include "platform/files/Trash.h"
 #include "platform/input/KeySender.h"
 #include "platform/instances/RunningApplications.h"
+#include "platform/instances/WindowActivation.h"
 #include "platform/notifications/Notifications.h"
 #include "platform/windows/WindowSystem.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -578,14 +579,21 @@ LauncherController& AppModel::launcher() {
                 *panel = LauncherPanel::make(*launcher, keys);
             return *panel;
         };
-        *panelHook = [panel, build](bool shown) {
+        *panelHook = [panel, build, activation = m_platform.windowActivation.get()](bool shown) {
             if (!shown) {
                 if (*panel)
                     (*panel)->close();
                 return;
             }
-            if (LauncherPanel* shownPanel = build())
+            if (LauncherPanel* shownPanel = build()) {
                 shownPanel->open();
+                // Qt asks for the focus with the time of the last event it saw itself, and the hot key
+                // reached us on a connection of our own: a window manager that stops focus stealing
+                // would keep the focus on the window the user had just gone to. Asked again with the
+                // server's time now, the panel gets the keys the user goes on to type.
+                if (activation)
+                    static_cast<void>(activation->bringForward(quint64(shownPanel->winId()), QString()));
+            }
         };
         m_deferredStart.push_back([build] { build(); });
     }
