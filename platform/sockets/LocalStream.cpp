@@ -39,6 +39,19 @@ PlatformError connectError(const QString& path, int error) {
     }
 }
 
+// Connects `fd` to the address, again after a signal; on failure the descriptor is closed.
+std::expected<void, PlatformError> connectOrClose(int fd, const sockaddr_un& address, const QString& path) {
+    int result;
+    do
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return {};
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(connectError(path, error));
+}
+
 QString streamError(int error) {
     switch (error) {
     case ECONNRESET:
@@ -82,15 +95,8 @@ std::expected<std::unique_ptr<LocalStream>, PlatformError> LocalStream::connectT
     if (fd < 0)
         return std::unexpected(
             PlatformError{QStringLiteral("TALVORN could not open a socket (%1).").arg(systemReason(errno))});
-    int result;
-    do
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(connectError(path, error));
-    }
+    if (const auto connected = connectOrClose(fd, *address, path); !connected)
+        return std::unexpected(connected.error());
     return std::make_unique<LocalStream>(fd, parent);
 }
 
@@ -107,15 +113,8 @@ std::expected<int, PlatformError> LocalStream::connectWaiting(const QString& pat
     const timeval timeout{time_t(seconds.count()),
                           suseconds_t(std::chrono::duration_cast<std::chrono::microseconds>(limit - seconds).count())};
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    int result;
-    do
-        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-    while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        const int error = errno;
-        ::close(fd);
-        return std::unexpected(connectError(path, error));
-    }
+    if (const auto connected = connectOrClose(fd, *address, path); !connected)
+        return std::unexpected(connected.error());
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
 }

@@ -122,23 +122,7 @@ protected:
     bool showing(const Node& node) const { return hasState(node, 25); }
     bool selected(const Node& node) const { return hasState(node, 23); }
     // By AT-SPI's state numbers: 23 is selected, 25 showing.
-    bool hasState(const Node& node, int state) const {
-        const QDBusMessage reply = bus.call(QDBusMessage::createMethodCall(node.service, node.path, accessibleInterface,
-                                                                           QStringLiteral("GetState")),
-                                            QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return false;
-        const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
-        QList<uint> bits;
-        words.beginArray();
-        while (!words.atEnd()) {
-            uint word = 0;
-            words >> word;
-            bits.append(word);
-        }
-        words.endArray();
-        return bits.value(state / 32) & (1u << (state % 32));
-    }
+    bool hasState(const Node& node, int state) const { return accessibility->states(node).contains(state); }
 
     std::optional<Node> named(const std::function<bool(const QString& name, const QString& role)>& wanted,
                               int milliseconds = 30'000) const {

@@ -88,6 +88,29 @@ public:
         return m_bus.call(set, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
     }
 
+    // The AT-SPI state numbers set on the object (4 checked, 11 focusable, 23 selected, 25 showing …);
+    // none when it does not answer.
+    QList<int> states(const Node& node) const {
+        const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetState"));
+        QList<int> set;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return set;
+        const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
+        QList<uint> bits;
+        words.beginArray();
+        while (!words.atEnd()) {
+            uint word = 0;
+            words >> word;
+            bits.append(word);
+        }
+        words.endArray();
+        for (qsizetype word = 0; word < bits.size(); ++word)
+            for (int bit = 0; bit < 32; ++bit)
+                if (bits[word] & (1u << bit))
+                    set.append(int(word) * 32 + bit);
+        return set;
+    }
+
     bool press(const Node& node) const {
         const QDBusMessage reply = call(node, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"), {0});
         return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && reply.arguments().first().toBool();

@@ -9,7 +9,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
@@ -109,26 +108,7 @@ public:
         , m_bus(QDBusConnection::connectToBus(address, m_name)) {}
     ~Reader() { QDBusConnection::disconnectFromBus(m_name); }
 
-    QList<int> states(const testing::Node& node) const {
-        const QDBusMessage reply = call(node, testing::accessibleInterface, QStringLiteral("GetState"));
-        QList<int> set;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return set;
-        const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
-        QList<uint> bits;
-        words.beginArray();
-        while (!words.atEnd()) {
-            uint word = 0;
-            words >> word;
-            bits.append(word);
-        }
-        words.endArray();
-        for (qsizetype word = 0; word < bits.size(); ++word)
-            for (int bit = 0; bit < 32; ++bit)
-                if (bits[word] & (1u << bit))
-                    set.append(int(word) * 32 + bit);
-        return set;
-    }
+    QList<int> states(const testing::Node& node) const { return accessibility.states(node); }
 
     // Everything shown under `root` (itself included); what is not showing is not read.
     QList<Seen> shown(const testing::Node& root) const {
