@@ -328,15 +328,16 @@ void ChargeLimitSection::updateSystemLimit() {
                                   status != ServiceRegistration::Status::enabled);
     m_rows.enable->setEnabled(!native.busy() && !competing);
 
+    const std::optional<QString> notice = native.statusNotice();
     showSymbol(m_rows.statusSymbol,
-               pending ? QStringLiteral("pencil") : (native.message() ? QStringLiteral("info.circle") : QStringLiteral("checkmark.circle")),
+               pending ? QStringLiteral("pencil") : (notice ? QStringLiteral("info.circle") : QStringLiteral("checkmark.circle")),
                this);
     m_rows.firstLine->setVisible(pending);
     if (pending)
         setText(m_rows.firstLine, saved == 100 ? QStringLiteral("Current setting: no limit") : QStringLiteral("Current limit: %1 %").arg(saved));
-    m_rows.secondLine->setVisible(native.message() || !pending);
-    if (native.message())
-        setText(m_rows.secondLine, *native.message());
+    m_rows.secondLine->setVisible(notice || !pending);
+    if (notice)
+        setText(m_rows.secondLine, *notice);
     else if (!pending)
         setText(m_rows.secondLine, QStringLiteral("Saved on this computer. Applies with TALVORN closed."));
     m_rows.full->setVisible(!pending && saved <= 99);

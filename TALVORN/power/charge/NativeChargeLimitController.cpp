@@ -34,6 +34,12 @@ NativeChargeLimitController::NativeChargeLimitController(NativeChargeLimitServic
                                                          std::unique_ptr<SystemChargeLimitClient> helper, QObject* parent)
     : QObject(parent), m_service(std::move(service)), m_helper(std::move(helper)) {}
 
+std::optional<QString> NativeChargeLimitController::statusNotice() const {
+    if (m_calibrating && m_message == toppingUpOnce)
+        return std::nullopt;
+    return m_message;
+}
+
 NativeChargeLimitController::~NativeChargeLimitController() = default;
 
 void NativeChargeLimitController::runExclusive(bool clearMessage, std::function<void()> body) {

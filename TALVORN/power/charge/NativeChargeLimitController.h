@@ -25,6 +25,9 @@ public:
     const std::optional<NativeChargeLimitState>& state() const { return m_state; }
     bool busy() const { return m_busy; }
     const std::optional<QString>& message() const { return m_message; }
+    // The notice for the card's status line: the message, but for the one-time charge's own sentence
+    // while that charge runs, which the charge's row already says.
+    std::optional<QString> statusNotice() const;
     // A one-time charge to full is under way (as Quorvel reports it).
     bool calibrating() const { return m_calibrating; }
     // The helper could not put the user's limit (or the previous settings) back yet and keeps trying.

@@ -179,6 +179,7 @@ TEST_F(NativeChargeLimitControllerTest, noticesOfEndedStatesGoAndAPendingWriteBa
     ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
     EXPECT_EQ(controller->message(), QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards."))
         << "still charging to full";
+    EXPECT_FALSE(controller->statusNotice()) << "the card's charge-to-full row says it; the status line does not repeat it";
 
     toppingUp = false;
     pending = true;
