@@ -259,7 +259,7 @@ std::optional<QList<SystemReadings::Device>> SystemReadingsLinux::volumes() cons
         const unsigned __int128 available = static_cast<unsigned __int128>(info.f_bavail) * info.f_frsize;
         if (total == 0 || total > std::numeric_limits<quint64>::max() || total < available)
             continue;
-        volumes.append({mount.path, mount.path == QStringLiteral("/") ? QStringLiteral("Startup Disk")
+        volumes.append({mount.path, mount.path == QStringLiteral("/") ? QStringLiteral("System Disk")
                                                                       : QFileInfo(mount.path).fileName()});
     }
     return volumes;

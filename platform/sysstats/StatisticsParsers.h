@@ -66,7 +66,7 @@ struct StatisticsParsers {
     // than mostVolumes qualify (the list would be a guess).
     static std::optional<QList<Mount>> mounts(QByteArrayView mountinfo);
     // Whether the table lists any mount at "/". In a chroot whose root is no mount point of its own the
-    // kernel leaves out the mount that holds the root, which is still the startup disk.
+    // kernel leaves out the mount that holds the root, which is still the system disk.
     static bool listsRoot(QByteArrayView mountinfo);
     static QString unescapeMountField(QByteArrayView field);
     static bool isFuse(const QString& type);

@@ -302,7 +302,7 @@ std::optional<VolumeMetrics> StatisticsReadsLinux::measure(const StatisticsParse
         return std::nullopt;
     VolumeMetrics volume;
     volume.path = mount.path;
-    volume.name = mount.path == QStringLiteral("/") ? QStringLiteral("Startup Disk")
+    volume.name = mount.path == QStringLiteral("/") ? QStringLiteral("System Disk")
                                                     : mount.path.section(QLatin1Char('/'), -1);
     volume.total = quint64(total);
     volume.available = quint64(free);

@@ -380,11 +380,12 @@ QString renameShownName(const QString& name) {
     QString shown;
     shown.reserve(name.size());
     for (const QChar c : name) {
+        // The marks Linux text editors show for line ends and tabs; the control pictures of these two are
+        // missing from the usual desktop fonts, which draw a box.
         if (c == QLatin1Char('\n'))
-            shown += QChar(0x23CE);
-        // The control picture of a tab is missing from the usual desktop fonts, which draw a box.
+            shown += QChar(0x21B5);
         else if (c == QLatin1Char('\t'))
-            shown += QChar(0x21E5);
+            shown += QChar(0x2192);
         else if (c.unicode() < 0x20)
             shown += QChar(0x2400 + c.unicode());
         else if (c.unicode() == 0x7F)

@@ -150,7 +150,7 @@ bool isValidRenameName(const QString& name);
 // dot (".bashrc" and "notes." have none).
 QString renameExtension(const QString& name);
 
-// A file name as the previews show it: a line break becomes "⏎", a tab "⇥", and every other control
+// A file name as the previews show it: a line break becomes "↵", a tab "→", and every other control
 // character its visible picture ("␍" for a carriage return), so a name holding one never looks like a
 // name with a space.
 QString renameShownName(const QString& name);

@@ -79,8 +79,8 @@ TEST(RenamePlanning, NamesAreComposedDateNumberPrefixBaseSuffixNumberExtension) 
 }
 
 TEST(RenamePlanning, ControlCharactersShowAsVisibleMarks) {
-    EXPECT_EQ(renameShownName(QStringLiteral("two\nlines.txt")), QStringLiteral("two\u23CElines.txt"));
-    EXPECT_EQ(renameShownName(QStringLiteral("tab\there\r\x7F")), QStringLiteral("tab\u21E5here\u240D\u2421"));
+    EXPECT_EQ(renameShownName(QStringLiteral("two\nlines.txt")), QStringLiteral("two\u21B5lines.txt"));
+    EXPECT_EQ(renameShownName(QStringLiteral("tab\there\r\x7F")), QStringLiteral("tab\u2192here\u240D\u2421"));
     EXPECT_EQ(renameShownName(QStringLiteral("plain name é.png")), QStringLiteral("plain name é.png"));
 }
 

@@ -294,8 +294,8 @@ TEST_F(RenameViewsTest, NamesWithColonsAndLineBreaksRenameAndABlockedFileCanBeLe
     QStringList shownNames;
     for (int row = 0; row < table.rowCount(); ++row)
         shownNames << table.item(row, 0)->text() << table.item(row, 1)->text();
-    EXPECT_TRUE(shownNames.contains(QStringLiteral("two\u23CElines.txt"))) << shownNames.join('|').toStdString();
-    EXPECT_TRUE(shownNames.contains(QStringLiteral("Tax two\u23CElines.txt"))) << shownNames.join('|').toStdString();
+    EXPECT_TRUE(shownNames.contains(QStringLiteral("two\u21B5lines.txt"))) << shownNames.join('|').toStdString();
+    EXPECT_TRUE(shownNames.contains(QStringLiteral("Tax two\u21B5lines.txt"))) << shownNames.join('|').toStdString();
     EXPECT_FALSE(page.removeButton()->isEnabled());
     table.selectRow(blocked);
     ASSERT_TRUE(page.removeButton()->isEnabled());

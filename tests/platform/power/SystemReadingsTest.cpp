@@ -76,7 +76,7 @@ TEST(SystemReadingsLinuxTest, volumesAreTheBlockDevicesAUserSeesOrderedByMountPa
     write(root + QStringLiteral("/proc/self/mountinfo"), mountinfo);
     QDir().mkpath(root + QStringLiteral("/media/me/USB STICK"));
     EXPECT_EQ(SystemReadingsLinux({}, root).volumes(),
-              std::optional(QList<Device>{{"/", "Startup Disk"}, {"/media/me/USB STICK", "USB STICK"}}));
+              std::optional(QList<Device>{{"/", "System Disk"}, {"/media/me/USB STICK", "USB STICK"}}));
     EXPECT_EQ(SystemReadingsLinux({}, testing::temporaryFolder()).volumes(), std::nullopt);
 }
 

@@ -63,7 +63,7 @@ TEST(StatisticsReadsLinuxTest, ReadsTheMachineUnderItsRootFolder) {
     const auto volumes = reads.readVolumes();
     ASSERT_TRUE(volumes);
     ASSERT_EQ(volumes->size(), 4);
-    EXPECT_EQ(volumes->at(0).name, QStringLiteral("Startup Disk"));
+    EXPECT_EQ(volumes->at(0).name, QStringLiteral("System Disk"));
     EXPECT_EQ(volumes->at(0).total, 4096u * 1000);
     EXPECT_EQ(volumes->at(0).available, 4096u * 250);
     EXPECT_EQ(volumes->at(0).identity, QStringLiteral("7:-3:/"));
@@ -74,8 +74,8 @@ TEST(StatisticsReadsLinuxTest, ReadsTheMachineUnderItsRootFolder) {
 }
 
 // In a chroot whose folder is no mount point the kernel lists no mount at "/"; the root is still the
-// startup disk, measured as any volume, beside the mounts the table does list.
-TEST(StatisticsReadsLinuxTest, ARootTheTableLeavesOutIsStillTheStartupDisk) {
+// system disk, measured as any volume, beside the mounts the table does list.
+TEST(StatisticsReadsLinuxTest, ARootTheTableLeavesOutIsStillTheSystemDisk) {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("proc/self")));
@@ -91,7 +91,7 @@ TEST(StatisticsReadsLinuxTest, ARootTheTableLeavesOutIsStillTheStartupDisk) {
     ASSERT_TRUE(volumes);
     ASSERT_EQ(volumes->size(), 2);
     EXPECT_EQ(volumes->at(0).path, QStringLiteral("/"));
-    EXPECT_EQ(volumes->at(0).name, QStringLiteral("Startup Disk"));
+    EXPECT_EQ(volumes->at(0).name, QStringLiteral("System Disk"));
     EXPECT_EQ(volumes->at(0).total, 4096u * 1000);
     EXPECT_EQ(volumes->at(1).path, QStringLiteral("/home"));
 }

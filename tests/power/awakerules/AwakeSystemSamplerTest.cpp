@@ -37,7 +37,7 @@ TEST_F(AwakeSystemSamplerTest, OnlyTheKindsAskedForAreReadAndTheOthersStayAbsent
     readings->set({.uptime = 12.5,
                    .processorTicks = QList<Ticks>{{1, 1, 1, 1}},
                    .idleSeconds = 30,
-                   .volumes = QList<platform::SystemReadings::Device>{{"/", "Startup Disk"}},
+                   .volumes = QList<platform::SystemReadings::Device>{{"/", "System Disk"}},
                    .activeInterfaces = QSet<QString>{"eth0"},
                    .localAddresses = QSet<QString>{"127.0.0.1"},
                    .usbDevices = QList<platform::SystemReadings::Device>{{"05ac:12a8", "USB Device"}},
@@ -52,7 +52,7 @@ TEST_F(AwakeSystemSamplerTest, OnlyTheKindsAskedForAreReadAndTheOthersStayAbsent
     const AwakeSystemSnapshot all = sample({K::idleAtLeast, K::mountedVolume, K::networkInterface, K::ipAddress,
                                             K::usbDevice, K::bluetoothDevice, K::audioOutput});
     EXPECT_EQ(all.idleSeconds, std::optional(30.0));
-    EXPECT_EQ(all.volumes, std::optional(QList<AwakeDeviceChoice>{{"/", "Startup Disk"}}));
+    EXPECT_EQ(all.volumes, std::optional(QList<AwakeDeviceChoice>{{"/", "System Disk"}}));
     EXPECT_EQ(all.interfaces, std::optional(QSet<QString>{"eth0"}));
     EXPECT_EQ(all.addresses, std::optional(QSet<QString>{"127.0.0.1"}));
     EXPECT_EQ(all.usbDevices, std::optional(QList<AwakeDeviceChoice>{{"05ac:12a8", "USB Device"}}));

@@ -616,7 +616,7 @@ TEST_F(KeepAwakeRuleViewsTest, ConditionRowDropsAReadingOfTheKindItLeft) {
     EXPECT_TRUE(gated->cancelled[0]()) << "the running load is told to stop";
     AwakeSystemSnapshot late;
     late.usbDevices = QList<AwakeDeviceChoice>{{"05ac:12a8", "Keyboard"}};
-    late.volumes = QList<AwakeDeviceChoice>{{"/", "Startup Disk"}};
+    late.volumes = QList<AwakeDeviceChoice>{{"/", "System Disk"}};
     gated->finish(0, late);
     ASSERT_TRUE(testing::waitUntil([&] { return !row.isLoading(); }))
         << "the indicator goes with the late reading";
@@ -630,7 +630,7 @@ TEST_F(KeepAwakeRuleViewsTest, ConditionRowDropsAReadingOfTheKindItLeft) {
     EXPECT_FALSE(gated->cancelled[1]());
     gated->finish(1, late);
     ASSERT_TRUE(testing::waitUntil([&] { return !row.isLoading(); }));
-    EXPECT_EQ(menuTexts(row), QStringList{"Startup Disk · /"});
+    EXPECT_EQ(menuTexts(row), QStringList{"System Disk · /"});
 
     // Bluetooth devices: the desktop's settings are where the adapter is switched on and devices paired.
     row.kindChanged(AwakePredicateKind::bluetoothDevice);

@@ -111,7 +111,7 @@ TEST(StatisticsSamplerTest, EveryReadTakesTheCountersAndTheVolumesAtMostEveryThi
     reads.interfaces = QList<platform::NetworkCounter>{eth0};
     reads.primaryInterface = QStringLiteral("eth0");
     reads.volumes =
-        QList<VolumeMetrics>{{QStringLiteral("Startup Disk"), QStringLiteral("/"), 100, 40, std::nullopt}};
+        QList<VolumeMetrics>{{QStringLiteral("System Disk"), QStringLiteral("/"), 100, 40, std::nullopt}};
     reads.pressure = platform::MemoryPressure::normal;
     double uptime = 100;
     StatisticsSampler sampler(

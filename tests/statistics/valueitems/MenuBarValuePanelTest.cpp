@@ -85,7 +85,7 @@ struct Panels {
         next.interfaces = QList<platform::NetworkCounter>{eth};
         next.primaryInterface = QStringLiteral("eth0");
         next.volumes = QList<VolumeMetrics>{
-            {QStringLiteral("Startup Disk"), QStringLiteral("/"), 500'000'000'000, 120'000'000'000, QStringLiteral("1:2:/")},
+            {QStringLiteral("System Disk"), QStringLiteral("/"), 500'000'000'000, 120'000'000'000, QStringLiteral("1:2:/")},
             {QStringLiteral("Photos"), QStringLiteral("/run/media/ann/Photos"), 64'000'000'000, 60'000'000'000, std::nullopt}};
         SystemStatistics system;
         system.pressure = platform::MemoryPressure::warning;

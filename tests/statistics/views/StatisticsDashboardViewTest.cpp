@@ -100,7 +100,7 @@ struct Dashboard {
             QList<platform::NetworkCounter>{counter("br-3f2a", 4), counter("eth0", 2), counter("wg-home", 7)};
         next.primaryInterface = QStringLiteral("eth0");
         next.volumes =
-            QList<VolumeMetrics>{{QStringLiteral("Startup Disk"), QStringLiteral("/"), 500'000'000'000,
+            QList<VolumeMetrics>{{QStringLiteral("System Disk"), QStringLiteral("/"), 500'000'000'000,
                                   125'000'000'000, QStringLiteral("1:2:/")},
                                  {QStringLiteral("My Photos"), QStringLiteral("/run/media/ann/My Photos"),
                                   64'000'000'000, 60'000'000'000, std::nullopt}};
