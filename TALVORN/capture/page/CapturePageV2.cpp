@@ -10,6 +10,7 @@
 #include "TALVORN/capture/page/CapturePageBlocks.h"
 #include "TALVORN/capture/page/CapturePageColors.h"
 #include "TALVORN/kit/DSChip.h"
+#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -220,7 +221,23 @@ QWidget* CapturePageV2::buildTake() {
     });
     m_bar = new KitBorderedButton(QStringLiteral("Capture Bar"));
     connect(m_bar, &QAbstractButton::clicked, this, [this] { m_deps.capture.showCaptureBar(m_mode); });
-    auto* trailing = row({m_howTo, m_bar});
+    // A flow that never asks for more than one row's width: where the page is narrow or the desktop's
+    // text large, the Capture Bar and its key caps go under the help button. Held on one row, they made
+    // the heading wider than the page, which then measured the whole section at that width and cut the
+    // bottom of what it holds.
+    auto* trailing = new QWidget;
+    auto* buttons = new DSFlow(8, std::nullopt, trailing);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    // The smaller button in a box as tall as the Capture Bar's, so that it stands centred beside it:
+    // a flow's row lines its items up by their tops.
+    auto* howToBox = new QWidget;
+    auto* howToColumn = new QVBoxLayout(howToBox);
+    howToColumn->setContentsMargins(0, 0, 0, 0);
+    howToColumn->addWidget(m_howTo, 0, Qt::AlignVCenter);
+    howToBox->setMinimumHeight(m_bar->sizeHint().height());
+    buttons->addWidget(howToBox);
+    buttons->addWidget(m_bar);
+    trailing->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);

@@ -77,7 +77,9 @@ QString firstCharacters(const QString& text, int limit) {
 class StudioPreview final : public QWidget {
 public:
     StudioPreview(std::function<double()> ratio, QWidget* parent) : QWidget(parent), m_ratio(std::move(ratio)) {
-        setMinimumWidth(280);
+        // The design's narrowest preview gives way to the controls beside it as the desktop's text grows:
+        // at its full width their words no longer fitted beside it.
+        setMinimumWidth(narrowest());
         setMaximumWidth(440);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
@@ -100,10 +102,11 @@ public:
         m_fade.start();
         update();
     }
+    static int narrowest() { return int(std::lround(280 / KitFont::textScale())); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return int(std::lround(width / m_ratio())); }
     QSize sizeHint() const override { return {440, heightForWidth(440)}; }
-    QSize minimumSizeHint() const override { return {280, heightForWidth(280)}; }
+    QSize minimumSizeHint() const override { return {narrowest(), heightForWidth(narrowest())}; }
 
 protected:
     void resizeEvent(QResizeEvent*) override {

@@ -16,6 +16,7 @@
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rename/RenameStudioView.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
+#include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -250,17 +251,24 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
                                            QStringLiteral("Makes a new sound file beside each original; nothing is replaced."));
         m_soundState = state;
         m_soundState->setMaxLines(3);
+        // The picker and its buttons go under the words, flowing on to another row where they must:
+        // beside them, as the other tiles' single button stands, they left the words a few letters'
+        // room under the desktop's larger text.
+        auto* controls = new QWidget;
+        auto* controlsFlow = new DSFlow(8, std::nullopt, controls);
+        controlsFlow->setContentsMargins(0, 0, 0, 0);
+        static_cast<V3Card*>(tile)->addContent(controls);
         m_soundFormat = new QComboBox;
         m_soundFormat->setAccessibleName(QStringLiteral("Sound format"));
         for (const AudioFormat format : {AudioFormat::m4a, AudioFormat::alac, AudioFormat::flac, AudioFormat::wav,
                                          AudioFormat::aiff, AudioFormat::mp3})
             m_soundFormat->addItem(AudioConverter::title(format), int(format));
-        row->addWidget(m_soundFormat, 0, Qt::AlignVCenter);
+        controlsFlow->addWidget(m_soundFormat);
         auto* choose = new KitBorderedButton(QStringLiteral("Choose Sound Files…"));
         auto* cancel = new KitBorderedButton(QStringLiteral("Cancel"));
         cancel->setAccessibleName(QStringLiteral("Cancel Sound Conversion"));
-        row->addWidget(choose, 0, Qt::AlignVCenter);
-        row->addWidget(cancel, 0, Qt::AlignVCenter);
+        controlsFlow->addWidget(choose);
+        controlsFlow->addWidget(cancel);
         column->addWidget(tile);
         m_soundTile = tile;
         tile->setAcceptDrops(true);

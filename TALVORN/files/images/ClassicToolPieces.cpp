@@ -64,7 +64,10 @@ QWidget* placeholder(const QString& symbol, const QString& title, const QString&
     auto* block = new QWidget;
     block->setMinimumHeight(150);
     auto* column = new QVBoxLayout(block);
-    column->setAlignment(Qt::AlignCenter);
+    // Centred between stretches rather than by the layout's alignment, which sizes the column by its
+    // one-line hint: a description that wraps (a narrow sheet, the desktop's larger text) lost its
+    // second line.
+    column->addStretch(1);
     column->addWidget(new SymbolTile(symbol, 28, KitSystemColors::secondaryLabel(), QSizeF(36, 36)), 0, Qt::AlignHCenter);
     KitText* heading = text(title, headlineFont());
     heading->setAlignment(Qt::AlignHCenter);
@@ -73,6 +76,7 @@ QWidget* placeholder(const QString& symbol, const QString& title, const QString&
     body->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
     column->addWidget(body);
+    column->addStretch(1);
     return block;
 }
 

@@ -547,16 +547,9 @@ struct KnownFault {
     // required to show, only allowed to.
     bool showsEveryTime = true;
 };
-// Under the desktop's larger text (1.5 times the standard size) these views still hold their words in
-// boxes of their design size; every other page, sheet and window grows with the text.
-constexpr std::array<KnownFault, 6> knownFaults{{
-    KnownFault{"light-text1.5", "the button “Capture Bar” is ", "the Capture page's header row: its button and key caps share a fixed row"},
-    KnownFault{"light-text1.5", "the text “Taller than the screen: scroll, then Done” is ", "the Capture page's target grid measures one line of subtitle"},
-    KnownFault{"light-text1.5", "the text “Select up to 40 local pictures. Preview calculates actual sizes before any files are created.” is ", "File Tools' image sheet: its intro's fixed height"},
-    KnownFault{"light-text1.5", "the text “Makes a new sound file beside each original; nothing is ", "File Tools' sound card: its hint column"},
-    KnownFault{"light-text1.5", "the button “Set as Wallpaper” is ", "the Wallpapers studio card's fixed button width"},
-    KnownFault{"light-text1.5", "the text “Frosted glass shapes over soft colour” is ", "the Wallpapers studio card's caption height"},
-}};
+// Under the desktop's larger text (1.5 times the standard size) every page, sheet and window grows with
+// the text: none is known to hold its words in a box of its design size.
+constexpr std::array<KnownFault, 0> knownFaults{};
 
 // Takes every URL QDesktopServices is asked to open, so a press that shows a folder or a web page
 // opens nothing on the machine running the tests.
