@@ -34,7 +34,35 @@ void RecipeTile::setSubtitle(const QString& subtitle)
     update();
 }
 
-QSize RecipeTile::sizeHint() const { return {170, 128}; }
+namespace {
+
+// At the standard text size: the tile's height, and the heights of the title's line and of the room
+// for the subtitle's two lines in it.
+constexpr int designHeight = 128;
+constexpr int titleHeight = 20;
+constexpr int subtitleHeight = 34;
+constexpr qreal inset = 16;
+constexpr qreal badgeSide = 36;
+
+} // namespace
+
+QSize RecipeTile::sizeHint() const
+{
+    return {170, designHeight + KitFont::textLength(titleHeight) - titleHeight + KitFont::textLength(subtitleHeight) -
+                     subtitleHeight};
+}
+
+QRectF RecipeTile::titleFrame(const QSizeF& size)
+{
+    // Inside the card's one-pixel border, under the symbol's badge.
+    return {1 + inset, 1 + inset + badgeSide + 8, size.width() - 2 - 2 * inset, qreal(KitFont::textLength(titleHeight))};
+}
+
+QRectF RecipeTile::subtitleFrame(const QSizeF& size)
+{
+    const QRectF title = titleFrame(size);
+    return {title.left(), title.bottom() + 2, title.width(), size.height() - 1 - title.bottom() - 12};
+}
 
 QStringList RecipeTile::droppedFiles(const QMimeData* data)
 {
@@ -101,7 +129,7 @@ void RecipeTile::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.45);
 
-    const QRectF badge(card.left() + 16, card.top() + 16, 36, 36);
+    const QRectF badge(card.left() + inset, card.top() + inset, badgeSide, badgeSide);
     QPainterPath badgeShape;
     badgeShape.addRoundedRect(badge, 10, 10);
     QColor badgeFill = accent;
@@ -111,7 +139,7 @@ void RecipeTile::paintEvent(QPaintEvent*)
     KitSymbols::paint(painter, badge, FileRecipes::symbolName(m_recipe), 18, m_targeted ? QColor(Qt::white) : accent);
 
     painter.setPen(KitSystemColors::label().resolve(appearance));
-    const QRectF titleRect(card.left() + 16, badge.bottom() + 8, card.width() - 32, 20);
+    const QRectF titleRect = titleFrame(size());
     // A long title in a narrow tile steps down a point or two before it is cut.
     for (int points = 14; points >= 12; --points) {
         painter.setFont(KitFont::make(points, QFont::DemiBold));
@@ -122,7 +150,7 @@ void RecipeTile::paintEvent(QPaintEvent*)
                      painter.fontMetrics().elidedText(FileRecipes::title(m_recipe), Qt::ElideRight, int(titleRect.width())));
     painter.setPen(KitSystemColors::secondaryLabel().resolve(appearance));
     painter.setFont(KitFont::make(11, QFont::Normal));
-    const QRectF subtitleRect(card.left() + 16, titleRect.bottom() + 2, card.width() - 32, card.bottom() - titleRect.bottom() - 12);
+    const QRectF subtitleRect = subtitleFrame(size());
     painter.drawText(subtitleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_subtitle);
     if (hasFocus()) {
         painter.setOpacity(1);

@@ -3,6 +3,7 @@
 #include "TALVORN/files/filetools/FileRecipe.h"
 
 #include <QAbstractButton>
+#include <QRectF>
 #include <QStringList>
 
 #include <functional>
@@ -24,7 +25,12 @@ public:
     FileRecipe recipe() const { return m_recipe; }
     bool isTargeted() const { return m_targeted; }
     void setSubtitle(const QString& subtitle);
+    // The design's 128 points high, its title's line and its subtitle's two lines grown with the
+    // desktop's text size; the symbol and the margins keep theirs.
     QSize sizeHint() const override;
+    // Where the title's one line and the subtitle's lines are drawn in a tile of `size`.
+    static QRectF titleFrame(const QSizeF& size);
+    static QRectF subtitleFrame(const QSizeF& size);
 
     // The local files among dropped URLs, in their order.
     static QStringList droppedFiles(const QMimeData* data);

@@ -20,6 +20,7 @@
 #include "TALVORN/files/videoviews/VideoStudioView.h"
 #include "TALVORN/files/videoviews/VideoToolsView.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3Card.h"
 #include "TALVORN/kit/V3Page.h"
@@ -39,6 +40,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFontMetricsF>
 #include <QFile>
 #include <QImageWriter>
 #include <QMimeData>
@@ -347,6 +349,30 @@ TEST(FileToolsPageTest, ASizeLimitRequestForVideosOpensTheStudioOnTheClassicTool
     studio->backLink()->click();
     EXPECT_FALSE(studio->classicView()->isVisibleTo(studio));
     EXPECT_TRUE(studio->classicLink()->isVisibleTo(studio));
+}
+
+// Every recipe's title and line fit the room its tile leaves them in the narrowest column the page's
+// grid makes, at the standard text size and under a desktop's text half as large again.
+TEST(FileToolsPageTest, EveryRecipeTileHoldsItsTitleAndLineAtTheDesktopsTextSize)
+{
+    const QFont original = QApplication::font();
+    for (const int points : {10, 15}) {
+        QFont font = original;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        const RecipeTile tile(FileRecipe::smallerImages, QString(), {});
+        const QSizeF size(KitFont::textLength(RecipeTile::minimumTileWidth), tile.sizeHint().height());
+        const QRectF title = RecipeTile::titleFrame(size);
+        const QRectF line = RecipeTile::subtitleFrame(size);
+        EXPECT_GE(title.height() + 1, QFontMetricsF(KitFont::make(14, QFont::DemiBold)).height()) << points << " pt";
+        const QFontMetricsF lineFont(KitFont::make(11, QFont::Normal));
+        for (const FileRecipe recipe : FileRecipes::all()) {
+            const QString subtitle = FileRecipes::subtitle(recipe, {});
+            const QRectF needed = lineFont.boundingRect(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, subtitle);
+            EXPECT_LE(needed.height(), line.height()) << points << " pt: " << subtitle.toStdString();
+        }
+    }
+    QApplication::setFont(original);
 }
 
 TEST(FileToolsPageTest, RecipeTilesRunWhatIsDroppedAndShowTheToolsState)
