@@ -1,6 +1,7 @@
 #include "TALVORN/kit/DSFlow.h"
 
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -77,6 +78,13 @@ QSizeF DSFlow::sizeFor(const QList<QSizeF>& sizes, std::optional<qreal> proposed
     return {width, arrange(sizes, width, spacing, rowSpacing).height};
 }
 
+void DSFlow::setCentresRows(bool centres) {
+    if (m_centresRows == centres)
+        return;
+    m_centresRows = centres;
+    invalidate();
+}
+
 void DSFlow::addItem(QLayoutItem* item) {
     m_items << item;
     invalidate();
@@ -145,10 +153,26 @@ void DSFlow::setGeometry(const QRect& rect) {
     QList<QLayoutItem*> visible;
     const QList<QSizeF> sizes = idealSizes(&visible);
     const Arrangement arrangement = arrange(sizes, inner.width(), m_spacing, m_rowSpacing);
+    // How far each item stands below its row's top: the rows follow one another, each item's frame
+    // sharing its row's top.
+    QList<qreal> drops(visible.size(), 0);
+    if (m_centresRows) {
+        qsizetype start = 0;
+        for (qsizetype i = 1; i <= visible.size(); ++i) {
+            if (i < visible.size() && arrangement.frames[i].y() == arrangement.frames[start].y())
+                continue;
+            qreal tallest = 0;
+            for (qsizetype j = start; j < i; ++j)
+                tallest = std::max(tallest, arrangement.frames[j].height());
+            for (qsizetype j = start; j < i; ++j)
+                drops[j] = std::floor((tallest - arrangement.frames[j].height()) / 2);
+            start = i;
+        }
+    }
     for (qsizetype i = 0; i < visible.size(); ++i) {
         const QRectF frame = arrangement.frames[i];
         visible[i]->setGeometry(
-            QRect(QPoint(inner.x() + toPixels(frame.x()), inner.y() + toPixels(frame.y())),
+            QRect(QPoint(inner.x() + toPixels(frame.x()), inner.y() + toPixels(frame.y() + drops[i])),
                   QSize(toPixels(frame.width()), toPixels(frame.height()))));
     }
 }

@@ -10,7 +10,8 @@ namespace talvorn {
 
 // A layout that places its items left to right at their ideal sizes (their size hints) and starts a new
 // row when the next item would end beyond the available width, like words in a paragraph. Items in a row
-// share their top edge; a row is as tall as its tallest item. The first item of a row stays on it even
+// share their top edge, or stand in its middle when the flow centres its rows; a row is as tall as its
+// tallest item. The first item of a row stays on it even
 // when it is wider than the row. The flow takes the whole width it is given.
 class DSFlow final : public QLayout {
 public:
@@ -24,6 +25,10 @@ public:
     ~DSFlow() override;
 
     qreal itemSpacing() const { return m_spacing; }
+    // Whether an item lower than its row stands in the row's middle rather than at its top: buttons of
+    // two heights beside a title. Off unless set.
+    void setCentresRows(bool centres);
+    bool centresRows() const { return m_centresRows; }
     qreal rowGap() const { return m_rowSpacing.value_or(m_spacing); }
 
     // The frames of items of the given ideal sizes in rows of at most `maxWidth` (an item fits when its
@@ -56,6 +61,7 @@ private:
     QList<QLayoutItem*> m_items;
     qreal m_spacing;
     std::optional<qreal> m_rowSpacing;
+    bool m_centresRows = false;
 };
 
 } // namespace talvorn

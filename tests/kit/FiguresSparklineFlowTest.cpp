@@ -183,3 +183,23 @@ TEST(DSFlowTest, PlacesWidgetsAndReportsItsHeightForAWidth) {
     EXPECT_EQ(labels[3]->geometry().topLeft(), QPoint(88, 30));
     EXPECT_EQ(flow->sizeHint(), QSize(6 * 88, 24));
 }
+
+TEST(DSFlowTest, ACentringFlowStandsLowerItemsInTheirRowsMiddle) {
+    for (const bool centres : {false, true}) {
+        QWidget box;
+        auto* flow = new DSFlow(8, 6, &box);
+        flow->setCentresRows(centres);
+        QList<QLabel*> labels;
+        for (const int height : {22, 28, 20, 24}) {
+            auto* label = labels.emplace_back(new QLabel(QStringLiteral("word")));
+            label->setFixedSize(80, height);
+            flow->addWidget(label);
+        }
+        // Two rows of two: 22 and 28 high, then 20 and 24.
+        box.resize(176, flow->heightForWidth(176));
+        flow->setGeometry(box.rect());
+        const QList<int> tops = {labels[0]->y(), labels[1]->y(), labels[2]->y(), labels[3]->y()};
+        EXPECT_EQ(tops, centres ? QList<int>({3, 0, 36, 34}) : QList<int>({0, 0, 34, 34})) << centres;
+        EXPECT_EQ(flow->heightForWidth(176), 28 + 6 + 24) << "the rows keep their heights";
+    }
+}

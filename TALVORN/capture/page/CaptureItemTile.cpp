@@ -183,16 +183,21 @@ QAbstractButton* CaptureItemTile::makeHoverButton(const QString& symbol, const Q
     return button;
 }
 
+int CaptureItemTile::shownGridHeight() {
+    return pictureHeight + KitFont::textLength(gridHeight - pictureHeight);
+}
+
+int CaptureItemTile::shownRowHeight() {
+    return KitFont::textLength(rowHeight);
+}
+
 void CaptureItemTile::update(const CaptureItem& item, const CaptureMetadata& information, bool selected, bool row) {
     const bool reload = !(item == m_item) || !m_thumbnail;
     m_item = item;
     m_information = information;
     m_selected = selected;
     m_row = row;
-    if (m_row)
-        setFixedHeight(rowHeight);
-    else
-        setFixedHeight(gridHeight);
+    setFixedHeight(m_row ? shownRowHeight() : shownGridHeight());
     setMinimumWidth(m_row ? 320 : 180);
     setMaximumWidth(QWIDGETSIZE_MAX);
     setAccessibleName(accessibilityLabel());
@@ -465,7 +470,7 @@ void CaptureItemTile::paintEvent(QPaintEvent*) {
 
     // The text block: name with its badges, then the caption.
     const int textLeft = m_row ? picture.right() + 13 : 2;
-    const int textTop = m_row ? height() / 2 - 17 : pictureHeight + 8;
+    const int textTop = m_row ? height() / 2 - KitFont::textLength(17) : pictureHeight + 8;
     int textRight = width() - 2;
     if (m_row) {
         textRight = width() - 12;

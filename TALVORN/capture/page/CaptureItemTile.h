@@ -33,6 +33,10 @@ public:
     static constexpr int pictureHeight = 132;
     static constexpr int gridHeight = 176;
     static constexpr int rowHeight = 58;
+    // The heights as shown: the picture keeps its size, while the lines of text under it (a grid tile)
+    // or beside it (a list line) grow with the desktop's text size.
+    static int shownGridHeight();
+    static int shownRowHeight();
 
     struct Callbacks {
         // A click on the picture (a list line: anywhere); `toggle` when Ctrl was held.

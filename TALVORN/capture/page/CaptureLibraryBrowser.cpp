@@ -58,10 +58,10 @@ public:
         if (m_tiles.isEmpty())
             return 0;
         if (m_list)
-            return int(m_tiles.size()) * CaptureItemTile::rowHeight;
+            return int(m_tiles.size()) * CaptureItemTile::shownRowHeight();
         const int columns = columnsFor(width);
         const int rows = int((m_tiles.size() + columns - 1) / columns);
-        return rows * CaptureItemTile::gridHeight + (rows - 1) * gridSpacing;
+        return rows * CaptureItemTile::shownGridHeight() + (rows - 1) * gridSpacing;
     }
     QSize sizeHint() const override { return {600, heightForWidth(600)}; }
     QSize minimumSizeHint() const override { return {minimumColumn, heightForWidth(minimumColumn)}; }
@@ -77,8 +77,8 @@ private:
         if (m_list) {
             int y = 0;
             for (CaptureItemTile* tile : m_tiles) {
-                tile->setGeometry(0, y, width, CaptureItemTile::rowHeight);
-                y += CaptureItemTile::rowHeight;
+                tile->setGeometry(0, y, width, CaptureItemTile::shownRowHeight());
+                y += CaptureItemTile::shownRowHeight();
             }
             return;
         }
@@ -89,8 +89,8 @@ private:
         for (int i = 0; i < m_tiles.size(); ++i) {
             const int row = i / columns;
             const int at = i % columns;
-            m_tiles[i]->setGeometry(left + at * (column + gridSpacing), row * (CaptureItemTile::gridHeight + gridSpacing),
-                                    column, CaptureItemTile::gridHeight);
+            m_tiles[i]->setGeometry(left + at * (column + gridSpacing), row * (CaptureItemTile::shownGridHeight() + gridSpacing),
+                                    column, CaptureItemTile::shownGridHeight());
         }
     }
 
@@ -146,9 +146,13 @@ QWidget* CaptureLibraryBrowser::takeControls() { return m_controls; }
 
 QWidget* CaptureLibraryBrowser::buildControls() {
     auto* controls = new QWidget;
-    auto* row = new QHBoxLayout(controls);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // A flow that never asks for more than one row's width: where the page is narrow or the desktop's
+    // text large, the search and the buttons go under the choice of kind. Held on one row they cut the
+    // choice's words and made the heading wider than the page, which then measured the whole section
+    // at that width and cut the captures' lines at the bottom of their tiles.
+    auto* row = new DSFlow(8, std::nullopt, controls);
+    row->setCentresRows(true);
+    controls->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     QStringList titles;
     for (const CaptureLibraryFilter filter : allCaptureLibraryFilters())
         titles.append(title(filter));

@@ -227,15 +227,8 @@ QWidget* CapturePageV2::buildTake() {
     // bottom of what it holds.
     auto* trailing = new QWidget;
     auto* buttons = new DSFlow(8, std::nullopt, trailing);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    // The smaller button in a box as tall as the Capture Bar's, so that it stands centred beside it:
-    // a flow's row lines its items up by their tops.
-    auto* howToBox = new QWidget;
-    auto* howToColumn = new QVBoxLayout(howToBox);
-    howToColumn->setContentsMargins(0, 0, 0, 0);
-    howToColumn->addWidget(m_howTo, 0, Qt::AlignVCenter);
-    howToBox->setMinimumHeight(m_bar->sizeHint().height());
-    buttons->addWidget(howToBox);
+    buttons->setCentresRows(true);
+    buttons->addWidget(m_howTo);
     buttons->addWidget(m_bar);
     trailing->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     auto* content = new QWidget;
