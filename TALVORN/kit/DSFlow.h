@@ -11,8 +11,8 @@ namespace talvorn {
 // A layout that places its items left to right at their ideal sizes (their size hints) and starts a new
 // row when the next item would end beyond the available width, like words in a paragraph. Items in a row
 // share their top edge, or stand in its middle when the flow centres its rows; a row is as tall as its
-// tallest item. The first item of a row stays on it even
-// when it is wider than the row. The flow takes the whole width it is given.
+// tallest item. The first item of a row stays on it even when it is wider than the row. The flow takes
+// the whole width it is given.
 class DSFlow final : public QLayout {
 public:
     struct Arrangement {
