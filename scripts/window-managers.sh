@@ -16,7 +16,11 @@ private_manager() {
       openbox) openbox --sm-disable >"$log" 2>&1 & ;;
       icewm) icewm >"$log" 2>&1 & ;;
       xfwm4) xfwm4 --compositor=off --sm-client-disable >"$log" 2>&1 & ;;
-      fluxbox) fluxbox -no-slit -no-toolbar >"$log" 2>&1 & ;;
+      # Its default style has fbsetbg draw a wallpaper, which fails on a bare server and puts up an
+      # xmessage saying so, seconds later: that window takes the focus, and the keys then arrange it.
+      fluxbox)
+        mkdir -p "$HOME/.fluxbox" && printf 'background: none\n' >"$HOME/.fluxbox/overlay"
+        fluxbox -no-slit -no-toolbar >"$log" 2>&1 & ;;
       # marco reads its settings through GSettings: kept in memory, so no dconf database is written.
       marco) GSETTINGS_BACKEND=memory marco --no-composite --sm-disable >"$log" 2>&1 & ;;
       i3) printf 'font pango:monospace 8\n' >"$HOME/i3.config"; i3 -c "$HOME/i3.config" >"$log" 2>&1 & ;;

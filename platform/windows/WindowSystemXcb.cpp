@@ -1,6 +1,7 @@
 #include "platform/windows/WindowSystemXcb.h"
 
 #include "platform/apps/ApplicationIdentity.h"
+#include "platform/windows/WindowManagerEcho.h"
 #include "platform/x11/PendingRequests.h"
 #include "platform/x11/XcbClientProcess.h"
 #include "platform/x11/XcbEventDispatcher.h"
@@ -40,7 +41,7 @@ constexpr std::array atomNames{
     "_NET_WM_ACTION_MINIMIZE",   "_NET_WM_ACTION_FULLSCREEN",   "_NET_CLOSE_WINDOW",
     "WM_PROTOCOLS",              "WM_DELETE_WINDOW",            "_NET_SUPPORTING_WM_CHECK",
     "_NET_WM_STATE_ABOVE",       "_NET_WM_STATE_STICKY",        "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_STATE_SKIP_PAGER",  "_NET_REQUEST_FRAME_EXTENTS",
 };
 
 enum AtomIndex {
@@ -81,6 +82,7 @@ enum AtomIndex {
     stateSticky,
     stateSkipTaskbar,
     stateSkipPager,
+    requestFrameExtents,
     atomCount,
 };
 static_assert(atomNames.size() == atomCount);
@@ -414,6 +416,8 @@ WindowSystemXcb::WindowSystemXcb(std::shared_ptr<XcbEventDispatcher> x, const Ap
         if (const auto reply = batch.await<xcb_intern_atom_reply_t>(cookies[i].sequence))
             m_atoms->atoms[i] = reply->atom;
     }
+    m_echoBefore = std::make_unique<WindowManagerEcho>(m_x, (*m_atoms)[requestFrameExtents], (*m_atoms)[frameExtents]);
+    m_echoAfter = std::make_unique<WindowManagerEcho>(m_x, (*m_atoms)[requestFrameExtents], (*m_atoms)[frameExtents]);
 }
 
 WindowSystemXcb::~WindowSystemXcb() = default;
@@ -762,32 +766,40 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
         return std::unexpected(m_x->isLost() ? lostConnection() : windowGone());
 
     // Window managers ignore a maximised window's new geometry (openbox keeps it maximised), and its
-    // decorations are thinner while maximised: the size is worked out with the extents it has once
-    // the window manager has taken it out of that state. Openbox drops the maximised state before it
-    // publishes the restored extents, so the state alone does not say the extents are current: they
-    // are awaited themselves, and taken as they stand a short while after the state changed (a window
-    // manager whose decorations look the same either way). Once a restore has shown them, the new
-    // frame follows the request at once (a manager handles a client's requests in order): waiting
-    // cost 60 ms a hot key under icewm, which keeps its borders, and 17 ms under fluxbox.
+    // decorations are thinner while maximised: the size is worked out with the extents it has once the
+    // manager has taken it out of that state, which is when they change, or when the manager answers a
+    // request sent after the restore (icewm keeps its borders). A manager that answered none sent before
+    // it either (fluxbox) has them taken as they stand a short while after the state changed. Once a
+    // restore has shown them, the new frame follows the request at once: waiting cost 17 ms under fluxbox.
     auto isMaximized = [&](const QList<quint32>& values) {
         return values.contains(atoms[stateMaximizedVert]) || values.contains(atoms[stateMaximizedHorz]);
     };
     if (isMaximized(state)) {
         constexpr quint32 remove = 0;
-        sendToRoot(c, m_x->root(), id, atoms[wmState],
-                   {remove, atoms[stateMaximizedVert], atoms[stateMaximizedHorz], sourcePager, 0});
         const FrameExtents maximized = e;
         const quint32 manager = check.value(0);
         const std::optional<FrameExtents> known = m_restoredExtents.known(manager, maximized);
+        if (!known)
+            m_echoBefore->ask();
+        sendToRoot(c, m_x->root(), id, atoms[wmState],
+                   {remove, atoms[stateMaximizedVert], atoms[stateMaximizedHorz], sourcePager, 0});
         const auto end = Clock::now() + replyDeadline;
         std::optional<Clock::time_point> restoredAt;
         bool settled = false;
         if (known)
             e = *known;
+        else
+            m_echoAfter->ask();
         while (!known && Clock::now() < end && !m_x->isLost()) {
+            const auto beforeAgain = m_echoBefore->read();
+            const auto afterAgain = m_echoAfter->read();
             const auto stateAgain = property(c, id, atoms[wmState]);
             const auto extentsAgain = property(c, id, atoms[frameExtents], 4);
             Batch again(c);
+            const bool answers =
+                WindowManagerEcho::answered(again.await<xcb_get_property_reply_t>(beforeAgain.sequence).get());
+            const bool answered =
+                WindowManagerEcho::answered(again.await<xcb_get_property_reply_t>(afterAgain.sequence).get());
             const QList<quint32> values = cardinals(again.await<xcb_get_property_reply_t>(stateAgain.sequence).get());
             const FrameExtents extents =
                 FrameExtents::from(cardinals(again.await<xcb_get_property_reply_t>(extentsAgain.sequence).get()));
@@ -795,7 +807,8 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
                 e = extents;
                 if (!restoredAt)
                     restoredAt = Clock::now();
-                settled = extents != maximized || Clock::now() - *restoredAt >= extentsGrace;
+                settled = extents != maximized || answered ||
+                          (!answers && Clock::now() - *restoredAt >= extentsGrace);
                 if (settled)
                     break;
             }

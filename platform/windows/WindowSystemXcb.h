@@ -11,6 +11,7 @@
 namespace talvorn::platform {
 
 class ApplicationIdentity;
+class WindowManagerEcho;
 class XcbEventDispatcher;
 
 // Other windows through EWMH on the session's shared X connection. The list is the window manager's
@@ -74,6 +75,9 @@ private:
     // Which application each window belongs to does not change while it exists.
     mutable QHash<quint32, Owner> m_owners;
     RestoredFrameExtents m_restoredExtents;
+    // Asked just before and just after a maximised window is taken out of that state.
+    std::unique_ptr<WindowManagerEcho> m_echoBefore;
+    std::unique_ptr<WindowManagerEcho> m_echoAfter;
 };
 
 } // namespace talvorn::platform

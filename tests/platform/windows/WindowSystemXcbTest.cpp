@@ -1,13 +1,17 @@
 #include "platform/windows/WindowSystemXcb.h"
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/ClientWindows.h"
+#include "tests/support/OwnXServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -212,6 +216,137 @@ TEST_F(WindowSystemX11Test, DescribesTheScreenAsOneDisplayWithItsUsableArea) {
     EXPECT_EQ(displays.first().frame, QRect(0, 0, 1920, 1080));
     EXPECT_TRUE(displays.first().frame.contains(displays.first().workArea));
     EXPECT_FALSE(displays.first().workArea.isEmpty());
+}
+
+// A window manager of the test's own on a server of its own, which takes a maximised window out of
+// that state the way a row of the table below says, and notes the size asked for it afterwards.
+class ScriptedManager final {
+public:
+    struct Script {
+        FrameExtents maximised;
+        // None: the manager keeps the maximised decorations (icewm keeps its borders).
+        std::optional<FrameExtents> restored;
+        // How long after dropping the state it publishes the restored decorations.
+        int publishAfterMs = 0;
+        // Whether it answers _NET_REQUEST_FRAME_EXTENTS (fluxbox lists it and ignores it).
+        bool answersRequests = true;
+    };
+
+    ScriptedManager(const QString& display, Script script)
+        : m_script(script) {
+        m_c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
+        const quint32 redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        std::free(
+            xcb_request_check(m_c, xcb_change_window_attributes_checked(m_c, m_root, XCB_CW_EVENT_MASK, &redirect)));
+        for (const char* name : {"_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                 "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS", "_NET_MOVERESIZE_WINDOW"})
+            m_atoms.push_back(atom(name));
+        window = xcb_generate_id(m_c);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, m_root, 50, 60, 1920, 1061, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        set(window, m_atoms[0], {m_atoms[1], m_atoms[2]});
+        set(window, m_atoms[3], extents(script.maximised));
+        // In place before the backend's first read.
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ScriptedManager() {
+        m_stop = true;
+        m_thread.join();
+        xcb_disconnect(m_c);
+    }
+
+    xcb_window_t window = 0;
+    // The client size of the first new frame asked for, once asked.
+    std::atomic<int> askedWidth{0};
+    std::atomic<int> askedHeight{0};
+
+private:
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+    static std::vector<quint32> extents(const FrameExtents& e) {
+        return {quint32(e.left), quint32(e.right), quint32(e.top), quint32(e.bottom)};
+    }
+    void set(xcb_window_t on, xcb_atom_t name, const std::vector<quint32>& values) {
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, on, name, XCB_ATOM_CARDINAL, 32, quint32(values.size()),
+                            values.data());
+    }
+    void run() {
+        while (!m_stop) {
+            pollfd descriptor{xcb_get_file_descriptor(m_c), POLLIN, 0};
+            ::poll(&descriptor, 1, 5);
+            while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+                if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE)
+                    handle(*reinterpret_cast<xcb_client_message_event_t*>(event));
+                std::free(event);
+            }
+        }
+    }
+    // One request at a time, in the order they came, as a window manager handles them.
+    void handle(const xcb_client_message_event_t& message) {
+        if (message.type == m_atoms[0] && message.data.data32[0] == 0) {
+            set(window, m_atoms[0], {});
+            xcb_flush(m_c);
+            if (m_script.restored) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_script.publishAfterMs));
+                set(window, m_atoms[3], extents(*m_script.restored));
+            }
+        } else if (message.type == m_atoms[4] && m_script.answersRequests) {
+            set(message.window, m_atoms[3], extents(m_script.restored.value_or(m_script.maximised)));
+        } else if (message.type == m_atoms[5] && askedWidth == 0) {
+            askedHeight = int(message.data.data32[4]);
+            askedWidth = int(message.data.data32[3]);
+        }
+        xcb_flush(m_c);
+    }
+
+    Script m_script;
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_root = 0;
+    std::vector<xcb_atom_t> m_atoms;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The size asked for a maximised window's new frame leaves room for the decorations the manager gives
+// it back, however it gives them: a manager that keeps them, one that publishes them well after it has
+// dropped the state (longer than the grace for unchanged ones), and ones that do not answer the
+// request that tells when they have handled everything asked before.
+TEST(WindowSystemXcbTest, AMaximisedWindowIsSizedForTheDecorationsItGetsBack) {
+    const FrameExtents thin{0, 0, 19, 0};
+    const FrameExtents full{1, 1, 20, 5};
+    const FrameExtents borders{5, 5, 24, 5};
+    struct Row {
+        const char* name;
+        ScriptedManager::Script script;
+        FrameExtents expected;
+    };
+    const Row rows[] = {
+        {"keeps its borders and answers", {borders, std::nullopt, 0, true}, borders},
+        {"publishes them late and answers after", {thin, full, 100, true}, full},
+        {"publishes them soon and does not answer", {thin, full, 10, false}, full},
+        {"keeps its borders and does not answer", {borders, std::nullopt, 0, false}, borders},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing::OwnXServer server(QStringLiteral("1920x1080x24"));
+        if (server.display().isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed.";
+        ScriptedManager manager(server.display(), row.script);
+        auto x = XcbEventDispatcher::open(server.display());
+        ASSERT_TRUE(x.has_value());
+        WindowSystemXcb system(*x, nullptr);
+        const QRect target(200, 200, 500, 400);
+        ASSERT_TRUE(system.moveResize(manager.window, target.topLeft(), target.size()).has_value());
+        ASSERT_TRUE(waitUntil([&] { return manager.askedWidth > 0; }, 5000)) << "no new frame was asked for";
+        EXPECT_EQ(manager.askedWidth, target.width() - row.expected.left - row.expected.right);
+        EXPECT_EQ(manager.askedHeight, target.height() - row.expected.top - row.expected.bottom);
+    }
 }
 
 TEST(WindowSystemXcbTest, RefusesEverythingWithOneSentenceWithoutAConnection) {
