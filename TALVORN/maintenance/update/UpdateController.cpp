@@ -249,7 +249,9 @@ void UpdateController::checkFinished(bool userInitiated) {
 
 void UpdateController::finishCheck(bool userInitiated, const std::optional<Release>& release, bool notFound,
                                    const QString& cause) {
-    const bool wanted = userInitiated || m_userWaiting;
+    // The open window is waited on too: a silent idle would turn what it shows into "You're up to
+    // date!" although nothing was found.
+    const bool wanted = userInitiated || m_userWaiting || m_windowOpen;
     m_userWaiting = false;
     if (!release && !notFound) {
         if (wanted) {
@@ -311,8 +313,10 @@ bool UpdateController::shouldOffer(qint64 build) const {
 }
 
 void UpdateController::showWindow() {
-    if (m_dependencies.showWindow)
+    if (m_dependencies.showWindow) {
+        m_windowOpen = true;
         m_dependencies.showWindow();
+    }
 }
 
 void UpdateController::setWindowActions(std::function<void()> show, std::function<void()> close) {
@@ -321,11 +325,13 @@ void UpdateController::setWindowActions(std::function<void()> show, std::functio
 }
 
 void UpdateController::windowWillClose() {
+    m_windowOpen = false;
     if (!m_closingWindow)
         remindLater();
 }
 
 void UpdateController::dismiss() {
+    m_windowOpen = false;
     if (m_dependencies.closeWindow) {
         m_closingWindow = true;
         m_dependencies.closeWindow();

@@ -166,6 +166,8 @@ private:
     bool m_started = false;
     // The controller is closing the window itself: that close is no user's remind-me-later.
     bool m_closingWindow = false;
+    // The update window is on screen, opened by `showWindow` and not closed since.
+    bool m_windowOpen = false;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_dailyWakeup;
     std::unique_ptr<platform::HttpSession> m_checkNetwork;
     std::unique_ptr<platform::HttpExchange> m_checkReply;

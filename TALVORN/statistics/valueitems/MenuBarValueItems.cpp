@@ -37,12 +37,25 @@ MenuBarValueItems::~MenuBarValueItems() {
 }
 
 void MenuBarValueItems::changed() {
+    // With no item in the tray and none switched on, a refresh draws nothing; the statistics' sample
+    // every second would wake the main thread only to find that out. Switching a kind on is a change
+    // of its own, told after the switch is stored.
+    if (m_items.empty() && !anyShown())
+        return;
     // Replacing the pending wake-up cancels it: the refresh waits for a quiet spell.
     m_pending = m_dependencies.clock.wakeAt(m_dependencies.clock.continuousNow() + debounce, [this] {
         // Kept until the next one fires: a wake-up is never destroyed from within its own call.
         m_fired = std::move(m_pending);
         refresh();
     });
+}
+
+bool MenuBarValueItems::anyShown() const {
+    for (MenuBarValueKind kind : allMenuBarValueKinds()) {
+        if (isOffered(kind) && m_dependencies.isShown(kind))
+            return true;
+    }
+    return false;
 }
 
 void MenuBarValueItems::hide(MenuBarValueKind kind) {

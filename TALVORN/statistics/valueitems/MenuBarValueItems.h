@@ -77,6 +77,8 @@ public:
     static QString labelGuide(MenuBarValueKind kind);
 
 private:
+    // Whether any kind is switched on and offered.
+    bool anyShown() const;
     struct Drawn {
         MenuBarItemContent content;
         MenuBarLook look;

@@ -282,6 +282,43 @@ TEST(UpdateController, AUserCheckDuringAnAutomaticOneSendsOneRequestAndOpensTheW
     EXPECT_EQ(u.windows, 1);
 }
 
+// An automatic check that fails while the window is open: a silent idle would have the window say
+// "You're up to date!" although nothing was found.
+TEST(UpdateController, AnAutomaticCheckThatFailsWhileTheWindowIsOpenShowsTheFailureThere) {
+    Updates u;
+    u.server.answer("/latest.json", 500, {});
+    UpdateController& updates = u.make();
+    UpdateWindowView window(updates, {});
+    KitEnvironment::setAppearance(&window, platform::AppearanceState{});
+    updates.check(true);
+    ASSERT_TRUE(u.settled());
+    ASSERT_EQ(updates.phase().kind, Kind::failed);
+    ASSERT_EQ(u.windows, 1);
+
+    updates.check(false);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(updates.phase().kind, Kind::failed);
+    EXPECT_TRUE(updates.phase().duringCheck);
+    EXPECT_EQ(window.heading(), QStringLiteral("TALVORN couldn't check for updates"));
+
+    u.server.answer("/latest.json", 200, releaseJson("121"));
+    updates.check(false);
+    ASSERT_TRUE(u.settled());
+    ASSERT_EQ(updates.phase().kind, Kind::available);
+    u.server.answer("/latest.json", 500, {});
+    updates.check(false);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(window.heading(), QStringLiteral("TALVORN couldn't check for updates")) << "an offer on screen too";
+
+    // Closed by the user, the window waits for nobody: the next failure is quiet again.
+    updates.windowWillClose();
+    const int shown = u.windows;
+    updates.check(false);
+    ASSERT_TRUE(u.settled());
+    EXPECT_EQ(updates.phase().kind, Kind::idle);
+    EXPECT_EQ(u.windows, shown);
+}
+
 TEST(UpdateController, RefusesDownloadsAwayFromTheServiceBeforeAnyRequest) {
     Updates u;
     UpdateInstaller installer = UpdateInstaller::withKeysForTesting({{"test-key", QByteArray(32, '\x11')}});

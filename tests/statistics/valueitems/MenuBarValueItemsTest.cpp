@@ -188,6 +188,26 @@ TEST_F(MenuBarValueItemsTest, ABurstOfChangesRefreshesOnceAQuietSpellAfterTheLas
     EXPECT_EQ(inputs.contentCalls, atStart + 4);
 }
 
+// The statistics tell a change every second: with nothing in the tray, none of them wakes the items.
+TEST_F(MenuBarValueItemsTest, WithNoKindSwitchedOnAChangeWaitsForNothingUntilOneIsSwitchedOn) {
+    inputs.on.clear();
+    MenuBarValueItems items(inputs.dependencies(statusItems, clock));
+    items.changed();
+    EXPECT_EQ(clock.pendingWakeups(), 0);
+    inputs.on.insert(MenuBarValueKind::cpu);
+    items.changed();
+    clock.advance(MenuBarValueItems::debounce);
+    EXPECT_TRUE(items.hasItem(MenuBarValueKind::cpu));
+    // Switched off again, the change that tells it still takes the item away.
+    inputs.on.clear();
+    items.changed();
+    clock.advance(MenuBarValueItems::debounce);
+    EXPECT_FALSE(items.hasItem(MenuBarValueKind::cpu));
+    EXPECT_TRUE(statusItems.alive().isEmpty());
+    items.changed();
+    EXPECT_EQ(clock.pendingWakeups(), 0);
+}
+
 TEST_F(MenuBarValueItemsTest, ClicksOpenThePanelAndHideSwitchesTheKindOff) {
     MenuBarValueItems items(inputs.dependencies(statusItems, clock));
     FakeStatusItem* cpu = itemOf(MenuBarValueKind::cpu);
