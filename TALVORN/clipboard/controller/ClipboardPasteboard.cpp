@@ -409,13 +409,14 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
                   if (context.declaredSource && preferences.excludedBundleIDs.contains(*context.declaredSource))
                       return skip(Skip::excluded, nameOf(*context.declaredSource));
                   ClipboardSnapshot snapshot{expectedChangeCount, context, focus, contents.payload};
-                  if (!isCurrent(snapshot, preferences.excludedBundleIDs))
+                  if (!isCurrent(snapshot, preferences.excludedBundleIDs, true))
                       return std::unexpected(ClipboardError::of(Kind::changed));
                   return snapshot;
               });
 }
 
-bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const {
+bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs,
+                                    bool askFront) const {
     if (m_board.changeCount() != snapshot.changeCount || m_focusRevision != snapshot.focusRevision)
         return false;
     // The owner as the read found it for this change; without that read nothing is known to be current.
@@ -424,7 +425,8 @@ bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSe
     const Owner& owner = m_owner->second;
     if (ownerSkip(owner, excludedBundleIDs))
         return false;
-    if (attribution(m_foreground ? m_foreground() : std::nullopt, owner).bundleID != snapshot.context.frontmostBundleID)
+    if (askFront && attribution(m_foreground ? m_foreground() : std::nullopt, owner).bundleID
+                        != snapshot.context.frontmostBundleID)
         return false;
     if (!snapshot.context.isValid() || excludedBundleIDs.contains(snapshot.context.frontmostBundleID))
         return false;
