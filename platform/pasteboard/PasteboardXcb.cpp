@@ -92,6 +92,10 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     std::atomic<qint64> counter = 0;
     // The process of the client that owned the selection at the last announced change; -1 for none.
     std::atomic<qint64> ownerPid = -1;
+    // The window that owned the selection at the last announced change, 0 for none or ours; until the
+    // first change it is asked of the server. Kept with the pid from the same notification, so the two
+    // always describe one copy, and the reader of a change needs no wait for the clipboard thread.
+    std::atomic<qint64> ownerWin = -1;
     bool hasResource = false;
     xcb_atom_t activeWindow = 0, clipboardManager = 0;
 
@@ -227,8 +231,11 @@ qint64 PasteboardXcb::Private::processOf(xcb_window_t client) {
 }
 
 void PasteboardXcb::Private::ownerChanged(xcb_window_t newOwner) {
-    if (newOwner == window)
+    if (newOwner == window) {
+        ownerWin = 0;
         return;
+    }
+    ownerWin = newOwner;
     ownerPid = processOf(newOwner);
     if (watch)
         report(WatchEvent::released);
@@ -507,6 +514,7 @@ bool PasteboardXcb::Private::take(const Item& item, std::optional<qint64> origin
     owned = newOwner ? std::optional<Item>(item) : std::nullopt;
     watch = nullptr;
     ownerPid = newOwner && origin ? *origin : -1;
+    ownerWin = 0;
     ownedSince = *time;
     ownNotify = std::pair{newOwner, *time};
     ++counter;
@@ -844,6 +852,8 @@ std::optional<QByteArray> PasteboardXcb::data(const QString& type) const {
 }
 
 quint32 PasteboardXcb::ownerWindow() const {
+    if (const qint64 known = d->ownerWin; known >= 0)
+        return quint32(known);
     return d->call<quint32>([d = d.get()]() -> quint32 {
         if (d->owned)
             return 0;

@@ -16,7 +16,8 @@ namespace talvorn::platform {
 // - data() reads what fits one request; largeData() also takes increments (INCR). Our own contents
 //   are served only up to one request.
 // - The owner's process is asked (X-Resource) when a change is announced, so ownerProcessID() names
-//   who copied even after the focus moved on.
+//   who copied even after the focus moved on; ownerWindow() is the window that same notification
+//   named, answered without waiting for the clipboard thread or the server.
 // - A watched write counts a fetch only from the client that owns the active window, never from the
 //   clipboard manager's client or our own.
 // - Our own contents are answered from memory: types() and data() make no round trip for them.

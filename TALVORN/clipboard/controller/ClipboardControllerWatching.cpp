@@ -194,6 +194,10 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
     const double createdAt = self->m_now();
 
     auto making = clipboardWait(self->m_processor->makePayload(snapshot.payload));
+    // A text or a link is made at once, a moment after the read asked who is in front; a switch
+    // announced since still shows in the focus token, and asking the X server again on the main
+    // thread would cost every copy a round trip. After a wait for the processor, it is asked again.
+    const bool madeAtOnce = making.future.isFinished();
     const auto made = co_await owned(making);
     if (!made)
         co_return std::unexpected(ClipboardError::of(Kind::cancelled));
@@ -211,7 +215,7 @@ ClipboardAsync<ClipboardController::Done> ClipboardController::captureCopy(QUuid
         || self->m_preferences != preferences
         || !preferences.allowedKinds.contains(payload.kind()))
         co_return Done{};
-    if (!self->m_reader->isCurrent(snapshot, self->m_preferences.excludedBundleIDs)) {
+    if (!self->m_reader->isCurrent(snapshot, self->m_preferences.excludedBundleIDs, !madeAtOnce)) {
         self->readAgainAfter(changeCount);
         co_return Done{};
     }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
+#include <future>
 
 namespace talvorn {
 
@@ -356,30 +357,38 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
         return ready(std::unexpected(ClipboardError::of(Kind::settings)));
     if (m_board.changeCount() != expectedChangeCount)
         return ready(std::unexpected(ClipboardError::of(Kind::changed)));
-    const std::optional<ClipboardForeground> frontNow = m_foreground ? m_foreground() : std::nullopt;
     const QUuid focus = m_focusRevision;
 
     // Who copied is asked off the main thread with the contents (it may read /proc and ask the X
     // server): a copy made in an excluded application stays out even when another application is in
     // front by the time it is read, and its contents are never fetched.
+    //
+    // The work starts before the application in front is asked here, which takes round trips to the X
+    // server: the pool thread's wait for a processor and the owner's identity pass while the main
+    // thread asks, rather than after it. The answer is handed over before this returns, so the work
+    // waits for it no longer than the question takes, and fetches the contents only after it.
     struct Pooled {
         Owner owner;
         ClipboardForeground front;
         Result read;
     };
+    auto frontAnswer = std::make_shared<std::promise<std::optional<ClipboardForeground>>>();
+    std::shared_future<std::optional<ClipboardForeground>> frontNow = frontAnswer->get_future().share();
     platform::Pasteboard* board = &m_board;
-    return thenQueued(QtConcurrent::run([board, identify = m_identify, frontNow, preferences]() -> Pooled {
-               const Owner owner = identifyOwner(*board, identify);
-               const ClipboardForeground front = attribution(frontNow, owner);
-               const QSet<QString>& excluded = preferences.excludedBundleIDs;
-               if (auto skipped = ownerSkip(owner, excluded))
-                   return {owner, front, *skipped};
-               if (!ClipboardText::isValidBundleIdentifier(front.bundleID))
-                   return {owner, front, skip(Skip::unidentified)};
-               if (excluded.contains(front.bundleID))
-                   return {owner, front, skip(Skip::excluded, front.bundleID)};
-               return {owner, front, readContents(*board, preferences)};
-           }),
+    QFuture<Pooled> work = QtConcurrent::run([board, identify = m_identify, frontNow, preferences]() -> Pooled {
+        const Owner owner = identifyOwner(*board, identify);
+        const ClipboardForeground front = attribution(frontNow.get(), owner);
+        const QSet<QString>& excluded = preferences.excludedBundleIDs;
+        if (auto skipped = ownerSkip(owner, excluded))
+            return {owner, front, *skipped};
+        if (!ClipboardText::isValidBundleIdentifier(front.bundleID))
+            return {owner, front, skip(Skip::unidentified)};
+        if (excluded.contains(front.bundleID))
+            return {owner, front, skip(Skip::excluded, front.bundleID)};
+        return {owner, front, readContents(*board, preferences)};
+    });
+    frontAnswer->set_value(m_foreground ? m_foreground() : std::nullopt);
+    return thenQueued(std::move(work),
         QCoreApplication::instance(),
               [this, alive = std::weak_ptr<int>(m_alive), expectedChangeCount, preferences, focus](Pooled pooled) -> ReadResult {
                   if (alive.expired())
@@ -409,13 +418,14 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
                   if (context.declaredSource && preferences.excludedBundleIDs.contains(*context.declaredSource))
                       return skip(Skip::excluded, nameOf(*context.declaredSource));
                   ClipboardSnapshot snapshot{expectedChangeCount, context, focus, contents.payload};
-                  if (!isCurrent(snapshot, preferences.excludedBundleIDs))
+                  if (!isCurrent(snapshot, preferences.excludedBundleIDs, true))
                       return std::unexpected(ClipboardError::of(Kind::changed));
                   return snapshot;
               });
 }
 
-bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const {
+bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs,
+                                    bool askFront) const {
     if (m_board.changeCount() != snapshot.changeCount || m_focusRevision != snapshot.focusRevision)
         return false;
     // The owner as the read found it for this change; without that read nothing is known to be current.
@@ -424,7 +434,8 @@ bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSe
     const Owner& owner = m_owner->second;
     if (ownerSkip(owner, excludedBundleIDs))
         return false;
-    if (attribution(m_foreground ? m_foreground() : std::nullopt, owner).bundleID != snapshot.context.frontmostBundleID)
+    if (askFront && attribution(m_foreground ? m_foreground() : std::nullopt, owner).bundleID
+                        != snapshot.context.frontmostBundleID)
         return false;
     if (!snapshot.context.isValid() || excludedBundleIDs.contains(snapshot.context.frontmostBundleID))
         return false;

@@ -58,7 +58,8 @@ public:
     void startObserving() override;
     void stopObserving() override;
     QFuture<ReadResult> read(qint64 expectedChangeCount, const ClipboardPreferences& preferences) override;
-    bool isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const override;
+    bool isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs,
+                   bool askFront) const override;
     bool announceChanges(std::function<void()> changed) override;
 
     // The context of a copy that no application can be named for: kept, never dropped.

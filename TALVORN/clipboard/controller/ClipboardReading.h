@@ -32,8 +32,11 @@ public:
     virtual void stopObserving() = 0;
     // `expectedChangeCount` is the count the caller has just seen.
     virtual QFuture<ReadResult> read(qint64 expectedChangeCount, const ClipboardPreferences& preferences) = 0;
-    // Whether a snapshot read earlier may still be recorded.
-    virtual bool isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs) const = 0;
+    // Whether a snapshot read earlier may still be recorded. `askFront`: the application in front is
+    // asked again; without it, the one the read found counts, for a check made right after the read
+    // with no wait between.
+    virtual bool isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs,
+                           bool askFront) const = 0;
     // Calls `changed` on the main thread soon after each change of the clipboard, until the reader is
     // gone. False when changes are not announced: the caller polls.
     virtual bool announceChanges(std::function<void()> changed) = 0;

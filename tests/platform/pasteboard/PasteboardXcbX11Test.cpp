@@ -3,6 +3,8 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace talvorn::platform {
 namespace {
@@ -56,6 +58,51 @@ TEST(PasteboardXcbX11Test, ContentsLargerThanOneRequestArriveWholeInIncrements) 
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(out.size(), big.size());
     EXPECT_TRUE(out == big);
+}
+
+// Who copied is read from the window the latest change named, without asking the server again; a
+// window kept from an earlier change would credit a copy to whoever copied before it.
+TEST(PasteboardXcbX11Test, TheOwnersWindowIsTheOneTheLatestChangeNamed) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto reader = PasteboardXcb::open();
+    ASSERT_TRUE(reader);
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const auto makeWindow = [&] {
+        const xcb_window_t made = xcb_generate_id(other);
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, made, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        return made;
+    };
+    const xcb_window_t first = makeWindow(), second = makeWindow();
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, 9, "CLIPBOARD"), nullptr);
+    ASSERT_TRUE(atom);
+    const xcb_atom_t clipboard = atom->atom;
+    std::free(atom);
+    const auto take = [&](xcb_window_t owner) {
+        xcb_set_selection_owner(other, owner, clipboard, XCB_CURRENT_TIME);
+        xcb_flush(other);
+    };
+    const auto ownerBecomes = [&](quint32 expected) {
+        return ::talvorn::testing::waitUntil([&] { return reader->ownerWindow() == expected; }, 5000);
+    };
+
+    take(first);
+    EXPECT_TRUE(ownerBecomes(first));
+    take(second);
+    EXPECT_TRUE(ownerBecomes(second)) << "the window of the copy before was kept";
+    xcb_destroy_window(other, second);
+    xcb_flush(other);
+    EXPECT_TRUE(ownerBecomes(0)) << "the clipboard's owner went away, yet its window is still named";
+    take(first);
+    EXPECT_TRUE(ownerBecomes(first));
+    // Our own copy is ours as soon as the write returns.
+    ASSERT_TRUE(reader->write(Item{{{QStringLiteral("text/plain"), QByteArray("ours")}}}));
+    EXPECT_EQ(reader->ownerWindow(), 0u);
+    take(first);
+    EXPECT_TRUE(ownerBecomes(first)) << "a copy after our own was not credited to its window";
+    xcb_disconnect(other);
 }
 
 TEST(PasteboardXcbX11Test, AReaderThatStopsHalfwayDoesNotHoldUpTheNextOne) {
