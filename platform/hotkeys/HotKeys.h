@@ -38,7 +38,8 @@ struct HoldKeyPress {
     friend bool operator==(const HoldKeyPress&, const HoldKeyPress&) = default;
 };
 
-// A short hold of the whole keyboard; destroying it lets go. Main thread.
+// A short hold of the whole keyboard; destroying it lets go, also once a hot key still down is up
+// (within the hold's bound). Main thread.
 class KeyboardHold {
 public:
     virtual ~KeyboardHold() = default;

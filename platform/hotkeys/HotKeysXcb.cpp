@@ -116,6 +116,11 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     QTimer managerSettled;
     // Receives the merged remapping; gone with the state, so a queued remapping finds nothing.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    // The keyboard of a hold given up while a hot key was down, kept until the last such key is up:
+    // let go at once, the key's release would go to the focused window, the key would stay held here
+    // for good, and its next press would be taken for a repeat and dropped. Never beyond the hold's
+    // own bound.
+    QTimer keyboardKept;
 
     struct Taken {
         std::vector<quint16> variants;
@@ -131,6 +136,8 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     void scheduleRemap();
     void remap();
     void release(quint64 id);
+    void keepKeyboardUntilReleased(std::chrono::milliseconds bound);
+    void letKeptKeyboardGo();
 };
 
 namespace {
@@ -234,6 +241,8 @@ void HotKeysXcb::State::handle(const xcb_generic_event_t& event) {
         }
         const quint64 id = heldKey->second;
         held.erase(heldKey);
+        if (held.empty() && keyboardKept.isActive())
+            letKeptKeyboardGo();
         const auto registration = registrations.find(id);
         if (registration == registrations.end())
             return;
@@ -303,6 +312,18 @@ void HotKeysXcb::State::remap() {
     }
 }
 
+void HotKeysXcb::State::keepKeyboardUntilReleased(std::chrono::milliseconds bound) {
+    keyboardKept.start(std::max(bound, std::chrono::milliseconds(1)));
+}
+
+void HotKeysXcb::State::letKeptKeyboardGo() {
+    keyboardKept.stop();
+    if (isLost())
+        return;
+    xcb_ungrab_keyboard(x->get(), XCB_CURRENT_TIME);
+    xcb_flush(x->get());
+}
+
 void HotKeysXcb::State::release(quint64 id) {
     const auto registration = registrations.find(id);
     if (registration == registrations.end())
@@ -312,6 +333,8 @@ void HotKeysXcb::State::release(quint64 id) {
                        registration->second.variants);
     std::erase_if(held, [id](const auto& entry) { return entry.second == id; });
     registrations.erase(registration);
+    if (held.empty() && keyboardKept.isActive())
+        letKeptKeyboardGo();
 }
 
 HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
@@ -320,9 +343,14 @@ HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
     State& state = *m_state;
     state.readMapping();
     state.managerCheck = state.x->isLost() ? xcb_atom_t(XCB_ATOM_NONE) : internedAtom(state.x->get(), "_NET_SUPPORTING_WM_CHECK");
+    const std::weak_ptr<State> weak = m_state;
+    state.keyboardKept.setSingleShot(true);
+    QObject::connect(&state.keyboardKept, &QTimer::timeout, state.context.get(), [weak] {
+        if (const auto alive = weak.lock())
+            alive->letKeptKeyboardGo();
+    });
     state.managerSettled.setSingleShot(true);
     state.managerSettled.setInterval(managerSettleTime);
-    const std::weak_ptr<State> weak = m_state;
     QObject::connect(&state.managerSettled, &QTimer::timeout, state.context.get(), [weak] {
         const auto alive = weak.lock();
         if (!alive || alive->isLost() || !alive->onManagerReplaced)
@@ -455,7 +483,7 @@ public:
     KeyboardHoldXcb(std::shared_ptr<HotKeysXcb::State> state, std::function<void(const HoldKeyPress&)> onPressed)
         : m_state(state),
           m_onPressed(std::move(onPressed)) {}
-    ~KeyboardHoldXcb() override { ungrab(); }
+    ~KeyboardHoldXcb() override;
 
     // Takes the keyboard; false when the server refused.
     bool take(std::chrono::milliseconds bound);
@@ -481,10 +509,25 @@ private:
     std::optional<unsigned int> m_releasedAt;
 };
 
+KeyboardHoldXcb::~KeyboardHoldXcb() {
+    const auto state = m_state.lock();
+    if (m_held && state && !state->isLost() && !state->held.empty() && m_bound.isActive()) {
+        // Given up before a hot key is up (its window closed at once): the grab outlives the hold
+        // until that key's release has reached the hot keys.
+        state->keepKeyboardUntilReleased(m_bound.remainingTimeAsDuration());
+        m_bound.stop();
+        m_held = false;
+        return;
+    }
+    ungrab();
+}
+
 bool KeyboardHoldXcb::take(std::chrono::milliseconds bound) {
     const auto state = m_state.lock();
     if (!state || state->isLost())
         return false;
+    // A grab kept for an earlier hold is this one's from now on.
+    state->keyboardKept.stop();
     xcb_connection_t* c = state->x->get();
     KeyboardHoldXcb* self = this;
     // Subscribed first: a press that follows the grab at once must find the subscription.

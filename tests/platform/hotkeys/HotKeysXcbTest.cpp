@@ -493,6 +493,44 @@ TEST(HotKeysXcbTest, AHoldReleasedWhileItsHotKeyIsDownWaitsForTheKeyToComeUp) {
     EXPECT_EQ(pressed, 2);
 }
 
+// The launcher closes at once when its panel loses the focus, perhaps before its hot key is up: the
+// hold is given up then, and the key's release, no longer the hold's, would go to the focused window.
+// The hot key would stay held for good, and its next press be taken for a repeat and dropped.
+TEST(HotKeysXcbTest, AHoldGivenUpWhileItsHotKeyIsDownLeavesTheNextPressToTheHotKey) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    talvorn::testing::OtherXClient user;
+    int pressed = 0;
+    int released = 0;
+    std::unique_ptr<talvorn::platform::KeyboardHold> hold;
+    auto grab = hotKeys->grab(
+        {119 /* End */, HotKeyCombination::control | HotKeyCombination::option},
+        [&] {
+            ++pressed;
+            hold = hotKeys->holdKeyboard([](const talvorn::platform::HoldKeyPress&) {}, std::chrono::seconds(10));
+        },
+        [&] { ++released; });
+    ASSERT_OK(grab);
+
+    for (int round = 1; round <= 3; ++round) {
+        user.key(XK_Control_L, true);
+        user.key(XK_Alt_L, true);
+        user.key(XK_End, true);
+        user.sync();
+        ASSERT_TRUE(pumpUntil([&] { return pressed == round && hold; }))
+            << "round " << round << ": the press reached the hot key";
+        hold.reset(); // the panel closed while the key is still down
+        user.key(XK_End, false);
+        user.key(XK_Alt_L, false);
+        user.key(XK_Control_L, false);
+        user.sync();
+        EXPECT_TRUE(pumpUntil([&] { return released == round; })) << "round " << round << ": the release reached the hot key";
+        EXPECT_TRUE(pumpUntil([&] { return keyboardIsFree(user); })) << "round " << round << ": the keyboard came back";
+    }
+    EXPECT_EQ(pressed, 3);
+}
+
 namespace {
 
 // The input-only window the hot keys lay under every other window once a modifier key of theirs is
