@@ -49,6 +49,8 @@ template <typename T> using XcbPointer = std::unique_ptr<T, FreeDeleter>;
 
 constexpr quint8 badAccess = 10;
 constexpr std::chrono::milliseconds managerSettleTime{700};
+// However long a hot key stays down after a keyboard hold ended, the keyboard comes back after this.
+constexpr std::chrono::milliseconds keptKeyboardLimit{10'000};
 
 xcb_atom_t internedAtom(xcb_connection_t* connection, const char* name) {
     const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
@@ -96,6 +98,10 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     explicit State(std::shared_ptr<XcbEventDispatcher> x)
         : x(std::move(x))
         , frames(this->x) {}
+    ~State() {
+        if (keyboardKept.isActive())
+            letKeptKeyboardGo();
+    }
 
     std::shared_ptr<XcbEventDispatcher> x;
     std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
@@ -116,10 +122,10 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     QTimer managerSettled;
     // Receives the merged remapping; gone with the state, so a queued remapping finds nothing.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
-    // The keyboard of a hold given up while a hot key was down, kept until the last such key is up:
-    // let go at once, the key's release would go to the focused window, the key would stay held here
-    // for good, and its next press would be taken for a repeat and dropped. Never beyond the hold's
-    // own bound.
+    // The keyboard of a hold that ended while a hot key was down, kept until the last such key is up,
+    // as that key's own grab would have kept it: let go at once, the key's release would go to the
+    // focused window, the key would stay held here for good, and its next press would be taken for a
+    // repeat and dropped. Never beyond keptKeyboardLimit.
     QTimer keyboardKept;
 
     struct Taken {
@@ -136,7 +142,7 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     void scheduleRemap();
     void remap();
     void release(quint64 id);
-    void keepKeyboardUntilReleased(std::chrono::milliseconds bound);
+    void keepKeyboardUntilReleased();
     void letKeptKeyboardGo();
 };
 
@@ -312,8 +318,8 @@ void HotKeysXcb::State::remap() {
     }
 }
 
-void HotKeysXcb::State::keepKeyboardUntilReleased(std::chrono::milliseconds bound) {
-    keyboardKept.start(std::max(bound, std::chrono::milliseconds(1)));
+void HotKeysXcb::State::keepKeyboardUntilReleased() {
+    keyboardKept.start(keptKeyboardLimit);
 }
 
 void HotKeysXcb::State::letKeptKeyboardGo() {
@@ -483,7 +489,7 @@ public:
     KeyboardHoldXcb(std::shared_ptr<HotKeysXcb::State> state, std::function<void(const HoldKeyPress&)> onPressed)
         : m_state(state),
           m_onPressed(std::move(onPressed)) {}
-    ~KeyboardHoldXcb() override;
+    ~KeyboardHoldXcb() override { ungrab(); }
 
     // Takes the keyboard; false when the server refused.
     bool take(std::chrono::milliseconds bound);
@@ -508,19 +514,6 @@ private:
     unsigned int m_grabbedAt = 0;
     std::optional<unsigned int> m_releasedAt;
 };
-
-KeyboardHoldXcb::~KeyboardHoldXcb() {
-    const auto state = m_state.lock();
-    if (m_held && state && !state->isLost() && !state->held.empty() && m_bound.isActive()) {
-        // Given up before a hot key is up (its window closed at once): the grab outlives the hold
-        // until that key's release has reached the hot keys.
-        state->keepKeyboardUntilReleased(m_bound.remainingTimeAsDuration());
-        m_bound.stop();
-        m_held = false;
-        return;
-    }
-    ungrab();
-}
 
 bool KeyboardHoldXcb::take(std::chrono::milliseconds bound) {
     const auto state = m_state.lock();
@@ -589,7 +582,16 @@ void KeyboardHoldXcb::ungrab() {
     if (!state || state->isLost())
         return;
     xcb_connection_t* c = state->x->get();
-    m_releasedAt = xcb_ungrab_keyboard(c, XCB_CURRENT_TIME).sequence;
+    if (state->held.empty()) {
+        m_releasedAt = xcb_ungrab_keyboard(c, XCB_CURRENT_TIME).sequence;
+    } else {
+        // Ended (its window closed, or its bound ran out) before a hot key is up: the grab is left to
+        // end with that key's release. The hold's part ends here all the same.
+        const xcb_get_input_focus_cookie_t mark = xcb_get_input_focus(c);
+        xcb_discard_reply(c, mark.sequence);
+        m_releasedAt = mark.sequence;
+        state->keepKeyboardUntilReleased();
+    }
     waitForServer(c);
     // The presses sent before the ungrab are in xcb's queue now: they come from the next turn.
     state->x->drainSoon();
