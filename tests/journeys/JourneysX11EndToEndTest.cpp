@@ -461,7 +461,7 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
 // which saves it as WebP, and to Read Text, which reads the words that were on the screen.
 // A user who goes to another window and at once presses the launcher's keys gets the launcher, every
 // time: thirty times in a row, each press made the moment the window manager has put the terminal in
-// front, with nothing pressed twice.
+// front, with nothing pressed twice, also right after the launcher was closed with its keys still down.
 TEST_F(JourneysX11EndToEnd, theLaunchersKeysOpenItEveryTimeRightAfterAnotherWindowWasActivated) {
     saveSettings([](platform::Defaults& defaults) {
         defaults.setValue(QStringLiteral("talvorn.onboarding.v2"), QByteArray(R"({"finished":true,"seen":true,"version":2})"));
@@ -504,6 +504,19 @@ TEST_F(JourneysX11EndToEnd, theLaunchersKeysOpenItEveryTimeRightAfterAnotherWind
         key({QStringLiteral("key"), QStringLiteral("Escape")});
         ASSERT_TRUE(waitFor<bool>([&] { return front() != QStringLiteral("Launcher"); }, 10'000))
             << "round " << round << ": Escape closed the launcher";
+        if (round % 5 != 0)
+            continue;
+        // Now and then the user changes their mind with Space still down: the launcher closes before
+        // its key is up, and the next round's press must open it all the same.
+        ASSERT_TRUE(waitFor<bool>(activateTerminal, 10'000)) << "round " << round << ": the terminal came to the front";
+        key({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("keydown"), QStringLiteral("alt"),
+             QStringLiteral("keydown"), QStringLiteral("space")});
+        const bool openedWhileDown = waitFor<bool>([&] { return front() == QStringLiteral("Launcher"); }, 10'000);
+        key({QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("ctrl"),
+             QStringLiteral("key"), QStringLiteral("Escape")});
+        const bool closedWhileDown = waitFor<bool>([&] { return front() != QStringLiteral("Launcher"); }, 10'000);
+        key({QStringLiteral("keyup"), QStringLiteral("space")});
+        ASSERT_TRUE(openedWhileDown && closedWhileDown) << "round " << round << ": the keys held down opened the launcher and Escape closed it";
     }
     EXPECT_TRUE(missed.isEmpty()) << "one press did not open the launcher in rounds " << missed.join(QStringLiteral(", ")).toStdString();
     stop(terminal);
