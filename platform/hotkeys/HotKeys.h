@@ -38,7 +38,9 @@ struct HoldKeyPress {
     friend bool operator==(const HoldKeyPress&, const HoldKeyPress&) = default;
 };
 
-// A short hold of the whole keyboard; destroying it lets go. Main thread.
+// A short hold of the whole keyboard; destroying it or its bound running out lets go, but while a hot
+// key is still down the keyboard stays taken until that key is up, as the key's own grab keeps it.
+// Main thread.
 class KeyboardHold {
 public:
     virtual ~KeyboardHold() = default;

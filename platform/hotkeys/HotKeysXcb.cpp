@@ -49,6 +49,8 @@ template <typename T> using XcbPointer = std::unique_ptr<T, FreeDeleter>;
 
 constexpr quint8 badAccess = 10;
 constexpr std::chrono::milliseconds managerSettleTime{700};
+// However long a hot key stays down after a keyboard hold ended, the keyboard comes back after this.
+constexpr std::chrono::milliseconds keptKeyboardLimit{10'000};
 
 xcb_atom_t internedAtom(xcb_connection_t* connection, const char* name) {
     const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
@@ -96,6 +98,10 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     explicit State(std::shared_ptr<XcbEventDispatcher> x)
         : x(std::move(x))
         , frames(this->x) {}
+    ~State() {
+        if (keyboardKept.isActive())
+            letKeptKeyboardGo();
+    }
 
     std::shared_ptr<XcbEventDispatcher> x;
     std::unique_ptr<XcbEventDispatcher::Subscription> subscription;
@@ -116,6 +122,11 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     QTimer managerSettled;
     // Receives the merged remapping; gone with the state, so a queued remapping finds nothing.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    // The keyboard of a hold that ended while a hot key was down, kept until the last such key is up,
+    // as that key's own grab would have kept it: let go at once, the key's release would go to the
+    // focused window, the key would stay held here for good, and its next press would be taken for a
+    // repeat and dropped. Never beyond keptKeyboardLimit.
+    QTimer keyboardKept;
 
     struct Taken {
         std::vector<quint16> variants;
@@ -131,6 +142,8 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
     void scheduleRemap();
     void remap();
     void release(quint64 id);
+    void keepKeyboardUntilReleased();
+    void letKeptKeyboardGo();
 };
 
 namespace {
@@ -234,6 +247,8 @@ void HotKeysXcb::State::handle(const xcb_generic_event_t& event) {
         }
         const quint64 id = heldKey->second;
         held.erase(heldKey);
+        if (held.empty() && keyboardKept.isActive())
+            letKeptKeyboardGo();
         const auto registration = registrations.find(id);
         if (registration == registrations.end())
             return;
@@ -303,6 +318,18 @@ void HotKeysXcb::State::remap() {
     }
 }
 
+void HotKeysXcb::State::keepKeyboardUntilReleased() {
+    keyboardKept.start(keptKeyboardLimit);
+}
+
+void HotKeysXcb::State::letKeptKeyboardGo() {
+    keyboardKept.stop();
+    if (isLost())
+        return;
+    xcb_ungrab_keyboard(x->get(), XCB_CURRENT_TIME);
+    xcb_flush(x->get());
+}
+
 void HotKeysXcb::State::release(quint64 id) {
     const auto registration = registrations.find(id);
     if (registration == registrations.end())
@@ -312,6 +339,8 @@ void HotKeysXcb::State::release(quint64 id) {
                        registration->second.variants);
     std::erase_if(held, [id](const auto& entry) { return entry.second == id; });
     registrations.erase(registration);
+    if (held.empty() && keyboardKept.isActive())
+        letKeptKeyboardGo();
 }
 
 HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
@@ -320,9 +349,14 @@ HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
     State& state = *m_state;
     state.readMapping();
     state.managerCheck = state.x->isLost() ? xcb_atom_t(XCB_ATOM_NONE) : internedAtom(state.x->get(), "_NET_SUPPORTING_WM_CHECK");
+    const std::weak_ptr<State> weak = m_state;
+    state.keyboardKept.setSingleShot(true);
+    QObject::connect(&state.keyboardKept, &QTimer::timeout, state.context.get(), [weak] {
+        if (const auto alive = weak.lock())
+            alive->letKeptKeyboardGo();
+    });
     state.managerSettled.setSingleShot(true);
     state.managerSettled.setInterval(managerSettleTime);
-    const std::weak_ptr<State> weak = m_state;
     QObject::connect(&state.managerSettled, &QTimer::timeout, state.context.get(), [weak] {
         const auto alive = weak.lock();
         if (!alive || alive->isLost() || !alive->onManagerReplaced)
@@ -485,6 +519,8 @@ bool KeyboardHoldXcb::take(std::chrono::milliseconds bound) {
     const auto state = m_state.lock();
     if (!state || state->isLost())
         return false;
+    // A grab kept for an earlier hold is this one's from now on.
+    state->keyboardKept.stop();
     xcb_connection_t* c = state->x->get();
     KeyboardHoldXcb* self = this;
     // Subscribed first: a press that follows the grab at once must find the subscription.
@@ -546,7 +582,16 @@ void KeyboardHoldXcb::ungrab() {
     if (!state || state->isLost())
         return;
     xcb_connection_t* c = state->x->get();
-    m_releasedAt = xcb_ungrab_keyboard(c, XCB_CURRENT_TIME).sequence;
+    if (state->held.empty()) {
+        m_releasedAt = xcb_ungrab_keyboard(c, XCB_CURRENT_TIME).sequence;
+    } else {
+        // Ended (its window closed, or its bound ran out) before a hot key is up: the grab is left to
+        // end with that key's release. The hold's part ends here all the same.
+        const xcb_get_input_focus_cookie_t mark = xcb_get_input_focus(c);
+        xcb_discard_reply(c, mark.sequence);
+        m_releasedAt = mark.sequence;
+        state->keepKeyboardUntilReleased();
+    }
     waitForServer(c);
     // The presses sent before the ungrab are in xcb's queue now: they come from the next turn.
     state->x->drainSoon();

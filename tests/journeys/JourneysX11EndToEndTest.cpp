@@ -7,6 +7,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "tests/support/AccessibilityDriver.h"
+#include "tests/support/OtherXClient.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,8 +27,8 @@
 #include <QThread>
 #include <QUuid>
 #include <csignal>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <memory>
 #include <unistd.h>
 
@@ -354,16 +355,10 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
         return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
     };
     const auto launch = [&](const QString& typed, const std::function<bool(const QString&)>& row) -> std::optional<Node> {
-        // In front, where the keys typed next go. A press made while the window it came from was still
-        // taking the focus can be lost on a busy machine: the user presses again.
-        const auto opened = [&] { return waitFor<bool>([&] { return frontWindowName() == QStringLiteral("Launcher"); }, 5'000); };
+        // In front, where the keys typed next go: one press is enough.
         key({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-        if (!opened()) {
-            std::cerr << "note: the launcher's keys were pressed again before " << typed.toStdString() << std::endl;
-            key({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-            if (!opened())
-                return std::nullopt;
-        }
+        if (!waitFor<bool>([&] { return frontWindowName() == QStringLiteral("Launcher"); }, 10'000))
+            return std::nullopt;
         const std::optional<Node> window = named([](const QString& name, const QString& role) {
             return name == QStringLiteral("Launcher") && role != QStringLiteral("page tab") && role != QStringLiteral("check box");
         }, 10'000);
@@ -464,6 +459,69 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
 
 // An area of the screen captured: its card hands the picture to the Shelf, the Shelf to Image Tools,
 // which saves it as WebP, and to Read Text, which reads the words that were on the screen.
+// A user who goes to another window and at once presses the launcher's keys gets the launcher, every
+// time: thirty times in a row, each press made the moment the window manager has put the terminal in
+// front, with nothing pressed twice, also right after the launcher was closed with its keys still down.
+TEST_F(JourneysX11EndToEnd, theLaunchersKeysOpenItEveryTimeRightAfterAnotherWindowWasActivated) {
+    saveSettings([](platform::Defaults& defaults) {
+        defaults.setValue(QStringLiteral("talvorn.onboarding.v2"), QByteArray(R"({"finished":true,"seen":true,"version":2})"));
+        defaults.setValue(QStringLiteral("talvorn.launcher.v1"),
+                          QByteArray(R"({"shortcut":{"keyCode":49,"keyLabel":"Space","modifiers":6}})"));
+    });
+    start();
+    // The keys are the program's once another client is refused them.
+    OtherXClient other;
+    ASSERT_TRUE(waitFor<bool>([&] {
+        return other.probe(other.keycode(XK_space), XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1) == OtherXClient::badAccess;
+    }, 60'000)) << "the program took Ctrl+Alt+Space";
+    inSessionOfItsOwn(terminal);
+    terminal.setStandardOutputFile(QProcess::nullDevice());
+    terminal.start(peers.value(QStringLiteral("xterm")), {QStringLiteral("-title"), QStringLiteral("journey terminal"),
+                                                          QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                          QStringLiteral("cat > /dev/null")});
+    ASSERT_TRUE(terminal.waitForStarted(5'000));
+    const auto front = [this] {
+        QProcess reader;
+        reader.start(peers.value(QStringLiteral("xdotool")), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        reader.waitForFinished(5'000);
+        return QString::fromUtf8(reader.readAllStandardOutput()).trimmed();
+    };
+    const auto activateTerminal = [&] {
+        return QProcess::execute(peers.value(QStringLiteral("xdotool")),
+                                 {QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("journey terminal"),
+                                  QStringLiteral("windowactivate"), QStringLiteral("--sync")}) == 0;
+    };
+    ASSERT_TRUE(waitFor<bool>(activateTerminal, 20'000)) << "the terminal's window is shown";
+    QStringList missed;
+    for (int round = 1; round <= 30; ++round) {
+        ASSERT_TRUE(waitFor<bool>(activateTerminal, 10'000)) << "round " << round << ": the terminal came to the front";
+        key({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+        if (!waitFor<bool>([&] { return front() == QStringLiteral("Launcher"); }, 10'000)) {
+            missed.append(QStringLiteral("%1 (%2 in front)").arg(round).arg(front()));
+            shot(QStringLiteral("k1-launcher-missed-%1").arg(round));
+            continue;
+        }
+        key({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(waitFor<bool>([&] { return front() != QStringLiteral("Launcher"); }, 10'000))
+            << "round " << round << ": Escape closed the launcher";
+        if (round % 5 != 0)
+            continue;
+        // Now and then the user changes their mind with Space still down: the launcher closes before
+        // its key is up, and the next round's press must open it all the same.
+        ASSERT_TRUE(waitFor<bool>(activateTerminal, 10'000)) << "round " << round << ": the terminal came to the front";
+        key({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("keydown"), QStringLiteral("alt"),
+             QStringLiteral("keydown"), QStringLiteral("space")});
+        const bool openedWhileDown = waitFor<bool>([&] { return front() == QStringLiteral("Launcher"); }, 10'000);
+        key({QStringLiteral("keyup"), QStringLiteral("alt"), QStringLiteral("keyup"), QStringLiteral("ctrl"),
+             QStringLiteral("key"), QStringLiteral("Escape")});
+        const bool closedWhileDown = waitFor<bool>([&] { return front() != QStringLiteral("Launcher"); }, 10'000);
+        key({QStringLiteral("keyup"), QStringLiteral("space")});
+        ASSERT_TRUE(openedWhileDown && closedWhileDown) << "round " << round << ": the keys held down opened the launcher and Escape closed it";
+    }
+    EXPECT_TRUE(missed.isEmpty()) << "one press did not open the launcher in rounds " << missed.join(QStringLiteral(", ")).toStdString();
+    stop(terminal);
+}
+
 TEST_F(JourneysX11EndToEnd, anAreaScreenshotGoesFromItsCardToTheShelfToWebPAndToReadText) {
     if (QStandardPaths::findExecutable(QStringLiteral("tesseract")).isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("tesseract is not installed, and the journey reads a capture's text with it; "

@@ -493,6 +493,62 @@ TEST(HotKeysXcbTest, AHoldReleasedWhileItsHotKeyIsDownWaitsForTheKeyToComeUp) {
     EXPECT_EQ(pressed, 2);
 }
 
+// A hold can end before its hot key is up: the launcher closes at once when its panel loses the
+// focus, and on a busy machine the key's release can come after the hold's bound. Let go then, the
+// release would go to the focused window, the hot key would stay held for good, and its next press
+// be taken for a repeat and dropped.
+TEST(HotKeysXcbTest, AHoldThatEndsWhileItsHotKeyIsDownLeavesTheNextPressToTheHotKey) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto hotKeys = connectHotKeys();
+    ASSERT_TRUE(hotKeys);
+    talvorn::testing::OtherXClient user;
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds bound;
+        bool givenUp;
+    };
+    const Case cases[] = {
+        {"the bound ran out", std::chrono::milliseconds(100), false},
+        {"the panel closed", std::chrono::seconds(10), true},
+        {"the bound ran out again", std::chrono::milliseconds(100), false},
+    };
+    int pressed = 0;
+    int released = 0;
+    std::chrono::milliseconds bound{0};
+    std::unique_ptr<talvorn::platform::KeyboardHold> hold;
+    auto grab = hotKeys->grab(
+        {119 /* End */, HotKeyCombination::control | HotKeyCombination::option},
+        [&] {
+            ++pressed;
+            hold = hotKeys->holdKeyboard([](const talvorn::platform::HoldKeyPress&) {}, bound);
+        },
+        [&] { ++released; });
+    ASSERT_OK(grab);
+
+    int round = 0;
+    for (const Case& c : cases) {
+        ++round;
+        bound = c.bound;
+        user.key(XK_Control_L, true);
+        user.key(XK_Alt_L, true);
+        user.key(XK_End, true);
+        user.sync();
+        ASSERT_TRUE(pumpUntil([&] { return pressed == round && hold; })) << c.name << ": the press reached the hot key";
+        if (c.givenUp)
+            hold.reset();
+        else
+            ASSERT_TRUE(pumpUntil([&] { return !hold->isHeld(); })) << c.name;
+        user.key(XK_End, false);
+        user.key(XK_Alt_L, false);
+        user.key(XK_Control_L, false);
+        user.sync();
+        EXPECT_TRUE(pumpUntil([&] { return released == round; })) << c.name << ": the release reached the hot key";
+        EXPECT_TRUE(pumpUntil([&] { return keyboardIsFree(user); })) << c.name << ": the keyboard came back";
+        hold.reset();
+    }
+    EXPECT_EQ(pressed, 3);
+}
+
 namespace {
 
 // The input-only window the hot keys lay under every other window once a modifier key of theirs is
