@@ -156,10 +156,44 @@ struct HeadStartConnection {
     std::optional<XcbEventDispatcher::InputExtension> input;
 };
 
+// The media keys', the hyper key's, the selection's owner watch and the drag's connections, made one
+// after another on one thread: made on the main thread, each cost it half a millisecond. What watches
+// a connection from the event loop is made from it on the main thread.
+struct OwnConnections {
+    std::unique_ptr<MediaKeysXtest> mediaKeys;
+    HyperKeyXkb::Connection hyperKey;
+    std::shared_ptr<SelectionReaderXcb> selection;
+    DragPasteboardXcb::Connection drag;
+};
+
+// The clipboard's and the typed keys' backends each open an X connection of their own, which is
+// mostly waiting for the server's answers, and so do the others above: each on a thread of its own.
+struct SideConnections {
+    std::future<std::unique_ptr<PasteboardXcb>> pasteboard;
+    std::future<std::unique_ptr<KeySenderXtest>> keySender;
+    std::future<OwnConnections> own;
+};
+
+SideConnections openSideConnections(const std::shared_ptr<InjectionLedger>& ledger) {
+    return SideConnections{
+        std::async(std::launch::async, [] { return PasteboardXcb::open(); }),
+        std::async(std::launch::async, [ledger] { return KeySenderXtest::open(ledger); }),
+        std::async(std::launch::async,
+                   [] {
+                       return OwnConnections{MediaKeysXtest::open(), HyperKeyXkb::Connection::open(),
+                                             std::make_shared<SelectionReaderXcb>(),
+                                             DragPasteboardXcb::connect()};
+                   }),
+    };
+}
+
 } // namespace
 
 struct Platform::HeadStart::State {
     std::future<HeadStartConnection> x11;
+    // The ledger the typed keys' sender was opened with, which the listener made later must share.
+    std::shared_ptr<InjectionLedger> injectionLedger;
+    SideConnections sideConnections;
     QString config;
     std::future<std::shared_ptr<DefaultsSqlite>> defaults;
 };
@@ -192,6 +226,12 @@ Platform::HeadStart Platform::startProbing(const Paths& paths) {
             }
             return opened;
         });
+    // Begun now too rather than in the probe: on a busy machine each of these threads waits its turn
+    // for a processor and the server's answers, and the probe waited for the last of them.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+        head.state->injectionLedger = std::make_shared<InjectionLedger>();
+        head.state->sideConnections = openSideConnections(head.state->injectionLedger);
+    }
     return head;
 }
 
@@ -212,28 +252,14 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     platform.processHandles = std::make_unique<ProcessHandlesPidfd>();
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
-    // The clipboard's and the typed keys' backends each open an X connection of their own, which is
-    // mostly waiting for the server's answers; they are opened on other threads meanwhile.
-    std::future<std::unique_ptr<PasteboardXcb>> pasteboard;
-    std::future<std::unique_ptr<KeySenderXtest>> keySender;
-    // So do the media keys', the hyper key's, the selection's owner watch and the drag's, one after
-    // another on a third thread: made here, each cost the main thread half a millisecond. What watches a
-    // connection from the event loop is made from it on this thread below.
-    struct OwnConnections {
-        std::unique_ptr<MediaKeysXtest> mediaKeys;
-        HyperKeyXkb::Connection hyperKey;
-        std::shared_ptr<SelectionReaderXcb> selection;
-        DragPasteboardXcb::Connection drag;
-    };
-    std::future<OwnConnections> ownConnections;
+    SideConnections side;
     if (session == DisplaySession::Kind::x11) {
-        pasteboard = std::async(std::launch::async, [] { return PasteboardXcb::open(); });
-        keySender = std::async(std::launch::async,
-                               [ledger = platform.injectionLedger] { return KeySenderXtest::open(ledger); });
-        ownConnections = std::async(std::launch::async, [] {
-            return OwnConnections{MediaKeysXtest::open(), HyperKeyXkb::Connection::open(),
-                                  std::make_shared<SelectionReaderXcb>(), DragPasteboardXcb::connect()};
-        });
+        if (head.state && head.state->sideConnections.pasteboard.valid()) {
+            side = std::move(head.state->sideConnections);
+            platform.injectionLedger = head.state->injectionLedger;
+        } else {
+            side = openSideConnections(platform.injectionLedger);
+        }
         HeadStartConnection opened = head.state && head.state->x11.valid()
                                          ? head.state->x11.get()
                                          : HeadStartConnection{XcbConnection::open(QString()), {}, {}};
@@ -322,11 +348,11 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     if (!platform.windowPreviews)
         platform.windowPreviews = std::make_unique<WindowPreviewsUnsupported>();
     if (platform.x11) {
-        if (auto opened = pasteboard.get())
+        if (auto opened = side.pasteboard.get())
             platform.pasteboard = std::move(opened);
-        if (auto sender = keySender.get())
+        if (auto sender = side.keySender.get())
             platform.keySender = std::move(sender);
-        OwnConnections connected = ownConnections.get();
+        OwnConnections connected = side.own.get();
         if (connected.mediaKeys)
             platform.mediaKeys = std::move(connected.mediaKeys);
         platform.keyListener = std::make_unique<KeyListenerXcb>(platform.injectionLedger);

@@ -219,9 +219,10 @@ struct Platform {
     std::vector<std::function<void()>> afterFirstFrame;
 
     // What the probe can begin before the application object exists, on other threads while Qt
-    // starts: the X connection the backends share, and the settings database of `paths`, opened (and
-    // on the first run created) with the disk flushes that opening may cost. The connection is unused
-    // (and closed) when the probe finds no X11 session after all.
+    // starts: the X connection the backends share, the clipboard's, the typed keys' and the other
+    // backends' own X connections, and the settings database of `paths`, opened (and on the first run
+    // created) with the disk flushes that opening may cost. The connections are unused (and closed)
+    // when the probe finds no X11 session after all.
     class HeadStart {
     public:
         HeadStart();

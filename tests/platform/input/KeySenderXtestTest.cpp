@@ -1,12 +1,17 @@
+#include "platform/Platform.h"
 #include "platform/input/InjectionLedger.h"
 #include "platform/input/KeySenderXtest.h"
 #include "platform/pasteboard/PasteboardXcb.h"
+#include "platform/paths/Paths.h"
 #include "tests/support/TestSupport.h"
 
 #include <QProcess>
 #include <QTest>
 #include <QStandardPaths>
+#include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QThread>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace talvorn::platform {
 
@@ -100,6 +105,52 @@ TEST(KeySenderXtestTest, TheClipboardOfferedAsPrimaryIsWhatASelectionReaderGets)
     EXPECT_EQ(board->string(), QStringLiteral("both selections"));
     select.kill();
     select.waitForFinished(2000);
+}
+
+} // namespace talvorn::platform
+
+namespace talvorn::platform {
+
+namespace {
+
+constexpr const char* headStartChild = "TALVORN_PLATFORM_HEAD_START_X11_CHILD";
+
+} // namespace
+
+TEST(PlatformHeadStartX11Test, KeysSentByTheSenderOpenedBeforeTheApplicationAreKnownToTheListenersLedger) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (qEnvironmentVariableIsSet(headStartChild))
+        GTEST_SKIP() << "this is the child's run";
+    talvorn::testing::runOnXcbInAChild(headStartChild, QStringLiteral("PlatformHeadStartX11Child.*"));
+}
+
+// The clipboard's and the typed keys' connections are opened before the application object, as the
+// program opens them; a key the sender sends must be found in the ledger the listener reads, or the
+// typing features would take TALVORN's own keys for the user's.
+TEST(PlatformHeadStartX11Child, TheHeadStartsSenderAndTheProbesListenerShareOneLedger) {
+    if (!qEnvironmentVariableIsSet(headStartChild))
+        GTEST_SKIP() << "runs in the child process of PlatformHeadStartX11Test, on the xcb platform";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const Paths paths = Paths::under(root.path());
+    Platform platform = Platform::probe(paths, Platform::startProbing(paths));
+    ASSERT_TRUE(platform.x11) << "the probe found no X session";
+    ASSERT_NE(dynamic_cast<PasteboardXcb*>(platform.pasteboard.get()), nullptr)
+        << "the clipboard opened in the head start is the platform's";
+    ASSERT_NE(dynamic_cast<KeySenderXtest*>(platform.keySender.get()), nullptr)
+        << "the key sender opened in the head start is the platform's";
+    ASSERT_TRUE(platform.keySender->canPostKeys());
+    // Shift alone types nothing into whatever has the focus on this display.
+    const std::optional<quint32> shift = platform.keySender->keyCodeForSymbol(XKB_KEY_Shift_L);
+    ASSERT_TRUE(shift);
+    platform.keySender->postKeyPress(*shift, {}, InjectionMark::typingShortcut);
+    InjectionMark claimed = InjectionMark::none;
+    EXPECT_TRUE(talvorn::testing::waitUntil(
+        [&] { return (claimed = platform.injectionLedger->claim(*shift)) != InjectionMark::none; }, 3000))
+        << "the sent key is not in the platform's ledger";
+    EXPECT_EQ(claimed, InjectionMark::typingShortcut);
+    EXPECT_EQ(platform.injectionLedger->claim(*shift), InjectionMark::none) << "a sent key is claimed once";
 }
 
 } // namespace talvorn::platform
