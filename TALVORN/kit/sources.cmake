@@ -70,6 +70,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PressableSurface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegularFileReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScaledPicture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StaticImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SurfaceLift.cpp

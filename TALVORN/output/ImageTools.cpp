@@ -1,6 +1,7 @@
 #include "TALVORN/output/ImageTools.h"
 
 #include "TALVORN/output/ImageHeif.h"
+#include "TALVORN/kit/ScaledPicture.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -355,11 +356,12 @@ std::expected<QImage, ImageToolError> ImageTools::decodeImageThumbnail(const QBy
         return std::unexpected(ImageToolError::decode());
     const qint64 longest = std::max(stored.width(), stored.height());
     const qint64 target = longerEdgeLimit > 0 && longerEdgeLimit < longest ? longerEdgeLimit : longest;
-    // Decoded at the size wanted, never at full size and scaled afterwards; the size is the stored one,
-    // before the orientation turns it.
-    if (target < longest)
-        reader.setScaledSize(stored.scaled(int(target), int(target), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage image = reader.read();
+    // Decoded at the size wanted wherever the decoder scales soundly, else whole and scaled afterwards;
+    // the size is the stored one, before the orientation turns it.
+    const QSize small = target < longest
+                            ? stored.scaled(int(target), int(target), Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+                            : QSize();
+    QImage image = ScaledPicture::read(reader, small);
     if (image.isNull() || image.width() < 1 || image.height() < 1 || std::max(image.width(), image.height()) > target)
         return std::unexpected(ImageToolError::decode());
     return flattenedImage(std::move(image), background);

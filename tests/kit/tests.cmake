@@ -30,6 +30,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/LocalItemOpenerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PressStyleAndKeyCapsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SearchTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScaledPictureTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StaticImageTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusChipsBadgesTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SurfacesTest.cpp

@@ -1,5 +1,7 @@
 #include "TALVORN/capture/editor/LookRenderer.h"
 
+#include "TALVORN/kit/ScaledPicture.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFont>
@@ -193,12 +195,13 @@ std::expected<QImage, ScreenshotError> decodeLookPicture(const QByteArray& data,
     if (!withinLimits(size.width(), size.height()))
         return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::limit));
     const int longer = std::max(size.width(), size.height());
+    QSize small;
     if (maxPixelSize >= 1 && longer > maxPixelSize) {
         const double scale = static_cast<double>(maxPixelSize) / longer;
-        reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
-                                   std::max(1, static_cast<int>(std::lround(size.height() * scale)))));
+        small = QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
+                      std::max(1, static_cast<int>(std::lround(size.height() * scale))));
     }
-    QImage picture = reader.read();
+    QImage picture = ScaledPicture::read(reader, small);
     if (picture.isNull())
         return std::unexpected(ScreenshotError::make(ScreenshotError::Kind::decode));
     return toCanvasFormat(picture);

@@ -4,6 +4,7 @@
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/capture/motion/MotionMedia.h"
 #include "TALVORN/kit/QueuedContinuation.h"
+#include "TALVORN/kit/ScaledPicture.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -33,9 +34,9 @@ std::optional<QImage> CaptureThumbnails::read(const QString& path, QSize pixels)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (size.isValid() && !pixels.isEmpty())
-        reader.setScaledSize(size.scaled(pixels, Qt::KeepAspectRatioByExpanding).boundedTo(size));
-    QImage image = reader.read();
+    const bool scaling = size.isValid() && !pixels.isEmpty();
+    const QImage image = ScaledPicture::read(
+        reader, scaling ? size.scaled(pixels, Qt::KeepAspectRatioByExpanding).boundedTo(size) : QSize());
     if (image.isNull())
         return std::nullopt;
     return image;

@@ -1,6 +1,7 @@
 #include "TALVORN/capture/pins/CapturePins.h"
 
 #include "TALVORN/capture/pins/PinPanel.h"
+#include "TALVORN/kit/ScaledPicture.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QBuffer>
@@ -50,7 +51,8 @@ std::expected<QImage, QString> CapturePins::read(const CaptureItem& item) {
     const QSize declared = reader.size();
     if (declared.isValid() && !fits(declared))
         return std::unexpected(tooLargeMessage);
-    const QImage image = reader.read();
+    // The pin's small drag picture is scaled from this, and Qt's scaler needs one of the plain formats.
+    const QImage image = ScaledPicture::normalized(reader.read());
     if (image.isNull())
         return std::unexpected(unreadableMessage);
     if (!fits(image.size()))

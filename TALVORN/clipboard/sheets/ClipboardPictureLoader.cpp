@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/kit/QueuedContinuation.h"
+#include "TALVORN/kit/ScaledPicture.h"
 
 #include <QBuffer>
 #include <QCache>
@@ -36,21 +37,22 @@ std::optional<QImage> ClipboardPictureLoader::decodeThumbnail(const QByteArray& 
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    QSize small;
     if (size.isValid() && size.width() > 0 && size.height() > 0) {
         const int longer = std::max(size.width(), size.height());
         if (longer > thumbnailEdge) {
             // Decoding straight to the small size keeps a full bitmap out of memory where the format allows.
             const double scale = double(thumbnailEdge) / longer;
-            reader.setScaledSize(QSize(std::max(1, int(std::lround(size.width() * scale))),
-                                       std::max(1, int(std::lround(size.height() * scale)))));
+            small = QSize(std::max(1, int(std::lround(size.width() * scale))),
+                          std::max(1, int(std::lround(size.height() * scale))));
         }
     }
-    QImage image = reader.read();
+    QImage image = ScaledPicture::read(reader, small);
     if (image.isNull())
         return std::nullopt;
     // Some readers ignore a scaled size; the bound holds either way.
     if (std::max(image.width(), image.height()) > thumbnailEdge)
-        image = image.scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = ScaledPicture::scaled(image, QSize(thumbnailEdge, thumbnailEdge), Qt::KeepAspectRatio);
     return image;
 }
 
@@ -59,7 +61,8 @@ std::optional<QImage> ClipboardPictureLoader::decodeImage(const QByteArray& byte
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    QImage image = reader.read();
+    // The views scale this picture to show it, and Qt's scaler needs one of the plain formats.
+    QImage image = ScaledPicture::normalized(reader.read());
     if (image.isNull())
         return std::nullopt;
     return image;

@@ -1,6 +1,7 @@
 #include "TALVORN/devices/media/MediaControlsController.h"
 
 #include "TALVORN/kit/QueuedContinuation.h"
+#include "TALVORN/kit/ScaledPicture.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -46,24 +47,14 @@ std::optional<QImage> MediaControlsController::makeArtworkImage(const QByteArray
     reader.setAutoTransform(true);
     reader.setAllocationLimit(allocationLimitMegabytes);
     const bool larger = std::max(size.width(), size.height()) > thumbnailEdge;
-    // Scaled as it is read wherever the reader can: a JPEG then decodes at an eighth of its size or so,
-    // in a fraction of the time and memory. A PNG is read whole, then scaled: Qt 6.4's PNG reader
-    // decodes a palette image of fewer than 8 bits as noise when asked for a scaled size, and reads the
-    // whole picture first anyway. The pixel cap above bounds what a whole read costs.
-    const bool png = reader.format().toLower() == "png";
-    if (larger && !png)
-        reader.setScaledSize(size.scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio));
-    QImage image = reader.read();
+    // Scaled as it is read wherever that is sound: a JPEG then decodes at an eighth of its size or so,
+    // in a fraction of the time and memory. The pixel cap above bounds what a whole read costs.
+    QImage image =
+        ScaledPicture::read(reader, larger ? size.scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio) : QSize());
     if (image.isNull())
         return std::nullopt;
-    if (std::max(image.width(), image.height()) > thumbnailEdge) {
-        // Indexed and one-bit pictures have no smooth scaling of their own.
-        if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
-            image.format() == QImage::Format_MonoLSB)
-            image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                  : QImage::Format_RGB32);
-        image = image.scaled(thumbnailEdge, thumbnailEdge, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
+    if (std::max(image.width(), image.height()) > thumbnailEdge)
+        image = ScaledPicture::scaled(image, QSize(thumbnailEdge, thumbnailEdge), Qt::KeepAspectRatio);
     image.setDevicePixelRatio(1);
     return image;
 }

@@ -1,5 +1,7 @@
 #include "TALVORN/extras/wallpapers/WallpaperThumbnails.h"
 
+#include "TALVORN/kit/ScaledPicture.h"
+
 #include <QImageReader>
 
 #include <algorithm>
@@ -17,16 +19,17 @@ QImage decodeWallpaperThumbnail(const QString& path) {
         return {};
     // The orientation tag turns the stored picture; the bound holds for the upright one, so the scale
     // is worked out on the larger side either way.
-    if (std::max(size.width(), size.height()) > wallpaperThumbnailSide) {
-        size.scale(wallpaperThumbnailSide, wallpaperThumbnailSide, Qt::KeepAspectRatio);
-        reader.setScaledSize(size.expandedTo(QSize(1, 1)));
-    }
-    QImage image = reader.read();
+    QSize small;
+    if (std::max(size.width(), size.height()) > wallpaperThumbnailSide)
+        small = size.scaled(wallpaperThumbnailSide, wallpaperThumbnailSide, Qt::KeepAspectRatio)
+                    .expandedTo(QSize(1, 1));
+    QImage image = ScaledPicture::read(reader, small);
     if (image.isNull())
         return {};
     // Some decoders ignore the scaled size; the bound holds anyway.
     if (std::max(image.width(), image.height()) > wallpaperThumbnailSide)
-        image = image.scaled(wallpaperThumbnailSide, wallpaperThumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = ScaledPicture::scaled(image, QSize(wallpaperThumbnailSide, wallpaperThumbnailSide),
+                                      Qt::KeepAspectRatio);
     return image;
 }
 

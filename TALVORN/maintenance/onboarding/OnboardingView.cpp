@@ -1,6 +1,7 @@
 #include "TALVORN/maintenance/onboarding/OnboardingView.h"
 
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
 #include "platform/appearance/Appearance.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/maintenance/onboarding/DoneSlide.h"
@@ -75,6 +76,9 @@ private:
     OnboardingStep m_current = OnboardingStep::welcome;
 };
 
+// The bar of dots and buttons under the slides, under the standard text size.
+constexpr int barHeight = 74;
+
 QString primaryTitle(OnboardingStep step) {
     switch (step) {
     case OnboardingStep::welcome:
@@ -88,10 +92,14 @@ QString primaryTitle(OnboardingStep step) {
 
 } // namespace
 
+QSize OnboardingView::windowSize() {
+    return {KitFont::textLength(designSize.width()), KitFont::textLength(designSize.height())};
+}
+
 OnboardingView::OnboardingView(OnboardingDependencies dependencies, QWidget* parent)
     : QWidget(parent)
     , m_dependencies(std::move(dependencies)) {
-    setFixedSize(fixedSize);
+    setFixedSize(windowSize());
     setFocusPolicy(Qt::StrongFocus);
     setObjectName(QStringLiteral("onboarding"));
     auto* layout = new QVBoxLayout(this);
@@ -256,7 +264,7 @@ void OnboardingView::showStep() {
     }
     next->setObjectName(QStringLiteral("slide-%1").arg(int(m_step)));
     m_slide = next;
-    const QRect area(QPoint(), QSize(fixedSize.width(), fixedSize.height() - 74));
+    const QRect area(QPoint(), QSize(width(), height() - KitFont::textLength(barHeight)));
     next->setGeometry(area);
     const bool still = reduceMotion();
     const int travel = still ? 0 : slideTravel;

@@ -23,8 +23,11 @@ class OnboardingView final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr QSize fixedSize{880, 600};
+    // The window's size under the standard text size.
+    static constexpr QSize designSize{880, 600};
     static constexpr int slideTravel = 70;
+    // The window's size, grown with the desktop's text size so that the slides' texts keep their room.
+    static QSize windowSize();
 
     explicit OnboardingView(OnboardingDependencies dependencies, QWidget* parent = nullptr);
     ~OnboardingView() override;

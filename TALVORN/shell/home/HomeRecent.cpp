@@ -13,6 +13,7 @@
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/QueuedContinuation.h"
+#include "TALVORN/kit/ScaledPicture.h"
 #include "platform/appearance/Appearance.h"
 
 #include <QFileInfo>
@@ -49,8 +50,7 @@ QImage makeThumbnail(const CaptureItem& item, QSize pixels) {
     if (!size.isValid() || size.width() > 24000 || size.height() > 24000 ||
         static_cast<qint64>(size.width()) * size.height() > 24000000)
         return {};
-    reader.setScaledSize(size.scaled(pixels, Qt::KeepAspectRatioByExpanding).boundedTo(size));
-    return reader.read();
+    return ScaledPicture::read(reader, size.scaled(pixels, Qt::KeepAspectRatioByExpanding).boundedTo(size));
 }
 
 class PictureArea final : public QWidget {

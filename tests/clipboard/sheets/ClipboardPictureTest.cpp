@@ -2,6 +2,7 @@
 
 #include "TALVORN/clipboard/sheets/ClipboardPicture.h"
 #include "TALVORN/clipboard/sheets/ClipboardPictureLoader.h"
+#include "tests/support/PictureFormats.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -147,6 +148,23 @@ TEST_F(ClipboardPictureTest, decoderAppliesOrientationAndNeverEnlarges) {
     EXPECT_EQ(small->size(), QSize(40, 90));
     EXPECT_FALSE(ClipboardPictureLoader::decodeThumbnail(QByteArrayLiteral("\x89PNG damaged")));
     EXPECT_FALSE(ClipboardPictureLoader::decodeImage(QByteArrayLiteral("\x89PNG damaged")));
+}
+
+TEST(ClipboardPictureDecodingTest, EveryPictureFormatKeepsItsColourInTheThumbnailAndThePicture) {
+    const QString folder = testing::temporaryFolder();
+    for (const testing::PictureFormat& picture : testing::pictureFormats()) {
+        SCOPED_TRACE(picture.name);
+        const QByteArray bytes = picture.bytes(folder);
+        const auto thumbnail = ClipboardPictureLoader::decodeThumbnail(bytes);
+        ASSERT_TRUE(thumbnail.has_value());
+        EXPECT_LE(std::max(thumbnail->width(), thumbnail->height()), ClipboardPictureLoader::thumbnailEdge);
+        testing::expectOneColour(*thumbnail, picture.expected());
+        // The whole picture is scaled by the sheet that shows it.
+        const auto whole = ClipboardPictureLoader::decodeImage(bytes);
+        ASSERT_TRUE(whole.has_value());
+        testing::expectOneColour(whole->scaled(120, 75, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                                 picture.expected());
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/testing/FakeMediaKeys.h"
 #include "tests/devices/media/FakeNowPlaying.h"
 #include "tests/devices/media/ManualMediaSchedule.h"
+#include "tests/support/PictureFormats.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -593,6 +594,16 @@ TEST(MediaControlsArtwork, TheTintIsTheAverageMadeBrighterAndMoreSaturated) {
     EXPECT_NEAR(bright->hsvHueF(), 0, 0.01);
     EXPECT_NEAR(bright->hsvSaturationF(), 1, 0.01);
     EXPECT_NEAR(bright->valueF(), 1, 0.01);
+}
+
+TEST(MediaControlsArtworkTest, EveryPictureFormatKeepsItsColourInTheCover) {
+    const QString folder = testing::temporaryFolder();
+    for (const testing::PictureFormat& picture : testing::pictureFormats()) {
+        SCOPED_TRACE(picture.name);
+        const auto cover = MediaControlsController::makeArtworkImage(picture.bytes(folder));
+        ASSERT_TRUE(cover.has_value());
+        testing::expectOneColour(*cover, picture.expected());
+    }
 }
 
 } // namespace

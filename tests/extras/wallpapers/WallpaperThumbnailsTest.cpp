@@ -4,6 +4,7 @@
 #include "TALVORN/extras/wallpapers/WallpaperThumbnails.h"
 
 #include "platform/testing/FakeDefaults.h"
+#include "tests/support/PictureFormats.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -150,6 +151,16 @@ TEST_F(WallpaperThumbnailsTest, theControllerDecodesOnceAndTriesAFailedPictureAg
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return again.has_value(); }, 30000));
     EXPECT_EQ(again->size(), QSize(300, 200));
     EXPECT_EQ(wallpapers.thumbnails().count(), 2);
+}
+
+TEST(WallpaperThumbnailFormatsTest, EveryPictureFormatKeepsItsColour) {
+    const QString folder = testing::temporaryFolder();
+    for (const testing::PictureFormat& picture : testing::pictureFormats()) {
+        SCOPED_TRACE(picture.name);
+        const QImage thumbnail = decodeWallpaperThumbnail(picture.write(folder));
+        EXPECT_LE(std::max(thumbnail.width(), thumbnail.height()), wallpaperThumbnailSide);
+        testing::expectOneColour(thumbnail, picture.expected());
+    }
 }
 
 } // namespace

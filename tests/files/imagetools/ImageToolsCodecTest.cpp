@@ -2,6 +2,8 @@
 
 #include "TALVORN/files/imagetools/PreparedImage.h"
 #include "TALVORN/output/ImageHeif.h"
+#include "tests/support/PictureFormats.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -389,6 +391,17 @@ TEST(ImageToolsCodecTest, HeicOrientationsAreAppliedOnceByTheContainer)
     ASSERT_TRUE(six);
     EXPECT_GT(QColor(six->pixel(25, 5)).red(), 150);
     EXPECT_LT(QColor(six->pixel(25, 5)).green(), 100);
+}
+
+TEST(ImageToolsCodecTest, EveryPictureFormatKeepsItsColourInTheThumbnail) {
+    const QString folder = testing::temporaryFolder();
+    for (const testing::PictureFormat& picture : testing::pictureFormats()) {
+        SCOPED_TRACE(picture.name);
+        const auto thumbnail = ImageTools::decodeImageThumbnail(picture.bytes(folder), 200);
+        ASSERT_TRUE(thumbnail.has_value()) << thumbnail.error().message.toStdString();
+        EXPECT_LE(std::max(thumbnail->width(), thumbnail->height()), 200);
+        testing::expectOneColour(*thumbnail, picture.expected());
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ struct Tour {
         window->setAttribute(Qt::WA_DontShowOnScreen);
         view = new OnboardingView(std::move(d), window.get());
         KitEnvironment::setAppearance(window.get(), platform::AppearanceState{});
-        window->resize(OnboardingView::fixedSize);
+        window->resize(OnboardingView::windowSize());
         window->show();
     }
 
@@ -74,6 +75,36 @@ struct Tour {
     // Lets the slide rise in before a picture is taken.
     void settle() { QTest::qWait(260); }
 };
+
+// Under a desktop's text half as large again, every text of every slide is shown whole, inside the window.
+TEST(OnboardingView, UnderLargerDesktopTextNoSlideCutsItsTexts) {
+    const QFont original = QApplication::font();
+    QFont larger = original;
+    larger.setPointSizeF(15);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    Tour tour;
+    EXPECT_EQ(tour.view->size(), QSize(1320, 900));
+    for (const OnboardingStep step : allOnboardingSteps) {
+        SCOPED_TRACE(int(step));
+        tour.view->go(int(step));
+        tour.settle();
+        QWidget* slide = tour.view->slide();
+        ASSERT_NE(slide, nullptr);
+        const QRect room = tour.view->rect().adjusted(0, 0, 0, -tour.view->backButton()->parentWidget()->height());
+        for (KitText* text : slide->findChildren<KitText*>()) {
+            if (!text->isVisibleTo(slide) || text->text().isEmpty())
+                continue;
+            SCOPED_TRACE(text->text().toStdString());
+            EXPECT_FALSE(text->isTruncated());
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+            const QRect shown(text->mapTo(tour.view, QPoint()), text->size());
+            EXPECT_TRUE(room.contains(shown)) << "shown at " << shown.y() << "+" << shown.height() << " of "
+                                              << room.height();
+        }
+    }
+    writeShot(*tour.view, QStringLiteral("onboarding-done-text1.5"));
+}
 
 TEST(OnboardingView, MarksTheTourSeenOnScreenAndMovesWithKeysDotsAndButtons) {
     Tour tour;

@@ -103,7 +103,7 @@ const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
          [](AppModel& model, SceneBridge&) {
              return makeUpdateView(model);
          }},
-        {QStringLiteral("welcome"), QStringLiteral("Welcome to TALVORN"), OnboardingView::fixedSize,
+        {QStringLiteral("welcome"), QStringLiteral("Welcome to TALVORN"), OnboardingView::windowSize(),
          [](AppModel& model, SceneBridge& bridge) {
              return makeOnboardingView(model, bridge);
          }},
