@@ -35,6 +35,28 @@ struct ContextDeleter {
 // evdev's key code of the key that types "v" on US layouts, for layouts without a Latin "v".
 constexpr quint32 fallbackVKey = 55;
 
+// The longest our keys wait for the user's modifiers to come up: a typist lifts them between keys.
+constexpr std::chrono::milliseconds modifiersUpWithin{250};
+
+// The modifiers a key may be typed with that are held, not locked: Shift, Control, Mod1 (Alt), Mod3,
+// Mod4 (Super) and Mod5 (AltGr). Lock and Mod2 (Num Lock) toggle, and pressing their keys would flip
+// them for the user.
+constexpr quint16 pressableModifiers = 0x1 | 0x4 | 0x8 | 0x20 | 0x40 | 0x80;
+
+bool isModifierKey(const KeySenderXtest::ModifierMap& modifiers, quint32 code) {
+    return std::any_of(modifiers.begin(), modifiers.end(), [code](const QList<quint32>& keys) { return keys.contains(code); });
+}
+
+// The modifiers every key but a modifier in `held` was pressed with: holding those on while they
+// are typed again changes none of them.
+quint16 sharedModifiers(const QList<KeySenderXtest::HeldKey>& held, const KeySenderXtest::ModifierMap& modifiers) {
+    quint16 shared = 0xffff;
+    for (const KeySenderXtest::HeldKey& key : held)
+        if (key.press && !isModifierKey(modifiers, key.keyCode))
+            shared &= key.state;
+    return shared;
+}
+
 } // namespace
 
 struct KeySenderXtest::Private {
@@ -79,6 +101,33 @@ struct KeySenderXtest::Private {
         xcb_test_fake_input(c(), type, uint8_t(keyCode), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
 
+    // The X modifier mask in force now.
+    quint16 modifierState() const {
+        const auto reply = own(xcb_query_pointer_reply(c(), xcb_query_pointer(c(), connection.root()), nullptr));
+        return reply ? quint16(reply->mask & 0xff) : quint16(0);
+    }
+
+    std::array<uint8_t, 32> keysDown() const {
+        std::array<uint8_t, 32> down{};
+        if (const auto keymap = own(xcb_query_keymap_reply(c(), xcb_query_keymap(c()), nullptr)))
+            std::copy(std::begin(keymap->keys), std::end(keymap->keys), down.begin());
+        return down;
+    }
+
+    KeySenderXtest::ModifierMap modifierMap() const {
+        KeySenderXtest::ModifierMap map;
+        const auto reply = own(xcb_get_modifier_mapping_reply(c(), xcb_get_modifier_mapping(c()), nullptr));
+        if (!reply)
+            return map;
+        const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
+        const int perModifier = reply->keycodes_per_modifier;
+        for (int modifier = 0; modifier < int(map.size()); ++modifier)
+            for (int i = 0; i < perModifier; ++i)
+                if (const xcb_keycode_t code = codes[modifier * perModifier + i])
+                    map[std::size_t(modifier)].append(code);
+        return map;
+    }
+
     // Waits until the server has carried out what was sent, so the keys precede whatever the caller
     // does next on another connection.
     void sync() const {
@@ -116,8 +165,8 @@ struct KeySenderXtest::Hold {
     bool stopping = false;
     std::chrono::steady_clock::time_point until;
     std::thread watchdog;
-    // The user's keys read off the connection so far, in order (press or release, key code).
-    QList<std::pair<uint8_t, quint32>> held;
+    // The user's keys read off the connection so far, in order, with the modifiers of each.
+    QList<KeySenderXtest::HeldKey> held;
     // XInput 2's raw releases tell when our own keys were carried out, before the keyboard is taken
     // again: a grab that came first would take them itself. Asked for once, at the first hold.
     std::optional<uint8_t> xinput;
@@ -133,6 +182,23 @@ void selectRawReleases(xcb_connection_t* c, xcb_window_t root, bool on) {
     } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE) : 0u};
     xcb_input_xi_select_events(c, root, 1, &mask.head);
 }
+
+// The server grabbed for the moments the keyboard is let go around our own keys: keys that other
+// programs send (xdotool, a remote desktop's viewer, an on-screen keyboard) wait until it is taken
+// again instead of reaching the window ahead of ours. Never held across a wait on another connection.
+class ServerHold {
+public:
+    explicit ServerHold(xcb_connection_t* c) : m_c(c) { xcb_grab_server(m_c); }
+    ~ServerHold() {
+        xcb_ungrab_server(m_c);
+        xcb_flush(m_c);
+    }
+    ServerHold(const ServerHold&) = delete;
+    ServerHold& operator=(const ServerHold&) = delete;
+
+private:
+    xcb_connection_t* m_c;
+};
 
 bool grabKeyboard(xcb_connection_t* c, xcb_window_t root) {
     // Keys go to the grab whichever window has the focus, and the keyboard is never frozen: a hold
@@ -214,39 +280,79 @@ void KeySenderXtest::releaseLocked() {
     if (!m_hold->holding)
         return;
     m_hold->holding = false;
+    // A modifier the user holds now would join every key typed again without it, and X11 cannot lift
+    // it for a synthetic key: the keys wait, still held, for a moment between the user's keys.
+    readHeld(std::nullopt, {});
+    const ModifierMap modifiers = d->modifierMap();
+    const auto modifiersUpBy = std::chrono::steady_clock::now() + modifiersUpWithin;
+    while (d->modifierState() & ~sharedModifiers(m_hold->held, modifiers) & pressableModifiers
+           && std::chrono::steady_clock::now() < modifiersUpBy && !d->connection.hasError()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        readHeld(std::nullopt, {});
+    }
     // Let go first, then read: a key pressed after the ungrab goes to the window itself, and every
-    // one before it is in our queue once the round trip is back.
+    // one before it is in our queue once the round trip is back; the keys other programs send wait
+    // until the held ones are typed.
+    const ServerHold server(d->c());
     xcb_ungrab_keyboard(d->c(), XCB_CURRENT_TIME);
     if (m_hold->xinput)
         selectRawReleases(d->c(), d->connection.root(), false);
     d->sync();
     readHeld(std::nullopt, {});
-    const QList<std::pair<uint8_t, quint32>> held = std::exchange(m_hold->held, {});
-    // Typed again in order, each key that went down and up meanwhile. A release of a key pressed
-    // before the hold has no press here, and a key still down now is still down on the user's own
-    // keyboard: neither is typed, so no key is left down on our device, and a modifier still held
-    // reaches the keys replayed and the ones typed next through the keyboard's own state.
-    QList<bool> pairs(held.size(), false);
-    for (qsizetype i = 0; i < held.size(); ++i) {
-        if (held[i].first != XCB_KEY_PRESS)
-            continue;
-        for (qsizetype j = i + 1; j < held.size(); ++j) {
-            if (held[j].second != held[i].second)
-                continue;
-            if (held[j].first == XCB_KEY_RELEASE)
-                pairs[i] = pairs[j] = true;
-            break;
-        }
-    }
-    for (qsizetype i = 0; i < held.size(); ++i) {
-        if (!pairs[i])
-            continue;
-        const auto& [type, code] = held[i];
-        if (type == XCB_KEY_PRESS)
-            d->ledger->record(code, InjectionMark::replayed);
-        d->fake(type, code);
+    const QList<HeldKey> held = std::exchange(m_hold->held, {});
+    if (held.isEmpty())
+        return;
+    const std::array<uint8_t, 32> down = d->keysDown();
+    const QList<HeldKey> replay = replayOf(held, modifiers, d->modifierState(), [&down](quint32 code) {
+        return code < 256 && (down[code / 8] & (1u << (code % 8))) != 0;
+    });
+    for (const HeldKey& key : replay) {
+        if (key.press)
+            d->ledger->record(key.keyCode, InjectionMark::replayed);
+        d->fake(key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keyCode);
     }
     d->sync();
+}
+
+QList<KeySenderXtest::HeldKey> KeySenderXtest::replayOf(const QList<HeldKey>& held, const ModifierMap& modifiers, quint16 stateNow,
+                                                        const std::function<bool(quint32)>& downNow) {
+    // The index of the release that ends the press at `i`; -1 when the key goes down again first or
+    // the hold never saw it come up.
+    const auto releaseOf = [&held](qsizetype i) -> qsizetype {
+        for (qsizetype j = i + 1; j < held.size(); ++j)
+            if (held[j].keyCode == held[i].keyCode)
+                return held[j].press ? -1 : j;
+        return -1;
+    };
+    QList<HeldKey> replay;
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        const HeldKey& key = held[i];
+        if (!key.press)
+            continue;
+        const qsizetype release = releaseOf(i);
+        if (isModifierKey(modifiers, key.keyCode)) {
+            // Tapped alone, with no key between its press and release: the tap itself is what was typed.
+            const bool alone = release > 0 && std::none_of(held.begin() + i + 1, held.begin() + release, [](const HeldKey& k) { return k.press; });
+            if (alone)
+                replay.append({{true, key.keyCode, 0}, {false, key.keyCode, 0}});
+            continue;
+        }
+        // Still down on the user's keyboard: its own release comes later and no key is left down on ours.
+        if (release < 0 && downNow(key.keyCode))
+            continue;
+        QList<quint32> pressed;
+        for (int bit = 0; bit < int(modifiers.size()); ++bit) {
+            const quint16 mask = quint16(1u << bit);
+            if ((mask & pressableModifiers) && (key.state & mask) && !(stateNow & mask) && !modifiers[bit].isEmpty())
+                pressed.append(modifiers[bit].first());
+        }
+        for (const quint32 code : pressed)
+            replay.append({true, code, 0});
+        replay.append({{true, key.keyCode, 0}, {false, key.keyCode, 0}});
+        for (auto it = pressed.crbegin(); it != pressed.crend(); ++it)
+            replay.append({false, *it, 0});
+    }
+    return replay;
 }
 
 bool KeySenderXtest::readHeld(std::optional<quint32> releasedKey, std::chrono::steady_clock::time_point until) {
@@ -256,7 +362,8 @@ bool KeySenderXtest::readHeld(std::optional<quint32> releasedKey, std::chrono::s
             const auto event = own(raw);
             const uint8_t type = event->response_type & 0x7f;
             if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
-                m_hold->held.append({type, reinterpret_cast<const xcb_key_press_event_t*>(event.get())->detail});
+                const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event.get());
+                m_hold->held.append({type == XCB_KEY_PRESS, key->detail, key->state});
             } else if (type == XCB_GE_GENERIC && releasedKey && m_hold->xinput) {
                 const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event.get());
                 if (generic->extension == *m_hold->xinput && generic->event_type == XCB_INPUT_RAW_KEY_RELEASE
@@ -283,16 +390,27 @@ void KeySenderXtest::sendFree(const std::function<quint32()>& send) {
     // The user types on meanwhile: a modifier of theirs down when ours go out would join them
     // (Control+Shift+V pastes nothing in most editors). Their modifiers are up for a moment between
     // keys, and ours go out in such a moment, at most a quarter of a second later.
-    const auto modifiersUpBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (heldModifiers() && std::chrono::steady_clock::now() < modifiersUpBy)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // Our own keys must reach the focused window, not the grab: it lets go around them, and takes the
     // keyboard again only once the server carried out their last release (the raw event of it), else
     // the grab could come first and take them. The keys held so far are kept in order meanwhile.
-    xcb_ungrab_keyboard(d->c(), XCB_CURRENT_TIME);
+    const auto modifiersUpBy = std::chrono::steady_clock::now() + modifiersUpWithin;
+    std::optional<ServerHold> server;
+    while (true) {
+        while (heldModifiers() && std::chrono::steady_clock::now() < modifiersUpBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        server.emplace(d->c());
+        xcb_ungrab_keyboard(d->c(), XCB_CURRENT_TIME);
+        // A modifier pressed between the look and the ungrab would be down when ours go out: looked at
+        // again once the ungrab is carried out, and the keyboard taken back to wait on when it is.
+        if (!heldModifiers() || std::chrono::steady_clock::now() >= modifiersUpBy || !grabKeyboard(d->c(), d->connection.root()))
+            break;
+        server.reset();
+    }
     const quint32 last = send();
     static_cast<void>(readHeld(last, std::chrono::steady_clock::now() + std::chrono::milliseconds(100)));
-    if (!grabKeyboard(d->c(), d->connection.root())) {
+    const bool regrabbed = grabKeyboard(d->c(), d->connection.root());
+    server.reset();
+    if (!regrabbed) {
         // Someone else took the keyboard meanwhile: what was held is typed now.
         m_hold->holding = true;
         releaseLocked();

@@ -2,6 +2,8 @@
 
 #include "platform/input/KeySender.h"
 
+#include <QList>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -38,6 +40,24 @@ public:
     // `none` for the Xaw applications, whose text binds no paste key.
     enum class PasteKeys { controlV, controlShiftV, shiftInsert, none };
     static PasteKeys pasteKeysOf(const QString& windowClass);
+
+    // One key event the hold took: a press or release, its key code and the X modifier mask (Shift 0x1,
+    // Control 0x4, Mod1…Mod5 0x8…0x80) in force as it came.
+    struct HeldKey {
+        bool press = false;
+        quint32 keyCode = 0;
+        quint16 state = 0;
+        bool operator==(const HeldKey&) const = default;
+    };
+    // The keyboard's modifiers: for each of the eight X modifiers its keys, the first pressed for it.
+    using ModifierMap = std::array<QList<quint32>, 8>;
+    // The key events (with no state) that type the held keys again, each as it was typed: a key whose modifiers are
+    // not all down now (`stateNow`) gets the missing ones pressed around it. The user's own modifier
+    // presses are not typed again (each key carries what they did), except a modifier tapped alone.
+    // A key still down now (`downNow`) is still held on the user's keyboard and not typed; a press whose
+    // release the hold never saw (it came while the keyboard was let go) is typed whole.
+    static QList<HeldKey> replayOf(const QList<HeldKey>& held, const ModifierMap& modifiers, quint16 stateNow,
+                                   const std::function<bool(quint32)>& downNow);
 
     struct Private;
 

@@ -38,6 +38,65 @@ TEST(KeySenderXtestTest, EachWindowClassPastesWithTheKeyItBindsByDefault) {
         EXPECT_EQ(KeySenderXtest::pasteKeysOf(QString::fromLatin1(item.windowClass)), item.keys) << item.windowClass;
 }
 
+// Keys the user typed while an expansion held the keyboard come out as typed, whatever the user's
+// modifiers did meanwhile: a Shift whose press or release went to the window while the keyboard was let
+// go for our own keys, a key whose release went there, AltGr, and the locks left alone.
+TEST(KeySenderXtestTest, EachHeldKeyIsTypedAgainWithTheModifiersItWasTypedWith) {
+    using Key = KeySenderXtest::HeldKey;
+    constexpr quint32 shiftL = 50, shiftR = 62, control = 37, altGr = 92, super = 133, b = 56, c = 54, v = 55, space = 65;
+    KeySenderXtest::ModifierMap modifiers;
+    modifiers[0] = {shiftL, shiftR};
+    modifiers[1] = {66};
+    modifiers[2] = {control, 105};
+    modifiers[3] = {64};
+    modifiers[4] = {77};
+    modifiers[6] = {super};
+    modifiers[7] = {altGr};
+    const auto press = [](quint32 code, quint16 state = 0) { return Key{true, code, state}; };
+    const auto release = [](quint32 code, quint16 state = 0) { return Key{false, code, state}; };
+    const struct {
+        const char* what;
+        QList<Key> held;
+        quint16 stateNow;
+        QList<quint32> downNow;
+        QList<Key> replay;
+    } cases[] = {
+        {"Shift went down before the hold or while it let go, and came up before the replay",
+         {press(b, 0x1), release(b, 0x1), release(shiftL, 0x1)}, 0, {},
+         {press(shiftL), press(b), release(b), release(shiftL)}},
+        {"Shift went down in the hold and is still held at the replay",
+         {press(shiftL), press(b, 0x1), release(b, 0x1)}, 0x1, {shiftL},
+         {press(b), release(b)}},
+        {"Shift went up while the keyboard was let go: the letter keeps it, the next one does not",
+         {press(shiftL), press(b, 0x1), release(b, 0x1), press(c), release(c)}, 0, {},
+         {press(shiftL), press(b), release(b), release(shiftL), press(c), release(c)}},
+        {"a capital typed whole in the hold",
+         {press(shiftL), press(b, 0x1), release(b, 0x1), release(shiftL, 0x1)}, 0, {},
+         {press(shiftL), press(b), release(b), release(shiftL)}},
+        {"a small letter while nothing is held", {press(b), release(b)}, 0, {}, {press(b), release(b)}},
+        {"a key's release whose press came before the hold", {release(b)}, 0, {}, {}},
+        {"a key's release that went to the window while the keyboard was let go", {press(space)}, 0, {},
+         {press(space), release(space)}},
+        {"a key still down on the user's keyboard", {press(space)}, 0, {space}, {}},
+        {"the same key twice, its first release unseen", {press(c), press(c), release(c)}, 0, {},
+         {press(c), release(c), press(c), release(c)}},
+        {"a modifier tapped alone", {press(super), release(super, 0x40)}, 0, {}, {press(super), release(super)}},
+        {"Caps Lock and Num Lock on: they are never pressed", {press(b, 0x12), release(b, 0x12)}, 0, {},
+         {press(b), release(b)}},
+        {"a character typed with AltGr", {press(altGr), press(c, 0x80), release(c, 0x80), release(altGr, 0x80)}, 0, {},
+         {press(altGr), press(c), release(c), release(altGr)}},
+        {"a shortcut with Control and Shift", {press(control), press(shiftL, 0x4), press(v, 0x5), release(v, 0x5), release(shiftL, 0x5),
+                                               release(control, 0x4)}, 0, {},
+         {press(shiftL), press(control), press(v), release(v), release(control), release(shiftL)}},
+    };
+    for (const auto& item : cases) {
+        const QList<quint32> down = item.downNow;
+        EXPECT_EQ(KeySenderXtest::replayOf(item.held, modifiers, item.stateNow, [&down](quint32 code) { return down.contains(code); }),
+                  item.replay)
+            << item.what;
+    }
+}
+
 // The text offered as PRIMARY for a terminal's paste key goes, and the user's own selection comes back.
 TEST(KeySenderXtestTest, TheUsersSelectionComesBackOnPrimaryOnceTheOfferIsGivenBack) {
     TALVORN_REQUIRE_X_SERVER();
