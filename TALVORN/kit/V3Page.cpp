@@ -232,6 +232,11 @@ void V3Page::choose(const V3SectionItem& item) {
     m_scrollAnimation.start();
 }
 
+void V3Page::scrollToTop() {
+    m_scrollAnimation.stop();
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
 void V3Page::setSheet(std::optional<PageSheet> sheet) {
     if (!sheet) {
         if (!m_sheet)

@@ -100,6 +100,9 @@ public:
     // section to the top (with the kit's spring, or at once with reduce motion); any other entry is
     // handed to `openSheet`.
     void choose(const V3SectionItem& item);
+    // Brings the page back to its top, under its title, at once; a section's scroll still under way
+    // stops, so it cannot carry the page back down after the user went elsewhere.
+    void scrollToTop();
 
     // The page's open sheet; setting one presents it in a V3SheetFrame (one with the same id as the
     // open one only refreshes it), setting none dismisses it.

@@ -403,7 +403,7 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
         // The first tool's section opens the page at its top, under the page's title: scrolled to
         // the section itself, the page showed no title at all.
         if (found == m_page->sections().cbegin()) {
-            QTimer::singleShot(0, m_page, [page = m_page] { page->scrollArea()->verticalScrollBar()->setValue(0); });
+            QTimer::singleShot(0, m_page, [page = m_page] { page->scrollToTop(); });
             return;
         }
         QTimer::singleShot(0, m_page, [page = m_page, item = *found] { page->choose(item); });

@@ -45,6 +45,7 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPainter>
+#include <QTest>
 #include <QUrl>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -315,6 +316,13 @@ TEST(FileToolsPageTest, GoingToAToolOfThePageBringsItsSectionUp)
     navigation.setModule(TalvornModule::images);
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return bar->value() == 0; }, 5000)) << "scrolled to " << bar->value();
     EXPECT_TRUE(page.page()->titleText()->isVisible());
+    // The first tool chosen while the page is still on its way to another: it ends at its top, and
+    // the scroll under way does not carry it back down when it settles.
+    navigation.setModule(TalvornModule::videos);
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return bar->value() > 0; }, 5000));
+    navigation.setModule(TalvornModule::images);
+    QTest::qWait(1500);     // longer than the scroll takes to settle
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST(FileToolsPageTest, ASizeLimitRequestForVideosOpensTheStudioOnTheClassicTool)
