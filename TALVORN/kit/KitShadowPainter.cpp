@@ -115,16 +115,25 @@ void drawSlices(QPainter& painter, const QRect& target, int slice, const QPixmap
     const auto piece = [&](int x, int y, int width, int height, qreal sx, qreal sy, qreal sw, qreal sh) {
         painter.drawPixmap(QRectF(x, y, width, height), nine, QRectF(sx, sy, sw, sh));
     };
+    // Qt hands a scaled drawing of 96 device rows or more to its fill threads, waking them and waiting
+    // for them: for a tall card, every repaint of anything over it cost a round of thread switches for
+    // a few hundred pixels. The stretched pieces repeat one row, so bands of fewer rows draw the same
+    // pixels on the painting thread alone.
+    const int band = std::max(1, static_cast<int>(64 / ratio));
+    const auto tall = [&](int x, int y, int width, int height, qreal sx, qreal sw) {
+        for (int from = 0; from < height; from += band)
+            piece(x, y + from, width, std::min(band, height - from), sx, s, sw, down);
+    };
     piece(left, top, slice, slice, 0, 0, s, s);
     piece(right, top, slice, slice, far, 0, s, s);
     piece(left, bottom, slice, slice, 0, low, s, s);
     piece(right, bottom, slice, slice, far, low, s, s);
     piece(left + slice, top, innerWidth, slice, s, 0, across, s);
     piece(left + slice, bottom, innerWidth, slice, s, low, across, s);
-    piece(left, top + slice, slice, innerHeight, 0, s, s, down);
-    piece(right, top + slice, slice, innerHeight, far, s, s, down);
+    tall(left, top + slice, slice, innerHeight, 0, s);
+    tall(right, top + slice, slice, innerHeight, far, s);
     if (middle)
-        piece(left + slice, top + slice, innerWidth, innerHeight, s, s, across, down);
+        tall(left + slice, top + slice, innerWidth, innerHeight, s, across);
 }
 
 QString sliceKey(const char* kind, qreal radius, qreal size, const QColor& color, qreal ratio) {

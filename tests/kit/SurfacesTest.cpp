@@ -427,6 +427,32 @@ TEST(KitShadowPainterTest, AShadowUnderAnOpaqueSurfaceLeavesOutOnlyWhatTheSurfac
     EXPECT_EQ(partly, full);
 }
 
+TEST(KitShadowPainterTest, ATallShadowsSidesAreEvenFromCornerToCorner) {
+    // The sides are drawn in bands of rows: a band that took its rows from the corners' pieces would
+    // show as a seam along the side of a tall card.
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QRect shape(40, 40, 200, 600);
+        QImage image(QSize(280, 680) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            KitShadowPainter::paint(painter, shape, 16, 12, QColor(0, 0, 0, 120));
+        }
+        const int reach = KitShadowPainter::spread(12);
+        const int slice = KitShapes::cornerExtent(16) + reach;
+        const int first = int((shape.top() - reach + slice) * ratio);
+        const int last = int((shape.bottom() + 1 + reach - slice) * ratio);
+        int uneven = 0;
+        for (int y = first; y < last; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                uneven += image.pixel(x, y) != image.pixel(x, first);
+        EXPECT_EQ(uneven, 0) << "at a pixel ratio of " << ratio;
+        // The side has a shadow at all.
+        EXPECT_LT(qRed(image.pixel(int((shape.left() - 2) * ratio), (first + last) / 2)), 255);
+    }
+}
+
 TEST(KitShadowPainterTest, AShadowAtTwiceThePixelsHasTheShapeOfOneAtOne) {
     // Each 2 × 2 block of the sharper shadow, averaged, is the shadow's pixel at ratio 1. The corners
     // once came from the wrong part of the cached pieces at ratio 2, and lay off the card.
