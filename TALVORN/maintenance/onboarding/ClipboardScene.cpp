@@ -3,8 +3,10 @@
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 namespace talvorn {
 
@@ -15,7 +17,26 @@ const QSizeF listSize(290, 190);
 constexpr qreal rowHeight = 44;
 constexpr qreal rowSpacing = 7;
 constexpr qreal columnSpacing = 14;
+// A cap is at least this size, what the keys take at the usual text size; a larger text widens it.
 constexpr qreal capSide = 34;
+constexpr qreal capWidth = 52;
+constexpr qreal capPadding = 4;
+constexpr qreal heldPadding = 1.5;
+constexpr qreal capGap = 4;
+constexpr qreal pressedScale = 0.92;
+
+// A side of a cap that holds `text` of the caps' font with padding; held down, the cap is drawn smaller
+// but its name is not, and the name still fits with a little padding.
+qreal capLength(qreal minimum, qreal text) {
+    return std::max({minimum, text + 2 * capPadding, std::ceil((text + 2 * heldPadding) / pressedScale)});
+}
+
+qreal capHeight(const QFontMetricsF& metrics) { return capLength(capSide, std::ceil(metrics.height())); }
+
+// The top of the list, which the column of the list and the caps under it centres in the scene.
+qreal listTop(qreal keysHeight) {
+    return (TourScene::drawn.height() - (listSize.height() + columnSpacing + keysHeight)) / 2;
+}
 
 } // namespace
 
@@ -40,6 +61,38 @@ ClipboardScene::Look ClipboardScene::look(int itemCount, int phase) {
     return shown;
 }
 
+const QStringList& ClipboardScene::pasteKeys() {
+    static const QStringList keys{QStringLiteral("Ctrl"), QStringLiteral("Super"), QStringLiteral("V")};
+    return keys;
+}
+
+QFont ClipboardScene::keyFont() { return KitFont::make(13, QFont::Bold, KitFont::Design::rounded); }
+
+QList<QRectF> ClipboardScene::keyCapRects(bool keysDown) {
+    const QFontMetricsF metrics(keyFont());
+    const qreal height = capHeight(metrics);
+    QList<qreal> widths;
+    qreal rowWidth = -capGap;
+    for (const QString& key : pasteKeys()) {
+        widths.push_back(capLength(capWidth, std::ceil(metrics.horizontalAdvance(key))));
+        rowWidth += widths.back() + capGap;
+    }
+    const qreal top = listTop(height) + listSize.height() + columnSpacing;
+    qreal x = (drawn.width() - rowWidth) / 2;
+    QList<QRectF> caps;
+    for (const qreal width : widths) {
+        QRectF cap(x, top, width, height);
+        if (keysDown) {
+            const QPointF centre = cap.center();
+            cap.setSize(cap.size() * pressedScale);
+            cap.moveCenter(centre);
+        }
+        caps.push_back(cap);
+        x += width + capGap;
+    }
+    return caps;
+}
+
 ClipboardScene::ClipboardScene(QList<Item> items, QObject* parent)
     : TourScene(parent)
     , m_items(std::move(items))
@@ -60,8 +113,8 @@ void ClipboardScene::paint(QPainter& painter, bool reduceMotion) const {
     const int phase = m_loop.shownPhase(reduceMotion);
     const int n = int(m_items.size());
     const Look shown = look(n, phase);
-    const qreal height = listSize.height() + columnSpacing + capSide;
-    const QPointF origin((drawn.width() - listSize.width()) / 2, (drawn.height() - height) / 2);
+    const QFont capFont = keyFont();
+    const QPointF origin((drawn.width() - listSize.width()) / 2, listTop(capHeight(QFontMetricsF(capFont))));
 
     qreal y = origin.y();
     for (const int index : shown.rows) {
@@ -97,22 +150,14 @@ void ClipboardScene::paint(QPainter& painter, bool reduceMotion) const {
     }
 
     // The paste keys under the list.
-    const QStringList keys{QStringLiteral("Ctrl"), QStringLiteral("Super"), QStringLiteral("V")};
-    const qreal capWidth = 52;
-    const qreal keysWidth = capWidth * 3 + 4 * 2;
-    qreal x = (drawn.width() - keysWidth) / 2;
-    const qreal keysTop = origin.y() + listSize.height() + columnSpacing;
-    painter.setFont(KitFont::make(13, QFont::Bold, KitFont::Design::rounded));
-    for (const QString& key : keys) {
-        QRectF cap(x, keysTop, capWidth, capSide);
-        if (shown.keysDown)
-            cap = QRectF(cap.center() - QPointF(cap.width() * 0.46, cap.height() * 0.46), cap.size() * 0.92);
+    painter.setFont(capFont);
+    const QList<QRectF> caps = keyCapRects(shown.keysDown);
+    for (qsizetype index = 0; index < caps.size(); ++index) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, phase > n ? 89 : 38));
-        painter.drawRoundedRect(cap, 8, 8);
+        painter.drawRoundedRect(caps[index], 8, 8);
         painter.setPen(Qt::white);
-        painter.drawText(cap, Qt::AlignCenter, key);
-        x += capWidth + 4;
+        painter.drawText(caps[index], Qt::AlignCenter, pasteKeys()[index]);
     }
     painter.restore();
 }

@@ -4,8 +4,11 @@
 #include "TALVORN/maintenance/onboarding/TourScene.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 
 namespace talvorn {
@@ -36,6 +39,16 @@ public:
         friend bool operator==(const Look&, const Look&) = default;
     };
     static Look look(int itemCount, int phase);
+
+    // The paste keys drawn under the list, left to right.
+    static const QStringList& pasteKeys();
+    // The font the keys' names are drawn in; it follows the desktop's text size.
+    static QFont keyFont();
+    // Where each paste key's cap is drawn, in the scene's coordinates and pasteKeys() order: every cap
+    // as wide as its name in keyFont() plus its padding (never narrower than at the usual text size),
+    // the gaps between them kept, the row centred under the list. Held down, each shrinks about its
+    // centre and still holds its name.
+    static QList<QRectF> keyCapRects(bool keysDown);
 
     explicit ClipboardScene(QList<Item> items, QObject* parent = nullptr);
 

@@ -1,13 +1,20 @@
+#include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/maintenance/onboarding/ClipboardScene.h"
 #include "TALVORN/maintenance/onboarding/DoneMark.h"
 #include "TALVORN/maintenance/onboarding/NotchScene.h"
+#include "TALVORN/maintenance/onboarding/ScenePalette.h"
+#include "TALVORN/maintenance/onboarding/SceneThumb.h"
 #include "TALVORN/maintenance/onboarding/WelcomeHero.h"
 #include "TALVORN/maintenance/onboarding/WindowsScene.h"
+#include "platform/appearance/Appearance.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -80,6 +87,67 @@ TEST(ClipboardScene, ItemsStackNewestFirstThenThePasteKeysPickTheNewest) {
     const qreal left = (TourScene::drawn.width() - 290) / 2;
     const qreal top = (TourScene::drawn.height() - (190 + 14 + 34)) / 2;
     EXPECT_EQ(picture.pixelColor(QPoint(int(left + 1.5), int(top + 22))), QColor(108, 92, 231));
+}
+
+// The desktop's text size for the rest of a test: `points` against the usual 10.
+[[nodiscard]] auto withDesktopText(qreal points) {
+    const QFont original = QApplication::font();
+    QFont font = original;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    return qScopeGuard([original] { QApplication::setFont(original); });
+}
+
+// Under a larger desktop text the key names grow while the scene keeps its size: the caps are laid out
+// from the names, so none is cut and none runs into its neighbour, held down or not.
+TEST(ClipboardScene, EachPasteKeyCapHoldsItsNameApartFromTheOthersUnderEachDesktopTextSize) {
+    const QRectF scene(QPointF(), TourScene::drawn);
+    for (const qreal points : {10.0, 15.0}) {
+        const auto restore = withDesktopText(points);
+        const QFontMetricsF metrics(ClipboardScene::keyFont());
+        for (const bool keysDown : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << points << " pt text, keys " << (keysDown ? "down" : "up"));
+            const QList<QRectF> caps = ClipboardScene::keyCapRects(keysDown);
+            ASSERT_EQ(caps.size(), ClipboardScene::pasteKeys().size());
+            for (qsizetype index = 0; index < caps.size(); ++index) {
+                const QString& key = ClipboardScene::pasteKeys()[index];
+                EXPECT_GE(caps[index].width(), metrics.horizontalAdvance(key) + 2) << key.toStdString();
+                EXPECT_GE(caps[index].height(), metrics.height() + 2) << key.toStdString();
+                EXPECT_TRUE(scene.contains(caps[index])) << key.toStdString();
+                if (index > 0) {
+                    EXPECT_GE(caps[index].left() - caps[index - 1].right(), 4) << key.toStdString();
+                }
+            }
+            EXPECT_NEAR(caps.first().left() - scene.left(), scene.right() - caps.last().right(), 1e-9)
+                << "the row stays centred";
+        }
+    }
+
+    // The scene draws its caps where the layout puts them.
+    const auto restore = withDesktopText(15);
+    ClipboardScene scene15(ClipboardScene::demoItems());
+    QImage picture(TourScene::drawn.toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    scene15.paint(painter, true);
+    painter.end();
+    for (const QRectF& cap : ClipboardScene::keyCapRects(true)) {
+        EXPECT_EQ(picture.pixelColor(QPointF(cap.center().x(), cap.top() + 2).toPoint()).alpha(), 89);
+        EXPECT_EQ(picture.pixelColor(QPointF(cap.left() - 2, cap.center().y()).toPoint()).alpha(), 0);
+    }
+}
+
+// The paste moment, whole and still, at the usual and at a half as large again desktop text.
+TEST(ClipboardScene, ThePasteMomentIsDrawnUnderEachDesktopTextSize) {
+    for (const auto& [points, name] : {std::pair{10.0, "clipboard-scene-text1"}, {15.0, "clipboard-scene-text1.5"}}) {
+        const auto restore = withDesktopText(points);
+        SceneThumb thumb(ScenePalette::clipboard(), SceneThumb::Anchor::centre, TourScene::drawn, 18,
+                         std::make_unique<ClipboardScene>(ClipboardScene::demoItems()));
+        platform::AppearanceState still;
+        still.reduceMotion = true;
+        KitEnvironment::setAppearance(&thumb, still);
+        EXPECT_FALSE(testing::writeShot(thumb, QString::fromLatin1(name)).isEmpty());
+    }
 }
 
 TEST(DoneMark, TheCheckDrawsItselfAndTheHaloPulsesButStandsStillUnderReduceMotion) {
