@@ -307,7 +307,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         paths.runtime, QStringLiteral("/proc"), platform.x11, platform.applicationIdentity.get());
 
     if (platform.x11) {
-        platform.keyboardState = std::make_unique<KeyboardStateX11>(platform.x11, shiftHeldAtLaunch);
+        platform.keyboardState =
+            std::make_unique<KeyboardStateX11>(platform.x11, shiftHeldAtLaunch);
         platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
         platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
         platform.indicatorKeys = std::make_unique<IndicatorKeysXcb>(platform.x11);

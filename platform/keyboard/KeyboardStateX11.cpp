@@ -11,7 +11,8 @@
 
 namespace talvorn::platform {
 
-KeyboardStateX11::KeyboardStateX11(std::shared_ptr<XcbEventDispatcher> x, std::optional<bool> shiftHeldAtLaunch)
+KeyboardStateX11::KeyboardStateX11(std::shared_ptr<XcbEventDispatcher> x,
+                                   std::optional<bool> shiftHeldAtLaunch)
     : m_x(std::move(x))
     , m_shiftHeldAtLaunch(shiftHeldAtLaunch) {}
 
