@@ -157,6 +157,8 @@ struct HeadStartConnection {
     std::optional<XcbEventDispatcher::InputExtension> input;
     // Whether Shift was held as the connection opened: the launch asks it to choose safe mode.
     std::optional<bool> shiftHeld;
+    // Why other windows cannot be arranged (empty: they can), which the model asks as it is made.
+    std::optional<QString> trustReason;
 };
 
 // The media keys', the hyper key's, the selection's owner watch and the drag's connections, made one
@@ -216,7 +218,7 @@ Platform::HeadStart Platform::startProbing(const Paths& paths) {
     // start; whether the session is X11 is only known once Qt has chosen its platform.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         head.state->x11 = std::async(std::launch::async, [] {
-            HeadStartConnection opened{XcbConnection::open(QString()), {}, {}, {}};
+            HeadStartConnection opened{XcbConnection::open(QString()), {}, {}, {}, {}};
             // The connection's first round trips, made here rather than one after another on the main
             // thread as each backend is made.
             if (opened.connection) {
@@ -232,6 +234,7 @@ Platform::HeadStart Platform::startProbing(const Paths& paths) {
                     opened.shiftHeld = (pointer->mask & XCB_KEY_BUT_MASK_SHIFT) != 0;
                     std::free(pointer);
                 }
+                opened.trustReason = AccessibilityTrustX11::readAtLaunch(*opened.connection);
             }
             return opened;
         });
@@ -263,6 +266,7 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     SideConnections side;
     std::optional<bool> shiftHeldAtLaunch;
+    std::optional<QString> trustReasonAtLaunch;
     if (session == DisplaySession::Kind::x11) {
         if (head.state && head.state->sideConnections.pasteboard.valid()) {
             side = std::move(head.state->sideConnections);
@@ -272,11 +276,12 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         }
         HeadStartConnection opened = head.state && head.state->x11.valid()
                                          ? head.state->x11.get()
-                                         : HeadStartConnection{XcbConnection::open(QString()), {}, {}, {}};
+                                         : HeadStartConnection{XcbConnection::open(QString()), {}, {}, {}, {}};
         if (opened.connection)
             platform.x11 =
                 XcbEventDispatcher::create(*std::move(opened.connection), opened.keyboard, opened.input);
         shiftHeldAtLaunch = opened.shiftHeld;
+        trustReasonAtLaunch = opened.trustReason;
     }
 
     platform.statusItems = std::make_unique<StatusItemsLinux>(QString(), platform.x11);
@@ -309,7 +314,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     if (platform.x11) {
         platform.keyboardState =
             std::make_unique<KeyboardStateX11>(platform.x11, shiftHeldAtLaunch);
-        platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
+        platform.accessibilityTrust =
+            std::make_unique<AccessibilityTrustX11>(platform.x11, 0, std::move(trustReasonAtLaunch));
         platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
         platform.indicatorKeys = std::make_unique<IndicatorKeysXcb>(platform.x11);
         platform.windowActivation = std::make_unique<WindowActivationXcb>();
