@@ -117,6 +117,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <future>
 #include <optional>
+#include <cstdlib>
 #include <xcb/res.h>
 #include <xcb/xinput.h>
 
@@ -154,6 +155,10 @@ struct HeadStartConnection {
     std::expected<XcbConnection, XcbConnection::Failure> connection;
     std::optional<XcbEventDispatcher::KeyboardExtension> keyboard;
     std::optional<XcbEventDispatcher::InputExtension> input;
+    // Whether Shift was held as the connection opened: the launch asks it to choose safe mode.
+    std::optional<bool> shiftHeld;
+    // Why other windows cannot be arranged (empty: they can), which the model asks as it is made.
+    std::optional<QString> trustReason;
 };
 
 // The media keys', the hyper key's, the selection's owner watch and the drag's connections, made one
@@ -213,7 +218,7 @@ Platform::HeadStart Platform::startProbing(const Paths& paths) {
     // start; whether the session is X11 is only known once Qt has chosen its platform.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         head.state->x11 = std::async(std::launch::async, [] {
-            HeadStartConnection opened{XcbConnection::open(QString()), {}, {}};
+            HeadStartConnection opened{XcbConnection::open(QString()), {}, {}, {}, {}};
             // The connection's first round trips, made here rather than one after another on the main
             // thread as each backend is made.
             if (opened.connection) {
@@ -223,6 +228,13 @@ Platform::HeadStart Platform::startProbing(const Paths& paths) {
                 opened.connection->keepAtoms(startupAtoms);
                 opened.keyboard = XcbEventDispatcher::negotiateKeyboard(*opened.connection);
                 opened.input = XcbEventDispatcher::negotiateInput(*opened.connection);
+                xcb_connection_t* c = opened.connection->get();
+                if (xcb_query_pointer_reply_t* pointer =
+                        xcb_query_pointer_reply(c, xcb_query_pointer(c, opened.connection->root()), nullptr)) {
+                    opened.shiftHeld = (pointer->mask & XCB_KEY_BUT_MASK_SHIFT) != 0;
+                    std::free(pointer);
+                }
+                opened.trustReason = AccessibilityTrustX11::readAtLaunch(*opened.connection);
             }
             return opened;
         });
@@ -253,6 +265,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
 
     const DisplaySession::Kind session = DisplaySession::decide(DisplaySession::current());
     SideConnections side;
+    std::optional<bool> shiftHeldAtLaunch;
+    std::optional<QString> trustReasonAtLaunch;
     if (session == DisplaySession::Kind::x11) {
         if (head.state && head.state->sideConnections.pasteboard.valid()) {
             side = std::move(head.state->sideConnections);
@@ -262,10 +276,12 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         }
         HeadStartConnection opened = head.state && head.state->x11.valid()
                                          ? head.state->x11.get()
-                                         : HeadStartConnection{XcbConnection::open(QString()), {}, {}};
+                                         : HeadStartConnection{XcbConnection::open(QString()), {}, {}, {}, {}};
         if (opened.connection)
             platform.x11 =
                 XcbEventDispatcher::create(*std::move(opened.connection), opened.keyboard, opened.input);
+        shiftHeldAtLaunch = opened.shiftHeld;
+        trustReasonAtLaunch = opened.trustReason;
     }
 
     platform.statusItems = std::make_unique<StatusItemsLinux>(QString(), platform.x11);
@@ -296,8 +312,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         paths.runtime, QStringLiteral("/proc"), platform.x11, platform.applicationIdentity.get());
 
     if (platform.x11) {
-        platform.keyboardState = std::make_unique<KeyboardStateX11>(platform.x11);
-        platform.accessibilityTrust = std::make_unique<AccessibilityTrustX11>(platform.x11);
+        platform.keyboardState =
+            std::make_unique<KeyboardStateX11>(platform.x11, shiftHeldAtLaunch);
+        platform.accessibilityTrust =
+            std::make_unique<AccessibilityTrustX11>(platform.x11, 0, std::move(trustReasonAtLaunch));
         platform.hotKeys = std::make_unique<HotKeysXcb>(platform.x11);
         platform.indicatorKeys = std::make_unique<IndicatorKeysXcb>(platform.x11);
         platform.windowActivation = std::make_unique<WindowActivationXcb>();

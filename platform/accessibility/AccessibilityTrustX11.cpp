@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace talvorn::platform {
@@ -34,26 +35,33 @@ const QString cannotArrange = QStringLiteral("so TALVORN cannot arrange other ap
 
 } // namespace
 
-struct AccessibilityTrustX11::Connection {
-    std::shared_ptr<XcbEventDispatcher> x;
-    xcb_window_t root;
+struct AccessibilityTrustX11::Atoms {
     xcb_atom_t supportingWmCheck;
     xcb_atom_t supported;
     xcb_atom_t activeWindow;
     xcb_atom_t moveResizeWindow;
+
+    static Atoms of(const XcbConnection& connection) {
+        return {connection.internAtom("_NET_SUPPORTING_WM_CHECK"), connection.internAtom("_NET_SUPPORTED"),
+                connection.internAtom("_NET_ACTIVE_WINDOW"), connection.internAtom("_NET_MOVERESIZE_WINDOW")};
+    }
 };
 
-AccessibilityTrustX11::AccessibilityTrustX11(std::shared_ptr<XcbEventDispatcher> x, quint32 rootWindow) {
+struct AccessibilityTrustX11::Connection {
+    std::shared_ptr<XcbEventDispatcher> x;
+    xcb_window_t root;
+    Atoms atoms;
+};
+
+AccessibilityTrustX11::AccessibilityTrustX11(std::shared_ptr<XcbEventDispatcher> x, quint32 rootWindow,
+                                             std::optional<QString> reasonAtLaunch)
+    : m_reasonAtLaunch(std::move(reasonAtLaunch)) {
     if (!x)
         return;
     const XcbConnection& connection = x->connection();
     const xcb_window_t root = rootWindow ? xcb_window_t(rootWindow) : connection.root();
-    const xcb_atom_t supportingWmCheck = connection.internAtom("_NET_SUPPORTING_WM_CHECK");
-    const xcb_atom_t supported = connection.internAtom("_NET_SUPPORTED");
-    const xcb_atom_t activeWindow = connection.internAtom("_NET_ACTIVE_WINDOW");
-    const xcb_atom_t moveResizeWindow = connection.internAtom("_NET_MOVERESIZE_WINDOW");
-    m_connection = std::make_unique<Connection>(std::move(x), root, supportingWmCheck, supported,
-                                                activeWindow, moveResizeWindow);
+    const Atoms atoms = Atoms::of(connection);
+    m_connection = std::make_unique<Connection>(std::move(x), root, atoms);
 }
 
 AccessibilityTrustX11::~AccessibilityTrustX11() = default;
@@ -66,25 +74,37 @@ QString AccessibilityTrustX11::unsupportedReason() const {
     return check();
 }
 
+namespace {
+
+const QString unreachable =
+    QStringLiteral("TALVORN cannot reach the X server, so it cannot arrange other applications' windows.");
+
+} // namespace
+
+QString AccessibilityTrustX11::readAtLaunch(const XcbConnection& connection) {
+    return read(connection.get(), connection.root(), Atoms::of(connection));
+}
+
 QString AccessibilityTrustX11::check() const {
-    const QString unreachable = QStringLiteral(
-        "TALVORN cannot reach the X server, so it cannot arrange other applications' windows.");
     if (!m_connection)
         return unreachable;
     if (m_connection->x->isLost())
         return QStringLiteral("The connection to the X server was lost, so TALVORN cannot arrange other "
                               "applications' windows until it starts again.");
-    if (m_connection->supported == XCB_ATOM_NONE)
-        return unreachable;
-    const Connection& x = *m_connection;
-    xcb_connection_t* c = x.x->get();
+    // Once only: a later ask is about a later moment.
+    if (std::optional<QString> atLaunch = std::exchange(m_reasonAtLaunch, std::nullopt))
+        return *std::move(atLaunch);
     // The property reads are round trips that may read events meant for other backends.
-    x.x->drainSoon();
+    m_connection->x->drainSoon();
+    return read(m_connection->x->get(), m_connection->root, m_connection->atoms);
+}
 
+QString AccessibilityTrustX11::read(xcb_connection_t* c, xcb_window_t root, const Atoms& x) {
+    if (x.supported == XCB_ATOM_NONE)
+        return unreachable;
     // Both root properties in one round trip; the check window's own can only be asked for after.
-    const xcb_get_property_cookie_t checkCookie =
-        askProperty(c, x.root, x.supportingWmCheck, XCB_ATOM_WINDOW);
-    const xcb_get_property_cookie_t supportedCookie = askProperty(c, x.root, x.supported, XCB_ATOM_ATOM);
+    const xcb_get_property_cookie_t checkCookie = askProperty(c, root, x.supportingWmCheck, XCB_ATOM_WINDOW);
+    const xcb_get_property_cookie_t supportedCookie = askProperty(c, root, x.supported, XCB_ATOM_ATOM);
     const auto check = property32(c, checkCookie, XCB_ATOM_WINDOW);
     // A window manager that exited leaves the root property naming a window that is gone or no
     // longer names itself.

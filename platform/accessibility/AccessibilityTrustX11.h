@@ -2,10 +2,14 @@
 
 #include "platform/accessibility/AccessibilityTrust.h"
 
+#include <QString>
 #include <memory>
+#include <optional>
+#include <xcb/xcb.h>
 
 namespace talvorn::platform {
 
+class XcbConnection;
 class XcbEventDispatcher;
 
 // X11 has no per-application permission: other windows can be moved and activated when an EWMH
@@ -16,8 +20,11 @@ class XcbEventDispatcher;
 class AccessibilityTrustX11 final : public AccessibilityTrust {
 public:
     // `x` null: no X server answered. `rootWindow` stands in for the screen's root window when not
-    // zero, so the check can be exercised without touching the real root.
-    explicit AccessibilityTrustX11(std::shared_ptr<XcbEventDispatcher> x, quint32 rootWindow = 0);
+    // zero, so the check can be exercised without touching the real root. `reasonAtLaunch` is what
+    // readAtLaunch found as the connection was opened at launch: the first ask takes it instead of
+    // the round trips, which on a busy machine kept the launch waiting for the server's turn.
+    explicit AccessibilityTrustX11(std::shared_ptr<XcbEventDispatcher> x, quint32 rootWindow = 0,
+                                   std::optional<QString> reasonAtLaunch = std::nullopt);
     ~AccessibilityTrustX11() override;
 
     bool isTrusted() const override;
@@ -25,13 +32,20 @@ public:
     void requestTrust() override {}
     QString unsupportedReason() const override;
 
+    // The reason trust is missing on the screen's root, empty when trusted, read on a connection no
+    // dispatcher reads yet (the one opened at launch, on its own thread).
+    static QString readAtLaunch(const XcbConnection& connection);
+
 private:
+    struct Atoms;
     struct Connection;
     // The reason trust is missing, empty when trusted.
     QString check() const;
+    static QString read(xcb_connection_t* connection, xcb_window_t root, const Atoms& atoms);
 
     // Null when no X server answered: reaching one later needs a new object.
     std::unique_ptr<Connection> m_connection;
+    mutable std::optional<QString> m_reasonAtLaunch;
 };
 
 } // namespace talvorn::platform

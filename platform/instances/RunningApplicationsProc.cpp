@@ -120,21 +120,34 @@ void RunningApplicationsProc::gatherWindowProcesses() {
         if (m_x->windowManagerCheck == XCB_ATOM_NONE)
             m_x->windowManagerCheck = connection.existingAtom("_NET_SUPPORTING_WM_CHECK");
         xcb_connection_t* c = connection.get();
+        // Both asked before either answer is read: one wait where there were two, each of which on a
+        // busy machine waits for the server's turn, and this runs before the first window is drawn.
+        // A few thousand windows is far beyond any desktop; the cap keeps a hostile list bounded.
+        const xcb_window_t root = connection.root();
+        const std::optional<xcb_get_property_cookie_t> listCookie =
+            m_x->clientList != XCB_ATOM_NONE
+                ? std::optional(xcb_get_property(c, 0, root, m_x->clientList, XCB_ATOM_WINDOW, 0, 4096))
+                : std::nullopt;
+        // The window manager's check window, asked along with the clients: its maker is the window
+        // manager, which is part of the desktop and no application.
+        const std::optional<xcb_get_property_cookie_t> checkCookie =
+            m_x->windowManagerCheck != XCB_ATOM_NONE
+                ? std::optional(xcb_get_property(c, 0, root, m_x->windowManagerCheck, XCB_ATOM_WINDOW, 0, 1))
+                : std::nullopt;
         std::vector<xcb_window_t> windows;
-        if (m_x->clientList != XCB_ATOM_NONE) {
-            // A few thousand windows is far beyond any desktop; the cap keeps a hostile list bounded.
-            const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-                c, xcb_get_property(c, 0, connection.root(), m_x->clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr));
+        if (listCookie) {
+            const XcbPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, *listCookie, nullptr));
             if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32) {
                 const auto* listed = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
                 windows.assign(listed, listed + xcb_get_property_value_length(reply.get()) / 4);
             }
         }
-        // The window manager's check window, asked along with the clients: its maker is the window
-        // manager, which is part of the desktop and no application.
         std::optional<quint32> check;
-        if (m_x->windowManagerCheck != XCB_ATOM_NONE)
-            check = cardinalProperty(c, connection.root(), m_x->windowManagerCheck, XCB_ATOM_WINDOW);
+        if (checkCookie) {
+            const XcbPointer<xcb_get_property_reply_t> reply(
+                xcb_get_property_reply(c, *checkCookie, nullptr));
+            check = cardinalIn(reply.get(), XCB_ATOM_WINDOW);
+        }
         if (check && *check != XCB_WINDOW_NONE)
             windows.push_back(*check);
         const std::vector<std::optional<qint64>> owners = windowProcesses(windows);

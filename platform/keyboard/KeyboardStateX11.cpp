@@ -3,6 +3,7 @@
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <cstdlib>
+#include <utility>
 // xkb.h names a structure field `explicit`, which C++ reserves.
 #define explicit explicit_
 #include <xcb/xkb.h>
@@ -10,8 +11,10 @@
 
 namespace talvorn::platform {
 
-KeyboardStateX11::KeyboardStateX11(std::shared_ptr<XcbEventDispatcher> x)
-    : m_x(std::move(x)) {}
+KeyboardStateX11::KeyboardStateX11(std::shared_ptr<XcbEventDispatcher> x,
+                                   std::optional<bool> shiftHeldAtLaunch)
+    : m_x(std::move(x))
+    , m_shiftHeldAtLaunch(shiftHeldAtLaunch) {}
 
 KeyboardStateX11::~KeyboardStateX11() = default;
 
@@ -22,6 +25,9 @@ bool KeyboardStateX11::isConnected() const {
 bool KeyboardStateX11::isShiftHeld() const {
     if (!isConnected())
         return false;
+    // Once only: a later ask is about a later moment.
+    if (const std::optional<bool> atLaunch = std::exchange(m_shiftHeldAtLaunch, std::nullopt))
+        return *atLaunch;
     xcb_connection_t* connection = m_x->get();
     std::unique_ptr<xcb_query_pointer_reply_t, decltype(&std::free)> reply(
         xcb_query_pointer_reply(connection, xcb_query_pointer(connection, m_x->root()), nullptr), &std::free);

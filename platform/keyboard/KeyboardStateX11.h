@@ -3,6 +3,7 @@
 #include "platform/keyboard/KeyboardState.h"
 
 #include <memory>
+#include <optional>
 
 namespace talvorn::platform {
 
@@ -11,8 +12,11 @@ class XcbEventDispatcher;
 // Asks the X server, on the shared X connection, for the modifier state of the core keyboard.
 class KeyboardStateX11 final : public KeyboardState {
 public:
-    // Without a connection (null), or once it is lost, every answer is false.
-    explicit KeyboardStateX11(std::shared_ptr<XcbEventDispatcher> x);
+    // Without a connection (null), or once it is lost, every answer is false. `shiftHeldAtLaunch` is
+    // the server's answer read while the connection was opened at launch: the first ask takes it
+    // instead of a round trip, which on a busy machine kept the launch waiting for the server's turn.
+    explicit KeyboardStateX11(std::shared_ptr<XcbEventDispatcher> x,
+                              std::optional<bool> shiftHeldAtLaunch = std::nullopt);
     ~KeyboardStateX11() override;
 
     bool isConnected() const;
@@ -23,6 +27,7 @@ public:
 
 private:
     std::shared_ptr<XcbEventDispatcher> m_x;
+    mutable std::optional<bool> m_shiftHeldAtLaunch;
 };
 
 } // namespace talvorn::platform

@@ -108,6 +108,28 @@ TEST(AccessibilityTrustX11Test, trustFollowsTheWindowManagersAnnouncements) {
     EXPECT_EQ(trust.unsupportedReason(), noManager);
 }
 
+TEST(AccessibilityTrustX11Test, theReadingAtLaunchIsTheFirstAnswerOnly) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QString display = *talvorn::testing::xDisplay();
+    StandInRoot x(display);
+    x.setWindow(x.root, "_NET_SUPPORTING_WM_CHECK", x.check);
+    x.setWindow(x.check, "_NET_SUPPORTING_WM_CHECK", x.check);
+    x.setSupported({"_NET_ACTIVE_WINDOW", "_NET_MOVERESIZE_WINDOW"});
+    auto connection = talvorn::platform::XcbEventDispatcher::open(display);
+    ASSERT_TRUE(connection.has_value());
+    // Read at launch with no manager yet; one started since is seen by the next ask.
+    AccessibilityTrustX11 trust(*connection, x.root, noManager);
+    EXPECT_EQ(trust.unsupportedReason(), noManager);
+    EXPECT_TRUE(trust.isTrusted());
+    EXPECT_TRUE(trust.isTrusted());
+
+    // The reading at launch is the same check: on the stand-in root through a connection of its own.
+    const auto own = talvorn::platform::XcbConnection::open(display);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(AccessibilityTrustX11::readAtLaunch(*own), AccessibilityTrustX11(*connection).unsupportedReason())
+        << "on the real root, both ask the same server";
+}
+
 // The name the running window manager announces on its check window, if any.
 QString windowManagerName(const QString& display) {
     xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);

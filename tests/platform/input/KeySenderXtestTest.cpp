@@ -1,6 +1,7 @@
 #include "platform/Platform.h"
 #include "platform/input/InjectionLedger.h"
 #include "platform/input/KeySenderXtest.h"
+#include "platform/keyboard/KeyboardState.h"
 #include "platform/pasteboard/PasteboardXcb.h"
 #include "platform/paths/Paths.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +12,10 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace talvorn::platform {
@@ -180,7 +185,15 @@ TEST(PlatformHeadStartX11Test, KeysSentByTheSenderOpenedBeforeTheApplicationAreK
     TALVORN_REQUIRE_X_SERVER();
     if (qEnvironmentVariableIsSet(headStartChild))
         GTEST_SKIP() << "this is the child's run";
-    talvorn::testing::runOnXcbInAChild(headStartChild, QStringLiteral("PlatformHeadStartX11Child.*"));
+    talvorn::testing::runOnXcbInAChild(headStartChild,
+                                       QStringLiteral("PlatformHeadStartX11Child.TheHeadStartsSender*"));
+}
+
+TEST(PlatformHeadStartX11Test, ShiftHeldAtLaunchIsReadAsTheSharedConnectionOpens) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (qEnvironmentVariableIsSet(headStartChild))
+        GTEST_SKIP() << "this is the child's run";
+    talvorn::testing::runOnXcbInAChild(headStartChild, QStringLiteral("PlatformHeadStartX11Child.ShiftHeld*"));
 }
 
 // The clipboard's and the typed keys' connections are opened before the application object, as the
@@ -210,6 +223,41 @@ TEST(PlatformHeadStartX11Child, TheHeadStartsSenderAndTheProbesListenerShareOneL
         << "the sent key is not in the platform's ledger";
     EXPECT_EQ(claimed, InjectionMark::typingShortcut);
     EXPECT_EQ(platform.injectionLedger->claim(*shift), InjectionMark::none) << "a sent key is claimed once";
+}
+
+// Whether Shift is held is asked once the settings can be read, after Qt's start; the head start
+// reads it as it opens the shared connection. The first ask must be that reading, and a later one the
+// server's answer then, or safe mode would be chosen from a stale state for the rest of the run.
+TEST(PlatformHeadStartX11Child, ShiftHeldAsTheHeadStartOpensIsTheFirstAnswerOnly) {
+    if (!qEnvironmentVariableIsSet(headStartChild))
+        GTEST_SKIP() << "runs in the child process of PlatformHeadStartX11Test, on the xcb platform";
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> hold(c, &xcb_disconnect);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> mapping(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr), &std::free);
+    // The first row of the modifier map is Shift.
+    ASSERT_TRUE(mapping && mapping->keycodes_per_modifier > 0);
+    const xcb_keycode_t shift = xcb_get_modifier_mapping_keycodes(mapping.get())[0];
+    ASSERT_NE(shift, 0);
+    const auto send = [&](uint8_t type) {
+        xcb_test_fake_input(c, type, shift, XCB_CURRENT_TIME, root, 0, 0, 0);
+        // A round trip, so the server has taken the event before anyone asks it.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    };
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const Paths paths = Paths::under(folder.path());
+    send(XCB_KEY_PRESS);
+    Platform::HeadStart head = Platform::startProbing(paths);
+    // The head start has opened its connection and asked by the time the probe takes it over.
+    Platform platform = Platform::probe(paths, std::move(head));
+    send(XCB_KEY_RELEASE);
+    ASSERT_TRUE(platform.x11) << "the probe found no X session";
+    EXPECT_TRUE(platform.keyboardState->isShiftHeld()) << "the launch's answer is the head start's reading";
+    EXPECT_FALSE(platform.keyboardState->isShiftHeld()) << "a later ask is the server's answer now";
 }
 
 } // namespace talvorn::platform

@@ -76,6 +76,18 @@ TEST(KeyboardStateX11Test, seesShiftHeldOnTheServer) {
     EXPECT_FALSE(keyboard.isShiftHeld());
 }
 
+TEST(KeyboardStateX11Test, anAnswerReadAtLaunchIsTakenByTheFirstAskOnly) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto x = talvorn::platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    // Shift is not held on the server: only the launch's reading says it is.
+    KeyboardStateX11 keyboard(*x, true);
+    EXPECT_TRUE(keyboard.isShiftHeld());
+    EXPECT_FALSE(keyboard.isShiftHeld());
+    KeyboardStateX11 lost(nullptr, true);
+    EXPECT_FALSE(lost.isShiftHeld()) << "without a connection every answer is false";
+}
+
 TEST(KeyboardStateX11Test, capsLockPressedTwiceIsToldOnThenOff) {
     TALVORN_REQUIRE_X_SERVER();
     const QString display = *talvorn::testing::xDisplay();
