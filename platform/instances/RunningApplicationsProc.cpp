@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -52,7 +53,41 @@ struct RunningApplicationsProc::XConnection {
     xcb_atom_t windowPid = XCB_ATOM_NONE;
     xcb_atom_t clientList = XCB_ATOM_NONE;
     xcb_atom_t windowManagerCheck = XCB_ATOM_NONE;
+    // The active window's process as the server last told it, kept until the window manager names
+    // another active window: a copy, a rule or a dictation asks who is in front without a round trip.
+    std::optional<std::optional<qint64>> frontOwner;
+    std::unique_ptr<XcbEventDispatcher::Subscription> activeWatch;
 };
+
+namespace {
+
+bool onMainThread() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+// Main thread.
+void watchActiveWindow(RunningApplicationsProc::XConnection& watched) {
+    XcbEventDispatcher& x = *watched.x;
+    if (x.isLost())
+        return;
+    // Interned, not looked up: a window manager that starts later publishes the same atom.
+    watched.activeWindow = x.connection().internAtom("_NET_ACTIVE_WINDOW");
+    if (watched.activeWindow == XCB_ATOM_NONE)
+        return;
+    RunningApplicationsProc::XConnection* state = &watched;
+    watched.activeWatch = x.subscribe(XcbEventDispatcher::Subscriber{
+        .filters = {XcbEventDispatcher::Filter::propertyChange(x.root())},
+        .onEvent =
+            [state](const xcb_generic_event_t& event) {
+                if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom == state->activeWindow)
+                    state->frontOwner.reset();
+            },
+        .onConnectionLost = [state] { state->frontOwner.reset(); },
+    });
+}
+
+} // namespace
 
 RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot,
                                                  std::shared_ptr<XcbEventDispatcher> x,
@@ -64,6 +99,7 @@ RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString 
     if (!m_x)
         return;
     gatherWindowProcesses();
+    watchActiveWindow(*m_x);
     m_windowsWatcher = std::make_unique<RootPropertyWatcher>(m_x->x, QByteArrayList{"_NET_CLIENT_LIST"},
                                                              [this] { gatherWindowProcesses(); });
 }
@@ -330,11 +366,23 @@ std::optional<RunningApplication> RunningApplicationsProc::frontmost() const {
         m_x->activeWindow = connection.existingAtom("_NET_ACTIVE_WINDOW");
     if (m_x->activeWindow == XCB_ATOM_NONE)
         return std::nullopt;
-    xcb_connection_t* c = connection.get();
-    const auto window = cardinalProperty(c, connection.root(), m_x->activeWindow, XCB_ATOM_WINDOW);
-    const auto owner = window && *window != XCB_WINDOW_NONE ? windowProcess(*window) : std::nullopt;
-    // The reads are round trips that may read events meant for other backends.
-    m_x->x->drainSoon();
+    // The window manager's change of the active window reaches this connection before anything done in
+    // the window it activated (a copy made there), so once what has arrived is delivered, the kept
+    // answer is the server's. Off the main thread, or within another event's handling, it is asked.
+    const bool watched = m_x->activeWatch && onMainThread() && m_x->x->deliverArrived();
+    std::optional<qint64> owner;
+    if (watched && m_x->frontOwner) {
+        owner = *m_x->frontOwner;
+    } else {
+        xcb_connection_t* c = connection.get();
+        const auto window = cardinalProperty(c, connection.root(), m_x->activeWindow, XCB_ATOM_WINDOW);
+        owner = window && *window != XCB_WINDOW_NONE ? windowProcess(*window) : std::nullopt;
+        // Kept before the events this round trip read are delivered: a change among them forgets it.
+        if (watched)
+            m_x->frontOwner = owner;
+        // The reads are round trips that may read events meant for other backends.
+        m_x->x->drainSoon();
+    }
     if (!owner)
         return std::nullopt;
     const auto process = m_table.read(*owner);

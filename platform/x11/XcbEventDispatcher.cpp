@@ -374,6 +374,15 @@ void XcbEventDispatcher::unsubscribe(quint64 id) {
         m_private->updateSelections(*this);
 }
 
+bool XcbEventDispatcher::deliverArrived() {
+    Q_ASSERT(isMainThread());
+    Private& p = *m_private;
+    if (p.lossHandled || p.delivering)
+        return false;
+    p.drain(*this, true);
+    return !p.lossHandled && !isLost();
+}
+
 void XcbEventDispatcher::drainSoon() {
     Private& p = *m_private;
     if (!isMainThread()) {

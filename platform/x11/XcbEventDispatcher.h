@@ -123,6 +123,11 @@ public:
     // Delivers, from the event loop's next turn, events that requests made outside a handler have read
     // into xcb's queue.
     void drainSoon();
+    // Delivers now what the server has sent already (one read of the socket, no round trip), for a
+    // backend that answers from what events told it: no event sent before the question is missed.
+    // False, delivering nothing, inside another event's handler or once the connection is lost. Main
+    // thread.
+    bool deliverArrived();
     // The event delivered after the one being handled now, reading what the server has sent already;
     // null when there is none yet. For telling auto-repeat's release/press pairs apart.
     const xcb_generic_event_t* peekNextEvent();

@@ -4,6 +4,7 @@
 #include "TALVORN/clipboard/controller/ClipboardReading.h"
 #include "TALVORN/clipboard/store/ClipboardProcessing.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
+#include "TALVORN/clipboard/store/ClipboardRecordTexts.h"
 #include "TALVORN/clipboard/store/ClipboardStoring.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"
@@ -39,6 +40,7 @@ ClipboardController::ClipboardController(Dependencies dependencies, QObject* par
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(key.data()), key.size() / 4);
     m_sessionKey = ClipboardHistoryKey{key};
     m_pasteSequence = std::make_unique<ClipboardPasteSequence>(m_board, std::chrono::milliseconds(150));
+    m_recordTexts = std::make_unique<ClipboardRecordTexts>();
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, &ClipboardController::timerFired);

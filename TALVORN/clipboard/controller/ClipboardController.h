@@ -32,6 +32,7 @@ namespace talvorn {
 class ClipboardPasteSequence;
 class ClipboardProcessing;
 class ClipboardReading;
+class ClipboardRecordTexts;
 class ClipboardStoring;
 
 namespace platform {
@@ -299,6 +300,8 @@ private:
     std::optional<ClipboardStorageRevision> m_legacyRevision;
     std::optional<QByteArray> m_recoveryData;
     ImageMap m_imageFiles;
+    // The records' texts as last saved, so a save encodes only the records that changed.
+    std::unique_ptr<ClipboardRecordTexts> m_recordTexts;
     ClipboardHistoryKey m_sessionKey;
     std::optional<ClipboardHistoryKey> m_historyKey;
     bool m_loaded = false;

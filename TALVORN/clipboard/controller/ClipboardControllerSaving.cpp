@@ -3,6 +3,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
+#include "TALVORN/clipboard/store/ClipboardRecordTexts.h"
 #include "TALVORN/clipboard/store/ClipboardStoring.h"
 #include "platform/defaults/Defaults.h"
 
@@ -171,7 +172,7 @@ ClipboardAsync<std::expected<bool, ClipboardError>> ClipboardController::persist
                                  == m_library.forSaving(m_preferences.keepsHistoryAfterRestart);
     std::optional<QByteArray> data;
     if (!sameData) {
-        auto encoded = library.encoded(preferences.keepsHistoryAfterRestart);
+        auto encoded = library.encoded(preferences.keepsHistoryAfterRestart, m_recordTexts.get());
         if (!encoded)
             co_return Result(std::unexpected(encoded.error()));
         data = std::move(*encoded);

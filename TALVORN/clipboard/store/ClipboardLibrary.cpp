@@ -3,6 +3,7 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardJsonWriter.h"
 #include "TALVORN/clipboard/store/ClipboardRecordJson.h"
+#include "TALVORN/clipboard/store/ClipboardRecordTexts.h"
 #include "TALVORN/output/ImageTools.h"
 
 #include <nlohmann/json.hpp>
@@ -70,7 +71,8 @@ ClipboardLibrary ClipboardLibrary::forSaving(bool keepsHistoryAfterRestart) cons
     return saved;
 }
 
-std::expected<QByteArray, ClipboardError> ClipboardLibrary::encoded(bool keepsHistoryAfterRestart) const
+std::expected<QByteArray, ClipboardError> ClipboardLibrary::encoded(bool keepsHistoryAfterRestart,
+                                                                   ClipboardRecordTexts* reuse) const
 {
     if (!isValid())
         return std::unexpected(ClipboardError::of(ClipboardError::Kind::library));
@@ -96,8 +98,13 @@ std::expected<QByteArray, ClipboardError> ClipboardLibrary::encoded(bool keepsHi
             continue;
         if (!std::exchange(first, false))
             out.raw(",");
-        ClipboardRecordJson::write(out, entry);
+        if (reuse)
+            reuse->write(out, entry);
+        else
+            ClipboardRecordJson::write(out, entry);
     }
+    if (reuse)
+        reuse->forgetUnwritten();
     out.raw("],\"version\":");
     out.integer(currentVersion);
     out.raw("}");

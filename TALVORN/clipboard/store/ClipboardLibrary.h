@@ -13,6 +13,8 @@
 
 namespace talvorn {
 
+class ClipboardRecordTexts;
+
 // The whole clipboard history as one value: the favorite collections and every record, in the order
 // they entered it (among history records the last is the latest copy). Every operation is a pure
 // computation on the value; the caller passes the time.
@@ -38,8 +40,10 @@ struct ClipboardLibrary {
     qint64 payloadByteCount() const;
 
     // The JSON text to save: `library` when the library (history included) breaks a limit, `full`
-    // when the text and the seal's 55 bytes would pass 48 MiB.
-    std::expected<QByteArray, ClipboardError> encoded(bool keepsHistoryAfterRestart) const;
+    // when the text and the seal's 55 bytes would pass 48 MiB. With `reuse`, records written there
+    // before and unchanged since are not encoded again; the text is the same.
+    std::expected<QByteArray, ClipboardError> encoded(bool keepsHistoryAfterRestart,
+                                                      ClipboardRecordTexts* reuse = nullptr) const;
     // Without its history records unless history is kept after a restart.
     ClipboardLibrary forSaving(bool keepsHistoryAfterRestart) const;
     // Reads saved text, format 1 (images within the records) included, as format 2: `library` for

@@ -10,6 +10,7 @@ list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardEntry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardJsonWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardRecordJson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardRecordTexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardProcessor.cpp

@@ -1,5 +1,6 @@
 #include "TALVORN/clipboard/store/ClipboardLibrary.h"
 #include "TALVORN/clipboard/store/ClipboardRecordJson.h"
+#include "TALVORN/clipboard/store/ClipboardRecordTexts.h"
 #include "tests/clipboard/store/ClipboardFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -84,6 +85,47 @@ TEST(ClipboardLibraryTest, EncodingKeepsOnlyFavoritesWithoutRestartButValidatesE
 
     library.entries[0].title = QStringLiteral(" ");
     EXPECT_EQ(library.encoded(false).error().kind, Kind::library);
+}
+
+TEST(ClipboardLibraryTest, EncodingAgainWritesWhatEncodingAfreshWritesWhateverChangedSince)
+{
+    // One set of saved texts carried through the edits a history sees, each encoding compared with a
+    // fresh one: a record changed under the same id must never come out as it was.
+    ClipboardLibrary library = libraryWith(4, 1);
+    ClipboardRecordTexts texts;
+    const ClipboardEntry removed = library.entries[1];
+    const std::vector<std::pair<const char*, std::function<void()>>> edits{
+        {"nothing changed", [] {}},
+        {"a new copy", [&] { library.entries.append(textEntry(QStringLiteral("new copy"), fixtureNow + 1)); }},
+        {"a record renamed", [&] { library.entries[0].title = QStringLiteral("Renamed"); }},
+        {"a record's content changed", [&] { library.entries[2].payload = ClipboardPayload::text(QStringLiteral("other")); }},
+        {"a record pinned", [&] { library.entries[3].collectionID = favorites(library); }},
+        {"a record's source changed", [&] { library.entries[3].context = ClipboardContext{QStringLiteral("org.example.Editor"), QStringLiteral("Editor"), std::nullopt}; }},
+        {"a record removed", [&] { library.entries.removeAt(1); }},
+        {"its id back with other content", [&] {
+             ClipboardEntry again = textEntry(QStringLiteral("same id, new text"));
+             again.id = removed.id;
+             library.entries.append(again);
+         }},
+        {"an image with its bytes attached", [&] { library.entries.append(imageEntry(pngBytes(3, 2), 3, 2)); }},
+        {"the same image without them", [&] { library = library.strippingImageData(); }},
+    };
+    for (const auto& [edit, apply] : edits) {
+        apply();
+        ASSERT_TRUE(library.isValid()) << edit;
+        for (const bool keepsHistory : {true, false}) {
+            const auto fresh = library.encoded(keepsHistory);
+            const auto again = library.encoded(keepsHistory, &texts);
+            ASSERT_OK(fresh);
+            ASSERT_OK(again);
+            EXPECT_EQ(*again, *fresh) << edit << (keepsHistory ? ", history kept" : ", favorites only");
+        }
+    }
+    // Only the favorites were written last: the history's texts are not kept after their records.
+    qsizetype favoriteCount = 0;
+    for (const ClipboardEntry& entry : library.entries)
+        favoriteCount += entry.isFavorite() ? 1 : 0;
+    EXPECT_EQ(texts.size(), favoriteCount);
 }
 
 TEST(ClipboardLibraryTest, EncodingStopsAt48MiBCountingTheSealOverhead)

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <sys/file.h>
 #include <map>
+#include <string>
+#include <vector>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -187,6 +189,62 @@ TEST(RunningApplicationsProcTest, FrontmostIsTheProcessThatMadeTheActiveWindow) 
     ASSERT_TRUE(frontmost.has_value());
     EXPECT_EQ(frontmost->pid, qint64(pid));
     EXPECT_EQ(frontmost->identifier, QStringLiteral("app.talvorn.mac"));
+}
+
+// Who is in front is kept between questions; a change of the active window made just before a question,
+// with no turn of the event loop between, is still the answer (a copy made the moment another window
+// came to the front is attributed to it).
+TEST(RunningApplicationsProcTest, FrontmostFollowsEveryChangeOfTheActiveWindowAtOnce) {
+    TALVORN_REQUIRE_X_SERVER();
+    const QByteArray display = talvorn::testing::xDisplay()->toLocal8Bit();
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(connection), 0);
+    const char name[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* interned =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(interned, nullptr);
+    const xcb_atom_t activeWindow = interned->atom;
+    std::free(interned);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const xcb_window_t window = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_get_property_reply_t* previous = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, activeWindow, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    auto x = talvorn::platform::XcbEventDispatcher::open(QString::fromLocal8Bit(display));
+    ASSERT_TRUE(x.has_value());
+    const RunningApplicationsProc applications(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"),
+                                               *x);
+    // The property as a window manager writes it, with a round trip so the server has sent its change
+    // to every watcher before the question.
+    const auto activate = [&](xcb_window_t active) {
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1, &active);
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    };
+    const qint64 pid = ::getpid();
+    // Each step in turn: this window in front, none, this window again, asked twice each. The window
+    // manager may rewrite the property meanwhile (other tests share the server): a step may be retried.
+    std::vector<std::string> answers;
+    for (const xcb_window_t active : {window, xcb_window_t{XCB_WINDOW_NONE}, window}) {
+        const bool expectsUs = active != XCB_WINDOW_NONE;
+        bool right = false;
+        for (int attempt = 0; attempt < 3 && !right; ++attempt) {
+            activate(active);
+            const auto first = applications.frontmost();
+            const auto second = applications.frontmost();
+            right = expectsUs ? (first && first->pid == pid && second && second->pid == pid)
+                              : (!(first && first->pid == pid) && !(second && second->pid == pid));
+        }
+        answers.push_back(expectsUs ? (right ? "this process" : "not this process")
+                                    : (right ? "none" : "still this process"));
+    }
+    if (previous && xcb_get_property_value_length(previous) == 4)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1,
+                            xcb_get_property_value(previous));
+    std::free(previous);
+    xcb_destroy_window(connection, window);
+    xcb_disconnect(connection);
+    EXPECT_EQ(answers, (std::vector<std::string>{"this process", "none", "this process"}));
 }
 
 TEST(RunningApplicationsProcTest, TellsLaunchesAndQuitsApartFromFocusChanges) {
