@@ -24,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QWindow>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <vector>
 #include <xcb/xcb.h>
@@ -65,16 +67,64 @@ public:
             xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                                 11, "bench\0Bench");
             xcb_map_window(m_connection, window);
+            m_windows.push_back(window);
         }
         xcb_flush(m_connection);
-        QThread::msleep(1500); // the window manager frames and lists them
+        settle(screen->root);
     }
     ~OtherWindows() { xcb_disconnect(m_connection); }
     OtherWindows(const OtherWindows&) = delete;
     OtherWindows& operator=(const OtherWindows&) = delete;
 
 private:
+    // Until the window manager lists every window and has stopped moving the focus among them: it
+    // focuses each new window as it maps it, and a focus change while the switcher is open ends its
+    // session, as a click elsewhere does. On a busy machine fluxbox takes seconds over 30 windows.
+    void settle(xcb_window_t root) {
+        const xcb_atom_t clientList = atom("_NET_CLIENT_LIST");
+        const xcb_atom_t activeWindow = atom("_NET_ACTIVE_WINDOW");
+        QElapsedTimer waited;
+        waited.start();
+        QElapsedTimer steady;
+        steady.start();
+        std::optional<std::vector<quint32>> last;
+        while (waited.elapsed() < 15'000) {
+            std::vector<quint32> listed = values(root, clientList);
+            const std::vector<quint32> active = values(root, activeWindow);
+            const bool all = std::ranges::all_of(m_windows, [&](xcb_window_t w) {
+                return std::ranges::find(listed, w) != listed.end();
+            });
+            listed.insert(listed.end(), active.begin(), active.end());
+            if (!all || listed != last) {
+                last = std::move(listed);
+                steady.restart();
+            } else if (steady.elapsed() >= 500) {
+                return;
+            }
+            QThread::msleep(20);
+        }
+    }
+    xcb_atom_t atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    }
+    std::vector<quint32> values(xcb_window_t window, xcb_atom_t name) {
+        auto* reply = xcb_get_property_reply(
+            m_connection, xcb_get_property(m_connection, 0, window, name, XCB_ATOM_ANY, 0, 1024), nullptr);
+        std::vector<quint32> found;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+            found.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return found;
+    }
+
     xcb_connection_t* m_connection;
+    std::vector<xcb_window_t> m_windows;
 };
 
 constexpr xcb_keysym_t superKey = 0xffeb;
@@ -147,8 +197,35 @@ void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
         keyboard.key(tabKey, true);
         keyboard.key(tabKey, false);
         keyboard.sync();
-        if (!processUntil([&] { return shown() && framed; }, 20'000))
-            bench::endRun("The switcher did not open and paint a card per window on its shortcut.");
+        if (!processUntil([&] { return shown() && framed; }, 20'000)) {
+            SwitcherPanel* panel = controller.panel();
+            const bool exposed = panel && panel->windowHandle() && panel->windowHandle()->isExposed();
+            // Whether the keyboard is free: a client holding it (the switcher or the window manager)
+            // takes the shortcut's press before any grab of ours sees it.
+            xcb_connection_t* probe = keyboard.connection();
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(probe)).data->root;
+            auto* grab = xcb_grab_keyboard_reply(
+                probe, xcb_grab_keyboard(probe, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                nullptr);
+            const bool keyboardFree = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+            std::free(grab);
+            xcb_ungrab_keyboard(probe, XCB_CURRENT_TIME);
+            xcb_flush(probe);
+            const QByteArray reason =
+                QStringLiteral("The switcher did not open and paint a card per window on its shortcut (press %1: "
+                               "the panel %2, %3 of %4 cards, %5; session %6, keyboard %7).")
+                    .arg(presses.size() + 1)
+                    .arg(exposed ? QStringLiteral("shown") : panel ? QStringLiteral("not shown") : QStringLiteral("never made"))
+                    .arg(panel ? panel->view()->cards().size() : 0)
+                    .arg(count)
+                    .arg(framed ? QStringLiteral("painted") : QStringLiteral("not painted"))
+                    .arg(controller.isPresented() ? QStringLiteral("open") : QStringLiteral("not open"))
+                    .arg(input.isHoldingKeyboard() ? QStringLiteral("held by the switcher")
+                         : keyboardFree            ? QStringLiteral("free")
+                                                   : QStringLiteral("held by another client"))
+                    .toUtf8();
+            bench::endRun(reason.constData());
+        }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         presses.push_back(double(timer.nsecsElapsed()) / 1e6);
         cards = controller.panel()->view()->cards().size();

@@ -3,7 +3,9 @@
 #include "platform/x11/XcbEventDispatcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,8 @@ struct AccessibilityTrustX11::Connection {
     std::shared_ptr<XcbEventDispatcher> x;
     xcb_window_t root;
     Atoms atoms;
+    // The check window of the manager found running by the last call; none before the first.
+    mutable std::atomic<xcb_window_t> lastCheck{XCB_WINDOW_NONE};
 };
 
 AccessibilityTrustX11::AccessibilityTrustX11(std::shared_ptr<XcbEventDispatcher> x, quint32 rootWindow,
@@ -82,7 +86,7 @@ const QString unreachable =
 } // namespace
 
 QString AccessibilityTrustX11::readAtLaunch(const XcbConnection& connection) {
-    return read(connection.get(), connection.root(), Atoms::of(connection));
+    return read(connection.get(), connection.root(), Atoms::of(connection), nullptr);
 }
 
 QString AccessibilityTrustX11::check() const {
@@ -96,24 +100,38 @@ QString AccessibilityTrustX11::check() const {
         return *std::move(atLaunch);
     // The property reads are round trips that may read events meant for other backends.
     m_connection->x->drainSoon();
-    return read(m_connection->x->get(), m_connection->root, m_connection->atoms);
+    return read(m_connection->x->get(), m_connection->root, m_connection->atoms, &m_connection->lastCheck);
 }
 
-QString AccessibilityTrustX11::read(xcb_connection_t* c, xcb_window_t root, const Atoms& x) {
+QString AccessibilityTrustX11::read(xcb_connection_t* c, xcb_window_t root, const Atoms& x,
+                                    std::atomic<xcb_window_t>* lastFound) {
     if (x.supported == XCB_ATOM_NONE)
         return unreachable;
-    // Both root properties in one round trip; the check window's own can only be asked for after.
-    const xcb_get_property_cookie_t checkCookie = askProperty(c, root, x.supportingWmCheck, XCB_ATOM_WINDOW);
+    // Both root properties in one round trip, and with them the property of the check window the last
+    // call found: a hot key asks twice per press, and the manager is nearly always the same one, so
+    // the check window's answer needs no round trip of its own.
+    const xcb_get_property_cookie_t checkCookie =
+        askProperty(c, root, x.supportingWmCheck, XCB_ATOM_WINDOW);
     const xcb_get_property_cookie_t supportedCookie = askProperty(c, root, x.supported, XCB_ATOM_ATOM);
+    const xcb_window_t lastCheck = lastFound ? lastFound->load() : xcb_window_t(XCB_WINDOW_NONE);
+    std::optional<xcb_get_property_cookie_t> lastCheckCookie;
+    if (lastCheck != XCB_WINDOW_NONE)
+        lastCheckCookie = askProperty(c, lastCheck, x.supportingWmCheck, XCB_ATOM_WINDOW);
     const auto check = property32(c, checkCookie, XCB_ATOM_WINDOW);
     // A window manager that exited leaves the root property naming a window that is gone or no
     // longer names itself.
     const auto namesItself = [&](xcb_window_t window) {
+        if (lastCheckCookie && window == lastCheck)
+            return property32(c, *std::exchange(lastCheckCookie, std::nullopt), XCB_ATOM_WINDOW) == check;
         return property32(c, askProperty(c, window, x.supportingWmCheck, XCB_ATOM_WINDOW), XCB_ATOM_WINDOW) ==
                check;
     };
     const bool managerRuns =
         check.size() == 1 && check.front() != XCB_WINDOW_NONE && namesItself(check.front());
+    if (lastCheckCookie)
+        xcb_discard_reply(c, lastCheckCookie->sequence);
+    if (lastFound)
+        lastFound->store(managerRuns ? check.front() : xcb_window_t(XCB_WINDOW_NONE));
     if (!managerRuns) {
         xcb_discard_reply(c, supportedCookie.sequence);
         return QStringLiteral("No window manager that follows the EWMH standard is running, ") +

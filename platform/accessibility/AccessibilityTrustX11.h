@@ -3,6 +3,7 @@
 #include "platform/accessibility/AccessibilityTrust.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <xcb/xcb.h>
@@ -41,7 +42,10 @@ private:
     struct Connection;
     // The reason trust is missing, empty when trusted.
     QString check() const;
-    static QString read(xcb_connection_t* connection, xcb_window_t root, const Atoms& atoms);
+    // `lastFound`, when given, is the check window the last call found, asked beside the root's
+    // properties and updated.
+    static QString read(xcb_connection_t* connection, xcb_window_t root, const Atoms& atoms,
+                        std::atomic<xcb_window_t>* lastFound);
 
     // Null when no X server answered: reaching one later needs a new object.
     std::unique_ptr<Connection> m_connection;

@@ -656,19 +656,9 @@ QList<DisplayArea> WindowSystemXcb::displays() const {
             }
         }
     }
-    Batch naming(c);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (const auto name = naming.await<xcb_get_atom_name_reply_t>(names[i].sequence))
-            found[i].area.name = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
-                                                   xcb_get_atom_name_name_length(name.get()));
-    }
-    if (found.empty())
-        found.push_back(Monitor{DisplayArea{1, screen, screen}, true});
-    for (Monitor& monitor : found)
-        monitor.area.workArea = monitor.area.frame;
-
     // Each panel's strut reserves a band along one edge of the whole screen, over a span of the other
-    // axis; it shortens the monitors that the band overlaps.
+    // axis; it shortens the monitors that the band overlaps. Asked with the monitors' names, in one
+    // round trip: a hot key waits on every one.
     std::vector<xcb_get_property_cookie_t> partial;
     std::vector<xcb_get_property_cookie_t> plain;
     for (const quint32 client : clients) {
@@ -676,6 +666,15 @@ QList<DisplayArea> WindowSystemXcb::displays() const {
         plain.push_back(property(c, client, atoms[strut], 4));
     }
     Batch struts(c);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (const auto name = struts.await<xcb_get_atom_name_reply_t>(names[i].sequence))
+            found[i].area.name = QString::fromUtf8(xcb_get_atom_name_name(name.get()),
+                                                   xcb_get_atom_name_name_length(name.get()));
+    }
+    if (found.empty())
+        found.push_back(Monitor{DisplayArea{1, screen, screen}, true});
+    for (Monitor& monitor : found)
+        monitor.area.workArea = monitor.area.frame;
     for (std::size_t i = 0; i < partial.size(); ++i) {
         QList<quint32> values = cardinals(struts.await<xcb_get_property_reply_t>(partial[i].sequence).get());
         const QList<quint32> fallback = cardinals(struts.await<xcb_get_property_reply_t>(plain[i].sequence).get());

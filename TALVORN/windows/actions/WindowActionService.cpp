@@ -250,8 +250,8 @@ void WindowActionService::runSteps(const WindowSnapshot& window, QList<Step> ste
 }
 
 void WindowActionService::applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled,
-                                     Done<bool> done) {
-    if (!currentFrame(window) || cancelled())
+                                     Done<bool> done, bool readJustNow) {
+    if ((!readJustNow && !currentFrame(window)) || cancelled())
         return done(false);
     // Position and size in one request: the window manager places the whole frame at once, decorations
     // counted, so a hot key moves and resizes a window as fast as the window manager allows. The
@@ -278,13 +278,15 @@ void WindowActionService::readLanded(const std::shared_ptr<LandingRun>& run) {
 }
 
 void WindowActionService::applyEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled,
-                                        Done<bool> done) {
-    applyFrame(window, earlier.frame, cancelled,
-               [this, window, axes = earlier.maximized, cancelled, done = std::move(done)](bool applied) mutable {
-                   if (!applied || !axes.any())
-                       return done(applied);
-                   maximize(window, axes, 0, std::move(cancelled), std::move(done));
-               });
+                                        Done<bool> done, bool readJustNow) {
+    applyFrame(
+        window, earlier.frame, cancelled,
+        [this, window, axes = earlier.maximized, cancelled, done = std::move(done)](bool applied) mutable {
+            if (!applied || !axes.any())
+                return done(applied);
+            maximize(window, axes, 0, std::move(cancelled), std::move(done));
+        },
+        readJustNow);
 }
 
 void WindowActionService::maximize(const WindowSnapshot& window, MaximizedAxes axes, int reads, Cancelled cancelled,
@@ -452,7 +454,9 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
                        m_cycles.insert(reference, keptCycle);
                    }
                    finish(R::arranged);
-               });
+               },
+               // Read above in this same call, so the frame is asked for at once.
+               true);
 }
 
 bool WindowActionService::liesOnADisplay(const QRectF& frame) const {

@@ -100,10 +100,13 @@ private:
     void readSettled(const std::shared_ptr<SettleRun>& run);
     void runSteps(const WindowSnapshot& window, QList<Step> steps, Cancelled cancelled, Done<bool> done);
     // Asks for the whole frame at once and confirms it; writes it step by step when it did not land.
-    void applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
+    // `readJustNow`: the caller read the window in this same turn, so it is not asked for again first.
+    void applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done,
+                    bool readJustNow = false);
     void readLanded(const std::shared_ptr<LandingRun>& run);
     // Puts the window back to `earlier`: its frame, then the maximised state it had.
-    void applyEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled, Done<bool> done);
+    void applyEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled, Done<bool> done,
+                      bool readJustNow = false);
     // Asks for the maximised state and waits until the window shows it.
     void maximize(const WindowSnapshot& window, MaximizedAxes axes, int reads, Cancelled cancelled, Done<bool> done);
     // Shrinks to fit, moves, sizes, moves again, then confirms the whole frame.

@@ -62,18 +62,19 @@ std::optional<WindowSnapshot> WindowSnapshot::frontmostWindow(const platform::Wi
     const std::optional<quint32> active = windows.activeWindow();
     if (!active)
         return std::nullopt;
-    const std::optional<platform::WindowDescription> focused = windows.window(*active);
-    if (!focused || focused->pid <= 0 || focused->pid == ownPid)
-        return std::nullopt;
     // The focused window itself, wherever the stacking list has it: a window manager may focus a
     // window without raising it (icewm, asked by a pager), so the application's topmost window is not
     // always the one the user works in. Only when it is not listed (a transient the list leaves out)
-    // does its application's front window stand in.
+    // does its application's front window stand in, and only then is the focused window read alone:
+    // a hot key waits on every read.
     const QList<WindowSnapshot> listed = visibleWindows(windows, ownPid);
     for (const WindowSnapshot& window : listed) {
         if (window.windowID == *active)
             return window;
     }
+    const std::optional<platform::WindowDescription> focused = windows.window(*active);
+    if (!focused || focused->pid <= 0 || focused->pid == ownPid)
+        return std::nullopt;
     for (const WindowSnapshot& window : listed) {
         if (window.processID == focused->pid)
             return window;

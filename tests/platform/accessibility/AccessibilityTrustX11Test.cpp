@@ -102,6 +102,15 @@ TEST(AccessibilityTrustX11Test, trustFollowsTheWindowManagersAnnouncements) {
     x.setSupported({"_NET_WM_NAME", "_NET_MOVERESIZE_WINDOW", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW"});
     EXPECT_TRUE(trust.isTrusted());
 
+    // Another manager took over: its own check window is asked, not the one the last answer found.
+    const xcb_window_t next = x.newWindow();
+    x.setWindow(x.root, "_NET_SUPPORTING_WM_CHECK", next);
+    EXPECT_FALSE(trust.isTrusted()) << "the new check window does not name itself yet";
+    x.setWindow(next, "_NET_SUPPORTING_WM_CHECK", next);
+    EXPECT_TRUE(trust.isTrusted());
+    x.setWindow(x.root, "_NET_SUPPORTING_WM_CHECK", x.check);
+    EXPECT_TRUE(trust.isTrusted());
+
     // The window manager went away and left its root property behind.
     x.destroy(x.check);
     EXPECT_FALSE(trust.isTrusted());
