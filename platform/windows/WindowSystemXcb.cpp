@@ -546,12 +546,15 @@ std::optional<WindowDescription> WindowSystemXcb::window(quint32 id) const {
     xcb_connection_t* c = m_x->get();
     const bool resourceExtension = hasClientProcesses(c);
     // Only a window the window manager manages counts: a client's other windows are not ours to move.
+    // Either list: openbox names a new window in its stacking list a moment before its plain one.
     const auto listCookie = property(c, m_x->root(), (*m_atoms)[clientList], 4096);
+    const auto stackingCookie = property(c, m_x->root(), (*m_atoms)[clientListStacking], 4096);
     const Pending p = request(c, *m_atoms, m_x->root(), id, resourceExtension);
     Batch batch(c);
     const auto list = batch.await<xcb_get_property_reply_t>(listCookie.sequence);
+    const auto stacking = batch.await<xcb_get_property_reply_t>(stackingCookie.sequence);
     std::optional<ReadWindow> read = collect(*m_atoms, batch, p, resourceExtension);
-    if (!read || !cardinals(list.get()).contains(id))
+    if (!read || !(cardinals(list.get()).contains(id) || cardinals(stacking.get()).contains(id)))
         return std::nullopt;
     read->description.onScreen = read->viewable && !read->description.minimized;
     const Owner o = owner(id, read->description.pid, read->className);
@@ -567,9 +570,7 @@ std::optional<quint32> WindowSystemXcb::activeWindow() const {
     const auto cookie = property(c, m_x->root(), (*m_atoms)[activeWindowAtom], 1);
     Batch batch(c);
     const QList<quint32> values = cardinals(batch.await<xcb_get_property_reply_t>(cookie.sequence).get());
-    if (values.isEmpty() || values.first() == XCB_WINDOW_NONE)
-        return std::nullopt;
-    return values.first();
+    return values.isEmpty() || values.first() == XCB_WINDOW_NONE ? std::nullopt : std::optional(values.first());
 }
 
 namespace {

@@ -7,12 +7,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace talvorn::platform {
@@ -41,6 +43,18 @@ protected:
                 return window;
         }
         return std::nullopt;
+    }
+
+    // The windows a list on the root names, as the window manager wrote it.
+    std::vector<xcb_window_t> rootList(xcb_atom_t list) const {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            m_x->get(), xcb_get_property(m_x->get(), 0, m_x->root(), list, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        if (!reply)
+            return {};
+        const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        std::vector<xcb_window_t> windows(ids, ids + xcb_get_property_value_length(reply) / 4);
+        std::free(reply);
+        return windows;
     }
 
     std::shared_ptr<XcbEventDispatcher> m_x;
@@ -77,6 +91,13 @@ TEST_F(WindowSystemX11Test, ListsWindowsFrontFirstWhenTheManagerLeavesOutItsStac
     const xcb_window_t front = m_client->open("Front window", QRect(500, 300, 320, 240));
     ASSERT_TRUE(waitUntil([&] { return listed(front) && listed(back); }));
     ASSERT_TRUE(waitUntil([&] { return m_system->activeWindow() == front; }));
+    // Openbox lists a new window in its stacking list before its plain one, and on a busy machine the
+    // plain list can still lack it here: what remains once the stacking list is gone is the plain one.
+    const xcb_atom_t plain = m_client->atom("_NET_CLIENT_LIST");
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<xcb_window_t> ids = rootList(plain);
+        return std::ranges::find(ids, front) != ids.end() && std::ranges::find(ids, back) != ids.end();
+    }));
     const xcb_atom_t stacking = m_client->atom("_NET_CLIENT_LIST_STACKING");
     xcb_delete_property(m_x->get(), m_x->root(), stacking);
     std::free(xcb_get_input_focus_reply(m_x->get(), xcb_get_input_focus(m_x->get()), nullptr));
@@ -149,6 +170,24 @@ TEST_F(WindowSystemX11Test, MaximisesAlongTheAxesAskedFor) {
     ASSERT_OK(m_system->maximize(id, true, true));
     EXPECT_TRUE(waitUntil([&] { return m_system->window(id)->frame == area; }));
     EXPECT_TRUE(m_system->window(id)->maximizedHorizontally);
+}
+
+// Openbox names a new window in its stacking list a moment before its plain list; a window the list
+// shows can be read alone in that moment too, or a hot key pressed as it opens would find it gone.
+TEST_F(WindowSystemX11Test, AWindowOnlyTheStackingListNamesYetIsReadAlone) {
+    const xcb_window_t id = m_client->open("New", QRect(50, 60, 300, 200));
+    ASSERT_TRUE(waitUntil([&] { return listed(id).has_value(); }));
+    const xcb_atom_t plain = m_client->atom("_NET_CLIENT_LIST");
+    ASSERT_TRUE(waitUntil([&] { return std::ranges::count(rootList(plain), id) == 1; }));
+    std::vector<xcb_window_t> others = rootList(plain);
+    std::erase(others, id);
+    xcb_change_property(m_x->get(), XCB_PROP_MODE_REPLACE, m_x->root(), plain, XCB_ATOM_WINDOW, 32,
+                        quint32(others.size()), others.data());
+    std::free(xcb_get_input_focus_reply(m_x->get(), xcb_get_input_focus(m_x->get()), nullptr));
+
+    const std::optional<WindowDescription> window = m_system->window(id);
+    ASSERT_TRUE(window.has_value());
+    EXPECT_EQ(window->title, QStringLiteral("New"));
 }
 
 TEST_F(WindowSystemX11Test, ReportsAClientsResizeIncrements) {
