@@ -176,7 +176,13 @@ TEST(V2RingTest, AReadingTheRingShowsAsBeforePaintsNothingAndANewOneRepaints) {
     } counter(paints);
     ring->installEventFilter(&counter);
     ring->valueView()->installEventFilter(&counter);
-    QTest::qWait(50);
+    // The window's first paints and any the window manager asks for, over before counting starts.
+    for (int quiet = 0; quiet < 40; ++quiet) {
+        paints = 0;
+        QTest::qWait(50);
+        if (paints == 0)
+            break;
+    }
     const QImage before = ring->grab().toImage();
     const qreal subPixel = 0.2 / (V2Ring::arcLength * ring->devicePixelRatioF());
 

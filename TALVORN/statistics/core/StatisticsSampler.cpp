@@ -121,9 +121,8 @@ RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
 QFuture<std::optional<RawStatisticsSample>>
 StatisticsSampler::sample(bool storage, StatisticsScope scope, platform::HardwarePreferences hardware,
                           std::shared_ptr<std::atomic_bool> cancelled) {
-    // A call queued to the sampler's own thread, which sleeps in its event loop between reads: a pool
-    // task each second woke a pool thread through its wait condition and the two threads then met on
-    // the pool's lock, where this costs one wake-up.
+    // Queued to the sampler's own thread, asleep in its event loop between reads: one wake-up a read,
+    // where a pool's task also wakes its thread through a wait condition and meets it on the pool's lock.
     auto promise = std::make_shared<QPromise<std::optional<RawStatisticsSample>>>();
     QFuture<std::optional<RawStatisticsSample>> future = promise->future();
     promise->start();
