@@ -19,6 +19,7 @@ V2Ring::V2Ring(std::optional<double> progress, const QString& value, const std::
                const AdaptiveColor& tint, QWidget* parent)
     : QWidget(parent)
     , m_progress(progress)
+    , m_shownFraction(arcFraction(progress))
     , m_tint(tint) {
     m_value = new FittingText(value, KitFont::make(28, QFont::Bold, KitFont::Design::rounded),
                               KitSystemColors::label(), 1, 0.5, this);
@@ -43,8 +44,18 @@ V2Ring::V2Ring(std::optional<double> progress, const QString& value, const std::
 
 void V2Ring::setReading(std::optional<double> progress, const QString& value) {
     m_progress = progress;
-    m_value->setText(value);
-    setAccessibleName(m_caption ? value + QStringLiteral(", ") + m_caption->text() : value);
+    if (value != m_value->text()) {
+        m_value->setText(value);
+        setAccessibleName(m_caption ? value + QStringLiteral(", ") + m_caption->text() : value);
+    }
+    // A live page sets a reading every second, mostly one that moves the arc's end by less than a pixel
+    // or not at all: the drawn arc stays as it is, so nothing is painted, and whatever paints the ring
+    // for another reason draws the same arc as before rather than one a fraction of a pixel off.
+    const std::optional<double> fraction = arcFraction(progress);
+    if (fraction.has_value() == m_shownFraction.has_value() &&
+        (!fraction || std::abs(*fraction - *m_shownFraction) * arcLength * devicePixelRatioF() < 0.5))
+        return;
+    m_shownFraction = fraction;
     update();
 }
 
@@ -70,7 +81,7 @@ void V2Ring::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle);
 
-    const std::optional<double> fraction = arcFraction(m_progress);
+    const std::optional<double> fraction = m_shownFraction;
     if (!fraction)
         return;
     QPainterPath arc;

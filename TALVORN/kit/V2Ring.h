@@ -18,6 +18,8 @@ public:
     static constexpr int side = 112;
     static constexpr qreal lineWidth = 10;
     static constexpr int textPadding = 12;
+    // The length of the whole arc along the middle of its stroke, in points.
+    static constexpr qreal arcLength = 3.14159265358979 * (side - lineWidth);
 
     V2Ring(std::optional<double> progress, const QString& value, const std::optional<QString>& caption,
            const AdaptiveColor& tint, QWidget* parent = nullptr);
@@ -41,6 +43,8 @@ protected:
 
 private:
     std::optional<double> m_progress;
+    // The arc as drawn: it follows the progress to within half a device pixel of its end.
+    std::optional<double> m_shownFraction;
     AdaptiveColor m_tint;
     FittingText* m_value;
     KitText* m_caption = nullptr;

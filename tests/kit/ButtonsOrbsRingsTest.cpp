@@ -157,6 +157,72 @@ TEST(V2RingTest, ShowsValueAndCaptionReadTogetherAndShrinksALongValue) {
     EXPECT_GE(crowdedSize, 14);
 }
 
+TEST(V2RingTest, AReadingTheRingShowsAsBeforePaintsNothingAndANewOneRepaints) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* ring = new V2Ring(0.5, "50%", QString("CPU"), V3Palette::blue());
+    layout->addWidget(ring);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int paints = 0;
+    struct Counter : QObject {
+        int& paints;
+        explicit Counter(int& count) : paints(count) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter(paints);
+    ring->installEventFilter(&counter);
+    ring->valueView()->installEventFilter(&counter);
+    // The window's first paints and any the window manager asks for, over before counting starts.
+    for (int quiet = 0; quiet < 40; ++quiet) {
+        paints = 0;
+        QTest::qWait(50);
+        if (paints == 0)
+            break;
+    }
+    const QImage before = ring->grab().toImage();
+    const qreal subPixel = 0.2 / (V2Ring::arcLength * ring->devicePixelRatioF());
+
+    struct Case {
+        const char* what;
+        std::optional<double> progress;
+        QString value;
+        bool paints;
+    };
+    const Case cases[] = {
+        {"the same reading", 0.5, "50%", false},
+        {"an arc end a fifth of a pixel on", 0.5 + subPixel, "50%", false},
+        {"below the shortest arc", 0.01, "1%", true},
+        {"another value under the shortest arc", 0.015, "1%", false},
+        {"no reading", std::nullopt, "—", true},
+        {"still no reading", std::nullopt, "—", false},
+        {"a reading again", 0.5, "50%", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        paints = 0;
+        ring->setReading(c.progress, c.value);
+        QTest::qWait(50);
+        EXPECT_EQ(paints > 0, c.paints);
+        EXPECT_EQ(ring->progress(), c.progress);
+        EXPECT_EQ(ring->accessibleName(), c.value + ", CPU");
+    }
+    // Steps under a pixel add up: the arc follows once its end is a pixel off what is drawn.
+    paints = 0;
+    for (int step = 1; step <= 5; ++step)
+        ring->setReading(0.5 + step * subPixel, "50%");
+    QTest::qWait(50);
+    EXPECT_GT(paints, 0);
+    ring->setReading(0.5, "50%");
+    QTest::qWait(50);
+    // What is drawn for a reading held within a pixel is the arc of that reading.
+    ring->setReading(0.5 + subPixel, "50%");
+    EXPECT_EQ(ring->grab().toImage(), before);
+}
+
 TEST(KitTextTest, AChangeAfterTheTextWasMeasuredMeasuresAsANewTextWouldBe) {
     const QString few = QStringLiteral("A few words");
     const QString many = QStringLiteral("Many more words than fit on one line at this narrow width");

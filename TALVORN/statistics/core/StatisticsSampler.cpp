@@ -1,6 +1,6 @@
 #include "TALVORN/statistics/core/StatisticsSampler.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
 #include <time.h>
 
 namespace talvorn {
@@ -21,13 +21,23 @@ StatisticsSampler::StatisticsSampler(BatteryRead battery, std::unique_ptr<platfo
     , m_reads(std::move(reads))
     , m_uptime(uptime ? std::move(uptime) : Uptime(monotonicSeconds))
     , m_hardware(std::move(hardware)) {
-    m_executor.setMaxThreadCount(1);
-    // The thread is kept: a read every second should not start one each time.
-    m_executor.setExpiryTimeout(-1);
+    m_thread.setObjectName(QStringLiteral("talv-sampler"));
+    m_worker.moveToThread(&m_thread);
+    m_thread.start();
 }
 
 StatisticsSampler::~StatisticsSampler() {
-    m_executor.waitForDone();
+    // Posted after every read asked for, so each of them runs and answers before the thread ends; the
+    // worker comes back to be destroyed where it was made.
+    QThread* const owner = QThread::currentThread();
+    QMetaObject::invokeMethod(
+        &m_worker,
+        [this, owner] {
+            m_worker.moveToThread(owner);
+            m_thread.quit();
+        },
+        Qt::QueuedConnection);
+    m_thread.wait();
 }
 
 RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
@@ -111,12 +121,20 @@ RawStatisticsSample StatisticsSampler::read(bool force, StatisticsScope scope,
 QFuture<std::optional<RawStatisticsSample>>
 StatisticsSampler::sample(bool storage, StatisticsScope scope, platform::HardwarePreferences hardware,
                           std::shared_ptr<std::atomic_bool> cancelled) {
-    return QtConcurrent::run(
-        &m_executor, [this, storage, scope, hardware, cancelled]() -> std::optional<RawStatisticsSample> {
-            if (cancelled->load())
-                return std::nullopt;
-            return read(storage, scope, hardware, *cancelled);
-        });
+    // Queued to the sampler's own thread, asleep in its event loop between reads: one wake-up a read,
+    // where a pool's task also wakes its thread through a wait condition and meets it on the pool's lock.
+    auto promise = std::make_shared<QPromise<std::optional<RawStatisticsSample>>>();
+    QFuture<std::optional<RawStatisticsSample>> future = promise->future();
+    promise->start();
+    QMetaObject::invokeMethod(
+        &m_worker,
+        [this, promise, storage, scope, hardware, cancelled] {
+            promise->addResult(cancelled->load() ? std::nullopt
+                                                 : std::optional(read(storage, scope, hardware, *cancelled)));
+            promise->finish();
+        },
+        Qt::QueuedConnection);
+    return future;
 }
 
 } // namespace talvorn

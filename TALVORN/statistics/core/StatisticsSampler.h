@@ -4,7 +4,8 @@
 #include "platform/sensors/HardwareSampler.h"
 #include "platform/sysstats/StatisticsReads.h"
 
-#include <QThreadPool>
+#include <QObject>
+#include <QThread>
 #include <functional>
 #include <memory>
 
@@ -42,7 +43,7 @@ private:
     BatteryRead m_battery;
     std::unique_ptr<platform::StatisticsReads> m_reads;
     Uptime m_uptime;
-    // Touched only on the executor's one thread.
+    // Touched only on the sampler's thread.
     platform::HardwareSampler m_hardware;
     std::optional<QList<VolumeMetrics>> m_volumes;
     std::optional<QDateTime> m_volumesCapturedAt;
@@ -52,7 +53,9 @@ private:
     std::optional<platform::OwnUsage> m_previousOwnUsage;
     std::optional<double> m_previousOwnTicks;
     std::optional<double> m_previousOwnUptime;
-    QThreadPool m_executor;
+    // The reads run on this thread, queued to the worker that lives there.
+    QThread m_thread;
+    QObject m_worker;
 };
 
 } // namespace talvorn

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <mutex>
 
 namespace talvorn {
 namespace {
@@ -176,6 +178,36 @@ TEST(StatisticsSamplerTest, HardwareIsReadOnlyWhenTheScopeAsksForIt) {
     auto dropped = sampler.sample(true, {true, true}, {}, cancelled);
     dropped.waitForFinished();
     EXPECT_FALSE(dropped.result());
+}
+
+TEST(StatisticsSamplerTest, ReadsRunOneAfterAnotherOnOneThreadAndAllAskedForAnswerBeforeItEnds) {
+    std::mutex lock;
+    QList<QThread*> threads;
+    double uptime = 100;
+    auto sampler = std::make_unique<StatisticsSampler>(
+        [&] {
+            const std::lock_guard held(lock);
+            threads.append(QThread::currentThread());
+            return BatterySnapshot();
+        },
+        std::make_unique<platform::FakeStatisticsReads>(), noHardware([&uptime] { return uptime; }),
+        [&uptime] { return uptime; });
+    ASSERT_TRUE(take(*sampler, false, {}));
+    ASSERT_TRUE(take(*sampler, false, {}));
+    QList<QFuture<std::optional<RawStatisticsSample>>> pending;
+    for (int read = 0; read < 3; ++read)
+        pending.append(sampler->sample(false, {}, {}, std::make_shared<std::atomic_bool>(false)));
+    // Ended with three reads asked for and not yet waited on: each still runs and answers.
+    sampler.reset();
+    for (const auto& future : pending) {
+        ASSERT_TRUE(future.isFinished());
+        ASSERT_EQ(future.resultCount(), 1);
+        EXPECT_TRUE(future.result());
+    }
+    const std::lock_guard held(lock);
+    ASSERT_EQ(threads.size(), 5);
+    EXPECT_NE(threads.first(), QThread::currentThread());
+    EXPECT_EQ(threads.count(threads.first()), 5);
 }
 
 } // namespace
