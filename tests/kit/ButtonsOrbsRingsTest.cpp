@@ -205,8 +205,10 @@ TEST(V2RingTest, AReadingTheRingShowsAsBeforePaintsNothingAndANewOneRepaints) {
         SCOPED_TRACE(c.what);
         paints = 0;
         ring->setReading(c.progress, c.value);
-        QTest::qWait(50);
+        // A paint that is due may wait its turn on a busy machine; one that is not due gets 50 ms to show.
+        (void)QTest::qWaitFor([&] { return paints > 0; }, c.paints ? 5000 : 50);
         EXPECT_EQ(paints > 0, c.paints);
+        QTest::qWait(50); // the rest of that paint, before the next case counts
         EXPECT_EQ(ring->progress(), c.progress);
         EXPECT_EQ(ring->accessibleName(), c.value + ", CPU");
     }
@@ -214,7 +216,7 @@ TEST(V2RingTest, AReadingTheRingShowsAsBeforePaintsNothingAndANewOneRepaints) {
     paints = 0;
     for (int step = 1; step <= 5; ++step)
         ring->setReading(0.5 + step * subPixel, "50%");
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return paints > 0; }, 5000);
     EXPECT_GT(paints, 0);
     ring->setReading(0.5, "50%");
     QTest::qWait(50);
