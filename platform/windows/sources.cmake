@@ -5,4 +5,5 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/WindowManagerTiling.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowSystemUnsupported.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowSystemXcb.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/XcbWindowReading.cpp
 )
