@@ -42,6 +42,13 @@ public:
     virtual std::optional<WindowDescription> window(quint32 id) const = 0;
     // The window that has the focus, when the window manager names one.
     virtual std::optional<quint32> activeWindow() const = 0;
+    // visibleWindows() and activeWindow() read together, where the session can answer both at once: a
+    // hot key waits on every read. The focus is read even when the list cannot be.
+    struct FocusAndWindows {
+        std::optional<quint32> active;
+        std::expected<QList<WindowDescription>, PlatformError> windows;
+    };
+    virtual FocusAndWindows focusAndVisibleWindows() const { return {activeWindow(), visibleWindows()}; }
 
     // Following the window that has the focus: the watch calls its function on the main thread each
     // time the window manager names another one (none: nothing has the focus). Destroying it stops it; it never

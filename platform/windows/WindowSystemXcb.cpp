@@ -44,6 +44,11 @@ std::expected<void, PlatformError> flushed(Connection& x) {
     return {};
 }
 
+std::optional<quint32> activeIn(const xcb_get_property_reply_t* reply) {
+    const QList<quint32> values = cardinals(reply);
+    return values.isEmpty() || values.first() == XCB_WINDOW_NONE ? std::nullopt : std::optional(values.first());
+}
+
 PlatformError windowGone() {
     return {QStringLiteral("The window is no longer open.")};
 }
@@ -134,7 +139,14 @@ std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::clientWi
     return listed(true);
 }
 
-std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::listed(bool everyDesktop) const {
+WindowSystem::FocusAndWindows WindowSystemXcb::focusAndVisibleWindows() const {
+    std::optional<quint32> active;
+    auto windows = listed(false, &active);
+    return {active, std::move(windows)};
+}
+
+std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::listed(bool everyDesktop,
+                                                                               std::optional<quint32>* active) const {
     if (const std::optional<PlatformError> error = unavailable())
         return std::unexpected(*error);
     xcb_connection_t* c = m_x->get();
@@ -145,10 +157,15 @@ std::expected<QList<WindowDescription>, PlatformError> WindowSystemXcb::listed(b
     const auto stackingCookie = property(c, root, atoms[clientListStacking], 4096);
     const auto clientsCookie = property(c, root, atoms[clientList], 4096);
     const auto desktopCookie = property(c, root, atoms[currentDesktop], 1);
+    xcb_get_property_cookie_t activeCookie{};
+    if (active)
+        activeCookie = property(c, root, atoms[activeWindowAtom], 1);
     Batch first(c);
     const auto stacking = first.await<xcb_get_property_reply_t>(stackingCookie.sequence);
     const auto clients = first.await<xcb_get_property_reply_t>(clientsCookie.sequence);
     const auto desktopReply = first.await<xcb_get_property_reply_t>(desktopCookie.sequence);
+    if (active)
+        *active = activeIn(first.await<xcb_get_property_reply_t>(activeCookie.sequence).get());
     const bool hasStacking = stacking && stacking->type != XCB_ATOM_NONE;
     if (!hasStacking && (!clients || clients->type == XCB_ATOM_NONE))
         return std::unexpected(PlatformError{
@@ -232,8 +249,7 @@ std::optional<quint32> WindowSystemXcb::activeWindow() const {
     xcb_connection_t* c = m_x->get();
     const auto cookie = property(c, m_x->root(), (*m_atoms)[activeWindowAtom], 1);
     Batch batch(c);
-    const QList<quint32> values = cardinals(batch.await<xcb_get_property_reply_t>(cookie.sequence).get());
-    return values.isEmpty() || values.first() == XCB_WINDOW_NONE ? std::nullopt : std::optional(values.first());
+    return activeIn(batch.await<xcb_get_property_reply_t>(cookie.sequence).get());
 }
 
 namespace {

@@ -42,6 +42,7 @@ public:
     std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override;
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override;
+    FocusAndWindows focusAndVisibleWindows() const override;
     std::unique_ptr<ActiveWindowWatch> watchActiveWindow(std::function<void(std::optional<quint32>)> changed) override;
     QList<DisplayArea> displays() const override;
     std::optional<ProcessState> process(qint64 pid) const override;
@@ -65,7 +66,9 @@ public:
 
 private:
     std::optional<PlatformError> unavailable() const;
-    std::expected<QList<WindowDescription>, PlatformError> listed(bool everyDesktop) const;
+    // `active`, when given, is set to the focused window, read in the list's first round trip.
+    std::expected<QList<WindowDescription>, PlatformError> listed(bool everyDesktop,
+                                                                  std::optional<quint32>* active = nullptr) const;
     Owner owner(quint32 id, qint64 pid, const QString& className) const;
 
     std::shared_ptr<XcbEventDispatcher> m_x;

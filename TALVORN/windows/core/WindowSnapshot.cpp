@@ -45,21 +45,31 @@ std::optional<WindowSnapshot> WindowSnapshot::fromWindowDescription(const platfo
     return WindowSnapshot{window.id, window.ownerName, window.title, qint32(window.pid), QRectF(window.frame)};
 }
 
-QList<WindowSnapshot> WindowSnapshot::visibleWindows(const platform::WindowSystem& windows, qint64 ownPid) {
+namespace {
+
+QList<WindowSnapshot> snapshotsOf(const std::expected<QList<platform::WindowDescription>, platform::PlatformError>& listed,
+                                  qint64 ownPid) {
     QList<WindowSnapshot> snapshots;
-    const auto listed = windows.visibleWindows();
     if (!listed)
         return snapshots;
     for (const platform::WindowDescription& window : *listed) {
-        if (std::optional<WindowSnapshot> snapshot = fromWindowDescription(window, ownPid))
+        if (std::optional<WindowSnapshot> snapshot = WindowSnapshot::fromWindowDescription(window, ownPid))
             snapshots.append(std::move(*snapshot));
     }
     return snapshots;
 }
 
+} // namespace
+
+QList<WindowSnapshot> WindowSnapshot::visibleWindows(const platform::WindowSystem& windows, qint64 ownPid) {
+    return snapshotsOf(windows.visibleWindows(), ownPid);
+}
+
 std::optional<WindowSnapshot> WindowSnapshot::frontmostWindow(const platform::WindowSystem& windows,
                                                               qint64 ownPid) {
-    const std::optional<quint32> active = windows.activeWindow();
+    // The focus is read in the list's first round trip.
+    const platform::WindowSystem::FocusAndWindows read = windows.focusAndVisibleWindows();
+    const std::optional<quint32> active = read.active;
     if (!active)
         return std::nullopt;
     // The focused window itself, wherever the stacking list has it: a window manager may focus a
@@ -67,7 +77,7 @@ std::optional<WindowSnapshot> WindowSnapshot::frontmostWindow(const platform::Wi
     // always the one the user works in. Only when it is not listed (a transient the list leaves out)
     // does its application's front window stand in, and only then is the focused window read alone:
     // a hot key waits on every read.
-    const QList<WindowSnapshot> listed = visibleWindows(windows, ownPid);
+    const QList<WindowSnapshot> listed = snapshotsOf(read.windows, ownPid);
     for (const WindowSnapshot& window : listed) {
         if (window.windowID == *active)
             return window;

@@ -84,6 +84,32 @@ TEST_F(WindowSystemX11Test, ListsAnotherClientsWindowFrontFirstWithItsOwnerAndFr
     EXPECT_TRUE(frontAt->canResize);
 }
 
+// The focus read in the list's first round trip is the one the window manager names, as it moves.
+TEST_F(WindowSystemX11Test, ReadsTheFocusedWindowWithTheList) {
+    const xcb_window_t back = m_client->open("Back window", QRect(100, 120, 300, 200));
+    const xcb_window_t front = m_client->open("Front window", QRect(500, 300, 320, 240));
+    ASSERT_TRUE(waitUntil([&] { return listed(front) && listed(back); }));
+    ASSERT_TRUE(waitUntil([&] { return m_system->activeWindow() == front; }));
+    for (const xcb_window_t focused : {front, back}) {
+        if (focused == back) {
+            ASSERT_OK(m_system->activate(back));
+        }
+        ASSERT_TRUE(waitUntil([&] { return m_system->focusAndVisibleWindows().active == focused; }));
+        const WindowSystem::FocusAndWindows read = m_system->focusAndVisibleWindows();
+        ASSERT_OK(read.windows);
+        const auto plain = m_system->visibleWindows();
+        ASSERT_OK(plain);
+        QList<quint32> ids;
+        QList<quint32> plainIds;
+        for (const WindowDescription& window : *read.windows)
+            ids.append(window.id);
+        for (const WindowDescription& window : *plain)
+            plainIds.append(window.id);
+        EXPECT_EQ(ids, plainIds);
+        EXPECT_TRUE(ids.contains(focused));
+    }
+}
+
 // Xfwm4 advertises the stacking list but leaves it out until its first restack: the windows are
 // still listed, front first, in the order of their frames on the screen.
 TEST_F(WindowSystemX11Test, ListsWindowsFrontFirstWhenTheManagerLeavesOutItsStackingList) {
@@ -393,6 +419,10 @@ TEST(WindowSystemXcbTest, RefusesEverythingWithOneSentenceWithoutAConnection) {
     EXPECT_FALSE(system.canManageWindows());
     EXPECT_FALSE(system.unsupportedReason().isEmpty());
     EXPECT_FALSE(system.visibleWindows().has_value());
+    const WindowSystem::FocusAndWindows read = system.focusAndVisibleWindows();
+    EXPECT_FALSE(read.active.has_value());
+    ASSERT_FALSE(read.windows.has_value());
+    EXPECT_FALSE(read.windows.error().message.isEmpty());
     EXPECT_TRUE(system.displays().isEmpty());
 }
 
