@@ -168,6 +168,7 @@ std::optional<MemoryMetrics> StatisticsReadsLinux::readMemoryMetrics() {
     }
     m_zramBytes.resize(read);
     const auto meminfo = m_meminfo.read(mostFileBytes);
+    m_meminfoUnshared = meminfo;
     if (!meminfo)
         return std::nullopt;
     const auto swaps = m_swaps.read(mostFileBytes);
@@ -335,7 +336,10 @@ std::optional<QList<VolumeMetrics>> StatisticsReadsLinux::readVolumes() {
 
 std::optional<MemoryPressure> StatisticsReadsLinux::readMemoryPressure() {
     const auto psi = m_pressure.read(4096);
-    const auto meminfo = m_meminfo.read(mostFileBytes);
+    // The kernel adds the whole memory table up anew for every read of it: the sample's memory read is
+    // taken once more here, where a second read would cost as much again each second.
+    const std::optional<QByteArrayView> unshared = std::exchange(m_meminfoUnshared, std::nullopt);
+    const auto meminfo = unshared ? unshared : m_meminfo.read(mostFileBytes);
     if (!meminfo && !psi)
         return std::nullopt;
     return StatisticsParsers::memoryPressure(psi, meminfo.value_or(QByteArrayView()));

@@ -60,6 +60,9 @@ private:
     KernelFile m_route;
     KernelFile m_ipv6Route;
     KernelFile m_pressure;
+    // The memory table's last reading, made for the memory metrics and not yet taken for the pressure:
+    // a view of the kept file's buffer, good until the file is read again.
+    std::optional<QByteArrayView> m_meminfoUnshared;
     KernelFile m_loadavg;
     KernelFile m_diskstats;
     QList<QByteArray> m_zramBytes;

@@ -101,28 +101,37 @@ bool StatisticsController::refresh(bool storage) {
     setRefreshing(true);
     auto cancelled = std::make_shared<std::atomic_bool>(false);
     m_read = cancelled;
-    auto* watcher = new QFutureWatcher<std::optional<RawStatisticsSample>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<RawStatisticsSample>>::finished, this,
-            [this, watcher, cancelled, generation] {
-                watcher->deleteLater();
-                const auto sample = watcher->future().isValid() && watcher->future().resultCount() > 0
-                                        ? watcher->result()
-                                        : std::optional<RawStatisticsSample>();
-                const bool applied = sample && !cancelled->load() && generation == m_generation && m_enabled && !m_sleeping;
-                if (applied)
-                    applySample(*sample);
-                if (m_read == cancelled)
-                    m_read.reset();
-                setRefreshing(false);
-                if (m_enabled && !m_sleeping) {
-                    if (applied && !m_pendingStorageRefresh)
-                        scheduleNextRead();
-                    else
-                        refresh(true);
-                }
-            });
-    watcher->setFuture(m_dependencies.sampler.sample(withStorage, scope, options.effectiveHardware().normalized(), cancelled));
+    m_readGeneration = generation;
+    if (!m_readWatcher) {
+        m_readWatcher = new QFutureWatcher<std::optional<RawStatisticsSample>>(this);
+        connect(m_readWatcher, &QFutureWatcher<std::optional<RawStatisticsSample>>::finished, this,
+                &StatisticsController::finishRead);
+    }
+    m_readWatcher->setFuture(
+        m_dependencies.sampler.sample(withStorage, scope, options.effectiveHardware().normalized(), cancelled));
     return true;
+}
+
+void StatisticsController::finishRead() {
+    // Only one read is ever in flight (a refresh during one waits for it), so the watcher's future is
+    // the read of m_read.
+    const std::shared_ptr<std::atomic_bool> cancelled = m_read;
+    const QFuture<std::optional<RawStatisticsSample>> future = m_readWatcher->future();
+    const auto sample = future.isValid() && future.resultCount() > 0 ? future.result()
+                                                                      : std::optional<RawStatisticsSample>();
+    const bool applied = sample && cancelled && !cancelled->load() && m_readGeneration == m_generation && m_enabled &&
+                         !m_sleeping;
+    if (applied)
+        applySample(*sample);
+    if (m_read == cancelled)
+        m_read.reset();
+    setRefreshing(false);
+    if (m_enabled && !m_sleeping) {
+        if (applied && !m_pendingStorageRefresh)
+            scheduleNextRead();
+        else
+            refresh(true);
+    }
 }
 
 void StatisticsController::scheduleNextRead() {

@@ -17,6 +17,9 @@
 #include <memory>
 #include <optional>
 
+template <typename T>
+class QFutureWatcher;
+
 namespace talvorn {
 
 class ProcessListing;
@@ -121,6 +124,7 @@ Q_SIGNALS:
 private:
     void handleLifecycleEvent(StatisticsLifecycleMonitoring::Event event);
     void applySample(const RawStatisticsSample& sample);
+    void finishRead();
     void scheduleNextRead();
     void trimHistory();
     void updateMonitoringState();
@@ -144,6 +148,10 @@ private:
     StatisticsReducer m_reducer;
     // The read in flight: its cancellation flag (a cancelled read keeps the slot until it ends).
     std::shared_ptr<std::atomic_bool> m_read;
+    quint64 m_readGeneration = 0;
+    // Watches the read in flight. One serves every read: a new one each second cost an object, its
+    // connection and a deferred deletion on the main thread. Made at the first read.
+    QFutureWatcher<std::optional<RawStatisticsSample>>* m_readWatcher = nullptr;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_timer;
     quint64 m_generation = 0;
     bool m_pendingStorageRefresh = false;

@@ -157,6 +157,35 @@ TEST(StatisticsReadsLinuxTest, AMissingTreeReadsAsAbsent) {
     EXPECT_TRUE(reads.readLoadAverages().isEmpty());
 }
 
+// The memory table is read once a sample: the pressure read after the memory read takes that same
+// reading, and a pressure read of its own reads the table anew.
+TEST(StatisticsReadsLinuxTest, ThePressureTakesTheSamplesMemoryReadingAndNoStaleOne) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("proc")));
+    QFile meminfo(root.filePath(QStringLiteral("proc/meminfo")));
+    // Written in place, as the kernel renders it: the kept descriptor sees each new text.
+    const auto write = [&meminfo](quint64 availableKiB) {
+        ASSERT_TRUE(meminfo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        meminfo.write(QByteArrayLiteral("MemTotal: 1000000 kB\nMemAvailable: ") + QByteArray::number(availableKiB) +
+                      QByteArrayLiteral(" kB\nAnonPages: 1000 kB\n"));
+        meminfo.close();
+    };
+    write(500000);
+    StatisticsReadsLinux reads(root.path());
+
+    ASSERT_TRUE(reads.readMemoryMetrics());
+    write(10000);
+    EXPECT_EQ(reads.readMemoryPressure(), MemoryPressure::normal) << "the sample's own reading";
+    EXPECT_EQ(reads.readMemoryPressure(), MemoryPressure::critical) << "a reading taken once is not taken again";
+    const auto memory = reads.readMemoryMetrics();
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(memory->available, 10000 * KiB);
+    write(120000);
+    EXPECT_EQ(reads.readMemoryPressure(), MemoryPressure::critical);
+    EXPECT_EQ(reads.readMemoryPressure(), MemoryPressure::warning);
+}
+
 TEST(StatisticsReadsLinuxTest, DiskCountersAreThePhysicalDisksInBytes) {
     StatisticsReadsLinux reads(laptop());
     const auto counters = reads.readDiskCounters();
