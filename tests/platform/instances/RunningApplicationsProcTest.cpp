@@ -41,6 +41,18 @@ std::map<qint64, RunningApplication> byPid(const QList<RunningApplication>& appl
     return map;
 }
 
+// Gives the root the active window it named before the test (`previous`, which this frees), and
+// closes the test's window and connection.
+void putBackActiveWindowAndClose(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t activeWindow,
+                                 xcb_get_property_reply_t* previous, xcb_window_t window) {
+    if (previous && xcb_get_property_value_length(previous) == 4)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1,
+                            xcb_get_property_value(previous));
+    std::free(previous);
+    xcb_destroy_window(connection, window);
+    xcb_disconnect(connection);
+}
+
 } // namespace
 
 // The tree holds this process (2000), live copies that started before (1500), at the same instant with a
@@ -179,12 +191,7 @@ TEST(RunningApplicationsProcTest, FrontmostIsTheProcessThatMadeTheActiveWindow) 
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
         frontmost = applications.frontmost();
     }
-    if (previous && xcb_get_property_value_length(previous) == 4)
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1,
-                            xcb_get_property_value(previous));
-    std::free(previous);
-    xcb_destroy_window(connection, window);
-    xcb_disconnect(connection);
+    putBackActiveWindowAndClose(connection, root, activeWindow, previous, window);
 
     ASSERT_TRUE(frontmost.has_value());
     EXPECT_EQ(frontmost->pid, qint64(pid));
@@ -238,12 +245,7 @@ TEST(RunningApplicationsProcTest, FrontmostFollowsEveryChangeOfTheActiveWindowAt
         answers.push_back(expectsUs ? (right ? "this process" : "not this process")
                                     : (right ? "none" : "still this process"));
     }
-    if (previous && xcb_get_property_value_length(previous) == 4)
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, activeWindow, XCB_ATOM_WINDOW, 32, 1,
-                            xcb_get_property_value(previous));
-    std::free(previous);
-    xcb_destroy_window(connection, window);
-    xcb_disconnect(connection);
+    putBackActiveWindowAndClose(connection, root, activeWindow, previous, window);
     EXPECT_EQ(answers, (std::vector<std::string>{"this process", "none", "this process"}));
 }
 
