@@ -22,11 +22,12 @@ StatisticsSampler::StatisticsSampler(BatteryRead battery, std::unique_ptr<platfo
     , m_uptime(uptime ? std::move(uptime) : Uptime(monotonicSeconds))
     , m_hardware(std::move(hardware)) {
     m_thread.setObjectName(QStringLiteral("talv-sampler"));
-    m_worker.moveToThread(&m_thread);
-    m_thread.start();
 }
 
 StatisticsSampler::~StatisticsSampler() {
+    // Never asked to read: the worker never left, and there is no thread to end.
+    if (!m_started)
+        return;
     // Posted after every read asked for, so each of them runs and answers before the thread ends; the
     // worker comes back to be destroyed where it was made.
     QThread* const owner = QThread::currentThread();
@@ -123,6 +124,13 @@ StatisticsSampler::sample(bool storage, StatisticsScope scope, platform::Hardwar
                           std::shared_ptr<std::atomic_bool> cancelled) {
     // Queued to the sampler's own thread, asleep in its event loop between reads: one wake-up a read,
     // where a pool's task also wakes its thread through a wait condition and meets it on the pool's lock.
+    // Started at the first read rather than with the sampler, which is made as the program starts,
+    // before its first window is drawn, and may never be asked to read at all.
+    if (!m_started) {
+        m_started = true;
+        m_worker.moveToThread(&m_thread);
+        m_thread.start();
+    }
     auto promise = std::make_shared<QPromise<std::optional<RawStatisticsSample>>>();
     QFuture<std::optional<RawStatisticsSample>> future = promise->future();
     promise->start();

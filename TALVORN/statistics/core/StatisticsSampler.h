@@ -53,9 +53,11 @@ private:
     std::optional<platform::OwnUsage> m_previousOwnUsage;
     std::optional<double> m_previousOwnTicks;
     std::optional<double> m_previousOwnUptime;
-    // The reads run on this thread, queued to the worker that lives there.
+    // The reads run on this thread, queued to the worker that lives there from the first read on.
+    // Both are touched only on the thread that made the sampler.
     QThread m_thread;
     QObject m_worker;
+    bool m_started = false;
 };
 
 } // namespace talvorn

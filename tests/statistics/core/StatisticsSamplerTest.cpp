@@ -3,6 +3,7 @@
 #include "platform/testing/FakeStatisticsReads.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,25 @@ std::optional<RawStatisticsSample> take(StatisticsSampler& sampler, bool force, 
     auto future = sampler.sample(force, scope, {}, std::make_shared<std::atomic_bool>(false));
     future.waitForFinished();
     return future.result();
+}
+
+// The threads of this process that carry the sampler's name; a thread names itself as it starts.
+int samplerThreads() {
+    int named = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "talv-sampler")
+            ++named;
+    }
+    return named;
+}
+
+// A thread that has been waited for leaves the process a moment later.
+int samplerThreadsOnceSettled(int expected) {
+    QDeadlineTimer deadline(5000);
+    while (samplerThreads() != expected && !deadline.hasExpired())
+        QThread::msleep(10);
+    return samplerThreads();
 }
 
 platform::HardwareSampler noHardware(std::function<double()> uptime) {
@@ -208,6 +228,25 @@ TEST(StatisticsSamplerTest, ReadsRunOneAfterAnotherOnOneThreadAndAllAskedForAnsw
     ASSERT_EQ(threads.size(), 5);
     EXPECT_NE(threads.first(), QThread::currentThread());
     EXPECT_EQ(threads.count(threads.first()), 5);
+}
+
+TEST(StatisticsSamplerTest, ItsThreadStartsAtTheFirstReadAndASamplerNeverAskedEndsWithoutOne) {
+    ASSERT_EQ(samplerThreadsOnceSettled(0), 0);
+    const auto make = [] {
+        return std::make_unique<StatisticsSampler>([] { return BatterySnapshot(); },
+                                                   std::make_unique<platform::FakeStatisticsReads>(),
+                                                   noHardware([] { return 100.0; }), [] { return 100.0; });
+    };
+    auto asked = make();
+    auto neverAsked = make();
+    // Long enough for a thread started with the samplers to have named itself.
+    QThread::msleep(200);
+    EXPECT_EQ(samplerThreads(), 0);
+    ASSERT_TRUE(take(*asked, false, {}));
+    EXPECT_EQ(samplerThreads(), 1);
+    neverAsked.reset();
+    asked.reset();
+    EXPECT_EQ(samplerThreadsOnceSettled(0), 0);
 }
 
 } // namespace
