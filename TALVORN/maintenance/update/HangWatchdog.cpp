@@ -176,11 +176,10 @@ void HangWatchdog::run() {
         const double now = uptimeSeconds();
         const double gap = now - previousTick;
         previousTick = now;
-        const bool traced = m_isTraced();
         HangWatchdogState::TickOutcome outcome;
         {
             std::lock_guard lock(m_stateMutex);
-            outcome = m_state.tick(now, gap, traced, QDateTime::currentDateTimeUtc(), m_timing);
+            outcome = m_state.tick(now, gap, m_isTraced, QDateTime::currentDateTimeUtc(), m_timing);
         }
         if (outcome.write) {
             // A new open record is a hang that just began; later ticks refresh it.

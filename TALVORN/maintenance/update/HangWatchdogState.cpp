@@ -11,7 +11,7 @@ const QString runningStep = QStringLiteral("Running");
 
 } // namespace
 
-HangWatchdogState::TickOutcome HangWatchdogState::tick(double now, double gap, bool traced,
+HangWatchdogState::TickOutcome HangWatchdogState::tick(double now, double gap, const std::function<bool()>& traced,
                                                        const QDateTime& wallNow, const Timing& timing) {
     TickOutcome outcome;
     outcome.postPing = !waiting;
@@ -19,13 +19,17 @@ HangWatchdogState::TickOutcome HangWatchdogState::tick(double now, double gap, b
 
     // A late tick (the machine was busy or asleep), a debugger, or the time right after a wake say
     // nothing about the main thread: the silence starts again.
-    if (gap > timing.lateTick || traced || quietUntil > now) {
+    if (gap > timing.lateTick || quietUntil > now) {
         lastAnswer = now;
         return outcome;
     }
     const double silence = now - lastAnswer;
     if (silence < timing.threshold)
         return outcome;
+    if (traced()) {
+        lastAnswer = now;
+        return outcome;
+    }
 
     if (!stuckSince) {
         stuckSince = lastAnswer;

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace talvorn {
@@ -47,8 +48,13 @@ struct HangWatchdogState {
     quint64 hangCount = 0;
 
     // One tick: `gap` is the time since the previous tick, `traced` whether a debugger holds us,
-    // `wallNow` the wall-clock time for the record's date.
-    TickOutcome tick(double now, double gap, bool traced, const QDateTime& wallNow, const Timing& timing);
+    // `wallNow` the wall-clock time for the record's date. `traced` is asked only of a silence long
+    // enough to be a hang: the answer costs a read of /proc, and every other tick needs none.
+    TickOutcome tick(double now, double gap, const std::function<bool()>& traced, const QDateTime& wallNow,
+                     const Timing& timing);
+    TickOutcome tick(double now, double gap, bool traced, const QDateTime& wallNow, const Timing& timing) {
+        return tick(now, gap, [traced] { return traced; }, wallNow, timing);
+    }
     // The main thread ran a ping.
     std::optional<Write> answer(double now);
     void wake(double now, const Timing& timing);

@@ -110,6 +110,22 @@ TEST(HangWatchdogStateTest, DebuggerWakeAndLateTicksNeverCountAsSilence) {
             EXPECT_FALSE(traced.tick(now, 2, true, wallOrigin, timing).write);
     }
     {
+        // Whether a debugger holds us is a read of /proc: asked only once a silence is long enough to count.
+        HangWatchdogState asked;
+        int asks = 0;
+        const auto traced = [&asks] {
+            ++asks;
+            return true;
+        };
+        EXPECT_FALSE(asked.tick(2, 2, traced, wallOrigin, timing).write);
+        EXPECT_FALSE(asked.tick(4, 2, traced, wallOrigin, timing).write);
+        EXPECT_EQ(asks, 0);
+        EXPECT_FALSE(asked.tick(6, 2, traced, wallOrigin, timing).write);
+        EXPECT_EQ(asks, 1);
+        EXPECT_FALSE(asked.tick(8, 2, traced, wallOrigin, timing).write) << "the debugger's tick restarted the silence";
+        EXPECT_EQ(asks, 1);
+    }
+    {
         HangWatchdogState woken;
         woken.wake(0, timing);
         for (double now = 2; now < 30; now += 2)
