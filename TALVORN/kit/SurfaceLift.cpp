@@ -43,6 +43,23 @@ public:
 
     int margin = 0;
 
+    // Under an opaque surface the shadow shows only around it. Kept out of Qt's reach there, a new figure
+    // inside a card repaints neither this layer nor what lies under it.
+    void reshape() {
+        const auto* surface = dynamic_cast<const KitSurface*>(m_lift.surface());
+        m_masked = surface && surface->coversInterior();
+        if (!m_masked) {
+            clearMask();
+            return;
+        }
+        const QRect shape(QPoint(margin, margin), surface->size());
+        const QRegion ring = QRegion(rect()).subtracted(KitShapes::solidInterior(shape, m_lift.radius()));
+        if (ring.isEmpty())
+            clearMask();
+        else
+            setMask(ring);
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override {
         const SurfaceLift::Style style = m_lift.currentStyle();
@@ -52,6 +69,12 @@ protected:
         // A change inside an opaque surface (a new figure on a card) repaints what lies under it too; the
         // surface hides all of the shadow there.
         const auto* surface = dynamic_cast<const KitSurface*>(m_lift.surface());
+        // A fill made see-through (or solid) since the mask was set: the surface repaints itself all over
+        // then, which reaches the corners left to this layer.
+        if ((surface && surface->coversInterior()) != m_masked) {
+            reshape();
+            update();
+        }
         if (surface && surface->coversInterior() &&
             event->region().subtracted(KitShapes::solidInterior(shape, m_lift.radius())).isEmpty())
             return;
@@ -65,6 +88,7 @@ protected:
 
 private:
     const SurfaceLift& m_lift;
+    bool m_masked = false;
 };
 
 class OutlineLayer final : public QWidget {
@@ -75,13 +99,22 @@ public:
         makeDecorative(this);
     }
 
+    // Laid over the whole surface, it would be repainted with every child; the hairline lies along the
+    // edge, and only that band is left to Qt to repaint.
+    void reshape() {
+        const QRegion edge = QRegion(rect()).subtracted(KitShapes::solidInterior(rect(), m_lift.radius(), band()));
+        if (edge.isEmpty())
+            clearMask();
+        else
+            setMask(edge);
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override {
         const SurfaceLift::Style style = m_lift.currentStyle();
         if (style.outline.alpha() == 0 || style.outlineWidth <= 0)
             return;
-        // Laid over the whole surface, it is repainted with every child; the hairline lies along the edge.
-        const int band = static_cast<int>(std::ceil(style.outlineWidth)) + 1;
+        const int band = this->band();
         if (event->region().subtracted(KitShapes::solidInterior(rect(), m_lift.radius(), band)).isEmpty())
             return;
         QPainter painter(this);
@@ -89,6 +122,11 @@ protected:
     }
 
 private:
+    int band() const {
+        const qreal width = m_lift.currentStyle().outlineWidth;
+        return static_cast<int>(std::ceil(std::isfinite(width) && width > 0 ? width : 0)) + 1;
+    }
+
     const SurfaceLift& m_lift;
 };
 
@@ -116,8 +154,7 @@ SurfaceLift::~SurfaceLift() {
 void SurfaceLift::setRadius(qreal radius) {
     m_radius = saneRadius(radius);
     m_outlineLayer->update();
-    if (m_shadowLayer)
-        m_shadowLayer->update();
+    place();
 }
 
 SurfaceLift::Style SurfaceLift::currentStyle() const {
@@ -168,6 +205,7 @@ void SurfaceLift::adoptParent() {
 
 void SurfaceLift::place() {
     m_outlineLayer->setGeometry(m_surface->rect());
+    static_cast<OutlineLayer*>(m_outlineLayer)->reshape();
     m_outlineLayer->raise();
     if (!m_shadowLayer)
         return;
@@ -175,6 +213,7 @@ void SurfaceLift::place() {
     layer->margin = shadowMargin(currentStyle());
     layer->setGeometry(
         m_surface->geometry().adjusted(-layer->margin, -layer->margin, layer->margin, layer->margin));
+    layer->reshape();
     layer->stackUnder(m_surface);
     layer->setVisible(m_surface->isVisibleTo(m_surface->parentWidget()));
     layer->update();

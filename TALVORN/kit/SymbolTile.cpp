@@ -31,11 +31,16 @@ SymbolTile::SymbolTile(const QString& symbol, qreal glyphPixels, const AdaptiveC
 }
 
 void SymbolTile::setSymbol(const QString& symbol) {
+    // Status views set their symbol again with every reading, most often the same one.
+    if (symbol == m_symbol)
+        return;
     m_symbol = symbol;
     update();
 }
 
 void SymbolTile::setColor(const AdaptiveColor& color) {
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }

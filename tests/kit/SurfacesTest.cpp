@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <typeinfo>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -325,6 +326,61 @@ TEST(DSCardTest, RepaintingPartOfACardGivesThePixelsOfAWholeRepaint) {
 
 namespace {
 
+// Every widget a paint event reaches while it is installed.
+class PaintWatch final : public QObject {
+public:
+    PaintWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    QList<QObject*> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted.append(watched);
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(DSCardTest, ANewFigureInsideACardRepaintsNeitherItsShadowNorItsOutline) {
+    // The figure changes every second a statistics view is open; the layers around the card have nothing
+    // to draw there, and each paint of theirs costs as much as the figure's own.
+    for (const AppearanceState& look : {appearance(ColorScheme::light, false), appearance(ColorScheme::light, true)}) {
+        QWidget host;
+        host.resize(320, 220);
+        // Away from the rounded corners, as a card's figures are.
+        auto* content = new QWidget;
+        content->setMinimumHeight(120);
+        auto* figure = text("12%");
+        auto* column = new QVBoxLayout(content);
+        column->addStretch();
+        column->addWidget(figure);
+        column->addStretch();
+        auto* card = new DSCard(content, 12);
+        (new QVBoxLayout(&host))->addWidget(card);
+        KitEnvironment::setAppearance(&host, look);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+
+        PaintWatch watch;
+        figure->setText(QStringLiteral("13%"));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(watch.painted.contains(figure)) << "the figure itself is repainted";
+        for (QObject* painted : std::as_const(watch.painted)) {
+            auto* widget = qobject_cast<QWidget*>(painted);
+            ASSERT_TRUE(widget);
+            const bool onTheWayDown = widget == &host || widget == card || widget->isAncestorOf(figure) ||
+                                      widget == figure;
+            EXPECT_TRUE(onTheWayDown) << "a layer around the card was repainted: " << typeid(*widget).name()
+                                      << (look.increasedContrast ? " (increased contrast)" : "");
+        }
+    }
+}
+
+namespace {
+
 QImage clearImage(QSize size, qreal ratio) {
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -353,6 +409,40 @@ std::pair<int, QPoint> largestDifference(const QImage& a, const QImage& b, const
 }
 
 } // namespace
+
+TEST(DSCardTest, ACardMadeSeeThroughShowsTheShadowUnderItAsAFreshOneDoes) {
+    const AppearanceState look = appearance(ColorScheme::light, false);
+    const QColor seeThrough(255, 255, 255, 120);
+    const auto build = [&](QWidget& host, bool seeThroughAtOnce) {
+        host.resize(320, 220);
+        host.setAutoFillBackground(true);
+        QPalette page = host.palette();
+        page.setColor(QPalette::Window, QColor(200, 120, 40));
+        host.setPalette(page);
+        auto* content = new QWidget;
+        content->setMinimumHeight(120);
+        (new QVBoxLayout(content))->addWidget(text("Total CPU"));
+        auto* card = new DSCard(content, 12);
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(30, 30, 30, 30);
+        layout->addWidget(card);
+        KitEnvironment::setAppearance(&host, look);
+        if (seeThroughAtOnce)
+            card->setFill(AdaptiveColor::fixed(seeThrough));
+        host.show();
+        QCoreApplication::processEvents();
+        return card;
+    };
+    QWidget fresh, changed;
+    build(fresh, true);
+    DSCard* card = build(changed, false);
+    card->setFill(AdaptiveColor::fixed(seeThrough));
+    // The layer sees the change at its next paint and asks for one more, over all of it.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    const auto [largest, at] = largestDifference(fresh.grab().toImage(), changed.grab().toImage());
+    EXPECT_EQ(largest, 0) << "at " << at.x() << "," << at.y();
+}
 
 TEST(KitOutlinePainterTest, AnOutlineFromItsPiecesIsTheOutlineStrokedWhole) {
     struct Case {
