@@ -3,6 +3,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationLaunchValidator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BlockingCall.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureExclusion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ChartLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChartTicks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSCard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DSCategory.cpp

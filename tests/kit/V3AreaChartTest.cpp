@@ -1,12 +1,15 @@
 #include "TALVORN/kit/V3AreaChart.h"
 
+#include "TALVORN/kit/ChartLine.h"
 #include "TALVORN/kit/ChartTicks.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "tests/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QPainter>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -250,4 +253,101 @@ TEST(ChartTicksTest, RoundTimesAlignedToTheLocalClock) {
     EXPECT_EQ(ChartTicks::times(start, start, 4), QList<QDateTime>({start}));
     EXPECT_TRUE(ChartTicks::times(QDateTime(), start, 4).isEmpty());
     EXPECT_LE(ChartTicks::times(start, start.addYears(200), 4).size(), ChartTicks::maximumCount);
+}
+
+namespace {
+
+// The distance from `point` to the nearest segment of `line`.
+double distanceToLine(const QPointF& point, const QList<QPointF>& line) {
+    double nearest = inf;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+        const QPointF along = line[i + 1] - line[i];
+        const double length = QPointF::dotProduct(along, along);
+        const double t = length > 0 ? std::clamp(QPointF::dotProduct(point - line[i], along) / length, 0.0, 1.0) : 0;
+        const QPointF on = line[i] + along * t;
+        nearest = std::min(nearest, std::hypot(point.x() - on.x(), point.y() - on.y()));
+    }
+    return nearest;
+}
+
+// A processor line as a quiet machine draws it: a few hundred readings, mostly flat, with small
+// noise and one burst.
+QList<QPointF> quietLine() {
+    QList<QPointF> points;
+    for (int i = 0; i < 300; ++i) {
+        const double noise = 0.02 * std::sin(i * 1.7) + 0.01 * std::cos(i * 0.31);
+        const double burst = i >= 150 && i < 160 ? 30.0 * std::sin((i - 150) * 0.314) : 0.0;
+        points.append(QPointF(i * 309.0 / 299.0, 114.0 - burst + noise));
+    }
+    return points;
+}
+
+QImage stroked(const QList<QPointF>& line) {
+    QImage image(320, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(48, 176, 199), 2));
+    painter.drawPolyline(line.constData(), int(line.size()));
+    return image;
+}
+
+} // namespace
+
+TEST(ChartLineTest, KeepsWhatTheToleranceCanSeeAndEndsWhereTheLineEnds) {
+    const QList<QPointF> flat{{0, 10}, {1, 10}, {2, 10}, {3, 10}, {4, 10}};
+    const QList<QPointF> spike{{0, 10}, {1, 10}, {2, 4}, {3, 10}, {4, 10}};
+    const QList<QPointF> under{{0, 10}, {1, 10.04}, {2, 9.97}, {3, 10.02}, {4, 10}};
+    struct Case {
+        const char* name;
+        QList<QPointF> points;
+        double tolerance;
+        QList<QPointF> expected;
+    };
+    const QList<Case> cases{
+        {"a flat run keeps its ends", flat, 0.1, {{0, 10}, {4, 10}}},
+        {"a spike over the tolerance stays", spike, 0.1, {{0, 10}, {1, 10}, {2, 4}, {3, 10}, {4, 10}}},
+        {"noise under the tolerance goes", under, 0.1, {{0, 10}, {4, 10}}},
+        {"the same noise at a finer tolerance stays", under, 0.01, under},
+        {"two points are a line already", {{0, 1}, {5, 1}}, 0.1, {{0, 1}, {5, 1}}},
+        {"no tolerance keeps every point", flat, 0, flat},
+        {"a tolerance that is not a number keeps every point", flat, notANumber, flat},
+        {"a point that can't be measured is kept", {{0, 10}, {1, notANumber}, {2, 10}, {3, 10}}, 0.1,
+         {{0, 10}, {1, notANumber}, {2, 10}, {3, 10}}},
+    };
+    for (const Case& c : cases) {
+        const QList<QPointF> got = ChartLine::simplified(c.points, c.tolerance);
+        ASSERT_EQ(got.size(), c.expected.size()) << c.name;
+        for (qsizetype i = 0; i < got.size(); ++i) {
+            const bool same = (got[i].x() == c.expected[i].x() || (std::isnan(got[i].x()) && std::isnan(c.expected[i].x()))) &&
+                              (got[i].y() == c.expected[i].y() || (std::isnan(got[i].y()) && std::isnan(c.expected[i].y())));
+            EXPECT_TRUE(same) << c.name << ": point " << i;
+        }
+    }
+    EXPECT_DOUBLE_EQ(ChartLine::unseenTolerance(2), 0.05);
+    EXPECT_DOUBLE_EQ(ChartLine::unseenTolerance(notANumber), 0.1);
+}
+
+TEST(ChartLineTest, AQuietLineIsDrawnFromFewPointsThatLookTheSame) {
+    const QList<QPointF> points = quietLine();
+    const QList<QPointF> drawn = ChartLine::simplified(points, ChartLine::unseenTolerance(1));
+    ASSERT_GE(drawn.size(), 2);
+    EXPECT_EQ(drawn.first(), points.first());
+    EXPECT_EQ(drawn.last(), points.last());
+    EXPECT_LT(drawn.size(), points.size() / 5) << "the flat runs are drawn as the straight lines they are";
+    for (qsizetype i = 1; i < drawn.size(); ++i)
+        EXPECT_LT(drawn[i - 1].x(), drawn[i].x()) << "the points keep their order";
+    for (const QPointF& point : points)
+        EXPECT_LE(distanceToLine(point, drawn), 0.1 + 1e-9);
+
+    // Stroked as the charts stroke them, no pixel moves by more than a sliver of its colour.
+    const QImage full = stroked(points), fewer = stroked(drawn);
+    int largest = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x) {
+            const QRgb a = full.pixel(x, y), b = fewer.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(largest, 24);
 }

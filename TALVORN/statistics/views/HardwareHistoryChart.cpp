@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/views/HardwareHistoryChart.h"
 
+#include "TALVORN/kit/ChartLine.h"
 #include "TALVORN/kit/ChartTicks.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -8,7 +9,6 @@
 
 #include <QLocale>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace talvorn {
 
@@ -143,10 +143,13 @@ void HardwareHistoryChart::paintEvent(QPaintEvent*) {
             painter.drawEllipse(place(m_points[start]), 2, 2);
             painter.setBrush(Qt::NoBrush);
         } else {
-            QPainterPath path(place(m_points[start]));
-            for (qsizetype i = start + 1; i <= stop; ++i)
-                path.lineTo(place(m_points[i]));
-            painter.drawPath(path);
+            QList<QPointF> placed;
+            placed.reserve(stop - start + 1);
+            for (qsizetype i = start; i <= stop; ++i)
+                placed.append(place(m_points[i]));
+            const QList<QPointF> drawn =
+                ChartLine::simplified(placed, ChartLine::unseenTolerance(devicePixelRatioF()));
+            painter.drawPolyline(drawn.constData(), int(drawn.size()));
         }
         start = stop + 1;
     }

@@ -1,5 +1,6 @@
 #include "TALVORN/statistics/views/StatisticsHistoryChart.h"
 
+#include "TALVORN/kit/ChartLine.h"
 #include "TALVORN/kit/ChartTicks.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -8,7 +9,6 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 
 namespace talvorn {
@@ -123,7 +123,7 @@ QSize StatisticsHistoryChart::minimumSizeHint() const {
 
 void StatisticsHistoryChart::paintBackground(QPainter& painter, const QRectF& plot, const QList<double>& ticks,
                                              double upper, const QColor& grid, const QColor& label) const {
-    painter.setFont(KitFont::make(10, QFont::Normal));
+    painter.setFont(KitFont::cached(10, QFont::Normal));
     for (const double tick : ticks) {
         const double y = plot.bottom() - plot.height() * tick / upper;
         painter.setPen(QPen(grid, 1));
@@ -167,7 +167,7 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
                             ratio,
                             grid.rgba(),
                             secondary.rgba(),
-                            KitFont::make(10, QFont::Normal).key(),
+                            KitFont::cached(10, QFont::Normal),
                             ticks,
                             upper,
                             rated() ? m_units : QString(),
@@ -207,10 +207,12 @@ void StatisticsHistoryChart::paintEvent(QPaintEvent*) {
             painter.setBrush(Qt::NoBrush);
             continue;
         }
-        QPainterPath path(place(line.points.first()));
-        for (qsizetype i = 1; i < line.points.size(); ++i)
-            path.lineTo(place(line.points[i]));
-        painter.drawPath(path);
+        QList<QPointF> placed;
+        placed.reserve(line.points.size());
+        for (const auto& point : line.points)
+            placed.append(place(point));
+        const QList<QPointF> drawn = ChartLine::simplified(placed, ChartLine::unseenTolerance(ratio));
+        painter.drawPolyline(drawn.constData(), int(drawn.size()));
     }
 }
 

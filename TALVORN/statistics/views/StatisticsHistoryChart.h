@@ -2,6 +2,7 @@
 
 #include "TALVORN/statistics/core/StatisticsReducer.h"
 
+#include <QFont>
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
@@ -50,7 +51,7 @@ private:
         qreal pixelRatio = 1;
         QRgb grid = 0;
         QRgb label = 0;
-        QString font;
+        QFont font;
         QList<double> ticks;
         double upper = 0;
         QString units;
