@@ -172,9 +172,17 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
     subscribeToApplicationChanges();
     followWindowManager();
     scheduleCompetingWindowUtilitiesRefresh();
-    // Serves every request made while constructing (the permission above among them) at once, so
-    // the model starts with its registration states in place.
-    registerGlobalShortcuts();
+    // As the application starts, the pass waits for the first frame, which does without it (a key
+    // another program holds is said on Home once the pass has run): each grab waits for the X
+    // server's answer, which a busy machine gives late. Otherwise it serves every
+    // request made while constructing (the permission above among them) at once, so the model starts
+    // with its registration states in place.
+    if (m_firstFrameFirst) {
+        holdShortcutPassesForStart();
+        scheduleGlobalShortcutPass();
+    } else {
+        registerGlobalShortcuts();
+    }
 }
 
 AppModel::~AppModel() {

@@ -121,6 +121,16 @@ void AppModel::startClipboard(bool enabled) {
             picker.setEnabled(on);
             if (!on)
                 picker.close();
+            // Each grab waits for the X server's answer, which a busy machine gives late: as the
+            // application starts, the picker's keys are taken right after the first frame, where
+            // the registration pass takes every other owner's.
+            if (self->m_firstFrameFirst) {
+                self->afterFirstFrame([self] {
+                    if (self)
+                        self->clipboardPicker().registerShortcuts();
+                });
+                return;
+            }
             picker.registerShortcuts();
         },
         [controller] { return controller->runtimeState(); }, [controller] { return failureOf(*controller); }});

@@ -1,5 +1,6 @@
 #include "tests/shell/model/AppModelTestSupport.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerPreferences.h"
 #include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/clipboard/snippets/SnippetError.h"
@@ -188,6 +189,37 @@ TEST_F(AppModelTest, theSoundServerIsAskedNothingUntilTheFirstFrame) {
     // From then on a switch reaches the controller at once.
     model->setModuleEnabled(TalvornModule::screenRecording, true);
     EXPECT_TRUE(model->screenRecording()->isEnabled());
+}
+
+// The clipboard picker's key is grabbed right after the first frame, as every other owner's is, not on
+// the way to it; without a first frame to wait for (tests, tools) at once. A switch made before the
+// first frame is what the grab follows.
+TEST_F(AppModelTest, thePickersKeyIsGrabbedAfterTheFirstFrame) {
+    const platform::HotKeyCombination pickerKey =
+        combination(ClipboardPickerPreferences::defaultShortcuts().value(ClipboardShortcutAction::picker));
+    struct Case {
+        const char* name;
+        bool firstFrameFirst;
+        bool switchedOffBeforeTheFrame;
+        bool grabbedAtOnce;
+        bool grabbedAfterTheFrame;
+    };
+    for (const Case& testCase : {Case{"application start", true, false, false, true},
+                                 Case{"switched off before the frame", true, true, false, false},
+                                 Case{"no first frame", false, false, true, true}}) {
+        saveEnabled({QStringLiteral("CLIP")});
+        firstFrameFirst = testCase.firstFrameFirst;
+        auto model = makeModel();
+        model->switchOnModules();
+        if (testCase.switchedOffBeforeTheFrame)
+            model->setModuleEnabled(TalvornModule::clipboard, false);
+        EXPECT_EQ(hotKeys->isGrabbed(pickerKey), testCase.grabbedAtOnce) << testCase.name;
+        model->runDeferredStart();
+        settle();
+        EXPECT_EQ(hotKeys->isGrabbed(pickerKey), testCase.grabbedAfterTheFrame) << testCase.name;
+        model.reset();
+        EXPECT_FALSE(hotKeys->isGrabbed(pickerKey)) << testCase.name << ": the model's going lets the key go";
+    }
 }
 
 // Without the application's start (tests, tools) the same model starts everything at once.
