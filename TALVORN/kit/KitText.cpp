@@ -136,10 +136,25 @@ void KitText::setText(const QString& text) {
         return;
     }
     if (wraps && sameDigitWidths) {
-        const qreal natural = naturalWidth(forLayout(text), font());
+        const QString laidOut = forLayout(text);
+        const qreal natural = naturalWidth(laidOut, font());
         if (natural == *m_naturalWidth) {
+            // The lines break where they broke: each keeps its place in the text, with the new digits.
+            const QString before = forLayout(m_text);
+            for (auto known = m_linesByWidth.begin(); known != m_linesByWidth.end();) {
+                qsizetype from = 0;
+                bool placed = !known->truncated;
+                for (qsizetype i = 0; placed && i < known->lines.size(); ++i) {
+                    const qsizetype at = before.indexOf(known->lines[i], from);
+                    placed = at >= 0;
+                    if (placed) {
+                        known->lines[i] = laidOut.mid(at, known->lines[i].size());
+                        from = at + known->lines[i].size();
+                    }
+                }
+                known = placed ? std::next(known) : m_linesByWidth.erase(known);
+            }
             m_text = text;
-            m_linesByWidth.clear();
             setAccessibleName(text);
             update();
             return;
