@@ -53,6 +53,24 @@ KitText* text(const QString& words) {
     return new KitText(words, V3Palette::body(), KitSystemColors::label());
 }
 
+// A card of text on a page coloured unlike any card, so that a corner filled as if it were inside shows.
+DSCard* cardOnAPage(QWidget& host, const AppearanceState& look) {
+    host.resize(320, 220);
+    host.setAutoFillBackground(true);
+    auto* content = new QWidget;
+    content->setMinimumHeight(120);
+    (new QVBoxLayout(content))->addWidget(text("Total CPU"));
+    auto* card = new DSCard(content, 12);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(30, 30, 30, 30);
+    layout->addWidget(card);
+    KitEnvironment::setAppearance(&host, look);
+    QPalette page = host.palette();
+    page.setColor(QPalette::Window, QColor(200, 120, 40));
+    host.setPalette(page);
+    return card;
+}
+
 } // namespace
 
 TEST(V2ShadowTest, EachAppearanceGetsItsShadowOrOutline) {
@@ -282,20 +300,7 @@ TEST(DSCardTest, RepaintingPartOfACardGivesThePixelsOfAWholeRepaint) {
     for (const AppearanceState& look : {appearance(ColorScheme::light, false), appearance(ColorScheme::dark, false),
                                         appearance(ColorScheme::light, true)}) {
         QWidget host;
-        host.resize(320, 220);
-        host.setAutoFillBackground(true);
-        auto* content = new QWidget;
-        content->setMinimumHeight(120);
-        (new QVBoxLayout(content))->addWidget(text("Total CPU"));
-        auto* card = new DSCard(content, 12);
-        auto* layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(30, 30, 30, 30);
-        layout->addWidget(card);
-        KitEnvironment::setAppearance(&host, look);
-        // A page colour unlike any card's, so that a corner filled as if it were inside shows.
-        QPalette page = host.palette();
-        page.setColor(QPalette::Window, QColor(200, 120, 40));
-        host.setPalette(page);
+        DSCard* card = cardOnAPage(host, look);
         host.show();
         QCoreApplication::processEvents();
 
@@ -414,19 +419,7 @@ TEST(DSCardTest, ACardMadeSeeThroughShowsTheShadowUnderItAsAFreshOneDoes) {
     const AppearanceState look = appearance(ColorScheme::light, false);
     const QColor seeThrough(255, 255, 255, 120);
     const auto build = [&](QWidget& host, bool seeThroughAtOnce) {
-        host.resize(320, 220);
-        host.setAutoFillBackground(true);
-        QPalette page = host.palette();
-        page.setColor(QPalette::Window, QColor(200, 120, 40));
-        host.setPalette(page);
-        auto* content = new QWidget;
-        content->setMinimumHeight(120);
-        (new QVBoxLayout(content))->addWidget(text("Total CPU"));
-        auto* card = new DSCard(content, 12);
-        auto* layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(30, 30, 30, 30);
-        layout->addWidget(card);
-        KitEnvironment::setAppearance(&host, look);
+        DSCard* card = cardOnAPage(host, look);
         if (seeThroughAtOnce)
             card->setFill(AdaptiveColor::fixed(seeThrough));
         host.show();
