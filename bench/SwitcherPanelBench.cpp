@@ -34,7 +34,7 @@
 namespace {
 
 using namespace talvorn;
-using bench::processUntil;
+using bench::waitUntil;
 
 class BenchHost final : public SwitcherHost {
 public:
@@ -197,7 +197,7 @@ void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
         keyboard.key(tabKey, true);
         keyboard.key(tabKey, false);
         keyboard.sync();
-        if (!processUntil([&] { return shown() && framed; }, 20'000)) {
+        if (!waitUntil([&] { return shown() && framed; }, 20'000)) {
             SwitcherPanel* panel = controller.panel();
             const bool exposed = panel && panel->windowHandle() && panel->windowHandle()->isExposed();
             // Whether the keyboard is free: a client holding it (the switcher or the window manager)
@@ -235,9 +235,9 @@ void BM_SwitcherShortcutUntilShown(benchmark::State& state) {
         if (withControl)
             keyboard.key(controlKey, false);
         keyboard.sync();
-        if (!processUntil(gone))
+        if (!waitUntil(gone))
             bench::endRun("The switcher did not close on Escape.");
-        processUntil([] { return false; }, 50);
+        waitUntil([] { return false; }, 50);
     }
     state.counters["cards"] = double(cards);
     // Over every press, not over the means of repetitions: the slow presses are the ones a user notices.

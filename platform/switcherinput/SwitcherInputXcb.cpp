@@ -163,7 +163,7 @@ struct SwitcherInputXcb::State : std::enable_shared_from_this<State> {
     void release(quint64 key);
     bool take(xcb_timestamp_t time);
     void letGo();
-    void readModifiers();
+    void readModifiers(xcb_query_pointer_cookie_t asked);
     void handle(const xcb_generic_event_t& event);
     void pressed(const xcb_key_press_event_t& press);
     void released(const xcb_key_release_event_t& release);
@@ -306,15 +306,23 @@ bool SwitcherInputXcb::State::take(xcb_timestamp_t time) {
     if (holding)
         return true;
     xcb_connection_t* c = x->get();
-    Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
-        c, xcb_grab_keyboard(c, 0, x->root(), time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    // The modifiers are asked in the same round trip as the grab: the server answers them after the
+    // grab is in place, so a later change of a modifier comes to the grab as an event. On a busy
+    // machine each round trip waits for a processor twice, and this one is on the way to the panel.
+    xcb_grab_keyboard_cookie_t grab =
+        xcb_grab_keyboard(c, 0, x->root(), time, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_query_pointer_cookie_t pointer = xcb_query_pointer(c, x->root());
+    Reply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(c, grab, nullptr));
     // The key press's time can lag the server's last grab time after a burst of events.
-    if (reply && reply->status == XCB_GRAB_STATUS_INVALID_TIME)
-        reply.reset(xcb_grab_keyboard_reply(
-            c, xcb_grab_keyboard(c, 0, x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-            nullptr));
+    if (reply && reply->status == XCB_GRAB_STATUS_INVALID_TIME) {
+        xcb_discard_reply(c, pointer.sequence);
+        grab = xcb_grab_keyboard(c, 0, x->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        pointer = xcb_query_pointer(c, x->root());
+        reply.reset(xcb_grab_keyboard_reply(c, grab, nullptr));
+    }
     x->drainSoon();
     if (!reply || reply->status != XCB_GRAB_STATUS_SUCCESS) {
+        xcb_discard_reply(c, pointer.sequence);
         qCWarning(lcSwitcherInput) << "The keyboard could not be held for the switcher (status"
                                    << (reply ? int(reply->status) : -1) << ").";
         return false;
@@ -326,7 +334,7 @@ bool SwitcherInputXcb::State::take(xcb_timestamp_t time) {
         latch->holding = true;
         latch->releasedElsewhere = false;
     }
-    readModifiers();
+    readModifiers(pointer);
     holdTimer->start();
     return true;
 }
@@ -346,9 +354,9 @@ void SwitcherInputXcb::State::letGo() {
     }
 }
 
-void SwitcherInputXcb::State::readModifiers() {
+void SwitcherInputXcb::State::readModifiers(xcb_query_pointer_cookie_t asked) {
     xcb_connection_t* c = x->get();
-    const Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, xcb_query_pointer(c, x->root()), nullptr));
+    const Reply<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(c, asked, nullptr));
     x->drainSoon();
     if (pointer)
         modifiers = modifiersOf(pointer->mask);

@@ -17,8 +17,12 @@ constexpr qreal cornerRadius = 22;
 } // namespace
 
 SwitcherPanel::SwitcherPanel(WindowSwitcherController& controller, const QRect& frame)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus) {
+    // No stay-on-top hint: the window manager leaves a window that bypasses it alone, so the hint
+    // would only be written to its state as each session shows it and read back by the toolkit when
+    // the server reports the change, a round trip more before the panel's first frame. Mapped last,
+    // the panel is above every other window as it is.
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowDoesNotAcceptFocus) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Opaque, its corners cut by a shape: without a compositing manager (openbox alone) a translucent
     // window's corners show black, and its paint is cleared and blended pixel by pixel.

@@ -124,3 +124,27 @@ TEST(SwitcherInputXcbTest, TheShortcutIsGrabbedAgainOnTheKeyOfANewLayout) {
     grab->reset();
     EXPECT_EQ(user.probe(moved.to, super), 0) << "the grab lets go of the key it moved to";
 }
+
+// The modifiers held as the keyboard is taken are read with the grab itself: a switcher opened from a
+// page's button while Ctrl and Super are down knows they are down, and with none held knows that too.
+TEST(SwitcherInputXcbTest, TakingTheKeyboardReadsTheModifiersHeldThen) {
+    TALVORN_REQUIRE_X_SERVER();
+    talvorn::testing::OtherXClient user;
+    auto x = talvorn::platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    SwitcherInputXcb input(*x);
+
+    user.key(XK_Super_L, true);
+    user.key(XK_Control_L, true);
+    user.sync();
+    ASSERT_TRUE(input.holdKeyboard());
+    EXPECT_EQ(input.heldModifiers(), quint32(HotKeyCombination::command | HotKeyCombination::control));
+    input.releaseKeyboard();
+    user.key(XK_Control_L, false);
+    user.key(XK_Super_L, false);
+    user.sync();
+
+    ASSERT_TRUE(input.holdKeyboard());
+    EXPECT_EQ(input.heldModifiers(), 0u);
+    input.releaseKeyboard();
+}
