@@ -102,7 +102,8 @@ public:
     // Laid over the whole surface, it would be repainted with every child; the hairline lies along the
     // edge, and only that band is left to Qt to repaint.
     void reshape() {
-        const QRegion edge = QRegion(rect()).subtracted(KitShapes::solidInterior(rect(), m_lift.radius(), band()));
+        const int band = bandFor(m_lift.currentStyle().outlineWidth);
+        const QRegion edge = QRegion(rect()).subtracted(KitShapes::solidInterior(rect(), m_lift.radius(), band));
         if (edge.isEmpty())
             clearMask();
         else
@@ -114,7 +115,7 @@ protected:
         const SurfaceLift::Style style = m_lift.currentStyle();
         if (style.outline.alpha() == 0 || style.outlineWidth <= 0)
             return;
-        const int band = this->band();
+        const int band = bandFor(style.outlineWidth);
         if (event->region().subtracted(KitShapes::solidInterior(rect(), m_lift.radius(), band)).isEmpty())
             return;
         QPainter painter(this);
@@ -122,8 +123,7 @@ protected:
     }
 
 private:
-    int band() const {
-        const qreal width = m_lift.currentStyle().outlineWidth;
+    static int bandFor(qreal width) {
         return static_cast<int>(std::ceil(std::isfinite(width) && width > 0 ? width : 0)) + 1;
     }
 
