@@ -105,12 +105,7 @@ TEST(StatusItemControllerTest, DrawsTheGlyphOnlyWhenStateOrAppearanceChange) {
     f.app.model->setModuleEnabled(TalvornModule::clipboard, true);
     QTest::qWait(120);
     EXPECT_EQ(f.item().imagesSet(), 1);
-    // Switching the history on loads it off the main thread, and the load's end publishes the module's
-    // own state: let it finish first, or on a slow machine it overwrites the failure set below.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const ClipboardController* clipboard = f.app.model->clipboard();
-        return !clipboard || (clipboard->isLoaded() && !clipboard->isBusy());
-    }, 10000));
+    ASSERT_TRUE(f.app.clipboardSettled());
     QTest::qWait(120);
 
     // A switched-on module that failed: one redraw after the burst settles.

@@ -375,6 +375,7 @@ TEST(HomeAttentionTest, ShowsOneStripPerProblemWithItsWayOut) {
     app.model->setModuleEnabled(TalvornModule::battery, true);
     app.model->setModuleRuntime(ModuleRuntimeState::failed, TalvornModule::battery);
     app.model->setModuleEnabled(TalvornModule::clipboard, true);
+    ASSERT_TRUE(app.clipboardSettled());
     app.model->setModuleRuntime(ModuleRuntimeState::failed, TalvornModule::clipboard);
     QTest::qWait(1);
     testing::writeShot(host, QStringLiteral("home-attention"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/shell/entry/SafeModeReason.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/model/LocalSettingsStore.h"
@@ -26,6 +27,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QTest>
 
 namespace talvorn::testing {
 
@@ -92,6 +95,18 @@ struct SceneTestModel {
     ~SceneTestModel() {
         model.reset();
         waitForPooledWork();
+    }
+
+    // Switching the clipboard history on loads it off the main thread, and the load's end publishes the
+    // module's own run state: a test that sets the module's state by hand waits for that first, or on a
+    // busy machine the load overwrites what it set.
+    [[nodiscard]] bool clipboardSettled(int timeoutMs = 10000) const {
+        return QTest::qWaitFor(
+            [this] {
+                const ClipboardController* clipboard = model->clipboard();
+                return !clipboard || (clipboard->isLoaded() && !clipboard->isBusy());
+            },
+            timeoutMs);
     }
 
     platform::Platform platform;
