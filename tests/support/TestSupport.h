@@ -25,6 +25,13 @@ template <typename T, typename E>
 // The display name of the X server that `make test` started (or the user's), when one answers.
 std::optional<QString> xDisplay();
 
+// A process id no process here can have, above the largest the kernel hands out (2^22): for fakes that
+// stand for another program. A small literal one is, sooner or later, the test program's own number on
+// a busy machine, and the fake's windows are then taken for the program's own.
+constexpr qint64 otherProcessPid(qint64 n) {
+    return (qint64(1) << 22) + n;
+}
+
 // A fresh empty folder under the system's temporary folder, removed when the process ends.
 QString temporaryFolder();
 

@@ -519,7 +519,7 @@ TEST_F(PowerPages, theEditorsApplicationsFollowLaunchesAndQuits) {
     ASSERT_NE(frame->findChild<KeepAwakeTargetOptions*>(), nullptr);
     EXPECT_FALSE(names().contains(QStringLiteral("Text Editor")));
     platform::RunningApplication editor;
-    editor.pid = 4242;
+    editor.pid = testing::otherProcessPid(4242);
     editor.identifier = QStringLiteral("org.gnome.TextEditor");
     editor.name = QStringLiteral("Text Editor");
     editor.launchDate = QDateTime(QDate(2025, 3, 10), QTime(8, 0), Qt::UTC);

@@ -14,7 +14,7 @@ using R = WindowManagementResult;
 using Behaviour = platform::FakeWindowSystem::Behaviour;
 using namespace std::chrono_literals;
 
-constexpr qint32 editorPid = 4242;
+constexpr qint64 editorPid = otherProcessPid(4242);
 
 // The model with window management on, over a fake desktop whose clock the test drives.
 class AppModelWindowActionsTest : public AppModelTest {

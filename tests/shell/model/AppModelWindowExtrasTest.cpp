@@ -44,7 +44,7 @@ protected:
         saveEnabled({QStringLiteral("WIN")});
         platform::WindowDescription window;
         window.id = 7;
-        window.pid = 4242;
+        window.pid = otherProcessPid(4242);
         window.title = QStringLiteral("Notes");
         window.ownerName = QStringLiteral("Editor");
         window.applicationId = QStringLiteral("org.example.Editor");

@@ -39,7 +39,7 @@ protected:
         for (quint32 id = 1; id <= 5; ++id) {
             platform::WindowDescription window;
             window.id = id;
-            window.pid = 4242;
+            window.pid = otherProcessPid(4242);
             window.title = id == 5 ? QStringLiteral("  ") : QStringLiteral("Document %1").arg(id);
             window.ownerName = QStringLiteral("Editor");
             window.applicationId = QStringLiteral("org.example.Editor");
@@ -106,7 +106,7 @@ TEST_F(WindowModelViewsTest, TheFeedbackViewShowsEachModulesOwnOutcomeAndNothing
 
 TEST_F(WindowModelViewsTest, TheShortcutNoticeShowsForAConflictAndNamesCompetingUtilitiesOnTheWindowsPage) {
     platform::RunningApplication utility;
-    utility.pid = 77;
+    utility.pid = otherProcessPid(77);
     utility.identifier = QStringLiteral("com.knollsoft.Rectangle");
     applications->setOthers({utility});
     const auto model = build();

@@ -17,9 +17,9 @@ protected:
         desktop = fake.get();
         platform.windowSystem = std::move(fake);
         saveEnabled({QStringLiteral("WIN")});
-        addWindow(1, 100, QStringLiteral("org.example.Editor"), QStringLiteral("Notes"), QRect(100, 100, 400, 300));
-        addWindow(2, 100, QStringLiteral("org.example.Editor"), QStringLiteral("Plans"), QRect(150, 150, 400, 300));
-        addWindow(3, 200, QStringLiteral("org.example.Term"), QStringLiteral("Shell"), QRect(300, 200, 500, 300));
+        addWindow(1, otherProcessPid(100), QStringLiteral("org.example.Editor"), QStringLiteral("Notes"), QRect(100, 100, 400, 300));
+        addWindow(2, otherProcessPid(100), QStringLiteral("org.example.Editor"), QStringLiteral("Plans"), QRect(150, 150, 400, 300));
+        addWindow(3, otherProcessPid(200), QStringLiteral("org.example.Term"), QStringLiteral("Shell"), QRect(300, 200, 500, 300));
     }
 
     void addWindow(quint32 id, qint64 pid, const QString& application, const QString& title, QRect frame) {

@@ -204,7 +204,7 @@ TEST_F(WindowWorkspacesViewTest, TheCaptureEditorOffersWhatItCanSaveAndSaysWhyOf
     scratch.ownerName = QStringLiteral("scratchpad");
     scratch.frame = QRect(200, 200, 300, 200);
     desktop->addWindow(scratch);
-    addWindow(5, 400, QStringLiteral("org.example.Viewer"), QStringLiteral("Sliver"), QRect(1430, 300, 400, 300));
+    addWindow(5, otherProcessPid(400), QStringLiteral("org.example.Viewer"), QStringLiteral("Sliver"), QRect(1430, 300, 400, 300));
     const auto model = build();
     const auto view = makeView(*model);
     view->saveButton()->click();

@@ -98,7 +98,7 @@ TEST_F(WindowsPageTest, TheTargetFollowsTheFocusedWindowOfAnotherApplication) {
     EXPECT_EQ(page->target()->windowID, 3u) << "going to another window drops the pick";
 
     // A window opened after the list was read is read in when it takes the focus.
-    addWindow(4, 300, QStringLiteral("org.example.Tk"), QStringLiteral("TkFixed96"), QRect(10, 10, 96, 96));
+    addWindow(4, otherProcessPid(300), QStringLiteral("org.example.Tk"), QStringLiteral("TkFixed96"), QRect(10, 10, 96, 96));
     desktop->setActiveWindow(4);
     EXPECT_EQ(page->target()->windowID, 4u);
 
@@ -149,15 +149,15 @@ TEST_F(WindowsPageTest, SwitchingSnappingOnFromShiftStartsWithJustDrag) {
 TEST_F(WindowsPageTest, QuitAsksOnlyTheNamedApplicationsWindowsToClose) {
     const QDateTime started(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
     platform::RunningApplication rectangle;
-    rectangle.pid = 300;
+    rectangle.pid = otherProcessPid(300);
     rectangle.identifier = QStringLiteral("com.knollsoft.Rectangle");
     rectangle.name = QStringLiteral("Rectangle");
     rectangle.launchDate = started;
-    addWindow(4, 300, QStringLiteral("com.knollsoft.Rectangle"), QStringLiteral("Rectangle"), QRect(0, 0, 200, 200));
-    addWindow(5, 300, QStringLiteral("com.knollsoft.Rectangle"), QStringLiteral("Settings"), QRect(0, 0, 200, 200));
+    addWindow(4, rectangle.pid, QStringLiteral("com.knollsoft.Rectangle"), QStringLiteral("Rectangle"), QRect(0, 0, 200, 200));
+    addWindow(5, rectangle.pid, QStringLiteral("com.knollsoft.Rectangle"), QStringLiteral("Settings"), QRect(0, 0, 200, 200));
     // The number of a process that ended now belongs to another program started later.
     platform::RunningApplication reused = rectangle;
-    reused.pid = 200;
+    reused.pid = otherProcessPid(200);
     reused.identifier = QStringLiteral("org.example.Term");
     reused.launchDate = started.addSecs(-60);
     applications->setOthers({rectangle, reused});

@@ -233,7 +233,7 @@ TEST_F(AppMoverTest, AnOlderCopyGoesToTheTrashAndTheNewOneTakesItsPlace) {
 TEST_F(AppMoverTest, AnOlderCopyThatIsRunningStopsTheMove) {
     makeBundle(target(), "old");
     platform::RunningApplication other;
-    other.pid = 2000;
+    other.pid = testing::otherProcessPid(2000);
     other.identifier = platform::talvornApplicationIdentifier();
     other.executable = target() + QStringLiteral("/TALVORN");
     running.setCopies({other});
