@@ -27,8 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <QTest>
+#include <source_location>
 
 namespace talvorn::testing {
 
@@ -100,13 +99,13 @@ struct SceneTestModel {
     // Switching the clipboard history on loads it off the main thread, and the load's end publishes the
     // module's own run state: a test that sets the module's state by hand waits for that first, or on a
     // busy machine the load overwrites what it set.
-    [[nodiscard]] bool clipboardSettled(int timeoutMs = 10000) const {
-        return QTest::qWaitFor(
+    [[nodiscard]] bool clipboardSettled(std::source_location where = std::source_location::current()) const {
+        return waitUntil(
             [this] {
                 const ClipboardController* clipboard = model->clipboard();
                 return !clipboard || (clipboard->isLoaded() && !clipboard->isBusy());
             },
-            timeoutMs);
+            20000, where);
     }
 
     platform::Platform platform;
