@@ -74,7 +74,7 @@ QPixmap renderShadow(QSize logicalSize, const QRectF& shape, qreal radius, qreal
         QPainter painter(&alpha);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(ratio, ratio);
-        painter.fillPath(KitShapes::continuousRoundedRect(shape, radius), Qt::black);
+        KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(shape, radius), Qt::black);
     }
     blurAlpha(alpha, blur / 2 * ratio);
 

@@ -1,7 +1,10 @@
 #include "TALVORN/kit/KitShapes.h"
 
+#include <QPainter>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace talvorn {
 
@@ -9,6 +12,13 @@ namespace {
 
 // How far the continuous corner reaches along each edge, in radii.
 constexpr qreal reach = 1.52866483;
+
+// Rows per band where the outline only runs straight down (three spans a row: an edge pixel each side
+// and the inside), and where it curves or slants; Qt splits a fill from about ninety-six spans.
+constexpr int straightBandRows = 24;
+constexpr int curvedBandRows = 8;
+// Beyond this many bands the fill is left to Qt as it is: the bands' own cost would outweigh the wait.
+constexpr int mostBands = 96;
 
 bool finiteRect(const QRectF& rect) {
     return std::isfinite(rect.x()) && std::isfinite(rect.y()) && std::isfinite(rect.width()) &&
@@ -87,6 +97,61 @@ QPainterPath KitShapes::capsule(const QRectF& rect) {
     const qreal radius = std::min(rect.width(), rect.height()) / 2;
     path.addRoundedRect(rect, radius, radius);
     return path;
+}
+
+void KitShapes::fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush) {
+    const QTransform transform = painter.combinedTransform();
+    const QRectF device = transform.mapRect(path.boundingRect());
+    // Rotated or sheared painters have no row-aligned band in their own coordinates.
+    if (transform.type() > QTransform::TxScale || !std::isfinite(device.top()) || !std::isfinite(device.bottom()) ||
+        device.height() <= curvedBandRows) {
+        painter.fillPath(path, brush);
+        return;
+    }
+    const int top = static_cast<int>(std::floor(device.top()));
+    const int bottom = static_cast<int>(std::ceil(device.bottom()));
+    // The rows where the outline is anything but a vertical or horizontal line.
+    std::vector<bool> curved(static_cast<size_t>(bottom - top) + 1, false);
+    const auto markRows = [&](qreal from, qreal to) {
+        const int first = std::clamp(static_cast<int>(std::floor(std::min(from, to))) - top, 0, bottom - top);
+        const int last = std::clamp(static_cast<int>(std::ceil(std::max(from, to))) - top, 0, bottom - top);
+        std::fill(curved.begin() + first, curved.begin() + last + 1, true);
+    };
+    QPointF previous;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        const QPointF point = transform.map(QPointF(element.x, element.y));
+        if (element.type == QPainterPath::CurveToElement || element.type == QPainterPath::CurveToDataElement)
+            markRows(previous.y(), point.y());
+        else if (element.type == QPainterPath::LineToElement && point.x() != previous.x() && point.y() != previous.y())
+            markRows(previous.y(), point.y());
+        previous = point;
+    }
+    std::vector<std::pair<int, int>> bands;
+    for (int y = top; y < bottom;) {
+        int rows = 0;
+        if (curved[static_cast<size_t>(y - top)])
+            rows = curvedBandRows;
+        else
+            while (rows < straightBandRows && y + rows < bottom && !curved[static_cast<size_t>(y + rows - top)])
+                ++rows;
+        rows = std::min(rows, bottom - y);
+        bands.emplace_back(y, rows);
+        y += rows;
+    }
+    if (bands.size() > static_cast<size_t>(mostBands)) {
+        painter.fillPath(path, brush);
+        return;
+    }
+    const QTransform back = transform.inverted();
+    const qreal left = std::floor(device.left()) - 1;
+    const qreal width = std::ceil(device.width()) + 3;
+    for (const auto& [y, rows] : bands) {
+        painter.save();
+        painter.setClipRect(back.mapRect(QRectF(left, y, width, rows)), Qt::IntersectClip);
+        painter.fillPath(path, brush);
+        painter.restore();
+    }
 }
 
 } // namespace talvorn

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QBrush>
 #include <QPainterPath>
 #include <QRectF>
 #include <QRegion>
+
+class QPainter;
 
 namespace talvorn {
 
@@ -28,6 +31,16 @@ public:
     static int cornerExtent(qreal radius);
     // A stadium whose ends are half circles.
     static QPainterPath capsule(const QRectF& rect);
+
+    // Fills `path` as QPainter::fillPath does, to the same pixels, a band of device rows at a time.
+    // Qt's raster engine hands a translucent or antialiased fill of more than about ninety spans (a
+    // rounded shape some thirty rows tall) to its shared fill threads and waits for them: at rest that
+    // costs more than it saves on shapes this size, and on a busy machine each such wait is a wait for
+    // every one of those threads' turns on a processor, which the first window paid at each of its
+    // scroll bars and shadows. A band stays under that many spans: a few rows where the outline
+    // curves or slants, which yields a span for nearly every pixel there, more where it only runs
+    // straight down.
+    static void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush);
 };
 
 } // namespace talvorn

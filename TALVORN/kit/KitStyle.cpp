@@ -137,7 +137,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
             painter->setRenderHint(QPainter::Antialiasing);
             if (!(option->state & State_Enabled))
                 painter->setOpacity(painter->opacity() * KitBezel::disabledOpacity);
-            painter->fillPath(
+            KitShapes::fillInBands(
+                *painter,
                 KitShapes::continuousRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius),
                 fill);
             painter->restore();
@@ -252,7 +253,7 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         thumb.setAlphaF(active ? 0.7f : 0.45f);
         const QRectF inset = QRectF(handle).adjusted(2, 2, -2, -2);
         if (!inset.isEmpty())
-            painter->fillPath(KitShapes::capsule(inset), thumb);
+            KitShapes::fillInBands(*painter, KitShapes::capsule(inset), thumb);
         painter->restore();
         return;
     }
@@ -263,14 +264,14 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
         horizontal
             ? QRectF(groove.left(), groove.center().y() - sliderTrack / 2.0 + 1, groove.width(), sliderTrack)
             : QRectF(groove.center().x() - sliderTrack / 2.0 + 1, groove.top(), sliderTrack, groove.height());
-    painter->fillPath(KitShapes::capsule(track), V3Palette::track().resolve(appearance));
+    KitShapes::fillInBands(*painter, KitShapes::capsule(track), V3Palette::track().resolve(appearance));
     // The accent fills the track from its start (the bottom of an upright slider) to the knob.
     const QRectF filled =
         horizontal
             ? QRectF(track.left(), track.top(), knob.center().x() - track.left(), track.height())
             : QRectF(track.left(), knob.center().y(), track.width(), track.bottom() - knob.center().y());
     if (filled.width() > 0 && filled.height() > 0)
-        painter->fillPath(KitShapes::capsule(filled), V3Palette::accent().resolve(appearance));
+        KitShapes::fillInBands(*painter, KitShapes::capsule(filled), V3Palette::accent().resolve(appearance));
     QColor edge(0, 0, 0);
     edge.setAlphaF(0.2f);
     painter->setPen(QPen(edge, 0.5));

@@ -15,12 +15,18 @@
 #include <QPen>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <typeinfo>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <utility>
+#include <vector>
 
 using namespace talvorn;
 using talvorn::platform::AppearanceState;
@@ -168,6 +174,105 @@ TEST(KitShapesTest, DegenerateRadiiAndRectsGiveSafePaths) {
     EXPECT_FALSE(rounded.contains(QPointF(1, 1)));
     EXPECT_TRUE(rounded.contains(QPointF(50, 0.5)));
     EXPECT_EQ(rounded.boundingRect(), square);
+}
+
+namespace {
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+// Whether `paint` finishes while the application's shared thread pool, which Qt's raster engine of this
+// version hands its large fills to, has its only thread held: a fill that waits for those threads
+// does not finish until the pool is let go. Painting onto an image is allowed on any thread.
+bool finishesWithoutQtsFillThreads(const std::function<void()>& paint, std::chrono::milliseconds bound) {
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore started;
+    QSemaphore held;
+    pool->start([&] {
+        started.release();
+        held.acquire();
+    });
+    started.acquire();
+    std::future<void> painted = std::async(std::launch::async, paint);
+    const bool finished = painted.wait_for(bound) == std::future_status::ready;
+    held.release();
+    painted.wait();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
+    return finished;
+}
+#endif
+
+} // namespace
+
+TEST(KitShapesTest, ABandedFillGivesTheWholeFillsPixelsAndNeverWaitsForQtsFillThreads) {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        QSize size;
+        qreal ratio;
+        QPainterPath path;
+        QColor color;
+        QRegion clip;
+        qreal turn;
+    };
+    const QPainterPath thumb = KitShapes::capsule(QRectF(5.5, 5.5, 7, 400));
+    const QPainterPath mask = KitShapes::continuousRoundedRect(QRectF(10, 10, 70, 70), 16);
+    const QPainterPath card = KitShapes::continuousRoundedRect(QRectF(10.5, 10.5, 300, 200), 12);
+    const QColor seeThrough(20, 40, 60, 110);
+    const std::vector<Case> cases{
+        {"a scroll bar's thumb", QImage::Format_ARGB32_Premultiplied, {20, 420}, 1, thumb, seeThrough, {}, 0},
+        {"the thumb at twice the pixels", QImage::Format_ARGB32_Premultiplied, {20, 420}, 2, thumb, seeThrough, {}, 0},
+        {"a shadow's mask", QImage::Format_Alpha8, {90, 90}, 1, mask, Qt::black, {}, 0},
+        {"the mask at twice the pixels", QImage::Format_Alpha8, {90, 90}, 2, mask, Qt::black, {}, 0},
+        {"a see-through card", QImage::Format_ARGB32_Premultiplied, {320, 220}, 1, card, seeThrough, {}, 0},
+        {"a card under a clip of two pieces", QImage::Format_ARGB32_Premultiplied, {320, 220}, 1, card, seeThrough,
+         QRegion(0, 0, 120, 90) + QRegion(150, 60, 170, 160), 0},
+    };
+    for (const Case& c : cases) {
+        const auto paint = [&](bool banded) {
+            QImage image(c.size * c.ratio, c.format);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(0);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            if (!c.clip.isEmpty())
+                painter.setClipRegion(c.clip);
+            if (banded)
+                KitShapes::fillInBands(painter, c.path, c.color);
+            else
+                painter.fillPath(c.path, c.color);
+            painter.end();
+            return image;
+        };
+        EXPECT_EQ(paint(true), paint(false)) << c.name;
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        QImage banded;
+        EXPECT_TRUE(finishesWithoutQtsFillThreads([&] { banded = paint(true); }, std::chrono::seconds(20)))
+            << c.name << " waited for Qt's fill threads";
+        // Qt hands the plain fill to its threads: the case shows what it is meant to.
+        if (c.clip.isEmpty()) {
+            EXPECT_FALSE(finishesWithoutQtsFillThreads([&] { (void)paint(false); }, std::chrono::milliseconds(300)))
+                << c.name;
+        }
+#endif
+    }
+    // A turned painter has no rows of its own to band: the plain fill, the same pixels.
+    const auto turned = [&](bool banded) {
+        QImage image(QSize(200, 200), QImage::Format_ARGB32_Premultiplied);
+        image.fill(0);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(100, 0);
+        painter.rotate(30);
+        if (banded)
+            KitShapes::fillInBands(painter, KitShapes::capsule(QRectF(0, 0, 20, 150)), seeThrough);
+        else
+            painter.fillPath(KitShapes::capsule(QRectF(0, 0, 20, 150)), seeThrough);
+        painter.end();
+        return image;
+    };
+    EXPECT_EQ(turned(true), turned(false));
 }
 
 TEST(V2ShadowTest, TheShadowLiesUnderTheSurfaceAndTheOutlineLetsClicksThrough) {
