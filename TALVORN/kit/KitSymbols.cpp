@@ -572,10 +572,26 @@ QString shapeKey(const QString& path, int pixels) {
     return path + QLatin1Char('|') + QString::number(pixels);
 }
 
+// A shape asked for ahead of its first paint. Whoever moves it on from `queued` first draws it: a worker,
+// which then fulfils `image`, or the paint, which finds it still waiting its turn and draws it there
+// rather than wait for a worker to come round to it; on a busy machine that wait was a wait for the
+// worker's turn on a processor as well.
+struct PreparedShape {
+    enum Stage { queued, drawing, taken };
+    std::atomic<int> stage{queued};
+    std::promise<QImage> promise;
+    std::shared_future<QImage> image = promise.get_future().share();
+
+    bool claim(Stage by) {
+        int expected = queued;
+        return stage.compare_exchange_strong(expected, by);
+    }
+};
+
 // Shapes asked for ahead of their first paint, by path and size, drawn on workers meanwhile. A shape
 // whose file does not load comes back null, and the paint then takes the usual way. Main thread only.
-QHash<QString, std::shared_future<QImage>>& preparedShapes() {
-    static QHash<QString, std::shared_future<QImage>> shapes;
+QHash<QString, std::shared_ptr<PreparedShape>>& preparedShapes() {
+    static QHash<QString, std::shared_ptr<PreparedShape>> shapes;
     return shapes;
 }
 
@@ -694,9 +710,12 @@ void KitSymbols::prepare(QStringView symbol, qreal side, qreal devicePixelRatio,
         closing = false;
         qAddPostRoutine(finishShapes);
     }
-    auto promise = std::make_shared<std::promise<QImage>>();
-    preparedShapes().insert(key, promise->get_future().share());
-    shapeWorkers().start([promise, path, pixels] { promise->set_value(drawAhead(path, pixels)); });
+    auto shape = std::make_shared<PreparedShape>();
+    preparedShapes().insert(key, shape);
+    shapeWorkers().start([shape, path, pixels] {
+        if (shape->claim(PreparedShape::drawing))
+            shape->promise.set_value(drawAhead(path, pixels));
+    });
 }
 
 void KitSymbols::paint(QPainter& painter, const QRectF& rect, QStringView symbol, qreal side,
@@ -729,10 +748,13 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
     if (!icon.isEmpty()) {
         const auto prepared = preparedShapes().find(shapeKey(path, pixels));
         if (prepared != preparedShapes().end()) {
-            // Waits for a shape still being drawn, as drawing it here as well would take longer; but
-            // not for long, and only once: a paint must not hang on a worker that is held up.
-            if (prepared->wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
-                image = prepared->get();
+            const std::shared_ptr<PreparedShape> shape = *prepared;
+            // One no worker has begun is drawn here. One being drawn is waited for, as drawing it here
+            // as well would take longer; but not for long, and only once: a paint must not hang on a
+            // worker that is held up.
+            if (!shape->claim(PreparedShape::taken) &&
+                shape->image.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready)
+                image = shape->image.get();
             else
                 preparedShapes().erase(prepared);
         }

@@ -216,17 +216,39 @@ TEST(KitSymbolsTest, APaintDoesNotWaitLongForAShapeItsWorkersCannotReach) {
         ASSERT_EQ(::mkfifo(QFile::encodeName(pipes.back()).constData(), 0600), 0);
         KitSymbols::prepare(symbol, 20, 2, stuck);
     }
-    const QString icon = KitSymbols::iconName(u"gearshape.fill") + QStringLiteral(".svg");
-    ASSERT_TRUE(QFile::copy(KitSymbols::defaultFolder() + QLatin1Char('/') + icon, queued + QLatin1Char('/') + icon));
-    KitSymbols::prepare(u"gearshape.fill", 20, 2, queued);
+    // Shapes queued behind them, which no worker has begun.
+    QStringList waiting{QStringLiteral("gearshape.fill")};
+    QSet<QString> files{KitSymbols::iconName(u"plus"), KitSymbols::iconName(u"chevron.down"),
+                        KitSymbols::iconName(u"gearshape.fill")};
+    for (const QString& name : KitSymbols::symbolNames()) {
+        const QString file = KitSymbols::iconName(name);
+        if (waiting.size() < 6 && !files.contains(file) &&
+            QFile::exists(KitSymbols::defaultFolder() + QLatin1Char('/') + file + QStringLiteral(".svg"))) {
+            waiting << name;
+            files << file;
+        }
+    }
+    ASSERT_EQ(waiting.size(), 6);
+    for (const QString& name : std::as_const(waiting)) {
+        const QString icon = KitSymbols::iconName(name) + QStringLiteral(".svg");
+        ASSERT_TRUE(
+            QFile::copy(KitSymbols::defaultFolder() + QLatin1Char('/') + icon, queued + QLatin1Char('/') + icon));
+        KitSymbols::prepare(name, 20, 2, queued);
+    }
 
     QElapsedTimer clock;
     clock.start();
     const QColor color(200, 30, 40);
-    const QImage drawn = KitSymbols::pixmap(u"gearshape.fill", 20, color, 2, queued).toImage();
-    EXPECT_LT(clock.elapsed(), 1000) << "the paint waited for the held-up workers";
-    EXPECT_EQ(drawn, KitSymbols::pixmap(u"gearshape.fill", 20, color, 2, KitSymbols::defaultFolder()).toImage());
-    EXPECT_GT(inkOf(QPixmap::fromImage(drawn), color).pixels, 100);
+    QList<QImage> drawn;
+    for (const QString& name : std::as_const(waiting))
+        drawn << KitSymbols::pixmap(name, 20, color, 2, queued).toImage();
+    // Each is drawn on the spot at once: waiting the longest a paint may for a worker, a tenth of a
+    // second, for each of the six would take 600 ms.
+    EXPECT_LT(clock.elapsed(), 500) << "the paint waited for the held-up workers";
+    for (qsizetype i = 0; i < waiting.size(); ++i)
+        EXPECT_EQ(drawn[i], KitSymbols::pixmap(waiting[i], 20, color, 2, KitSymbols::defaultFolder()).toImage())
+            << qPrintable(waiting[i]);
+    EXPECT_GT(inkOf(QPixmap::fromImage(drawn.front()), color).pixels, 100);
 
     // Let the workers go: each pipe opened and closed again gives its reader an empty file.
     for (const QString& pipe : pipes) {
