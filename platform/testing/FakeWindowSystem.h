@@ -74,7 +74,10 @@ public:
     std::unique_ptr<ActiveWindowWatch> watchActiveWindow(std::function<void(std::optional<quint32>)> changed) override;
     QList<DisplayArea> displays() const override { return m_displays; }
     std::optional<ProcessState> process(qint64 pid) const override;
-    QString windowManagerName() const override { return m_windowManagerName; }
+    QString windowManagerName() const override {
+        ++m_managerNameReads;
+        return m_windowManagerName;
+    }
     std::expected<void, PlatformError>
     moveResize(quint32 id, std::optional<QPoint> position, std::optional<QSize> size) override;
     // Fills the work area of the window's monitor along the axes asked for, at once; a window that
@@ -123,6 +126,8 @@ public:
     QList<Request> moveResizeRequests() const;
     void clearRequests() { m_requests.clear(); }
     int listReads() const { return m_listReads; }
+    // How often the window manager's name was asked for: each ask is two round trips to the server.
+    int managerNameReads() const { return m_managerNameReads; }
 
 private:
     struct Entry {
@@ -151,6 +156,7 @@ private:
     QString m_windowManagerName;
     QList<Request> m_requests;
     mutable int m_listReads = 0;
+    mutable int m_managerNameReads = 0;
 
     Milliseconds m_now{0};
     quint64 m_sequence = 0;

@@ -163,7 +163,10 @@ void HomeAttention::rebuild() {
     const QList<ModuleState>& states = m_model.moduleStates();
     const bool permission = windowModulesNeedPermission(states);
     const KeepAwakeController* awake = m_model.keepAwakeController();
-    const QString refused = ShortcutRefusals::sentence(ShortcutRefusals::collect(m_model), m_model.windowManagerName());
+    // The window manager's name is two round trips to the X server, asked only when a refusal names it.
+    const QList<ShortcutRefusals::Refusal> refusals = ShortcutRefusals::collect(m_model);
+    const QString refused =
+        refusals.isEmpty() ? QString() : ShortcutRefusals::sentence(refusals, m_model.windowManagerName());
     const bool shortcuts =
         !refused.isEmpty() ||
         shortcutsNeedReview(states, m_model.windowShortcutRegistrationStates(), m_model.switcherShortcutConflicts(),

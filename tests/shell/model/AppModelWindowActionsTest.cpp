@@ -1,3 +1,7 @@
+#include "TALVORN/shell/home/HomeAttention.h"
+#include "TALVORN/shell/mainwindow/NavigationRouter.h"
+#include "TALVORN/kit/DSStatusStrip.h"
+#include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "TALVORN/windows/actions/WindowActionService.h"
 #include "TALVORN/windows/modelviews/HotKeyRefusalNotice.h"
 #include "platform/testing/FakeWindowSystem.h"
@@ -58,6 +62,28 @@ protected:
 
     platform::FakeWindowSystem* desktop = nullptr;
 };
+
+TEST_F(AppModelWindowActionsTest, HomeAsksWhichWindowManagerRunsOnlyToNameTheHolderOfARefusedShortcut) {
+    desktop->setWindowManagerName(QStringLiteral("Openbox"));
+    const auto everyPage = [](TalvornDestination) { return true; };
+    {
+        const auto model = makeModel();
+        settle();
+        NavigationRouter router;
+        HomeAttention attention(*model, router, everyPage);
+        EXPECT_FALSE(attention.hasProblems());
+        EXPECT_EQ(desktop->managerNameReads(), 0);
+    }
+    hotKeys->markTaken(combination(defaultWindowShortcuts().value(A::leftHalf)));
+    const auto model = makeModel();
+    settle();
+    NavigationRouter router;
+    HomeAttention attention(*model, router, everyPage);
+    EXPECT_GE(desktop->managerNameReads(), 1);
+    ASSERT_FALSE(attention.strips().isEmpty());
+    EXPECT_TRUE(attention.strips().front()->text().contains(QStringLiteral("(Openbox)")))
+        << qPrintable(attention.strips().front()->text());
+}
 
 TEST_F(AppModelWindowActionsTest, TheArrangementHotKeyMovesTheFrontmostWindowAndPublishesTheSentence) {
     const auto model = buildWithClock();
