@@ -20,7 +20,7 @@ void DSGlass::paint(QPainter& painter, const QRectF& rect, qreal cornerRadius,
     const Style style = styleFor(appearance);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(KitShapes::continuousRoundedRect(rect, cornerRadius), style.fill);
+    KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(rect, cornerRadius), style.fill);
     QPen pen(style.border);
     pen.setWidthF(style.borderWidth);
     painter.setPen(pen);
@@ -33,7 +33,7 @@ void DSGlass::paintHint(QPainter& painter, const QRectF& rect, qreal cornerRadiu
                         const platform::AppearanceState& appearance) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(KitShapes::continuousRoundedRect(rect, cornerRadius), styleFor(appearance).fill);
+    KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(rect, cornerRadius), styleFor(appearance).fill);
     painter.setPen(QPen(QColor(255, 255, 255, qRound(255 * 0.12)), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(KitShapes::strokeWithin(rect, cornerRadius, 1));

@@ -63,8 +63,8 @@ AdaptiveColor DSNowRow::squareColor(std::optional<DSCategory> category,
 void DSNowRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), cornerRadius),
-                     V3Palette::hover().resolve(KitEnvironment::appearance(this)));
+    KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(QRectF(rect()), cornerRadius),
+                           V3Palette::hover().resolve(KitEnvironment::appearance(this)));
 }
 
 } // namespace talvorn

@@ -86,8 +86,8 @@ QString DSStatusStrip::text() const {
 void DSStatusStrip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), cornerRadius),
-                     color(m_tone).withOpacity(0.12).resolve(KitEnvironment::appearance(this)));
+    KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(QRectF(rect()), cornerRadius),
+                           color(m_tone).withOpacity(0.12).resolve(KitEnvironment::appearance(this)));
 }
 
 } // namespace talvorn

@@ -40,7 +40,7 @@ void KitBezel::paint(QPainter& painter, const QRectF& rect, qreal radius,
     if (!state.enabled)
         painter.setOpacity(painter.opacity() * disabledOpacity);
     const QPainterPath shape = KitShapes::continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius);
-    painter.fillPath(shape, (state.pressed ? pressedFill() : fill()).resolve(appearance));
+    KitShapes::fillInBands(painter, shape, (state.pressed ? pressedFill() : fill()).resolve(appearance));
     QPen edge(border().resolve(appearance));
     edge.setWidthF(1);
     painter.strokePath(shape, edge);

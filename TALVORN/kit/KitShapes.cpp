@@ -1,5 +1,6 @@
 #include "TALVORN/kit/KitShapes.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QTransform>
 #include <algorithm>
@@ -100,6 +101,16 @@ QPainterPath KitShapes::capsule(const QRectF& rect) {
 }
 
 void KitShapes::fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush) {
+    // An opaque colour laid over a picture of 32-bit pixels is written, not blended, on the painting
+    // thread: banding it would only cost more.
+    const auto* image = painter.device() && painter.device()->devType() == QInternal::Image
+                            ? static_cast<const QImage*>(painter.device())
+                            : nullptr;
+    if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && painter.opacity() >= 1 &&
+        painter.compositionMode() == QPainter::CompositionMode_SourceOver && (!image || image->depth() == 32)) {
+        painter.fillPath(path, brush);
+        return;
+    }
     const QTransform transform = painter.combinedTransform();
     const QRectF device = transform.mapRect(path.boundingRect());
     // Rotated or sheared painters have no row-aligned band in their own coordinates.

@@ -36,7 +36,7 @@ void KitSurface::paintEvent(QPaintEvent* event) {
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), m_radius), fill);
+    KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(QRectF(rect()), m_radius), fill);
 }
 
 bool KitSurface::coversInterior() const {

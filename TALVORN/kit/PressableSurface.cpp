@@ -53,7 +53,7 @@ void PressableSurface::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(rect());
-    painter.fillPath(KitShapes::continuousRoundedRect(area, m_radius), m_fill.resolve(appearance));
+    KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(area, m_radius), m_fill.resolve(appearance));
     if (m_outline && m_outlineWidth > 0) {
         QPen pen(m_outline->resolve(appearance));
         pen.setWidthF(m_outlineWidth);

@@ -40,7 +40,7 @@ protected:
         fill.setAlphaF(tint.alphaF() * 0.15);
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), 8), fill);
+        KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(QRectF(rect()), 8), fill);
         KitSymbols::paint(painter, QRectF(rect()), m_symbol, KitSymbols::sideForFont(12), tint);
     }
 

@@ -149,8 +149,8 @@ void V3Row::paintEvent(QPaintEvent*) {
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(KitShapes::continuousRoundedRect(QRectF(rect()), 12),
-                     V3Palette::hover().resolve(KitEnvironment::appearance(this)));
+    KitShapes::fillInBands(painter, KitShapes::continuousRoundedRect(QRectF(rect()), 12),
+                           V3Palette::hover().resolve(KitEnvironment::appearance(this)));
 }
 
 } // namespace talvorn

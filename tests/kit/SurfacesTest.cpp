@@ -214,20 +214,21 @@ TEST(KitShapesTest, ABandedFillGivesTheWholeFillsPixelsAndNeverWaitsForQtsFillTh
         QPainterPath path;
         QColor color;
         QRegion clip;
-        qreal turn;
     };
     const QPainterPath thumb = KitShapes::capsule(QRectF(5.5, 5.5, 7, 400));
     const QPainterPath mask = KitShapes::continuousRoundedRect(QRectF(10, 10, 70, 70), 16);
     const QPainterPath card = KitShapes::continuousRoundedRect(QRectF(10.5, 10.5, 300, 200), 12);
     const QColor seeThrough(20, 40, 60, 110);
     const std::vector<Case> cases{
-        {"a scroll bar's thumb", QImage::Format_ARGB32_Premultiplied, {20, 420}, 1, thumb, seeThrough, {}, 0},
-        {"the thumb at twice the pixels", QImage::Format_ARGB32_Premultiplied, {20, 420}, 2, thumb, seeThrough, {}, 0},
-        {"a shadow's mask", QImage::Format_Alpha8, {90, 90}, 1, mask, Qt::black, {}, 0},
-        {"the mask at twice the pixels", QImage::Format_Alpha8, {90, 90}, 2, mask, Qt::black, {}, 0},
-        {"a see-through card", QImage::Format_ARGB32_Premultiplied, {320, 220}, 1, card, seeThrough, {}, 0},
+        {"a scroll bar's thumb", QImage::Format_ARGB32_Premultiplied, {20, 420}, 1, thumb, seeThrough, {}},
+        {"the thumb at twice the pixels", QImage::Format_ARGB32_Premultiplied, {20, 420}, 2, thumb, seeThrough, {}},
+        {"a shadow's mask", QImage::Format_Alpha8, {90, 90}, 1, mask, Qt::black, {}},
+        {"the mask at twice the pixels", QImage::Format_Alpha8, {90, 90}, 2, mask, Qt::black, {}},
+        {"a see-through card", QImage::Format_ARGB32_Premultiplied, {320, 220}, 1, card, seeThrough, {}},
         {"a card under a clip of two pieces", QImage::Format_ARGB32_Premultiplied, {320, 220}, 1, card, seeThrough,
-         QRegion(0, 0, 120, 90) + QRegion(150, 60, 170, 160), 0},
+         QRegion(0, 0, 120, 90) + QRegion(150, 60, 170, 160)},
+        // Written rather than blended: left whole, as Qt keeps it on the painting thread.
+        {"an opaque card", QImage::Format_ARGB32_Premultiplied, {320, 220}, 1, card, QColor(250, 250, 250), {}},
     };
     for (const Case& c : cases) {
         const auto paint = [&](bool banded) {
@@ -251,7 +252,7 @@ TEST(KitShapesTest, ABandedFillGivesTheWholeFillsPixelsAndNeverWaitsForQtsFillTh
         EXPECT_TRUE(finishesWithoutQtsFillThreads([&] { banded = paint(true); }, std::chrono::seconds(20)))
             << c.name << " waited for Qt's fill threads";
         // Qt hands the plain fill to its threads: the case shows what it is meant to.
-        if (c.clip.isEmpty()) {
+        if (c.clip.isEmpty() && (c.color.alpha() < 255 || c.format == QImage::Format_Alpha8)) {
             EXPECT_FALSE(finishesWithoutQtsFillThreads([&] { (void)paint(false); }, std::chrono::milliseconds(300)))
                 << c.name;
         }
