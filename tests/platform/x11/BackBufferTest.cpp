@@ -70,6 +70,38 @@ TEST(BackBufferTest, PrefaultedPagesAreBackedAndKeepWhatTheyHeld) {
     EXPECT_FALSE(talvorn::platform::prefaultPages(shared, 0));
 }
 
+// The paint writes the buffer from its start while the pages are backed: backed from the end, the two
+// cross once. A head the kernel will not back writable shows the order: everything after it is backed
+// before the refusal, where backing from the start would stop at once with nothing backed.
+TEST(BackBufferTest, PagesAreBackedFromTheEndAChunkAtATime) {
+    const std::size_t page = pageSize();
+    const std::size_t pages = 64;
+    const std::size_t head = 8;
+    auto* fresh = static_cast<char*>(
+        ::mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(fresh, MAP_FAILED);
+    ASSERT_EQ(::mprotect(fresh, head * page, PROT_READ), 0);
+    EXPECT_FALSE(talvorn::platform::prefaultPagesFromTheEnd(fresh, pages * page, 4 * page));
+    EXPECT_EQ(residentPages(fresh + head * page, (pages - head) * page), pages - head);
+    EXPECT_EQ(residentPages(fresh, head * page), 0u);
+    ::munmap(fresh, pages * page);
+
+    // Chunks that do not divide the range, a chunk larger than it, and one of a single byte all back
+    // the whole of it and only it.
+    for (const std::size_t chunk : {std::size_t(3 * page + 100), std::size_t(pages * page * 2), std::size_t(1)}) {
+        SCOPED_TRACE(chunk);
+        auto* memory = static_cast<char*>(
+            ::mmap(nullptr, (pages + 2) * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(memory, MAP_FAILED);
+        EXPECT_TRUE(talvorn::platform::prefaultPagesFromTheEnd(memory + page, pages * page, chunk));
+        EXPECT_EQ(residentPages(memory + page, pages * page), pages);
+        EXPECT_EQ(residentPages(memory, page), 0u);
+        EXPECT_EQ(residentPages(memory + (pages + 1) * page, page), 0u);
+        ::munmap(memory, (pages + 2) * page);
+    }
+    EXPECT_FALSE(talvorn::platform::prefaultPagesFromTheEnd(nullptr, page, page));
+}
+
 constexpr const char* childMarker = "TALVORN_BACK_BUFFER_X11_CHILD";
 
 TEST(BackBufferX11Test, AWindowsBufferIsBackedBeforeItsFirstPaintAndThatPaintReachesTheServer) {
