@@ -165,4 +165,39 @@ void KitShapes::fillInBands(QPainter& painter, const QPainterPath& path, const Q
     }
 }
 
+void KitShapes::fillInBands(QPainter& painter, const QRectF& rect, const QColor& color) {
+    const auto* image = painter.device() && painter.device()->devType() == QInternal::Image
+                            ? static_cast<const QImage*>(painter.device())
+                            : nullptr;
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    // Written, not blended, on the painting thread: an opaque colour laid over 32-bit pixels, or any
+    // colour put in place.
+    const bool written = painter.opacity() >= 1 && (!image || image->depth() == 32) &&
+                         (mode == QPainter::CompositionMode_Source ||
+                          (mode == QPainter::CompositionMode_SourceOver && color.alpha() == 255));
+    const QTransform transform = painter.combinedTransform();
+    const QRectF device = transform.mapRect(rect);
+    if (written || transform.type() > QTransform::TxScale || !std::isfinite(device.top()) ||
+        !std::isfinite(device.bottom()) || device.height() <= straightBandRows) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    const int top = static_cast<int>(std::floor(device.top()));
+    const int bottom = static_cast<int>(std::ceil(device.bottom()));
+    if ((bottom - top + straightBandRows - 1) / straightBandRows > mostBands) {
+        painter.fillRect(rect, color);
+        return;
+    }
+    const QTransform back = transform.inverted();
+    const qreal left = std::floor(device.left()) - 1;
+    const qreal width = std::ceil(device.width()) + 3;
+    for (int y = top; y < bottom; y += straightBandRows) {
+        painter.save();
+        painter.setClipRect(back.mapRect(QRectF(left, y, width, std::min(straightBandRows, bottom - y))),
+                            Qt::IntersectClip);
+        painter.fillRect(rect, color);
+        painter.restore();
+    }
+}
+
 } // namespace talvorn

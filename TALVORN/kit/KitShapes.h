@@ -41,6 +41,10 @@ public:
     // curves or slants, which yields a span for nearly every pixel there, more where it only runs
     // straight down.
     static void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush);
+    // Fills `rect` as QPainter::fillRect does, to the same pixels, in bands of device rows: a
+    // translucent rectangle more than about ninety rows tall (an overlay, a tint over a page) goes to
+    // those threads as well.
+    static void fillInBands(QPainter& painter, const QRectF& rect, const QColor& color);
 };
 
 } // namespace talvorn

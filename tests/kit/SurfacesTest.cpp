@@ -276,6 +276,56 @@ TEST(KitShapesTest, ABandedFillGivesTheWholeFillsPixelsAndNeverWaitsForQtsFillTh
     EXPECT_EQ(turned(true), turned(false));
 }
 
+// Overlays and tints: a translucent rectangle the height of a page or a screen.
+TEST(KitShapesTest, ABandedRectangleGivesFillRectsPixelsAndNeverWaitsForQtsFillThreads) {
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        QSize size;
+        qreal ratio;
+        QRectF rect;
+        QColor color;
+        bool antialiased;
+        QPainter::CompositionMode mode;
+    };
+    const QColor seeThrough(128, 128, 128, 40);
+    const std::vector<Case> cases{
+        {"a selection overlay over a screen", QImage::Format_ARGB32_Premultiplied, {640, 1080}, 1,
+         QRectF(0, 0, 640, 1080), seeThrough, false, QPainter::CompositionMode_SourceOver},
+        {"a shadow under a picture, antialiased, between pixels", QImage::Format_ARGB32_Premultiplied, {400, 330}, 1,
+         QRectF(12.3, 14.6, 361.5, 290.25), QColor(0, 0, 0, 10), true, QPainter::CompositionMode_SourceOver},
+        {"a tint at twice the pixels", QImage::Format_ARGB32_Premultiplied, {300, 260}, 2, QRectF(0, 0, 300, 260),
+         QColor(0, 122, 255, 13), false, QPainter::CompositionMode_SourceOver},
+        {"a colour put in place", QImage::Format_ARGB32_Premultiplied, {300, 400}, 1, QRectF(0, 0, 300, 400),
+         QColor(0, 0, 0, 90), false, QPainter::CompositionMode_Source},
+    };
+    for (const Case& c : cases) {
+        const auto paint = [&](bool banded) {
+            QImage image(c.size * c.ratio, c.format);
+            image.setDevicePixelRatio(c.ratio);
+            image.fill(QColor(200, 210, 220));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, c.antialiased);
+            painter.setCompositionMode(c.mode);
+            if (banded)
+                KitShapes::fillInBands(painter, c.rect, c.color);
+            else
+                painter.fillRect(c.rect, c.color);
+            painter.end();
+            return image;
+        };
+        EXPECT_EQ(paint(true), paint(false)) << c.name;
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        EXPECT_TRUE(finishesWithoutQtsFillThreads([&] { (void)paint(true); }, std::chrono::seconds(20)))
+            << c.name << " waited for Qt's fill threads";
+        if (c.mode == QPainter::CompositionMode_SourceOver) {
+            EXPECT_FALSE(finishesWithoutQtsFillThreads([&] { (void)paint(false); }, std::chrono::milliseconds(300)))
+                << c.name;
+        }
+#endif
+    }
+}
+
 TEST(V2ShadowTest, TheShadowLiesUnderTheSurfaceAndTheOutlineLetsClicksThrough) {
     QWidget host;
     host.resize(300, 200);

@@ -1,6 +1,7 @@
 #include "TALVORN/capture/editor/CaptureEditorCanvas.h"
 
 #include "TALVORN/capture/editor/CaptureDocument.h"
+#include "TALVORN/kit/KitShapes.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -326,7 +327,7 @@ void CaptureEditorCanvas::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF picture = m_layout->picture;
     for (int i = 3; i >= 1; --i)
-        painter.fillRect(picture.translated(0, 3).adjusted(-i, -i, i, i), QColor(0, 0, 0, 10));
+        KitShapes::fillInBands(painter, picture.translated(0, 3).adjusted(-i, -i, i, i), QColor(0, 0, 0, 10));
     paintCheckerboard(painter, picture);
     painter.drawImage(picture, m_picture);
     if (m_tool != CaptureEditorTool::select)

@@ -1,5 +1,7 @@
 #include "TALVORN/capture/recording/RecordingRegionView.h"
 
+#include "TALVORN/kit/KitShapes.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -68,7 +70,7 @@ void RecordingRegionView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     QColor behind = palette().color(QPalette::Mid);
     behind.setAlphaF(0.3f);
-    painter.fillRect(rect(), behind);
+    KitShapes::fillInBands(painter, rect(), behind);
     const double s = scale();
     if (s <= 0)
         return;
@@ -85,7 +87,7 @@ void RecordingRegionView::paintEvent(QPaintEvent*)
     const QColor blue(0, 122, 255);
     QColor fill = blue;
     fill.setAlphaF(0.16f);
-    painter.fillRect(drawn, fill);
+    KitShapes::fillInBands(painter, drawn, fill);
     QPen pen(blue, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     painter.setPen(pen);

@@ -1,5 +1,7 @@
 #include "TALVORN/capture/screenshots/ScreenshotSelectionView.h"
 
+#include "TALVORN/kit/KitShapes.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -60,7 +62,7 @@ ScreenshotPoint ScreenshotSelectionView::toPixels(QPointF local) const {
 
 void ScreenshotSelectionView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(128, 128, 128, 40));
+    KitShapes::fillInBands(painter, rect(), QColor(128, 128, 128, 40));
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRectF picture = pictureRect();

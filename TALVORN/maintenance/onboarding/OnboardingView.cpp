@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
+#include "TALVORN/kit/KitShapes.h"
 #include "platform/appearance/Appearance.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/maintenance/onboarding/DoneSlide.h"
@@ -223,7 +224,7 @@ void OnboardingView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), KitSystemColors::windowBackground().resolve(KitEnvironment::appearance(this)));
     QColor tint = onboardingStepColors(m_step).value(0);
     tint.setAlphaF(0.05f);
-    painter.fillRect(rect(), tint);
+    KitShapes::fillInBands(painter, rect(), tint);
 }
 
 void OnboardingView::showStep() {
