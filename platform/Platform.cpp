@@ -117,6 +117,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <future>
 #include <optional>
+#include <span>
+#include <vector>
 #include <cstdlib>
 #include <xcb/res.h>
 #include <xcb/xinput.h>
@@ -225,7 +227,11 @@ Platform::HeadStart Platform::startProbing(const Paths& paths) {
                 // The extensions the window system, the system actions and the input backends look up.
                 for (xcb_extension_t* extension : {&xcb_input_id, &xcb_res_id, &xcbDpmsExtension})
                     xcb_prefetch_extension_data(opened.connection->get(), extension);
-                opened.connection->keepAtoms(startupAtoms);
+                // With the window system's, which it would otherwise ask for on the main thread.
+                std::vector<const char*> atoms(std::begin(startupAtoms), std::end(startupAtoms));
+                const std::span<const char* const> windowAtoms = WindowSystemXcb::atomNamesAsked();
+                atoms.insert(atoms.end(), windowAtoms.begin(), windowAtoms.end());
+                opened.connection->keepAtoms(atoms);
                 opened.keyboard = XcbEventDispatcher::negotiateKeyboard(*opened.connection);
                 opened.input = XcbEventDispatcher::negotiateInput(*opened.connection);
                 xcb_connection_t* c = opened.connection->get();

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <poll.h>
 #include <vector>
 #include <xcb/randr.h>
@@ -67,6 +68,10 @@ void sendToRoot(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb
 
 } // namespace
 
+std::span<const char* const> WindowSystemXcb::atomNamesAsked() {
+    return atomNames;
+}
+
 WindowSystemXcb::WindowSystemXcb(std::shared_ptr<XcbEventDispatcher> x, const ApplicationIdentity* identity,
                                  QString procRoot)
     : m_x(std::move(x))
@@ -76,12 +81,17 @@ WindowSystemXcb::WindowSystemXcb(std::shared_ptr<XcbEventDispatcher> x, const Ap
     if (!m_x || m_x->isLost())
         return;
     xcb_connection_t* c = m_x->get();
-    std::array<xcb_intern_atom_cookie_t, atomCount> cookies{};
-    for (std::size_t i = 0; i < atomCount; ++i)
-        cookies[i] = xcb_intern_atom(c, 0, quint16(std::strlen(atomNames[i])), atomNames[i]);
+    std::array<std::optional<xcb_intern_atom_cookie_t>, atomCount> cookies{};
+    for (std::size_t i = 0; i < atomCount; ++i) {
+        m_atoms->atoms[i] = m_x->connection().keptAtom(atomNames[i]);
+        if (m_atoms->atoms[i] == XCB_ATOM_NONE)
+            cookies[i] = xcb_intern_atom(c, 0, quint16(std::strlen(atomNames[i])), atomNames[i]);
+    }
     Batch batch(c);
     for (std::size_t i = 0; i < atomCount; ++i) {
-        if (const auto reply = batch.await<xcb_intern_atom_reply_t>(cookies[i].sequence))
+        if (!cookies[i])
+            continue;
+        if (const auto reply = batch.await<xcb_intern_atom_reply_t>(cookies[i]->sequence))
             m_atoms->atoms[i] = reply->atom;
     }
     m_echoBefore = std::make_unique<WindowManagerEcho>(m_x, (*m_atoms)[requestFrameExtents], (*m_atoms)[frameExtents]);

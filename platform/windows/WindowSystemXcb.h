@@ -7,6 +7,7 @@
 #include <QHash>
 #include <chrono>
 #include <memory>
+#include <span>
 
 namespace talvorn::platform {
 
@@ -34,6 +35,9 @@ public:
     // must outlive the backend.
     WindowSystemXcb(std::shared_ptr<XcbEventDispatcher> x, const ApplicationIdentity* identity,
                     QString procRoot = QStringLiteral("/proc"));
+    // The atoms it interns as it is made: those its connection kept already (XcbConnection::keepAtoms)
+    // are taken from there, without a round trip on the thread that makes it.
+    static std::span<const char* const> atomNamesAsked();
     ~WindowSystemXcb() override;
 
     bool canManageWindows() const override;

@@ -58,6 +58,11 @@ void XcbConnection::keepAtoms(std::span<const char* const> names) {
     }
 }
 
+xcb_atom_t XcbConnection::keptAtom(const char* name) const {
+    const auto kept = m_keptAtoms.find(name);
+    return kept != m_keptAtoms.end() ? kept->second : xcb_atom_t(XCB_ATOM_NONE);
+}
+
 xcb_atom_t XcbConnection::atom(const char* name, bool onlyIfExists) const {
     // A kept atom exists on the server: it was interned.
     if (const auto kept = m_keptAtoms.find(name); kept != m_keptAtoms.end())

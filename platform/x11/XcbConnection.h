@@ -43,6 +43,8 @@ public:
     // them without asking the server. The backends ask for their atoms one at a time as they are made,
     // each a round trip. Only before the connection is shared: the kept atoms are read without a lock.
     void keepAtoms(std::span<const char* const> names);
+    // The atom keepAtoms kept for `name`, else XCB_ATOM_NONE; never asks the server.
+    xcb_atom_t keptAtom(const char* name) const;
 
 private:
     struct Disconnect {

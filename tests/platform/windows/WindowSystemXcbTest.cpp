@@ -1,4 +1,5 @@
 #include "platform/windows/WindowSystemXcb.h"
+#include "platform/x11/XcbConnection.h"
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/ClientWindows.h"
 #include "tests/support/OwnXServer.h"
@@ -180,6 +181,32 @@ TEST_F(WindowSystemX11Test, TakesAMaximisedWindowOutOfMaximisedStateToPlaceIt) {
 
 TEST_F(WindowSystemX11Test, NamesTheRunningWindowManager) {
     EXPECT_EQ(m_system->windowManagerName(), QStringLiteral("Openbox"));
+}
+
+// The start interns the window system's atoms on another thread with the connection's own; made on the
+// main thread afterwards, the window system asks the server for none of them, and works the same.
+TEST_F(WindowSystemX11Test, AtomsItsConnectionKeptAreNotAskedForAgain) {
+    const auto requestsToMake = [](bool kept) -> std::optional<unsigned> {
+        auto connection = XcbConnection::open(*testing::xDisplay());
+        if (!connection)
+            return std::nullopt;
+        if (kept)
+            connection->keepAtoms(WindowSystemXcb::atomNamesAsked());
+        const std::shared_ptr<XcbEventDispatcher> x = XcbEventDispatcher::create(*std::move(connection));
+        xcb_connection_t* c = x->get();
+        const unsigned before = xcb_get_input_focus(c).sequence;
+        const WindowSystemXcb system(x, nullptr);
+        const unsigned after = xcb_get_input_focus(c).sequence;
+        xcb_discard_reply(c, before);
+        xcb_discard_reply(c, after);
+        EXPECT_EQ(system.windowManagerName(), QStringLiteral("Openbox")) << (kept ? "kept" : "asked");
+        return after - before - 1;
+    };
+    const std::optional<unsigned> asked = requestsToMake(false);
+    const std::optional<unsigned> kept = requestsToMake(true);
+    ASSERT_TRUE(asked && kept);
+    EXPECT_GE(*asked, WindowSystemXcb::atomNamesAsked().size());
+    EXPECT_EQ(*kept, *asked - WindowSystemXcb::atomNamesAsked().size());
 }
 
 TEST_F(WindowSystemX11Test, MaximisesAlongTheAxesAskedFor) {
