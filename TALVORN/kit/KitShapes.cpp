@@ -26,6 +26,33 @@ bool finiteRect(const QRectF& rect) {
            std::isfinite(rect.height()) && rect.width() > 0 && rect.height() > 0;
 }
 
+// Whether Qt writes `color` rather than blending it, on the painting thread: an opaque colour laid over
+// 32-bit pixels, or (`inPlace`, for rectangles) any colour put in place. Banding it would only cost more.
+bool writtenWhole(const QPainter& painter, const QColor& color, bool inPlace) {
+    const auto* image = painter.device() && painter.device()->devType() == QInternal::Image
+                            ? static_cast<const QImage*>(painter.device())
+                            : nullptr;
+    const QPainter::CompositionMode mode = painter.compositionMode();
+    return painter.opacity() >= 1 && (!image || image->depth() == 32) &&
+           ((inPlace && mode == QPainter::CompositionMode_Source) ||
+            (mode == QPainter::CompositionMode_SourceOver && color.alpha() == 255));
+}
+
+// Paints `fill` once through a clip of each band of device rows (first row, rows) of `device`.
+template <typename Fill>
+void fillThroughBands(QPainter& painter, const QTransform& transform, const QRectF& device,
+                      const std::vector<std::pair<int, int>>& bands, Fill fill) {
+    const QTransform back = transform.inverted();
+    const qreal left = std::floor(device.left()) - 1;
+    const qreal width = std::ceil(device.width()) + 3;
+    for (const auto& [y, rows] : bands) {
+        painter.save();
+        painter.setClipRect(back.mapRect(QRectF(left, y, width, rows)), Qt::IntersectClip);
+        fill();
+        painter.restore();
+    }
+}
+
 } // namespace
 
 QPainterPath KitShapes::continuousRoundedRect(const QRectF& rect, qreal radius) {
@@ -101,13 +128,7 @@ QPainterPath KitShapes::capsule(const QRectF& rect) {
 }
 
 void KitShapes::fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush) {
-    // An opaque colour laid over a picture of 32-bit pixels is written, not blended, on the painting
-    // thread: banding it would only cost more.
-    const auto* image = painter.device() && painter.device()->devType() == QInternal::Image
-                            ? static_cast<const QImage*>(painter.device())
-                            : nullptr;
-    if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255 && painter.opacity() >= 1 &&
-        painter.compositionMode() == QPainter::CompositionMode_SourceOver && (!image || image->depth() == 32)) {
+    if (brush.style() == Qt::SolidPattern && writtenWhole(painter, brush.color(), false)) {
         painter.fillPath(path, brush);
         return;
     }
@@ -154,50 +175,28 @@ void KitShapes::fillInBands(QPainter& painter, const QPainterPath& path, const Q
         painter.fillPath(path, brush);
         return;
     }
-    const QTransform back = transform.inverted();
-    const qreal left = std::floor(device.left()) - 1;
-    const qreal width = std::ceil(device.width()) + 3;
-    for (const auto& [y, rows] : bands) {
-        painter.save();
-        painter.setClipRect(back.mapRect(QRectF(left, y, width, rows)), Qt::IntersectClip);
-        painter.fillPath(path, brush);
-        painter.restore();
-    }
+    fillThroughBands(painter, transform, device, bands, [&] { painter.fillPath(path, brush); });
 }
 
 void KitShapes::fillInBands(QPainter& painter, const QRectF& rect, const QColor& color) {
-    const auto* image = painter.device() && painter.device()->devType() == QInternal::Image
-                            ? static_cast<const QImage*>(painter.device())
-                            : nullptr;
-    const QPainter::CompositionMode mode = painter.compositionMode();
-    // Written, not blended, on the painting thread: an opaque colour laid over 32-bit pixels, or any
-    // colour put in place.
-    const bool written = painter.opacity() >= 1 && (!image || image->depth() == 32) &&
-                         (mode == QPainter::CompositionMode_Source ||
-                          (mode == QPainter::CompositionMode_SourceOver && color.alpha() == 255));
     const QTransform transform = painter.combinedTransform();
     const QRectF device = transform.mapRect(rect);
-    if (written || transform.type() > QTransform::TxScale || !std::isfinite(device.top()) ||
-        !std::isfinite(device.bottom()) || device.height() <= straightBandRows) {
+    if (writtenWhole(painter, color, true) || transform.type() > QTransform::TxScale ||
+        !std::isfinite(device.top()) || !std::isfinite(device.bottom()) ||
+        device.height() <= straightBandRows) {
         painter.fillRect(rect, color);
         return;
     }
     const int top = static_cast<int>(std::floor(device.top()));
     const int bottom = static_cast<int>(std::ceil(device.bottom()));
-    if ((bottom - top + straightBandRows - 1) / straightBandRows > mostBands) {
+    std::vector<std::pair<int, int>> bands;
+    for (int y = top; y < bottom; y += straightBandRows)
+        bands.emplace_back(y, std::min(straightBandRows, bottom - y));
+    if (bands.size() > static_cast<size_t>(mostBands)) {
         painter.fillRect(rect, color);
         return;
     }
-    const QTransform back = transform.inverted();
-    const qreal left = std::floor(device.left()) - 1;
-    const qreal width = std::ceil(device.width()) + 3;
-    for (int y = top; y < bottom; y += straightBandRows) {
-        painter.save();
-        painter.setClipRect(back.mapRect(QRectF(left, y, width, std::min(straightBandRows, bottom - y))),
-                            Qt::IntersectClip);
-        painter.fillRect(rect, color);
-        painter.restore();
-    }
+    fillThroughBands(painter, transform, device, bands, [&] { painter.fillRect(rect, color); });
 }
 
 } // namespace talvorn

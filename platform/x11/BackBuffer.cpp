@@ -50,9 +50,9 @@ void prepareBackBuffer(QWidget& window) {
     if (!image || image->isNull())
         return;
     // If Qt frees or remakes the buffer meanwhile, the pages asked for are either gone (the kernel says
-    // so, and nothing happens) or another mapping's, which are only backed a little early.
-    // The paint fills the buffer from its top row down; in small chunks, the address space's lock, which
-    // the main thread's own allocations wait for, is held only a moment at a time.
+    // so, and nothing happens) or another mapping's, which are only backed a little early. The paint
+    // fills the buffer from its top row down; in small chunks, the address space's lock, which the main
+    // thread's own allocations wait for, is held only a moment at a time.
     std::thread([start = image->constBits(), bytes = static_cast<std::size_t>(image->sizeInBytes())] {
         prefaultPagesFromTheEnd(start, bytes, 64 * 1024);
     }).detach();

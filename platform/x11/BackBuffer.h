@@ -21,9 +21,9 @@ bool prefaultPagesFromTheEnd(const void* start, std::size_t bytes, std::size_t c
 // A top-level window's first frame fills its whole back buffer, which is new memory: every page of it
 // stops the paint for a page fault (over a thousand for a large window). This makes the buffer at the
 // window's size now and has its pages backed on a thread of its own, from the end, while the window
-// manager maps the window and the paint has not begun. Call it after the window is shown; main thread only. A window
-// with no native back buffer in memory (another platform's) is left alone, and a buffer Qt makes again
-// at another size is only made without the head start.
+// manager maps the window and the paint has not begun. Call it after the window is shown; main thread
+// only. A window with no native back buffer in memory (another platform's) is left alone, and a buffer
+// Qt makes again at another size is only made without the head start.
 void prepareBackBuffer(QWidget& window);
 
 } // namespace talvorn::platform

@@ -65,8 +65,8 @@ xcb_atom_t XcbConnection::keptAtom(const char* name) const {
 
 xcb_atom_t XcbConnection::atom(const char* name, bool onlyIfExists) const {
     // A kept atom exists on the server: it was interned.
-    if (const auto kept = m_keptAtoms.find(name); kept != m_keptAtoms.end())
-        return kept->second;
+    if (const xcb_atom_t kept = keptAtom(name); kept != XCB_ATOM_NONE)
+        return kept;
     xcb_connection_t* connection = m_connection.get();
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(
