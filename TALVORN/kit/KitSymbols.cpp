@@ -651,6 +651,12 @@ QSet<QString>& unmapped() {
     return names;
 }
 
+// Main thread only, as all painting is.
+QSet<QString>& unprepared() {
+    static QSet<QString> draws;
+    return draws;
+}
+
 qreal sane(qreal value, qreal fallback) {
     return std::isfinite(value) && value > 0 ? value : fallback;
 }
@@ -678,6 +684,13 @@ QStringList KitSymbols::unmappedRequests() {
     QStringList names = unmapped().values();
     names.sort();
     return names;
+}
+
+QStringList KitSymbols::takeUnpreparedDraws() {
+    QStringList draws = unprepared().values();
+    unprepared().clear();
+    draws.sort();
+    return draws;
 }
 
 QStringList KitSymbols::symbolNames() {
@@ -757,6 +770,8 @@ QPixmap KitSymbols::pixmap(QStringView symbol, qreal side, const QColor& color, 
                 image = shape->image.get();
             else
                 preparedShapes().erase(prepared);
+        } else {
+            unprepared().insert(QStringLiteral("%1 %2px").arg(symbol).arg(pixels));
         }
         if (image.isNull()) {
             if (QSvgRenderer* renderer = rendererFor(path))

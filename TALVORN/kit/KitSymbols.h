@@ -35,6 +35,10 @@ public:
     // when not given; a paint at another size draws as usual.
     static void prepare(QStringView symbol, qreal side, qreal devicePixelRatio = 0,
                         const QString& folder = defaultFolder());
+    // The symbols ("chevron.right 12px") a paint or a view had to read and draw on the main thread
+    // since the start or the last call, because nothing asked for their shape at that size ahead;
+    // sorted, each once. A window's first frame should find every symbol it shows prepared.
+    static QStringList takeUnpreparedDraws();
     // Draws the symbol tinted with `color` in a square of `side` pixels centred in `rect`.
     static void paint(QPainter& painter, const QRectF& rect, QStringView symbol, qreal side,
                       const QColor& color, const QString& folder = defaultFolder());

@@ -28,6 +28,7 @@ SymbolTile::SymbolTile(const QString& symbol, qreal glyphPixels, const AdaptiveC
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    prepareSymbol();
 }
 
 void SymbolTile::setSymbol(const QString& symbol) {
@@ -35,7 +36,13 @@ void SymbolTile::setSymbol(const QString& symbol) {
     if (symbol == m_symbol)
         return;
     m_symbol = symbol;
+    prepareSymbol();
     update();
+}
+
+void SymbolTile::prepareSymbol() const {
+    if (!m_symbol.isEmpty())
+        KitSymbols::prepare(m_symbol, KitSymbols::sideForFont(m_glyphPixels));
 }
 
 void SymbolTile::setColor(const AdaptiveColor& color) {

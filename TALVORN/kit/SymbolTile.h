@@ -42,6 +42,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Its shape is drawn on a worker meanwhile, so the first paint only tints it.
+    void prepareSymbol() const;
+
     QString m_symbol;
     qreal m_glyphPixels;
     AdaptiveColor m_color;

@@ -14,6 +14,12 @@
 
 namespace talvorn {
 
+namespace {
+
+constexpr QStringView chevronSymbol = u"chevron.right";
+
+} // namespace
+
 SidebarGroupHeading::SidebarGroupHeading(const QString& id, const QString& title, bool folded, bool hovered,
                                          QWidget* parent)
     : QAbstractButton(parent)
@@ -38,6 +44,8 @@ SidebarGroupHeading::SidebarGroupHeading(const QString& id, const QString& title
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 6, 8 + 16, 2);
     layout->addWidget(m_title, 1, Qt::AlignBottom);
+    // A folded group shows it in the window's first frame, and any group as soon as it is pointed at.
+    KitSymbols::prepare(chevronSymbol, KitSymbols::sideForFont(chevronPixels));
 }
 
 QSize SidebarGroupHeading::sizeHint() const {
@@ -80,7 +88,7 @@ void SidebarGroupHeading::paintEvent(QPaintEvent*) {
     painter.translate(box.center());
     painter.rotate(chevronRotation());
     KitSymbols::paint(painter, QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()),
-                      QStringLiteral("chevron.right"), side,
+                      chevronSymbol, side,
                       KitSystemColors::tertiaryLabel().resolve(KitEnvironment::appearance(this)));
 }
 

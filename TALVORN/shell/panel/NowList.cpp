@@ -37,6 +37,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,6 +49,27 @@ bool isOn(const AppModel& model, TalvornModule module) {
     const std::optional<ModuleState> state = model.moduleState(module);
     return state && state->isEnabled;
 }
+
+// The all-quiet check. Drawn by its paint from a shape asked for as it is made: a pixmap made with
+// the list would read and draw the SVG on the main thread while the first window is still being built.
+class QuietCheck final : public QWidget {
+public:
+    QuietCheck() {
+        setFixedSize(side, side);
+        KitSymbols::prepare(symbol, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        KitSymbols::paint(painter, QRectF(rect()), symbol, side,
+                          KitSystemColors::green().resolve(KitEnvironment::appearance(this)));
+    }
+
+private:
+    static constexpr int side = 22;
+    static constexpr QStringView symbol = u"checkmark.circle";
+};
 
 struct Look {
     const char* symbol;
@@ -297,10 +319,7 @@ void NowList::redraw() {
         auto* layout = new QHBoxLayout(empty);
         layout->setContentsMargins(16, 16, 16, 16);
         layout->setSpacing(12);
-        auto* check = new QLabel;
-        check->setPixmap(KitSymbols::pixmap(u"checkmark.circle", 22, KitSystemColors::green().resolve(KitEnvironment::appearance(this)),
-                                            devicePixelRatioF()));
-        layout->addWidget(check);
+        layout->addWidget(new QuietCheck);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = new QLabel(QStringLiteral("All quiet"));

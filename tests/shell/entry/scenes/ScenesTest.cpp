@@ -12,7 +12,9 @@
 #include "TALVORN/capture/screenshots/ScreenshotsView.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/mainwindow/DestinationPage.h"
+#include "TALVORN/shell/mainwindow/SidebarGroupHeading.h"
 #include "TALVORN/shell/mainwindow/SidebarRow.h"
+#include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "tests/shell/entry/scenes/ModalAlerts.h"
@@ -161,6 +163,33 @@ TEST(ScenesTest, TheMainWindowIsShownBeforeItsRowsAndPageAreBuiltAndItsFirstFram
     // Mapped with the title of the page it was about to show, which it keeps.
     EXPECT_EQ(seen.title, QStringLiteral("Home"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Home"));
+}
+
+TEST(ScenesTest, TheFirstFrameFindsEverySymbolItShowsDrawnAhead) {
+    SceneTestModel app(std::nullopt, {{OnboardingController::progressKey,
+                                       OnboardingController::Progress{2, true, true}.encoded()}});
+    SceneBridge bridge;
+    Scenes scenes(*app.model, bridge);
+    FirstFrameWatch watch;
+    (void)KitSymbols::takeUnpreparedDraws();
+
+    scenes.openWindow(QStringLiteral("main"));
+    QMainWindow& window = *scenes.mainWindows()[0];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.atFirstExposure.has_value(); }, 5000))
+        << "the main window was never exposed";
+
+    // What the frame shows of the cases that once read their SVG on the main thread: a folded sidebar
+    // group's chevron and Home's all-quiet check.
+    auto* view = qobject_cast<MainWindowView*>(window.centralWidget());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(std::ranges::any_of(view->sidebar()->headings(),
+                                    [](SidebarGroupHeading* heading) { return heading->showsChevron(); }))
+        << "no sidebar group showed its chevron";
+    const QWidget* quiet = window.findChild<QWidget*>(QStringLiteral("all-quiet"));
+    EXPECT_TRUE(quiet && quiet->isVisible()) << "Home did not show its all-quiet row";
+    const QStringList unprepared = KitSymbols::takeUnpreparedDraws();
+    EXPECT_TRUE(unprepared.isEmpty()) << "the first frame read and drew these symbols on the main thread: "
+                                      << unprepared.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(ScenesTest, MenusHoldTheCommandsThatExist) {
