@@ -2,6 +2,10 @@
 
 #include <QWidget>
 
+namespace talvorn::platform {
+class WindowSystem;
+}
+
 namespace talvorn {
 
 // A floating panel that takes the keyboard: a frameless tool window above the others, on every
@@ -11,8 +15,9 @@ class KitKeyPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // The panel takes `content` as its only child, edge to edge.
-    explicit KitKeyPanel(QWidget* content);
+    // The panel takes `content` as its only child, edge to edge. `windows`, when given, is asked
+    // whether a deactivation the toolkit reports really took the keyboard away.
+    explicit KitKeyPanel(QWidget* content, const platform::WindowSystem* windows = nullptr);
 
 signals:
     // The panel lost the keyboard.
@@ -20,6 +25,16 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    const platform::WindowSystem* m_windows;
 };
+
+// Whether a deactivation the toolkit reported to the top-level `window` took the keyboard away. When
+// one of our windows loses the focus, Qt ends its activation a moment later unless a focus event has
+// come by then; on a busy machine that moment can fall after the window manager gave `window` the
+// keyboard but before Qt read that. The server's answer decides; without `windows`, or where the
+// session cannot say, the toolkit's report stands.
+bool kitLostKeyboard(const QWidget& window, const platform::WindowSystem* windows);
 
 } // namespace talvorn

@@ -70,6 +70,13 @@ public:
     std::expected<QList<WindowDescription>, PlatformError> clientWindows() const override;
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override { return m_active; }
+    // The keyboard is where setKeyboardFocus put it; before any call the session cannot say.
+    std::optional<bool> holdsKeyboard(quint32 window) const override {
+        if (!m_keyboardFocus)
+            return std::nullopt;
+        return *m_keyboardFocus == window;
+    }
+    void setKeyboardFocus(std::optional<quint32> window) { m_keyboardFocus = window; }
     // Told of each setActiveWindow that names another window.
     std::unique_ptr<ActiveWindowWatch> watchActiveWindow(std::function<void(std::optional<quint32>)> changed) override;
     QList<DisplayArea> displays() const override { return m_displays; }
@@ -149,6 +156,7 @@ private:
     QSet<quint32> m_keepsOpen;
     QHash<quint32, QList<State>> m_statesBeforeMapping;
     std::optional<quint32> m_active;
+    std::optional<quint32> m_keyboardFocus;
     Activation m_activation = Activation::immediate;
     Milliseconds m_activationDelay{0};
     QString m_listFailure;

@@ -49,6 +49,13 @@ public:
         std::expected<QList<WindowDescription>, PlatformError> windows;
     };
     virtual FocusAndWindows focusAndVisibleWindows() const { return {activeWindow(), visibleWindows()}; }
+    // Whether the keys typed now go to `window` (one of this process's top-level windows) or a window
+    // inside it: the server's own answer, which can run ahead of activeWindow() and of what the
+    // toolkit has told the window. Nothing where the session cannot say.
+    virtual std::optional<bool> holdsKeyboard(quint32 window) const {
+        (void)window;
+        return std::nullopt;
+    }
 
     // Following the window that has the focus: the watch calls its function on the main thread each
     // time the window manager names another one (none: nothing has the focus). Destroying it stops it; it never

@@ -262,6 +262,33 @@ std::optional<quint32> WindowSystemXcb::activeWindow() const {
     return activeIn(batch.await<xcb_get_property_reply_t>(cookie.sequence).get());
 }
 
+std::optional<bool> WindowSystemXcb::holdsKeyboard(quint32 window) const {
+    if (unavailable())
+        return std::nullopt;
+    xcb_connection_t* c = m_x->get();
+    const auto focusCookie = xcb_get_input_focus(c);
+    Batch batch(c);
+    const auto focus = batch.await<xcb_get_input_focus_reply_t>(focusCookie.sequence);
+    if (!focus)
+        return std::nullopt;
+    // The focus may sit on a window inside ours (a native child); its ancestors are read up to the
+    // root. A toolkit nests its windows a few levels deep at most.
+    xcb_window_t current = focus->focus;
+    for (int depth = 0; depth < 16; ++depth) {
+        if (current == window)
+            return true;
+        if (current == XCB_NONE || current == XCB_INPUT_FOCUS_POINTER_ROOT || current == m_x->root())
+            return false;
+        const auto treeCookie = xcb_query_tree(c, current);
+        Batch up(c);
+        const auto tree = up.await<xcb_query_tree_reply_t>(treeCookie.sequence);
+        if (!tree)
+            return up.expired() ? std::nullopt : std::optional(false);
+        current = tree->parent;
+    }
+    return false;
+}
+
 namespace {
 
 class ActiveWindowWatchXcb final : public WindowSystem::ActiveWindowWatch {

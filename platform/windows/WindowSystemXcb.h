@@ -47,6 +47,7 @@ public:
     std::optional<WindowDescription> window(quint32 id) const override;
     std::optional<quint32> activeWindow() const override;
     FocusAndWindows focusAndVisibleWindows() const override;
+    std::optional<bool> holdsKeyboard(quint32 window) const override;
     std::unique_ptr<ActiveWindowWatch> watchActiveWindow(std::function<void(std::optional<quint32>)> changed) override;
     QList<DisplayArea> displays() const override;
     std::optional<ProcessState> process(qint64 pid) const override;

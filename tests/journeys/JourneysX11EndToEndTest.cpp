@@ -357,19 +357,41 @@ TEST_F(JourneysX11EndToEnd, aFirstStartTakesTheTourCopiesFromOtherProgramsPinsPa
     const auto launch = [&](const QString& typed, const std::function<bool(const QString&)>& row) -> std::optional<Node> {
         // In front, where the keys typed next go: one press is enough.
         key({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-        if (!waitFor<bool>([&] { return frontWindowName() == QStringLiteral("Launcher"); }, 10'000))
+        if (!waitFor<bool>([&] { return frontWindowName() == QStringLiteral("Launcher"); }, 10'000)) {
+            QProcess visible;
+            visible.start(peers.value(QStringLiteral("xdotool")),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), QStringLiteral("^Launcher$")});
+            visible.waitForFinished(5'000);
+            ADD_FAILURE() << "the launcher did not come to the front for " << typed.toStdString()
+                          << "; in front: " << frontWindowName().toStdString() << "; launcher windows shown: "
+                          << visible.readAllStandardOutput().trimmed().toStdString();
             return std::nullopt;
+        }
         const std::optional<Node> window = named([](const QString& name, const QString& role) {
             return name == QStringLiteral("Launcher") && role != QStringLiteral("page tab") && role != QStringLiteral("check box");
         }, 10'000);
-        if (!window)
+        if (!window) {
+            ADD_FAILURE() << "the launcher's window is not on the accessibility bus";
             return std::nullopt;
+        }
         key({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), typed});
-        return waitFor<std::optional<Node>>([&] {
+        std::optional<Node> found = waitFor<std::optional<Node>>([&] {
             return accessibility->find([&](const QString& name, const QString& role) {
                 return role == QStringLiteral("list item") && row(name);
             }, *window);
         }, 15'000);
+        if (!found) {
+            QStringList rows;
+            static_cast<void>(accessibility->find([&](const QString& name, const QString& role) {
+                if (role == QStringLiteral("list item") || role == QStringLiteral("text"))
+                    rows.append(role + QStringLiteral(": ") + name);
+                return false;
+            }, *window));
+            ADD_FAILURE() << "no row for " << typed.toStdString() << " among: "
+                          << rows.join(QStringLiteral(" | ")).toStdString();
+        }
+        return found;
     };
     const auto activateTerminal = [&] {
         return QProcess::execute(peers.value(QStringLiteral("xdotool")),

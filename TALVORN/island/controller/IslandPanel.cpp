@@ -1,6 +1,7 @@
 #include "TALVORN/island/controller/IslandPanel.h"
 
 #include "TALVORN/island/views/IslandView.h"
+#include "TALVORN/kit/KitKeyPanel.h"
 #include "TALVORN/kit/ScreenCoordinates.h"
 #include "TALVORN/kit/V3Motion.h"
 #include "platform/overlay/OverlayWindowing.h"
@@ -223,7 +224,7 @@ bool IslandPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool IslandPanel::event(QEvent* event) {
-    if (event->type() == QEvent::WindowDeactivate && m_key) {
+    if (event->type() == QEvent::WindowDeactivate && m_key && kitLostKeyboard(*this, m_deps.windowSystem)) {
         m_key = false;
         m_previousFocus.reset();
         if (onResignKey)

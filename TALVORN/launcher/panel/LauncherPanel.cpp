@@ -11,15 +11,16 @@
 
 namespace talvorn {
 
-LauncherPanel::LauncherPanel(QWidget* content)
-    : KitKeyPanel(content) {
+LauncherPanel::LauncherPanel(QWidget* content, const platform::WindowSystem* windows)
+    : KitKeyPanel(content, windows) {
     // Opaque: a desktop without a compositor would show a transparent window's corners black.
     setWindowTitle(QStringLiteral("Launcher"));
 }
 
-LauncherPanel* LauncherPanel::make(LauncherController& launcher, platform::HotKeys* keys) {
+LauncherPanel* LauncherPanel::make(LauncherController& launcher, platform::HotKeys* keys,
+                                   const platform::WindowSystem* windows) {
     auto* view = new LauncherView(launcher);
-    auto* made = new LauncherPanel(view);
+    auto* made = new LauncherPanel(view, windows);
     made->m_view = view;
     if (keys) {
         made->m_keyHold = new LauncherKeyHold(*keys, *view->searchField());

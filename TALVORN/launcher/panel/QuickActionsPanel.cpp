@@ -1,6 +1,7 @@
 #include "TALVORN/launcher/panel/QuickActionsPanel.h"
 
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitKeyPanel.h"
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
@@ -22,9 +23,10 @@ namespace {
 // loses the focus.
 class PalettePanel final : public QWidget {
 public:
-    explicit PalettePanel(std::function<void(QWidget*)> lostFocus)
+    PalettePanel(std::function<void(QWidget*)> lostFocus, const platform::WindowSystem* windows)
         : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-        , m_lostFocus(std::move(lostFocus)) {
+        , m_lostFocus(std::move(lostFocus))
+        , m_windows(windows) {
         setObjectName(QStringLiteral("quickActionsPanel"));
         setWindowTitle(QStringLiteral("Quick Actions"));
         setAttribute(Qt::WA_TranslucentBackground);
@@ -55,7 +57,7 @@ protected:
                 m_hadFocus = true;
             else if (m_hadFocus && m_lostFocus)
                 QTimer::singleShot(0, this, [this] {
-                    if (!isActiveWindow() && m_lostFocus)
+                    if (!isActiveWindow() && m_lostFocus && kitLostKeyboard(*this, m_windows))
                         m_lostFocus(this);
                 });
         }
@@ -64,6 +66,7 @@ protected:
 
 private:
     std::function<void(QWidget*)> m_lostFocus;
+    const platform::WindowSystem* m_windows;
     bool m_hadFocus = false;
 };
 
@@ -98,7 +101,7 @@ void QuickActionsPanel::show() {
     auto* panel = new PalettePanel([self](QWidget* lost) {
         if (self && self->m_panel == lost)
             self->close();
-    });
+    }, m_dependencies.windows);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     // The palette's own close (Escape, an action that closes) runs inside its handlers: the panel goes

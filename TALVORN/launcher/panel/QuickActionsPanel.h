@@ -9,6 +9,10 @@
 
 class QScreen;
 
+namespace talvorn::platform {
+class WindowSystem;
+}
+
 namespace talvorn {
 
 // Puts the command palette on screen: at most one floating panel, made afresh on every opening, on
@@ -27,6 +31,8 @@ public:
         std::function<QPoint()> pointer = {};
         // Called at opening; answers what gives the focus back to the window that had it, or nothing.
         std::function<std::function<void()>()> rememberFocus = {};
+        // Asked whether a deactivation Qt reports took the keyboard away; without it Qt's word stands.
+        const platform::WindowSystem* windows = nullptr;
     };
 
     static constexpr qreal cornerRadius = 22;

@@ -8,6 +8,7 @@
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "platform/Platform.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/statusitems/StatusItems.h"
 #include "platform/x11/Compositing.h"
@@ -196,6 +197,7 @@ void StatusItemController::openPanel(const std::optional<QRect>& anchor) {
         });
     auto* panel = new FloatingPanel(content, panelCornerRadius, look);
     panel->setObjectName(QStringLiteral("quickControlsPanel"));
+    panel->windowSystem = m_model.platform().windowSystem.get();
     // The window's name for assistive technologies.
     panel->setWindowTitle(QStringLiteral("Quick Controls"));
     // In the desktop's light or dark look, as the main window: without it the panel stayed light.

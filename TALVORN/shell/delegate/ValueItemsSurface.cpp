@@ -203,6 +203,7 @@ void ValueItemsSurface::openPanel(MenuBarValueKind kind, std::optional<QPoint> a
     look.compositorRunning = platform::compositorRunning();
     auto* panel = new FloatingPanel(content, 22, look);
     panel->setObjectName(QStringLiteral("valuePanel"));
+    panel->windowSystem = m_platform.windowSystem.get();
     const QRect anchor(at.value_or(QCursor::pos()), QSize(1, 1));
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     panel->position(screen ? screen : QGuiApplication::primaryScreen(), anchor);

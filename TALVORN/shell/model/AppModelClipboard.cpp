@@ -185,10 +185,11 @@ ClipboardPickerController& AppModel::clipboardPicker() {
         // seldom opened before the first window is up: it is built once that window is on screen, or at
         // the first opening if that comes sooner.
         const auto panel = std::make_shared<QPointer<ClipboardPickerPanel>>();
-        const auto build = [picker = QPointer<ClipboardPickerController>(picker), panel]() -> ClipboardPickerPanel* {
+        const auto build = [picker = QPointer<ClipboardPickerController>(picker), panel,
+                            windows = m_platform.windowSystem.get()]() -> ClipboardPickerPanel* {
             if (*panel || !picker)
                 return *panel;
-            auto* made = new ClipboardPickerPanel(new ClipboardPickerView(*picker));
+            auto* made = new ClipboardPickerPanel(new ClipboardPickerView(*picker), windows);
             made->setParent(nullptr);
             QObject::connect(picker, &QObject::destroyed, made, &QObject::deleteLater);
             QObject::connect(made, &ClipboardPickerPanel::deactivated, picker, &ClipboardPickerController::close);

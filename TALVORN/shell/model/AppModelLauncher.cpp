@@ -574,9 +574,10 @@ LauncherController& AppModel::launcher() {
         // Built at the end of start-up, or at the first opening if that comes sooner.
         const auto panel = std::make_shared<QPointer<LauncherPanel>>();
         const auto build = [launcher = QPointer<LauncherController>(launcher), panel,
-                            keys = m_platform.hotKeys.get()]() -> LauncherPanel* {
+                            keys = m_platform.hotKeys.get(),
+                            windows = m_platform.windowSystem.get()]() -> LauncherPanel* {
             if (!*panel && launcher)
-                *panel = LauncherPanel::make(*launcher, keys);
+                *panel = LauncherPanel::make(*launcher, keys, windows);
             return *panel;
         };
         *panelHook = [panel, build, activation = m_platform.windowActivation.get()](bool shown) {

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/panel/FloatingPanel.h"
 
+#include "TALVORN/kit/KitKeyPanel.h"
 #include "TALVORN/kit/KitWindowShape.h"
 
 #include <QCloseEvent>
@@ -140,7 +141,7 @@ void FloatingPanel::changeEvent(QEvent* event) {
     // Another window became active: the panel has lost the keyboard and goes, as a menu would.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
         QTimer::singleShot(0, this, [this] {
-            if (!isActiveWindow())
+            if (!isActiveWindow() && kitLostKeyboard(*this, windowSystem))
                 closeVisible();
         });
 }

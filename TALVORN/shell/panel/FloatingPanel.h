@@ -11,6 +11,10 @@
 
 class QScreen;
 
+namespace talvorn::platform {
+class WindowSystem;
+}
+
 namespace talvorn {
 
 // The one window behind every panel that drops from the tray or floats over other applications: the
@@ -35,6 +39,8 @@ public:
 
     // Runs after every close of a visible panel; stays set after it ran.
     std::function<void()> onClose;
+    // Asked whether a deactivation Qt reports took the keyboard away; without it Qt's word stands.
+    const platform::WindowSystem* windowSystem = nullptr;
 
     // Places the panel under the anchor (above it when the anchor is in the lower half of the screen),
     // centred on it and kept 8 points inside the screen's available area (1440 x 900 at the origin

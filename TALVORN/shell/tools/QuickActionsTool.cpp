@@ -614,7 +614,8 @@ QuickActionsPanel* installQuickActionsPanel(AppModel& model, SceneBridge& bridge
                 if (!previous)
                     return {};
                 return [windows, id = *previous] { (void)windows->activate(id); };
-            }},
+            },
+            windows},
         owner);
     QPointer<QuickActionsPanel> shown(panel);
     QObject::connect(&model, &AppModel::commandPalettePresentedChanged, panel, [modelOwner, shown] {

@@ -5,6 +5,7 @@
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHotKeys.h"
+#include "platform/testing/FakeWindowSystem.h"
 #include "tests/kit/AccessibleEvents.h"
 #include "tests/support/TestSupport.h"
 
@@ -201,6 +202,48 @@ TEST(LauncherKeyHoldTest, KeysBeforeTheFocusReachTheFieldInOrderAndTheFocusEndsT
     EXPECT_FALSE(keys.typeHeld(typed(QLatin1Char('q'))));
 }
 
+// Qt may report the panel deactivated while the server still sends it the keys: it ends an activation
+// on its own a moment after another of our windows lost the focus. Only a deactivation the server
+// agrees with closes the launcher; where the session cannot say, Qt's report stands.
+TEST(LauncherPanelTest, OnlyADeactivationTheServerAgreesWithClosesTheLauncher) {
+    LauncherController launcher(LauncherController::Dependencies{
+        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
+        [](bool, bool) { return QList<LauncherEntry>{}; }, {}, {},
+        QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
+    platform::FakeWindowSystem windows;
+    LauncherPanel* panel = LauncherPanel::make(launcher, nullptr, &windows);
+    const std::unique_ptr<LauncherPanel> owned(panel);
+    const auto deactivate = [&] {
+        QEvent event(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(panel, &event);
+    };
+    struct Case {
+        const char* what;
+        std::optional<quint32> keyboard; // none: the session cannot say
+        bool closes;
+    };
+    const quint32 own = quint32(panel->winId());
+    for (const Case& row : {Case{"the keyboard still in the panel", own, false},
+                            Case{"the keyboard in another window", own + 1, true},
+                            Case{"a session that cannot say", std::nullopt, true}}) {
+        SCOPED_TRACE(row.what);
+        launcher.show();
+        panel->show();
+        windows.setKeyboardFocus(row.keyboard);
+        deactivate();
+        EXPECT_EQ(launcher.isShown(), !row.closes);
+        launcher.hide();
+    }
+    // A panel with no window system to ask closes on Qt's word, as before.
+    auto* view = new LauncherView(launcher);
+    LauncherPanel plain(view);
+    bool told = false;
+    QObject::connect(&plain, &LauncherPanel::deactivated, [&] { told = true; });
+    plain.show();
+    QEvent event(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&plain, &event);
+    EXPECT_TRUE(told);
+}
 
 LauncherResult application(const QString& title, const QString& subtitle) {
     LauncherResult row;

@@ -111,6 +111,34 @@ TEST_F(WindowSystemX11Test, ReadsTheFocusedWindowWithTheList) {
     }
 }
 
+// The keyboard is where the server's input focus is, a window inside the one asked about included,
+// whatever the window manager has published yet.
+TEST_F(WindowSystemX11Test, SaysWhichWindowHoldsTheKeyboardFromTheServersFocus) {
+    const xcb_window_t back = m_client->open("Back window", QRect(100, 120, 300, 200));
+    const xcb_window_t front = m_client->open("Front window", QRect(500, 300, 320, 240));
+    ASSERT_TRUE(waitUntil([&] { return m_system->activeWindow() == front; }));
+    ASSERT_TRUE(waitUntil([&] { return m_system->holdsKeyboard(front) == true; }));
+    EXPECT_EQ(m_system->holdsKeyboard(back), false);
+
+    xcb_connection_t* c = m_x->get();
+    const xcb_window_t inner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, inner, back, 10, 10, 50, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, inner);
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, inner, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    ASSERT_TRUE(waitUntil([&] { return m_system->holdsKeyboard(back) == true; }));
+    EXPECT_EQ(m_system->holdsKeyboard(front), false);
+    EXPECT_EQ(m_system->holdsKeyboard(inner), true);
+
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    ASSERT_TRUE(waitUntil([&] { return m_system->holdsKeyboard(back) == false; }));
+    EXPECT_EQ(m_system->holdsKeyboard(front), false);
+    xcb_destroy_window(c, inner);
+    xcb_flush(c);
+}
+
 // Xfwm4 advertises the stacking list but leaves it out until its first restack: the windows are
 // still listed, front first, in the order of their frames on the screen.
 TEST_F(WindowSystemX11Test, ListsWindowsFrontFirstWhenTheManagerLeavesOutItsStackingList) {
@@ -451,6 +479,7 @@ TEST(WindowSystemXcbTest, RefusesEverythingWithOneSentenceWithoutAConnection) {
     ASSERT_FALSE(read.windows.has_value());
     EXPECT_FALSE(read.windows.error().message.isEmpty());
     EXPECT_TRUE(system.displays().isEmpty());
+    EXPECT_FALSE(system.holdsKeyboard(1).has_value());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/panel/FloatingPanel.h"
 
+#include "platform/testing/FakeWindowSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -128,6 +129,36 @@ TEST(FloatingPanelTest, ClosesWhenAnotherWindowBecomesActive) {
 
     QWidget other;
     other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isVisible(); }, 3000));
+    EXPECT_EQ(closes, 1);
+}
+
+// Qt can report the panel inactive while the server still sends it the keys (it ends an activation on
+// its own a moment after another of our windows lost the focus): the panel stays until the server too
+// says the keyboard went elsewhere.
+TEST(FloatingPanelTest, StaysWhileTheServerStillGivesItTheKeyboard) {
+    platform::FakeWindowSystem windows;
+    FloatingPanel panel(new SizedContent({300, 200}), 22, opaque());
+    panel.windowSystem = &windows;
+    int closes = 0;
+    panel.onClose = [&closes] { ++closes; };
+    panel.show();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isActiveWindow(); }, 3000));
+
+    windows.setKeyboardFocus(quint32(panel.winId()));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isActiveWindow(); }, 3000));
+    QTest::qWait(50);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(closes, 0);
+
+    windows.setKeyboardFocus(quint32(other.winId()));
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isActiveWindow(); }, 3000));
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.isVisible(); }, 3000));
     EXPECT_EQ(closes, 1);
