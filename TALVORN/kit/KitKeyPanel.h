@@ -15,9 +15,12 @@ class KitKeyPanel : public QWidget {
     Q_OBJECT
 
 public:
-    // The panel takes `content` as its only child, edge to edge. `windows`, when given, is asked
-    // whether a deactivation the toolkit reports really took the keyboard away.
-    explicit KitKeyPanel(QWidget* content, const platform::WindowSystem* windows = nullptr);
+    // The panel takes `content` as its only child, edge to edge. `windows`, when given, keeps the panel
+    // off the task bar and the pager at every showing, and is asked whether a deactivation the toolkit
+    // reports really took the keyboard away.
+    explicit KitKeyPanel(QWidget* content, platform::WindowSystem* windows = nullptr);
+
+    void setVisible(bool visible) override;
 
 signals:
     // The panel lost the keyboard.
@@ -27,7 +30,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    const platform::WindowSystem* m_windows;
+    platform::WindowSystem* m_windows;
 };
 
 // Whether a deactivation the toolkit reported to the top-level `window` took the keyboard away. When

@@ -11,14 +11,14 @@
 
 namespace talvorn {
 
-LauncherPanel::LauncherPanel(QWidget* content, const platform::WindowSystem* windows)
+LauncherPanel::LauncherPanel(QWidget* content, platform::WindowSystem* windows)
     : KitKeyPanel(content, windows) {
     // Opaque: a desktop without a compositor would show a transparent window's corners black.
     setWindowTitle(QStringLiteral("Launcher"));
 }
 
 LauncherPanel* LauncherPanel::make(LauncherController& launcher, platform::HotKeys* keys,
-                                   const platform::WindowSystem* windows) {
+                                   platform::WindowSystem* windows) {
     auto* view = new LauncherView(launcher);
     auto* made = new LauncherPanel(view, windows);
     made->m_view = view;

@@ -21,13 +21,13 @@ class LauncherPanel final : public KitKeyPanel {
     Q_OBJECT
 
 public:
-    explicit LauncherPanel(QWidget* content, const platform::WindowSystem* windows = nullptr);
+    explicit LauncherPanel(QWidget* content, platform::WindowSystem* windows = nullptr);
 
     // The panel over a view of `launcher`, with the hold for keys typed before its field has the focus
     // (none without `keys`). The launcher hides when the panel loses the focus (as `windows` confirms
     // when given); the panel keeps the view's height, its top edge where the opening put it.
     static LauncherPanel* make(LauncherController& launcher, platform::HotKeys* keys,
-                               const platform::WindowSystem* windows = nullptr);
+                               platform::WindowSystem* windows = nullptr);
 
     // Centred on the usable area of the screen under the pointer, its top at a fifth of the area's
     // height; 1440 by 900 at the origin when there is no screen.

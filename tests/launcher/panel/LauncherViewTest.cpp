@@ -229,6 +229,10 @@ TEST(LauncherPanelTest, OnlyADeactivationTheServerAgreesWithClosesTheLauncher) {
         SCOPED_TRACE(row.what);
         launcher.show();
         panel->show();
+        // Off the task bar and the pager.
+        const QList<platform::WindowSystem::State> states = windows.statesBeforeMapping(own);
+        EXPECT_TRUE(states.contains(platform::WindowSystem::State::skipTaskbar));
+        EXPECT_TRUE(states.contains(platform::WindowSystem::State::skipPager));
         windows.setKeyboardFocus(row.keyboard);
         deactivate();
         EXPECT_EQ(launcher.isShown(), !row.closes);
