@@ -359,8 +359,10 @@ void KitText::drawLines(QPainter& painter, const QStringList& lines, const QSize
         y = (area.height() - blockHeight) / 2;
     else if (alignment & Qt::AlignBottom)
         y = area.height() - blockHeight;
+    // Measuring a line shapes it as drawing it does: a line drawn from the left is only drawn.
+    const bool measured = alignment & (Qt::AlignHCenter | Qt::AlignRight);
     for (const QString& line : lines) {
-        const qreal advance = metrics.horizontalAdvance(line);
+        const qreal advance = measured ? metrics.horizontalAdvance(line) : 0;
         qreal x = 0;
         if (alignment & Qt::AlignHCenter)
             x = (area.width() - advance) / 2;

@@ -3,6 +3,7 @@
 #include "platform/input/PointerDevices.h"
 
 #include <memory>
+#include <mutex>
 
 namespace talvorn::platform {
 
@@ -32,10 +33,13 @@ private:
     std::optional<PlatformError> unavailable() const;
     std::expected<std::optional<QList<quint8>>, PlatformError> read(qint32 device, Property property) const;
     std::expected<void, PlatformError> write(qint32 device, Property property, const QList<quint8>& flags);
+    // The properties' atoms, looked up the first time a device is read or changed.
+    quint32 atom(Property property) const;
 
     std::shared_ptr<XcbEventDispatcher> m_x;
     bool m_usable = false;
-    quint32 m_atoms[propertyCount] = {};
+    mutable std::once_flag m_atomsLookedUp;
+    mutable quint32 m_atoms[propertyCount] = {};
 };
 
 } // namespace talvorn::platform

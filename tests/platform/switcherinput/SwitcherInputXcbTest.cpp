@@ -148,3 +148,29 @@ TEST(SwitcherInputXcbTest, TakingTheKeyboardReadsTheModifiersHeldThen) {
     EXPECT_EQ(input.heldModifiers(), 0u);
     input.releaseKeyboard();
 }
+
+// The switcher opened by a click holds the keyboard with no shortcut grabbed yet: its keys are still
+// read through the keyboard mapping.
+TEST(SwitcherInputXcbTest, AHoldBeforeAnyShortcutIsGrabbedReadsItsKeys) {
+    TALVORN_REQUIRE_X_SERVER();
+    using talvorn::platform::HeldKey;
+    talvorn::testing::OtherXClient user;
+    auto x = talvorn::platform::XcbEventDispatcher::open(*talvorn::testing::xDisplay());
+    ASSERT_TRUE(x.has_value());
+    SwitcherInputXcb input(*x);
+    std::vector<HeldKey> keys;
+    talvorn::platform::SwitcherInput::Handlers handlers;
+    handlers.onKey = [&](const HeldKey& key) { keys.push_back(key); };
+    input.setHandlers(std::move(handlers));
+    ASSERT_TRUE(input.holdKeyboard());
+    user.key(XK_Right, true);
+    user.key(XK_Right, false);
+    user.key(XK_Escape, true);
+    user.key(XK_Escape, false);
+    user.sync();
+    EXPECT_TRUE(pumpUntil([&] { return keys.size() >= 2; })) << "held keys read: " << keys.size();
+    input.releaseKeyboard();
+    ASSERT_GE(keys.size(), 2u);
+    EXPECT_EQ(keys[0].kind, HeldKey::Kind::right);
+    EXPECT_EQ(keys[1].kind, HeldKey::Kind::escape);
+}
