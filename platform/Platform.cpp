@@ -157,7 +157,6 @@ struct HeadStartConnection {
     std::expected<XcbConnection, XcbConnection::Failure> connection;
     std::optional<XcbEventDispatcher::KeyboardExtension> keyboard;
     std::optional<XcbEventDispatcher::InputExtension> input;
-    XcbEventDispatcher::Selections selected;
     // Whether Shift was held as the connection opened: the launch asks it to choose safe mode.
     std::optional<bool> shiftHeld;
     // Why other windows cannot be arranged (empty: they can), which the model asks as it is made.
@@ -221,7 +220,7 @@ Platform::HeadStart Platform::startProbing(const Paths& paths) {
     // start; whether the session is X11 is only known once Qt has chosen its platform.
     if (!qEnvironmentVariableIsEmpty("DISPLAY"))
         head.state->x11 = std::async(std::launch::async, [] {
-            HeadStartConnection opened{XcbConnection::open(QString()), {}, {}, {}, {}, {}};
+            HeadStartConnection opened{XcbConnection::open(QString()), {}, {}, {}, {}};
             // The connection's first round trips, made here rather than one after another on the main
             // thread as each backend is made.
             if (opened.connection) {
@@ -234,12 +233,6 @@ Platform::HeadStart Platform::startProbing(const Paths& paths) {
                 atoms.insert(atoms.end(), windowAtoms.begin(), windowAtoms.end());
                 opened.connection->keepAtoms(atoms);
                 opened.keyboard = XcbEventDispatcher::negotiateKeyboard(*opened.connection);
-                // What the backends the probe makes first subscribe to: the root window's property
-                // changes (the running applications, the hot keys, the window system) and the keyboard
-                // mapping's notices (the hot keys, the switcher). Selected here, their subscriptions
-                // wait for no answer on the main thread; in effect by the pointer's answer below.
-                opened.selected = XcbEventDispatcher::select(
-                    *opened.connection, *opened.keyboard, XcbEventDispatcher::rootPropertiesAndKeyboardMapping());
                 opened.input = XcbEventDispatcher::negotiateInput(*opened.connection);
                 xcb_connection_t* c = opened.connection->get();
                 if (xcb_query_pointer_reply_t* pointer =
@@ -289,11 +282,10 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
         }
         HeadStartConnection opened = head.state && head.state->x11.valid()
                                          ? head.state->x11.get()
-                                         : HeadStartConnection{XcbConnection::open(QString()), {}, {}, {}, {}, {}};
+                                         : HeadStartConnection{XcbConnection::open(QString()), {}, {}, {}, {}};
         if (opened.connection)
             platform.x11 =
-                XcbEventDispatcher::create(*std::move(opened.connection), opened.keyboard, opened.input,
-                                           opened.selected);
+                XcbEventDispatcher::create(*std::move(opened.connection), opened.keyboard, opened.input);
         shiftHeldAtLaunch = opened.shiftHeld;
         trustReasonAtLaunch = opened.trustReason;
     }
@@ -322,11 +314,8 @@ Platform Platform::probe(const Paths& paths, HeadStart head)
     if (platform.x11)
         platform.afterFirstFrame.push_back([watched = identity.get()] { (void)watched->catchCopiersAsTheyConnect(); });
     platform.applicationIdentity = std::move(identity);
-    auto running = std::make_unique<RunningApplicationsProc>(paths.runtime, QStringLiteral("/proc"), platform.x11,
-                                                             platform.applicationIdentity.get(),
-                                                             RunningApplicationsProc::Gathering::later);
-    platform.afterFirstFrame.push_back([gathering = running.get()] { gathering->beginGathering(); });
-    platform.runningApplications = std::move(running);
+    platform.runningApplications = std::make_unique<RunningApplicationsProc>(
+        paths.runtime, QStringLiteral("/proc"), platform.x11, platform.applicationIdentity.get());
 
     if (platform.x11) {
         platform.keyboardState =

@@ -52,6 +52,11 @@ constexpr std::chrono::milliseconds managerSettleTime{700};
 // However long a hot key stays down after a keyboard hold ended, the keyboard comes back after this.
 constexpr std::chrono::milliseconds keptKeyboardLimit{10'000};
 
+xcb_atom_t internedAtom(xcb_connection_t* connection, const char* name) {
+    const XcbPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, quint16(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
 // The modifier bits of a key event's state; the pointer-button bits above them never matter here.
 constexpr quint16 modifierBits = 0xff;
 
@@ -130,8 +135,7 @@ struct HotKeysXcb::State : std::enable_shared_from_this<State> {
 
     bool isLost() const { return lost || x->isLost(); }
     void readMapping();
-    // Reads the mapping the first time a key is asked for.
-    xcb_keycode_t keycodeOf(xcb_keysym_t keysym);
+    xcb_keycode_t keycodeOf(xcb_keysym_t keysym) const;
     Taken grabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants);
     void ungrabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants);
     void handle(const xcb_generic_event_t& event);
@@ -168,9 +172,7 @@ void HotKeysXcb::State::readMapping() {
     numLockMask = numLockModifier(x->get(), keySymbols.get());
 }
 
-xcb_keycode_t HotKeysXcb::State::keycodeOf(xcb_keysym_t keysym) {
-    if (!keySymbols)
-        readMapping();
+xcb_keycode_t HotKeysXcb::State::keycodeOf(xcb_keysym_t keysym) const {
     return grabKeycode(keySymbols.get(), keysym);
 }
 
@@ -345,11 +347,8 @@ HotKeysXcb::HotKeysXcb(std::shared_ptr<XcbEventDispatcher> x)
     : m_state(std::make_shared<State>(std::move(x))) {
     Q_ASSERT(isMainThread());
     State& state = *m_state;
-    // The keyboard mapping is read when the first key is grabbed, not as the start makes the hot keys:
-    // its round trip would hold back the first window, and no key can arrive before a grab. The check
-    // window's atom is one the start's connection has already interned.
-    state.managerCheck = state.x->isLost() ? xcb_atom_t(XCB_ATOM_NONE)
-                                           : state.x->connection().internAtom("_NET_SUPPORTING_WM_CHECK");
+    state.readMapping();
+    state.managerCheck = state.x->isLost() ? xcb_atom_t(XCB_ATOM_NONE) : internedAtom(state.x->get(), "_NET_SUPPORTING_WM_CHECK");
     const std::weak_ptr<State> weak = m_state;
     state.keyboardKept.setSingleShot(true);
     QObject::connect(&state.keyboardKept, &QTimer::timeout, state.context.get(), [weak] {
@@ -650,9 +649,6 @@ HoldKeyPress KeyboardHoldXcb::translate(const xcb_key_press_event_t& press) cons
 std::unique_ptr<KeyboardHold> HotKeysXcb::holdKeyboard(std::function<void(const HoldKeyPress&)> onPressed,
                                                        std::chrono::milliseconds bound) {
     Q_ASSERT(isMainThread());
-    // The hold's keys are read through the mapping, which no grab may have asked for yet.
-    if (!m_state->isLost() && !m_state->keySymbols)
-        m_state->readMapping();
     auto hold = std::make_unique<KeyboardHoldXcb>(m_state, std::move(onPressed));
     if (!hold->take(bound))
         return nullptr;

@@ -43,32 +43,24 @@ PointerDevicesXcb::PointerDevicesXcb(std::shared_ptr<XcbEventDispatcher> x)
     : m_x(std::move(x)) {
     if (!m_x || m_x->isLost())
         return;
+    xcb_connection_t* c = m_x->get();
     // Announced once for the connection, as the global input's is.
     const XcbEventDispatcher::InputExtension& input = m_x->input();
     if (!input.present || input.major < 2)
         return;
-    // The properties' atoms wait for the first device asked about: the start makes this backend before
-    // the first window is drawn, and the mouse settings are not part of that window.
+    std::array<xcb_intern_atom_cookie_t, propertyCount> cookies{};
+    for (int i = 0; i < propertyCount; ++i)
+        cookies[std::size_t(i)] = xcb_intern_atom(c, 1, quint16(qstrlen(propertyNames[std::size_t(i)])),
+                                                  propertyNames[std::size_t(i)]);
+    for (int i = 0; i < propertyCount; ++i) {
+        const Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(c, cookies[std::size_t(i)], nullptr));
+        // Only if exists: no atom means no driver in this server knows the setting.
+        m_atoms[i] = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
     m_usable = true;
 }
 
 PointerDevicesXcb::~PointerDevicesXcb() = default;
-
-quint32 PointerDevicesXcb::atom(Property property) const {
-    std::call_once(m_atomsLookedUp, [this] {
-        xcb_connection_t* c = m_x->get();
-        std::array<xcb_intern_atom_cookie_t, propertyCount> cookies{};
-        for (int i = 0; i < propertyCount; ++i)
-            cookies[std::size_t(i)] = xcb_intern_atom(c, 1, quint16(qstrlen(propertyNames[std::size_t(i)])),
-                                                      propertyNames[std::size_t(i)]);
-        for (int i = 0; i < propertyCount; ++i) {
-            const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[std::size_t(i)], nullptr));
-            // Only if exists: no atom means no driver in this server knows the setting.
-            m_atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        }
-    });
-    return m_atoms[property];
-}
 
 bool PointerDevicesXcb::canConfigure() const {
     return m_usable && !m_x->isLost();
@@ -127,10 +119,10 @@ std::expected<QList<PointerDevice>, PlatformError> PointerDevicesXcb::devices() 
         for (int i = 0; i < count; ++i) {
             if (atoms[i] == XCB_ATOM_NONE)
                 continue;
-            if (atoms[i] == atom(accelProfile) || atoms[i] == atom(clickMethodProperty)
-                || atoms[i] == atom(naturalScrollingProperty))
+            if (atoms[i] == m_atoms[accelProfile] || atoms[i] == m_atoms[clickMethodProperty]
+                || atoms[i] == m_atoms[naturalScrollingProperty])
                 configurable = true;
-            if (atoms[i] == atom(tapping))
+            if (atoms[i] == m_atoms[tapping])
                 candidate.device.isTouchpad = true;
         }
         if (configurable)
@@ -143,13 +135,13 @@ std::expected<std::optional<QList<quint8>>, PlatformError> PointerDevicesXcb::re
                                                                                   Property property) const {
     if (const auto error = unavailable())
         return std::unexpected(*error);
-    if (atom(property) == XCB_ATOM_NONE)
+    if (m_atoms[property] == XCB_ATOM_NONE)
         return std::optional<QList<quint8>>();
     xcb_connection_t* c = m_x->get();
     xcb_generic_error_t* error = nullptr;
     const Reply<xcb_input_xi_get_property_reply_t> reply(xcb_input_xi_get_property_reply(
         c,
-        xcb_input_xi_get_property(c, xcb_input_device_id_t(device), 0, atom(property), XCB_ATOM_ANY, 0,
+        xcb_input_xi_get_property(c, xcb_input_device_id_t(device), 0, m_atoms[property], XCB_ATOM_ANY, 0,
                                   maxFlags),
         &error));
     std::free(error);
@@ -173,7 +165,7 @@ std::expected<void, PlatformError> PointerDevicesXcb::write(qint32 device, Prope
                                                            const QList<quint8>& flags) {
     if (const auto error = unavailable())
         return std::unexpected(*error);
-    if (atom(property) == XCB_ATOM_NONE || flags.isEmpty() || quint32(flags.size()) > maxFlags)
+    if (m_atoms[property] == XCB_ATOM_NONE || flags.isEmpty() || quint32(flags.size()) > maxFlags)
         return std::unexpected(PlatformError{
             QStringLiteral("The input device %1 does not offer that setting.").arg(device)});
     xcb_connection_t* c = m_x->get();
@@ -184,7 +176,7 @@ std::expected<void, PlatformError> PointerDevicesXcb::write(qint32 device, Prope
     // checked request brings back.
     const Reply<xcb_generic_error_t> error(xcb_request_check(
         c, xcb_input_xi_change_property_checked(c, xcb_input_device_id_t(device), XCB_PROP_MODE_REPLACE, 8,
-                                                atom(property), XCB_ATOM_INTEGER, quint32(flags.size()),
+                                                m_atoms[property], XCB_ATOM_INTEGER, quint32(flags.size()),
                                                 items.constData())));
     if (m_x->isLost())
         return std::unexpected(lost());

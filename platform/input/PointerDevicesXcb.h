@@ -3,7 +3,6 @@
 #include "platform/input/PointerDevices.h"
 
 #include <memory>
-#include <mutex>
 
 namespace talvorn::platform {
 
@@ -33,13 +32,10 @@ private:
     std::optional<PlatformError> unavailable() const;
     std::expected<std::optional<QList<quint8>>, PlatformError> read(qint32 device, Property property) const;
     std::expected<void, PlatformError> write(qint32 device, Property property, const QList<quint8>& flags);
-    // The properties' atoms, looked up the first time a device is read or changed.
-    quint32 atom(Property property) const;
 
     std::shared_ptr<XcbEventDispatcher> m_x;
     bool m_usable = false;
-    mutable std::once_flag m_atomsLookedUp;
-    mutable quint32 m_atoms[propertyCount] = {};
+    quint32 m_atoms[propertyCount] = {};
 };
 
 } // namespace talvorn::platform

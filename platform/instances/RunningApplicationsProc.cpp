@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
-#include <utility>
 #include <QUrl>
 #include <algorithm>
 #include <cstdlib>
@@ -92,27 +91,17 @@ void watchActiveWindow(RunningApplicationsProc::XConnection& watched) {
 
 RunningApplicationsProc::RunningApplicationsProc(QString runtimeFolder, QString procRoot,
                                                  std::shared_ptr<XcbEventDispatcher> x,
-                                                 const ApplicationIdentity* identity, Gathering gathering)
+                                                 const ApplicationIdentity* identity)
     : m_table(std::move(procRoot))
     , m_channel(std::move(runtimeFolder))
     , m_identity(identity)
     , m_x(x ? std::make_unique<XConnection>(std::move(x)) : nullptr) {
     if (!m_x)
         return;
-    if (gathering == Gathering::now)
-        beginGathering();
-    watchActiveWindow(*m_x);
-    m_windowsWatcher = std::make_unique<RootPropertyWatcher>(m_x->x, QByteArrayList{"_NET_CLIENT_LIST"}, [this] {
-        // A change before the first gathering is in it when it comes.
-        if (m_gathered)
-            gatherWindowProcesses();
-    });
-}
-
-void RunningApplicationsProc::beginGathering() {
-    if (!m_x || std::exchange(m_gathered, true))
-        return;
     gatherWindowProcesses();
+    watchActiveWindow(*m_x);
+    m_windowsWatcher = std::make_unique<RootPropertyWatcher>(m_x->x, QByteArrayList{"_NET_CLIENT_LIST"},
+                                                             [this] { gatherWindowProcesses(); });
 }
 
 std::optional<qint64> RunningApplicationsProc::windowProcess(xcb_window_t window) const {

@@ -47,19 +47,11 @@ public:
     // connection asked for the active window and watched for changes; null where the session has none
     // TALVORN may watch.
     // `identity`, when given, names the other applications (by desktop-file id and the name its
-    // entry shows); it must outlive this object. With `Gathering::later` the windows' processes are
-    // first gathered by beginGathering(), which the start calls after its first window is drawn: the
-    // gathering waits twice for the server, and nothing in that window needs it.
-    enum class Gathering { now, later };
+    // entry shows); it must outlive this object.
     explicit RunningApplicationsProc(QString runtimeFolder, QString procRoot = QStringLiteral("/proc"),
                                      std::shared_ptr<XcbEventDispatcher> x = {},
-                                     const ApplicationIdentity* identity = nullptr,
-                                     Gathering gathering = Gathering::now);
+                                     const ApplicationIdentity* identity = nullptr);
     ~RunningApplicationsProc() override;
-
-    // Gathers the windows' processes, once; later changes of the client list gather them again. Main
-    // thread.
-    void beginGathering();
 
     RunningApplication current() const override;
     QList<RunningApplication> copiesOfThisApplication() const override;
@@ -104,7 +96,6 @@ private:
     RunningApplication describe(const ProcProcessTable::Process& process,
                                 const std::optional<Self>& self) const;
 
-    bool m_gathered = false;
     ProcProcessTable m_table;
     ActivationChannel m_channel;
     const ApplicationIdentity* m_identity = nullptr;

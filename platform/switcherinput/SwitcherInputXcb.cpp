@@ -151,8 +151,7 @@ struct SwitcherInputXcb::State : std::enable_shared_from_this<State> {
 
     bool isLost() const { return lost || x->isLost(); }
     void readMapping();
-    // Reads the mapping the first time a key is asked for.
-    xcb_keycode_t keycodeOf(xcb_keysym_t keysym);
+    xcb_keycode_t keycodeOf(xcb_keysym_t keysym) const;
     std::vector<quint16> grabVariants(xcb_keycode_t keycode, quint16 mask, const std::vector<quint16>& variants,
                                       std::optional<quint8>& refusal);
     void scheduleRemap();
@@ -197,9 +196,7 @@ void SwitcherInputXcb::State::readMapping() {
     numLockMask = numLockModifier(x->get(), keySymbols.get());
 }
 
-xcb_keycode_t SwitcherInputXcb::State::keycodeOf(xcb_keysym_t keysym) {
-    if (!keySymbols)
-        readMapping();
+xcb_keycode_t SwitcherInputXcb::State::keycodeOf(xcb_keysym_t keysym) const {
     return grabKeycode(keySymbols.get(), keysym);
 }
 
@@ -553,7 +550,7 @@ SwitcherInputXcb::SwitcherInputXcb(std::shared_ptr<XcbEventDispatcher> x)
         state.lost = true;
         return;
     }
-    // The keyboard mapping waits for the first grab, as the hot keys' does: no key comes before one.
+    state.readMapping();
     state.activeWindowAtom = state.x->connection().internAtom("_NET_ACTIVE_WINDOW");
     state.currentDesktopAtom = state.x->connection().internAtom("_NET_CURRENT_DESKTOP");
     {
@@ -650,9 +647,6 @@ std::expected<std::unique_ptr<HotKeyGrab>, PlatformError> SwitcherInputXcb::grab
 }
 
 bool SwitcherInputXcb::holdKeyboard() {
-    // The held keys are read through the mapping, which no grab may have asked for yet.
-    if (!m_state->keySymbols && !m_state->isLost())
-        m_state->readMapping();
     return m_state->take(XCB_CURRENT_TIME);
 }
 

@@ -64,19 +64,6 @@ XcbEventDispatcher::Filter XcbEventDispatcher::Filter::propertyChange(xcb_window
     return Filter{XCB_PROPERTY_NOTIFY, std::nullopt, window, XCB_EVENT_MASK_PROPERTY_CHANGE};
 }
 
-namespace {
-
-// This connection's XKB event types become exactly `types`.
-void selectXkbEvents(xcb_connection_t* c, quint16 types) {
-    const xcb_xkb_select_events_details_t noDetails{};
-    const quint16 map = (types & XCB_XKB_EVENT_TYPE_MAP_NOTIFY) ? allMapParts : 0;
-    // Every selected type takes all its details, so no per-type details follow.
-    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, allXkbEvents, quint16(allXkbEvents & ~types), types,
-                              allMapParts, map, &noDetails);
-}
-
-} // namespace
-
 struct XcbEventDispatcher::Private {
     struct Record {
         Subscriber subscriber;
@@ -89,9 +76,6 @@ struct XcbEventDispatcher::Private {
     bool xkb = false;
     quint8 xkbFirstEvent = 0;
     quint16 xkbSelected = 0;
-    // Selected before the dispatcher was made, and kept while it lives: the subscribers they were
-    // selected for may come in any order, and one that came first must not undo them for the rest.
-    Selections kept;
 
     std::deque<XcbPointer<xcb_generic_event_t>> queue;
     bool delivering = false;
@@ -180,9 +164,7 @@ void XcbEventDispatcher::Private::updateSelections(XcbEventDispatcher& x) {
         return;
     xcb_connection_t* c = x.get();
     std::map<xcb_window_t, quint32> wanted;
-    quint16 xkbWanted = kept.xkbEventTypes;
-    if (kept.rootEventMask != 0)
-        wanted[x.root()] = kept.rootEventMask;
+    quint16 xkbWanted = 0;
     for (const auto& [id, record] : subscribers) {
         for (const Filter& filter : record.subscriber.filters) {
             if (filter.eventMask != 0)
@@ -211,7 +193,12 @@ void XcbEventDispatcher::Private::updateSelections(XcbEventDispatcher& x) {
     }
 
     if (xkb && xkbWanted != xkbSelected) {
-        selectXkbEvents(c, xkbWanted);
+        const xcb_xkb_select_events_details_t noDetails{};
+        const quint16 map = (xkbWanted & XCB_XKB_EVENT_TYPE_MAP_NOTIFY) ? allMapParts : 0;
+        // Every selected type takes all its details, so no per-type details follow.
+        xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, allXkbEvents,
+                                  quint16(allXkbEvents & ~xkbWanted), xkbWanted, allMapParts, map,
+                                  &noDetails);
         xkbSelected = xkbWanted;
         sent = true;
     }
@@ -318,48 +305,12 @@ XcbEventDispatcher::InputExtension XcbEventDispatcher::negotiateInput(const XcbC
     return input;
 }
 
-XcbEventDispatcher::Selections XcbEventDispatcher::rootPropertiesAndKeyboardMapping() {
-    return {XCB_EVENT_MASK_PROPERTY_CHANGE,
-            quint16((1u << XCB_XKB_NEW_KEYBOARD_NOTIFY) | (1u << XCB_XKB_MAP_NOTIFY))};
-}
-
-XcbEventDispatcher::Selections XcbEventDispatcher::select(const XcbConnection& connection,
-                                                          const KeyboardExtension& keyboard, Selections wanted) {
-    xcb_connection_t* c = connection.get();
-    Selections selected;
-    if (wanted.rootEventMask != 0) {
-        xcb_change_window_attributes(c, connection.root(), XCB_CW_EVENT_MASK, &wanted.rootEventMask);
-        selected.rootEventMask = wanted.rootEventMask;
-    }
-    if (keyboard.present && wanted.xkbEventTypes != 0) {
-        selectXkbEvents(c, wanted.xkbEventTypes);
-        selected.xkbEventTypes = wanted.xkbEventTypes;
-    }
-    xcb_flush(c);
-    return selected;
-}
-
 std::shared_ptr<XcbEventDispatcher> XcbEventDispatcher::create(XcbConnection connection,
                                                                std::optional<KeyboardExtension> negotiated,
                                                                std::optional<InputExtension> input) {
-    return create(std::move(connection), negotiated, input, Selections{});
-}
-
-std::shared_ptr<XcbEventDispatcher> XcbEventDispatcher::create(XcbConnection connection,
-                                                               std::optional<KeyboardExtension> negotiated,
-                                                               std::optional<InputExtension> input,
-                                                               Selections selected) {
     Q_ASSERT(isMainThread());
     const KeyboardExtension keyboard = negotiated ? *negotiated : negotiateKeyboard(connection);
-    const xcb_window_t root = connection.root();
     std::shared_ptr<XcbEventDispatcher> dispatcher(new XcbEventDispatcher(std::move(connection)));
-    Private& p = *dispatcher->m_private;
-    if (selected.rootEventMask != 0)
-        p.selectedMasks[root] = selected.rootEventMask;
-    if (!keyboard.present)
-        selected.xkbEventTypes = 0;
-    p.xkbSelected = selected.xkbEventTypes;
-    p.kept = selected;
     dispatcher->m_input = input;
     dispatcher->start(keyboard);
     return dispatcher;

@@ -94,30 +94,11 @@ public:
     static KeyboardExtension negotiateKeyboard(const XcbConnection& connection);
     // The same for XInput; any thread, before the connection is shared.
     static InputExtension negotiateInput(const XcbConnection& connection);
-    // What a connection already selects before its dispatcher is made: the root window's event mask
-    // and the XKB event types (each 1 << XCB_XKB_*_NOTIFY).
-    struct Selections {
-        quint32 rootEventMask = 0;
-        quint16 xkbEventTypes = 0;
-    };
-    // Selects `wanted` on `connection` with the requests a subscription would send, without waiting
-    // for the server: any later answer on the connection comes after they took effect. The start
-    // selects what its first subscribers ask for on its own thread, so their subscriptions wait for
-    // nothing. Any thread, before the connection is shared.
-    static Selections select(const XcbConnection& connection, const KeyboardExtension& keyboard,
-                             Selections wanted);
-    // The root window's property changes and the keyboard's new-keyboard and map notices: what the
-    // backends that follow the desktop's properties and the keyboard mapping subscribe to.
-    static Selections rootPropertiesAndKeyboardMapping();
     // `negotiated` and `input` are what negotiateKeyboard and negotiateInput answered for this
     // connection: the keyboard is asked for here without it, XInput when input() is first called.
     static std::shared_ptr<XcbEventDispatcher> create(XcbConnection connection,
                                                       std::optional<KeyboardExtension> negotiated = {},
                                                       std::optional<InputExtension> input = {});
-    // The same, for a connection on which select() selected `selected`, which stays selected.
-    static std::shared_ptr<XcbEventDispatcher> create(XcbConnection connection,
-                                                      std::optional<KeyboardExtension> negotiated,
-                                                      std::optional<InputExtension> input, Selections selected);
     ~XcbEventDispatcher();
 
     XcbEventDispatcher(const XcbEventDispatcher&) = delete;

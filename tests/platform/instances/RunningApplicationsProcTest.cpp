@@ -359,12 +359,6 @@ TEST(RunningApplicationsProcTest, TheWindowManagerIsNoApplication) {
                                                &identity);
     const auto all = byPid(applications.all());
     EXPECT_FALSE(all.contains(*windowManager)) << "openbox (" << *windowManager << ") was listed as an application";
-
-    // Gathered when asked, as the start asks after its first window: the window manager is known then.
-    RunningApplicationsProc later(talvorn::testing::temporaryFolder(), QStringLiteral("/proc"), *x, &identity,
-                                  RunningApplicationsProc::Gathering::later);
-    later.beginGathering();
-    EXPECT_FALSE(byPid(later.all()).contains(*windowManager)) << "gathered later, openbox was listed";
 }
 
 TEST(RunningApplicationsProcTest, OtherApplicationsAreNamedByTheirIdentityWhereItKnowsThem) {

@@ -1,10 +1,8 @@
 #include "platform/accessibility/AccessibilityTrustX11.h"
 #include "platform/hotkeys/HotKeysXcb.h"
-#include "platform/input/PointerDevicesXcb.h"
 #include "platform/instances/RootPropertyWatcher.h"
 #include "platform/instances/RunningApplicationsProc.h"
 #include "platform/keyboard/KeyboardStateX11.h"
-#include "platform/switcherinput/SwitcherInputXcb.h"
 #include "platform/x11/XcbEventDispatcher.h"
 #include "tests/support/TestSupport.h"
 
@@ -24,10 +22,6 @@
 #include <thread>
 #include <tuple>
 #include <vector>
-// xkb.h names a structure field `explicit`, which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 namespace talvorn::platform {
 namespace {
@@ -133,82 +127,6 @@ TEST(XcbEventDispatcherX11Test, AKeyboardAndInputNegotiatedOnAnotherThreadAreNot
     const unsigned int after = xcb_no_operation(asking->get()).sequence + 1;
     (void)asking->input();
     EXPECT_EQ(xcb_no_operation(asking->get()).sequence, after) << "asked for XInput again";
-}
-
-// As the start does it: the connection's keyboard negotiated and its first subscribers' selections made
-// on another thread, before the dispatcher exists.
-std::shared_ptr<XcbEventDispatcher> openSelectedAhead(std::span<const char* const> keptAtoms = {}) {
-    auto connection = XcbConnection::open(*testing::xDisplay());
-    EXPECT_TRUE(connection.has_value());
-    if (!connection)
-        return nullptr;
-    XcbEventDispatcher::KeyboardExtension keyboard;
-    XcbEventDispatcher::Selections selected;
-    std::thread([&] {
-        connection->keepAtoms(keptAtoms);
-        keyboard = XcbEventDispatcher::negotiateKeyboard(*connection);
-        selected = XcbEventDispatcher::select(*connection, keyboard,
-                                              XcbEventDispatcher::rootPropertiesAndKeyboardMapping());
-        // Answered once the selections took effect.
-        std::free(xcb_get_input_focus_reply(connection->get(), xcb_get_input_focus(connection->get()), nullptr));
-    }).join();
-    EXPECT_TRUE(keyboard.present) << "the test server has the keyboard extension";
-    return XcbEventDispatcher::create(*std::move(connection), keyboard, std::nullopt, selected);
-}
-
-TEST(XcbEventDispatcherX11Test, SelectionsMadeAheadStayAndTheirSubscriptionsSendNothing) {
-    TALVORN_REQUIRE_X_SERVER();
-    const auto x = openSelectedAhead();
-    ASSERT_TRUE(x);
-    xcb_connection_t* c = x->get();
-    EXPECT_EQ(selectedMask(*x, x->root()), quint32(XCB_EVENT_MASK_PROPERTY_CHANGE));
-
-    // One that wants none of the keyboard's notices first must not undo them for the one after it.
-    int changes = 0;
-    const unsigned int next = xcb_no_operation(c).sequence + 1;
-    auto properties = x->subscribe(
-        {{Filter::propertyChange(x->root())}, [&](const xcb_generic_event_t&) { ++changes; }, {}});
-    auto mapping = x->subscribe({{Filter::xkb(XCB_XKB_NEW_KEYBOARD_NOTIFY), Filter::xkb(XCB_XKB_MAP_NOTIFY)},
-                                 [](const xcb_generic_event_t&) {},
-                                 {}});
-    EXPECT_EQ(xcb_no_operation(c).sequence, next) << "a subscription sent requests (and waited for them)";
-
-    OtherClient other;
-    other.touch(x->root());
-    EXPECT_TRUE(pumpUntil([&] { return changes > 0; })) << "the root's property change was not delivered";
-
-    properties.reset();
-    mapping.reset();
-    auto unrelated = x->subscribe({{Filter::core(XCB_CONFIGURE_NOTIFY, XCB_EVENT_MASK_STRUCTURE_NOTIFY)},
-                                   [](const xcb_generic_event_t&) {},
-                                   {}});
-    EXPECT_EQ(selectedMask(*x, x->root()),
-              quint32(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY));
-    unrelated.reset();
-    EXPECT_EQ(selectedMask(*x, x->root()), quint32(XCB_EVENT_MASK_PROPERTY_CHANGE));
-}
-
-// What the start makes before its first window is drawn waits for no answer from the server on the
-// main thread: on a busy machine each answer waits for the server's turn at a processor. The keyboard
-// mapping, the windows' processes and the pointer settings' atoms are asked for when first needed.
-TEST(XcbEventDispatcherX11Test, TheStartsBackendsAskTheServerNothingAsTheyAreMade) {
-    TALVORN_REQUIRE_X_SERVER();
-    constexpr const char* kept[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",
-                                    "_NET_CURRENT_DESKTOP", "_NET_WM_PID"};
-    const auto x = openSelectedAhead(kept);
-    ASSERT_TRUE(x);
-    (void)x->input();
-    xcb_connection_t* c = x->get();
-    const unsigned int next = xcb_no_operation(c).sequence + 1;
-    const RunningApplicationsProc running(testing::temporaryFolder(), QStringLiteral("/proc"), x, nullptr,
-                                          RunningApplicationsProc::Gathering::later);
-    const HotKeysXcb hotKeys(x);
-    const SwitcherInputXcb switcher(x);
-    const PointerDevicesXcb pointers(x);
-    EXPECT_EQ(xcb_no_operation(c).sequence, next) << "requests were sent as the backends were made";
-
-    // The atoms asked for when the devices are first listed.
-    EXPECT_TRUE(pointers.devices().has_value());
 }
 
 TEST(XcbEventDispatcherX11Test, AWindowsEventMaskIsTheUnionOfWhatLiveSubscriptionsAsk) {
