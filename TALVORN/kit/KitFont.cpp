@@ -137,6 +137,9 @@ QString KitFont::resolvedFamily(const QFont& font) {
     if (family.isEmpty())
         family = asked;
     resolved.insert(asked, family);
+    // The family an alias resolved to is named as such afterwards (the application font, once named
+    // by it): asking Qt again would load one more font engine on the thread that asks.
+    resolved.insert(family, family);
     return family;
 }
 
