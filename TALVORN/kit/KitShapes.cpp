@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace talvorn {
@@ -51,6 +52,65 @@ void fillThroughBands(QPainter& painter, const QTransform& transform, const QRec
         fill();
         painter.restore();
     }
+}
+
+// Where `path` is inside at height `middle`, as rectangles from `top` to `bottom`, left to right: only
+// asked where every edge crossing that height runs straight down through those rows. None when one does
+// not after all.
+std::optional<std::vector<QRectF>> spansAcross(const QPainterPath& path, qreal top, qreal middle,
+                                               qreal bottom) {
+    std::vector<std::pair<qreal, int>> crossings;
+    bool straight = true;
+    const auto edge = [&](QPointF from, QPointF to) {
+        const bool down = from.y() <= middle && to.y() > middle;
+        const bool up = to.y() <= middle && from.y() > middle;
+        if (!down && !up)
+            return;
+        if (from.x() != to.x())
+            straight = false;
+        crossings.emplace_back(from.x(), down ? 1 : -1);
+    };
+    QPointF previous;
+    QPointF start;
+    for (int i = 0; i < path.elementCount() && straight; ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        const QPointF point(element.x, element.y);
+        if (element.type == QPainterPath::MoveToElement) {
+            if (i > 0)
+                edge(previous, start);
+            start = point;
+        } else if (element.type == QPainterPath::LineToElement) {
+            edge(previous, point);
+        } else if (std::min(previous.y(), point.y()) <= middle &&
+                   std::max(previous.y(), point.y()) > middle) {
+            // A curve's control points hold it: one that reaches this height may cross it.
+            straight = false;
+        }
+        previous = point;
+    }
+    if (path.elementCount() > 0)
+        edge(previous, start);
+    if (!straight)
+        return std::nullopt;
+    std::sort(crossings.begin(), crossings.end());
+    std::vector<QRectF> spans;
+    const bool winding = path.fillRule() == Qt::WindingFill;
+    int count = 0;
+    qreal from = 0;
+    bool open = false;
+    for (std::size_t i = 0; i < crossings.size();) {
+        const qreal x = crossings[i].first;
+        // Edges at one place are taken together, so that figures side by side make one span.
+        for (; i < crossings.size() && crossings[i].first == x; ++i)
+            count += winding ? crossings[i].second : 1;
+        const bool inside = winding ? count != 0 : count % 2 != 0;
+        if (inside && !open)
+            from = x;
+        else if (!inside && open)
+            spans.emplace_back(QPointF(from, top), QPointF(x, bottom));
+        open = inside;
+    }
+    return spans;
 }
 
 } // namespace
@@ -142,40 +202,88 @@ void KitShapes::fillInBands(QPainter& painter, const QPainterPath& path, const Q
     }
     const int top = static_cast<int>(std::floor(device.top()));
     const int bottom = static_cast<int>(std::ceil(device.bottom()));
-    // The rows where the outline is anything but a vertical or horizontal line.
+    // The rows where the outline is anything but a vertical line: where it curves, slants or turns.
+    // Everywhere else every edge that crosses a row runs straight through it, top to bottom.
     std::vector<bool> curved(static_cast<size_t>(bottom - top) + 1, false);
     const auto markRows = [&](qreal from, qreal to) {
         const int first = std::clamp(static_cast<int>(std::floor(std::min(from, to))) - top, 0, bottom - top);
         const int last = std::clamp(static_cast<int>(std::ceil(std::max(from, to))) - top, 0, bottom - top);
         std::fill(curved.begin() + first, curved.begin() + last + 1, true);
     };
+    const auto markEdge = [&](QPointF from, QPointF to) {
+        markRows(to.y(), to.y());
+        if (to.x() != from.x() && to.y() != from.y())
+            markRows(from.y(), to.y());
+    };
     QPointF previous;
+    QPointF start;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element element = path.elementAt(i);
         const QPointF point = transform.map(QPointF(element.x, element.y));
-        if (element.type == QPainterPath::CurveToElement || element.type == QPainterPath::CurveToDataElement)
+        if (element.type == QPainterPath::MoveToElement) {
+            // A fill closes every figure, whether or not its path does.
+            if (i > 0)
+                markEdge(previous, start);
+            start = point;
+            markRows(point.y(), point.y());
+        } else if (element.type == QPainterPath::LineToElement) {
+            markEdge(previous, point);
+        } else {
             markRows(previous.y(), point.y());
-        else if (element.type == QPainterPath::LineToElement && point.x() != previous.x() && point.y() != previous.y())
-            markRows(previous.y(), point.y());
+        }
         previous = point;
     }
-    std::vector<std::pair<int, int>> bands;
+    if (path.elementCount() > 0)
+        markEdge(previous, start);
+    struct Band {
+        int y;
+        int rows;
+        bool straight;
+    };
+    std::vector<Band> bands;
     for (int y = top; y < bottom;) {
         int rows = 0;
-        if (curved[static_cast<size_t>(y - top)])
+        const bool straight = !curved[static_cast<size_t>(y - top)];
+        if (!straight)
             rows = curvedBandRows;
         else
             while (rows < straightBandRows && y + rows < bottom && !curved[static_cast<size_t>(y + rows - top)])
                 ++rows;
         rows = std::min(rows, bottom - y);
-        bands.emplace_back(y, rows);
+        bands.push_back({y, rows, straight});
         y += rows;
     }
     if (bands.size() > static_cast<size_t>(mostBands)) {
         painter.fillPath(path, brush);
         return;
     }
-    fillThroughBands(painter, transform, device, bands, [&] { painter.fillPath(path, brush); });
+    const QTransform back = transform.inverted();
+    const qreal left = std::floor(device.left()) - 1;
+    const qreal width = std::ceil(device.width()) + 3;
+    // A straight band is the shape's spans there, each a rectangle as tall as the band: filling the whole
+    // path again for every band had the raster engine trace all of its rows each time, a page-tall scroll
+    // bar thumb some forty times over at every paint. The spans' edges are the path's own, so an
+    // antialiased edge pixel comes out the same.
+    const bool spanned =
+        painter.testRenderHint(QPainter::Antialiasing) && transform.m11() > 0 && transform.m22() > 0;
+    for (const Band& band : bands) {
+        const QRectF rows = back.mapRect(QRectF(left, band.y, width, band.rows));
+        if (band.straight && spanned) {
+            if (const auto spans = spansAcross(path, rows.top(), rows.center().y(), rows.bottom())) {
+                // One at a time: a band's rows hold no more spans than one rectangle's edges and inside.
+                for (const QRectF& span : *spans) {
+                    QPainterPath piece;
+                    piece.addRect(span);
+                    painter.fillPath(piece, brush);
+                }
+                continue;
+            }
+        }
+        painter.save();
+        painter.setClipRect(rows, Qt::IntersectClip);
+        painter.fillPath(path, brush);
+        painter.restore();
+    }
 }
 
 void KitShapes::fillInBands(QPainter& painter, const QRectF& rect, const QColor& color) {

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QWidget>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace talvorn {
 
@@ -47,7 +49,12 @@ public:
     // inside a card repaints neither this layer nor what lies under it.
     void reshape() {
         const auto* surface = dynamic_cast<const KitSurface*>(m_lift.surface());
-        m_masked = surface && surface->coversInterior();
+        const bool masked = surface && surface->coversInterior();
+        // A surface moved while the layouts settle keeps its shape: the mask it has still holds.
+        const Shape shape_{size(), margin, m_lift.radius(), masked};
+        if (std::exchange(m_shape, shape_) == shape_)
+            return;
+        m_masked = masked;
         if (!m_masked) {
             clearMask();
             return;
@@ -87,8 +94,17 @@ protected:
     }
 
 private:
+    struct Shape {
+        QSize size;
+        int margin = 0;
+        qreal radius = -1;
+        bool masked = false;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+
     const SurfaceLift& m_lift;
     bool m_masked = false;
+    std::optional<Shape> m_shape;
 };
 
 class OutlineLayer final : public QWidget {
@@ -103,6 +119,9 @@ public:
     // edge, and only that band is left to Qt to repaint.
     void reshape() {
         const int band = bandFor(m_lift.currentStyle().outlineWidth);
+        const Shape shape{size(), m_lift.radius(), band};
+        if (std::exchange(m_shape, shape) == shape)
+            return;
         const QRegion edge = QRegion(rect()).subtracted(KitShapes::solidInterior(rect(), m_lift.radius(), band));
         if (edge.isEmpty())
             clearMask();
@@ -127,7 +146,15 @@ private:
         return static_cast<int>(std::ceil(std::isfinite(width) && width > 0 ? width : 0)) + 1;
     }
 
+    struct Shape {
+        QSize size;
+        qreal radius = -1;
+        int band = 0;
+        friend bool operator==(const Shape&, const Shape&) = default;
+    };
+
     const SurfaceLift& m_lift;
+    std::optional<Shape> m_shape;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QPushButton>
@@ -219,8 +220,30 @@ TEST(KitShapesTest, ABandedFillGivesTheWholeFillsPixelsAndNeverWaitsForQtsFillTh
     const QPainterPath mask = KitShapes::continuousRoundedRect(QRectF(10, 10, 70, 70), 16);
     const QPainterPath card = KitShapes::continuousRoundedRect(QRectF(10.5, 10.5, 300, 200), 12);
     const QColor seeThrough(20, 40, 60, 110);
+    // Figures whose straight rows have more than one span: a frame around a hole, filled by either rule,
+    // and two bars side by side that one path draws without closing them.
+    QPainterPath frame = KitShapes::continuousRoundedRect(QRectF(10.5, 10.5, 200, 300), 12);
+    frame.addRect(QRectF(40.25, 60.75, 120.5, 200));
+    QPainterPath windingFrame = frame;
+    windingFrame.setFillRule(Qt::WindingFill);
+    QPainterPath openBars;
+    openBars.moveTo(20.5, 10);
+    openBars.lineTo(20.5, 300);
+    openBars.lineTo(60.5, 300);
+    openBars.lineTo(60.5, 10);
+    openBars.moveTo(60.5, 10);
+    openBars.lineTo(60.5, 300.5);
+    openBars.lineTo(100, 300.5);
+    openBars.lineTo(100, 10);
+    QPainterPath between;
+    between.addRect(QRectF(5.5, 7.25, 100.5, 290.5));
+    const auto argb = QImage::Format_ARGB32_Premultiplied;
     const std::vector<Case> cases{
         {"a scroll bar's thumb", QImage::Format_ARGB32_Premultiplied, {20, 420}, 1, thumb, seeThrough, {}},
+        {"a frame around a hole, odd-even", argb, {230, 330}, 1, frame, seeThrough, {}},
+        {"a frame around a hole, winding", argb, {230, 330}, 1, windingFrame, seeThrough, {}},
+        {"bars a fill closes", argb, {120, 320}, 2, openBars, seeThrough, {}},
+        {"a rectangle between pixels", argb, {120, 320}, 1, between, seeThrough, {}},
         {"the thumb at twice the pixels", QImage::Format_ARGB32_Premultiplied, {20, 420}, 2, thumb, seeThrough, {}},
         {"a shadow's mask", QImage::Format_Alpha8, {90, 90}, 1, mask, Qt::black, {}},
         {"the mask at twice the pixels", QImage::Format_Alpha8, {90, 90}, 2, mask, Qt::black, {}},
@@ -274,6 +297,88 @@ TEST(KitShapesTest, ABandedFillGivesTheWholeFillsPixelsAndNeverWaitsForQtsFillTh
         return image;
     };
     EXPECT_EQ(turned(true), turned(false));
+}
+
+namespace {
+
+// Records the outline of every fill a painter hands it, and draws nothing.
+class TracingEngine final : public QPaintEngine {
+public:
+    TracingEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath& path) override { traced.push_back(path.boundingRect()); }
+    Type type() const override { return QPaintEngine::User; }
+    std::vector<QRectF> traced;
+};
+
+class TracingDevice final : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 200;
+        case PdmHeight:
+            return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 32;
+        }
+    }
+    mutable TracingEngine engine;
+};
+
+} // namespace
+
+// A band where the outline only runs straight down is its own rectangles: filling the whole outline once
+// per band had the raster engine trace every row of a tall shape for each band: a page-tall scroll bar
+// thumb some forty times over at every paint.
+TEST(KitShapesTest, ATallBandedFillTracesItsWholeOutlineOnlyWhereItCurves) {
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        std::size_t wholeTraces;
+    };
+    const std::vector<Case> cases{
+        {"a page-tall thumb", KitShapes::capsule(QRectF(5.5, 5.5, 7, 900)), 2},
+        // Four bands of a few rows down each rounded end.
+        {"a tall card", KitShapes::continuousRoundedRect(QRectF(10.5, 10.5, 180, 900), 18), 8},
+    };
+    for (const Case& c : cases) {
+        TracingDevice device;
+        {
+            QPainter painter(&device);
+            painter.setRenderHint(QPainter::Antialiasing);
+            KitShapes::fillInBands(painter, c.path, QColor(20, 40, 60, 110));
+        }
+        const QRectF whole = c.path.boundingRect();
+        const auto count = static_cast<std::size_t>(
+            std::count(device.engine.traced.begin(), device.engine.traced.end(), whole));
+        EXPECT_LE(count, c.wholeTraces) << c.name;
+        // The rest are a band's rectangles: no taller than a band, together the rows between the ends.
+        qreal rows = 0;
+        for (const QRectF& traced : device.engine.traced) {
+            if (traced == whole)
+                continue;
+            EXPECT_LE(traced.height(), 24) << c.name;
+            EXPECT_GE(traced.left(), whole.left()) << c.name;
+            EXPECT_LE(traced.right(), whole.right()) << c.name;
+            rows += traced.height();
+        }
+        EXPECT_GT(rows, whole.height() * 0.9) << c.name;
+    }
 }
 
 // Overlays and tints: a translucent rectangle the height of a page or a screen.

@@ -226,6 +226,11 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
         column->addWidget(m_recent);
     }
     column->addStretch(1);
+    // The tiles, and which sections show, before the scroll area measures its content: it measures all
+    // of it when handed it, and the sections hidden below (the gallery's, the hints) were measured
+    // there for nothing, each text in a font the first window had not loaded yet.
+    refreshIssue();
+    refreshControls();
     setWidget(content);
     // Over the content, so it scrolls with the tiles it rings.
     new FocusRingOverlay(content);
@@ -234,8 +239,6 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     connect(m_reset, &KitBorderedButton::clicked, this, &HomeView::resetTiles);
     connect(&m_interface, &InterfaceSettings::issueChanged, this, &HomeView::refreshIssue);
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &HomeView::refreshControls);
-    refreshIssue();
-    refreshControls();
 }
 
 HomeView::~HomeView() = default;

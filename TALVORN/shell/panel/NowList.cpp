@@ -13,13 +13,15 @@
 #include "TALVORN/devices/displays/DisplayInventoryController.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/files/archives/ArchiveController.h"
-#include "TALVORN/output/ArchiveWorkingNames.h"
 #include "TALVORN/files/rename/BatchRenameController.h"
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/kit/DSNowRow.h"
 #include "TALVORN/kit/KitEnvironment.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
+#include "TALVORN/output/ArchiveWorkingNames.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
@@ -36,7 +38,6 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -322,17 +323,13 @@ void NowList::redraw() {
         layout->addWidget(new QuietCheck);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = new QLabel(QStringLiteral("All quiet"));
-        QFont titleFont = title->font();
-        titleFont.setPixelSize(13);
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
-        auto* detail = new QLabel(QStringLiteral("TALVORN isn't changing or watching anything right now."));
-        QFont detailFont = detail->font();
-        detailFont.setPixelSize(12);
-        detail->setFont(detailFont);
-        detail->setWordWrap(true);
-        detail->setForegroundRole(QPalette::PlaceholderText);
+        auto* title = new KitText(QStringLiteral("All quiet"), KitFont::make(13, QFont::DemiBold),
+                                  KitSystemColors::label());
+        title->setMaxLines(1);
+        // The kit's text keeps the height it laid out for each width: Qt's word-wrapped label laid the
+        // sentence out again each of the dozens of times Home's layouts asked while they settled.
+        auto* detail = new KitText(QStringLiteral("TALVORN isn't changing or watching anything right now."),
+                                   KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
         texts->addWidget(title);
         texts->addWidget(detail);
         layout->addLayout(texts, 1);

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <functional>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -201,7 +203,14 @@ public:
     std::optional<qint64> declared;
     std::optional<qint64> declaredPid(quint32 window) const override { return window == 7 ? declared : std::nullopt; }
     std::optional<ClientConnections> connections;
-    std::optional<ClientConnections> clientConnections() const override { return connections; }
+    // Run once, right after the first answer: what changes while the identity is already looking.
+    mutable std::function<void()> afterFirstConnections;
+    std::optional<ClientConnections> clientConnections() const override {
+        const std::optional<ClientConnections> answer = connections;
+        if (auto then = std::exchange(afterFirstConnections, {}))
+            then();
+        return answer;
+    }
     // Client ends every process has let go of (a copier that quit); the others are still open.
     QSet<quint64> letGo{98};
     mutable std::mutex letGoMutex;
@@ -535,7 +544,16 @@ TEST(ApplicationIdentityLinuxTest, ACopierIsNamedOnceTheProcessesEndingAsItIsAsk
         auto windows = std::make_shared<ScriptedWindows>();
         windows->connections = WindowPropertyReader::ClientConnections{{1, 700, 600, 650}, {11, 12, 13}};
         const ApplicationIdentityLinux identity(index, ProcApplicationReader(root.path()), windows);
-        std::thread ending = endLater(602, [&] {
+        // It quits as soon as the identity has first asked who holds the connections, not on a timer of
+        // its own started beforehand: on a loaded machine that timer ran out after the look's deadline.
+        std::promise<void> asked;
+        windows->afterFirstConnections = [&asked] { asked.set_value(); };
+        std::thread ending([&root, windows, askedOnce = asked.get_future()]() mutable {
+            askedOnce.wait();
+            QFile file(root.path() + QStringLiteral("/proc/602/stat"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write("602 (ended) Z 1 602 150 0 -1 4194308");
+            file.close();
             const std::lock_guard lock(windows->letGoMutex);
             windows->letGo.insert(13);
         });
