@@ -490,9 +490,14 @@ TEST(ApplicationIdentityLinuxTest, ACopierIsNamedOnceTheProcessesEndingAsItIsAsk
     const auto process = [&](int pid, const QByteArray& stat, const QString& executable, const QList<int>& sockets = {}) {
         writeProcess(root.path(), pid, stat, executable, sockets);
     };
-    const auto endLater = [&](int pid, std::function<void()> alsoThen = {}) {
-        return std::thread([&root, pid, alsoThen] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Ends `pid` a moment after it is called, or once `asked` is ready when it is given (bounded, so a look
+    // that never asks cannot hold the test).
+    const auto endLater = [&](int pid, std::function<void()> alsoThen = {}, std::shared_future<void> asked = {}) {
+        return std::thread([&root, pid, alsoThen, asked] {
+            if (asked.valid())
+                (void)asked.wait_for(std::chrono::seconds(10));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             QFile file(root.path() + QStringLiteral("/proc/%1/stat").arg(pid));
             if (file.open(QIODevice::WriteOnly))
                 file.write(QByteArray::number(pid) + " (ended) Z 1 " + QByteArray::number(pid) + " 150 0 -1 4194308");
@@ -548,15 +553,13 @@ TEST(ApplicationIdentityLinuxTest, ACopierIsNamedOnceTheProcessesEndingAsItIsAsk
         // its own started beforehand: on a loaded machine that timer ran out after the look's deadline.
         std::promise<void> asked;
         windows->afterFirstConnections = [&asked] { asked.set_value(); };
-        std::thread ending([&root, windows, askedOnce = asked.get_future()]() mutable {
-            askedOnce.wait();
-            QFile file(root.path() + QStringLiteral("/proc/602/stat"));
-            if (file.open(QIODevice::WriteOnly))
-                file.write("602 (ended) Z 1 602 150 0 -1 4194308");
-            file.close();
-            const std::lock_guard lock(windows->letGoMutex);
-            windows->letGo.insert(13);
-        });
+        std::thread ending = endLater(
+            602,
+            [&] {
+                const std::lock_guard lock(windows->letGoMutex);
+                windows->letGo.insert(13);
+            },
+            asked.get_future().share());
         EXPECT_EQ(identity.identifyCopier(600, 7), "xclip") << "once the replaced copier has quit";
         ending.join();
     }
