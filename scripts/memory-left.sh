@@ -23,7 +23,27 @@ available_mib() {
     [ -n "$limit" ] && [ $(( limit - used )) -lt "$free" ] && free=$(( limit - used ))
     break
   done
+  # A memory group whose files this process cannot see (a chroot whose /sys has no cgroup file system
+  # of its own, held to a limit from outside) still holds it to that limit, and the machine's memory
+  # above says nothing of it: counted as the 8 GB this build is made to fit, the build and the suite
+  # fit there instead of paging their own code for the rest of the run.
+  [ "$(memory_group_unseen)" = yes ] && [ "$free" -gt 8192 ] && free=8192
   echo $(( free > 0 ? free : 0 ))
+}
+
+# memory_group_unseen: yes when this process is in a memory group other than the root one and that
+# group's folder is missing from /sys/fs/cgroup; no otherwise.
+memory_group_unseen() {
+  local v1 v2
+  v1=$(awk -F: '$2 ~ /(^|,)memory(,|$)/ { print $3 }' /proc/self/cgroup 2>/dev/null)
+  v2=$(awk -F: '$1 == "0" && $2 == "" { print $3 }' /proc/self/cgroup 2>/dev/null)
+  if [ -n "$v1" ]; then
+    [ "$v1" != / ] && [ ! -d "/sys/fs/cgroup/memory$v1" ] && { echo yes; return; }
+  elif [ -n "$v2" ] && [ "$v2" != / ] && [ ! -d "/sys/fs/cgroup$v2" ]; then
+    echo yes
+    return
+  fi
+  echo no
 }
 
 # fitting WANTED EACH WHAT: WANTED, or as many programs of EACH MB as the memory left holds when that is
