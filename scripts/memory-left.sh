@@ -31,15 +31,20 @@ available_mib() {
   echo $(( free > 0 ? free : 0 ))
 }
 
-# memory_group_unseen: yes when this process is in a memory group other than the root one and that
-# group's folder is missing from /sys/fs/cgroup; no otherwise.
+# memory_group_unseen: yes when this process is in a memory group other than the root one and no
+# memory group file system is mounted here at all: neither that group's folder nor a container's own
+# view of its group (mounted at the hierarchy's root) is in /sys/fs/cgroup; no otherwise.
 memory_group_unseen() {
   local v1 v2
   v1=$(awk -F: '$2 ~ /(^|,)memory(,|$)/ { print $3 }' /proc/self/cgroup 2>/dev/null)
   v2=$(awk -F: '$1 == "0" && $2 == "" { print $3 }' /proc/self/cgroup 2>/dev/null)
   if [ -n "$v1" ]; then
-    [ "$v1" != / ] && [ ! -d "/sys/fs/cgroup/memory$v1" ] && { echo yes; return; }
-  elif [ -n "$v2" ] && [ "$v2" != / ] && [ ! -d "/sys/fs/cgroup$v2" ]; then
+    if [ "$v1" != / ] && [ ! -d "/sys/fs/cgroup/memory$v1" ] && [ ! -r /sys/fs/cgroup/memory/memory.stat ]; then
+      echo yes
+      return
+    fi
+  elif [ -n "$v2" ] && [ "$v2" != / ] && [ ! -d "/sys/fs/cgroup$v2" ] &&
+       [ ! -r /sys/fs/cgroup/cgroup.controllers ]; then
     echo yes
     return
   fi
