@@ -1,4 +1,5 @@
-# Sourced by the scripts that start many programs at once (the build's compilers, the suite's tests).
+# Sourced by the scripts that start many programs at once (the build's compilers, the suite's tests),
+# and by configure, which sizes the link pools with it.
 # available_mib: the memory in MB this machine, or the memory group these programs run in, has left.
 available_mib() {
   local free group limit used left stat
