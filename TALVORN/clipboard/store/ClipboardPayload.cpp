@@ -62,6 +62,13 @@ ClipboardPayload ClipboardPayload::text(QString text)
     return payload;
 }
 
+ClipboardPayload ClipboardPayload::link(QUrl url)
+{
+    if (url.isValid())
+        url = QUrl::fromEncoded(url.toEncoded(QUrl::FullyEncoded), QUrl::StrictMode);
+    return ClipboardPayload(Value(std::move(url)));
+}
+
 QString ClipboardPayload::linkText(const QUrl& url)
 {
     return QString::fromUtf8(url.toEncoded(QUrl::FullyEncoded));

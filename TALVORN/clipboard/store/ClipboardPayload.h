@@ -22,7 +22,9 @@ public:
 
     ClipboardPayload() = default;
     static ClipboardPayload text(QString text);
-    static ClipboardPayload link(QUrl url) { return ClipboardPayload(Value(std::move(url))); }
+    // Held in the form it is saved in (linkText read back), so a record equals itself after a restart:
+    // a "#" inside a fragment is saved as "%23", which reads back as a different QUrl.
+    static ClipboardPayload link(QUrl url);
     static ClipboardPayload image(ClipboardImage image) { return ClipboardPayload(Value(std::move(image))); }
     static ClipboardPayload files(Files references) { return ClipboardPayload(Value(std::move(references))); }
 

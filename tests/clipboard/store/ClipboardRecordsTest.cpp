@@ -232,6 +232,23 @@ TEST(ClipboardRecordsTest, EntriesRoundTripThroughJsonWithFullUnsignedInodes)
     EXPECT_EQ(*read, entry);
 }
 
+// A link copied from a page with its own "#" routes keeps a second "#" in its fragment, which the saved
+// text can only hold as "%23": the record read back after a restart must still equal the one saved.
+TEST(ClipboardRecordsTest, LinksReadBackEqualWhateverTheirFragmentHolds)
+{
+    for (const char* link : {"https://example.com/#/page#section", "https://example.com/a?q=%7e#f%41",
+                             "https://E.com/\u00e4?\u00fc#\u00f6"}) {
+        SCOPED_TRACE(link);
+        ClipboardLibrary library = ClipboardLibrary::makeNew();
+        library.entries = {linkEntry(QString::fromUtf8(link))};
+        const auto text = library.encoded(true);
+        ASSERT_OK(text);
+        const auto read = ClipboardLibrary::decoded(*text);
+        ASSERT_OK(read);
+        EXPECT_EQ(*read, library);
+    }
+}
+
 // Saving writes records straight into one buffer; the saved text must be exactly what the JSON
 // library makes of the same records, or a library would read back differently from how it was sized.
 TEST(ClipboardRecordsTest, DirectWriterGivesTheJsonLibrarysTextForEveryShape)
