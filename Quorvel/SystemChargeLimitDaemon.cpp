@@ -60,10 +60,11 @@ void SystemChargeLimitDaemon::handle(const QByteArray& request, std::function<vo
               reply.state = m_services.status();
               const auto journal = m_services.writer.storage().load();
               reply.toppingUp = journal && *journal && (*journal)->toppingUp;
-              // The thresholds are not what the user asked for and the helper is still at it.
-              reply.writeBackPending = journal && *journal &&
-                                       ((*journal)->writeBackDue || (*journal)->restoring ||
-                                        ((*journal)->toppingUp && m_writeBackFailing));
+              // A restoring journal waits for the user's restore (or the next launch): the tick leaves it
+              // alone, so only a write-back the tick will retry is told as pending.
+              reply.restorePending = journal && *journal && (*journal)->restoring;
+              reply.writeBackPending = journal && *journal && !(*journal)->restoring &&
+                                       ((*journal)->writeBackDue || ((*journal)->toppingUp && m_writeBackFailing));
               m_busy = false;
               done(reply.encode());
           });

@@ -17,6 +17,8 @@ QJsonObject SystemChargeLimitReply::toJson() const {
         object.insert(QStringLiteral("toppingUp"), true);
     if (writeBackPending)
         object.insert(QStringLiteral("writeBackPending"), true);
+    if (restorePending)
+        object.insert(QStringLiteral("restorePending"), true);
     return object;
 }
 
@@ -29,8 +31,9 @@ std::expected<SystemChargeLimitReply, RecordError> SystemChargeLimitReply::fromJ
     TALVORN_JSON_FIELD(owned, json::requiredBool(object, QStringLiteral("owned")));
     TALVORN_JSON_FIELD(toppingUp, json::optionalBool(object, QStringLiteral("toppingUp")));
     TALVORN_JSON_FIELD(writeBackPending, json::optionalBool(object, QStringLiteral("writeBackPending")));
+    TALVORN_JSON_FIELD(restorePending, json::optionalBool(object, QStringLiteral("restorePending")));
     SystemChargeLimitReply reply{id, success, message, std::nullopt, owned, toppingUp.value_or(false),
-                                 writeBackPending.value_or(false)};
+                                 writeBackPending.value_or(false), restorePending.value_or(false)};
     const QJsonValue state = object.value(QStringLiteral("state"));
     if (!state.isUndefined() && !state.isNull()) {
         if (!state.isObject())

@@ -18,8 +18,9 @@ namespace talvorn {
 // settings it changed ("owned"). "toppingUp" is true while a one-time charge to 100 % that Quorvel
 // started is under way: the battery's thresholds have no mark of their own for it, so the application
 // learns it here; it is left out when false and reads as false when missing. "writeBackPending", the
-// same way, is true while the helper could not yet put the user's limit (or, restoring, the previous
-// settings) back in force and keeps trying.
+// same way, is true while the helper could not yet put the user's limit back in force and keeps trying;
+// "restorePending" is true while the previous settings are only partly back: the helper does not try
+// again by itself, a restore request (or its next start) does.
 struct SystemChargeLimitReply {
     QUuid id;
     bool success = false;
@@ -28,6 +29,7 @@ struct SystemChargeLimitReply {
     bool owned = false;
     bool toppingUp = false;
     bool writeBackPending = false;
+    bool restorePending = false;
 
     QJsonObject toJson() const;
     QByteArray encode() const;

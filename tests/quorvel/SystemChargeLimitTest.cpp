@@ -424,6 +424,70 @@ TEST_F(SystemChargeLimitTest, WhatTheUserDoesWhileTheWriteBackFailsIsKeptAndSaid
     }
 }
 
+// What a reply says of the work still due is what the tick will do: a write-back is told as pending and
+// taken by the next tick once the thresholds can be written; a rollback that could not put the previous
+// settings back is told as a restore pending and waits for the user's restore, which the tick never starts.
+TEST_F(SystemChargeLimitTest, EachJournalStateIsToldAsTheWorkTheHelperWillDo) {
+    enum class Journal { none, writeBackDue, restoring, both };
+    struct Case {
+        Journal journal;
+        bool writeBackPending;
+        bool restorePending;
+        std::pair<int, int> afterTick;
+    };
+    const Case cases[] = {
+        {Journal::none, false, false, {95, 100}},
+        {Journal::writeBackDue, true, false, {65, 70}},
+        {Journal::restoring, false, true, {65, 70}},
+        {Journal::both, false, true, {65, 70}},
+    };
+    talvorn::BatterySnapshot nearlyFull;
+    nearlyFull.percentage = 99;
+    nearlyFull.isExternalPower = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.journal));
+        sys.set(95, 100);
+        sys.refuseEnd = false;
+        QFile::remove(state + "/system-limit");
+        LimitHelper helper(sys, state, "boot-1");
+        if (c.journal == Journal::writeBackDue) {
+            // A limit set while the end of a charge to full could not be written.
+            ASSERT_TRUE(helper.ask(Operation::set, 80).success);
+            ASSERT_TRUE(helper.ask(Operation::topUp).success);
+            sys.refuseEnd = true;
+            helper.daemon.tick([&] { return nearlyFull; });
+            ASSERT_FALSE(helper.ask(Operation::set, 70).success);
+            ASSERT_TRUE((*helper.store.load())->writeBackDue);
+        } else if (c.journal != Journal::none) {
+            // A refused set whose rollback to the settings before the first limit fails too.
+            ASSERT_TRUE(helper.ask(Operation::set, 70).success);
+            sys.refuseEnd = true;
+            const SystemChargeLimitReply refused = helper.ask(Operation::set, 65);
+            EXPECT_FALSE(refused.success);
+            EXPECT_TRUE(refused.restorePending) << "the set's own reply tells it";
+            EXPECT_FALSE(refused.writeBackPending) << "nothing will retry it by itself";
+            auto journal = **helper.store.load();
+            ASSERT_TRUE(journal.restoring);
+            journal.writeBackDue = c.journal == Journal::both;
+            ASSERT_TRUE(helper.store.save(journal));
+        }
+        sys.refuseEnd = false; // the thresholds can be written again
+        const SystemChargeLimitReply status = helper.ask(Operation::status);
+        EXPECT_EQ(status.writeBackPending, c.writeBackPending);
+        EXPECT_EQ(status.restorePending, c.restorePending);
+        EXPECT_EQ(SystemChargeLimitReply::decode(status.encode())->restorePending, c.restorePending) << "travels";
+        helper.daemon.tick([&] { return nearlyFull; });
+        EXPECT_EQ(sys.thresholds(), c.afterTick);
+        EXPECT_FALSE(helper.ask(Operation::status).writeBackPending) << "nothing pending is left to the tick";
+        if (c.restorePending) {
+            const SystemChargeLimitReply restored = helper.ask(Operation::restore);
+            EXPECT_TRUE(restored.success) << restored.message.toStdString();
+            EXPECT_FALSE(restored.restorePending);
+            EXPECT_EQ(sys.thresholds(), std::pair(95, 100));
+        }
+    }
+}
+
 TEST_F(SystemChargeLimitTest, TheDaemonsRefusals) {
     LimitHelper helper(sys, state, "boot-1");
     struct Case {

@@ -245,6 +245,22 @@ void ChargeLimitSection::buildSystemLimit(QVBoxLayout* column) {
     m_rows.calibrating = notice(QStringLiteral("gauge.with.needle"), m_rows.calibratingText,
                                 QStringLiteral("calibratingNotice"), this);
     column->addWidget(m_rows.calibrating);
+    m_rows.restoreText = smallText(QStringLiteral(
+        "The previous charging settings are not fully back: the battery's charge thresholds couldn't be written. "
+        "TALVORN's helper doesn't try again by itself; once the thresholds can be written, choose Restore Previous "
+        "Settings."));
+    m_rows.restorePending = notice(QStringLiteral("exclamationmark.triangle"), m_rows.restoreText,
+                                   QStringLiteral("restorePendingNotice"), this);
+    auto* restore = new KitBorderedButton(QStringLiteral("Restore Previous Settings"));
+    restore->setObjectName(QStringLiteral("restorePreviousButton"));
+    connect(restore, &QAbstractButton::clicked, this, [this] {
+        m_draft.reset();
+        m_native->restore();
+        update();
+    });
+    m_rows.restore = restore;
+    m_rows.restorePending->layout()->addWidget(restore);
+    column->addWidget(m_rows.restorePending);
     m_rows.competingText = smallText(QString());
     m_rows.competing = notice(QStringLiteral("exclamationmark.triangle"), m_rows.competingText, QStringLiteral("competingWarning"), this);
     column->addWidget(m_rows.competing);
@@ -310,9 +326,13 @@ void ChargeLimitSection::updateSystemLimit() {
     updatePicker(m_draft.value_or(double(saved)), native.customAvailable() ? std::nullopt : std::optional(native.state()->choices),
                  QStringLiteral("Apply Limit"));
     m_rows.picker->setEnabled(!competing);
-    m_rows.calibrating->setVisible(native.calibrating() || native.writeBackPending());
+    m_rows.restorePending->setVisible(native.restorePending());
+    m_rows.restore->setEnabled(!native.busy());
+    // A restore pending is the one thing still to do: the helper retries no write-back before it.
+    const bool retrying = native.writeBackPending() && !native.restorePending();
+    m_rows.calibrating->setVisible(native.calibrating() || retrying);
     setText(m_rows.calibratingText,
-            native.writeBackPending()
+            retrying
                 ? QStringLiteral("Your limit could not be put back yet: the battery's charge thresholds can't be "
                                  "written right now. TALVORN's helper tries again every 2 seconds.")
                 : QStringLiteral("Charging to full this once. Your limit returns afterwards."));

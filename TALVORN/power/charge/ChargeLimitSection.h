@@ -94,6 +94,9 @@ private:
         ChargeLimitPicker* picker = nullptr;
         QWidget* calibrating = nullptr;
         KitText* calibratingText = nullptr;
+        QWidget* restorePending = nullptr;
+        KitText* restoreText = nullptr;
+        QAbstractButton* restore = nullptr;
         QWidget* competing = nullptr;
         KitText* competingText = nullptr;
         QAbstractButton* allow = nullptr;

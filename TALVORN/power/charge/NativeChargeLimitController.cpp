@@ -16,14 +16,6 @@ const QString allowService = QStringLiteral("Allow TALVORN's background service 
 
 const QString toppingUpOnce = QStringLiteral("Charging to 100 % this once. Your saved limit returns afterwards.");
 
-// A notice about a state that has ended since goes with it: the helper answers again, or the charge to
-// full is over.
-bool ended(const QString& message, const SystemChargeLimitReply& reply) {
-    if (message == silentOnRefresh || message == silentOnChange)
-        return true;
-    return !reply.toppingUp && message == toppingUpOnce;
-}
-
 SystemChargeLimitRequest makeRequest(Operation operation, std::optional<qint64> limit = std::nullopt) {
     return {1, QUuid::createUuid(), operation, limit};
 }
@@ -35,9 +27,62 @@ NativeChargeLimitController::NativeChargeLimitController(NativeChargeLimitServic
     : QObject(parent), m_service(std::move(service)), m_helper(std::move(helper)) {}
 
 std::optional<QString> NativeChargeLimitController::statusNotice() const {
-    if (m_calibrating && m_message == toppingUpOnce)
+    // The rows of the card say these already, the restore row with its button.
+    if (m_calibrating && m_noticeCause == NoticeCause::toppingUp)
+        return std::nullopt;
+    if (m_restorePending && (m_noticeCause == NoticeCause::statusFailure || m_noticeCause == NoticeCause::restore))
         return std::nullopt;
     return m_message;
+}
+
+void NativeChargeLimitController::publish(QString message, NoticeCause cause) {
+    m_message = std::move(message);
+    m_noticeCause = cause;
+}
+
+NativeChargeLimitController::NoticeCause NativeChargeLimitController::causeOf(const SystemChargeLimitReply& reply) {
+    if (reply.restorePending)
+        return NoticeCause::restore;
+    if (reply.writeBackPending)
+        return NoticeCause::writeBack;
+    if (reply.toppingUp && reply.message == toppingUpOnce)
+        return NoticeCause::toppingUp;
+    if (!reply.success && reply.message == NativeChargeLimitError::unavailable().description())
+        return NoticeCause::unavailable;
+    return NoticeCause::outcome;
+}
+
+void NativeChargeLimitController::clearEndedNotice(bool helperAnswered, bool statusSucceeded) {
+    if (!m_message)
+        return;
+    bool ended = false;
+    switch (m_noticeCause) {
+    case NoticeCause::outcome:
+        break;
+    case NoticeCause::helperSilent:
+        ended = helperAnswered;
+        break;
+    case NoticeCause::statusFailure:
+        ended = statusSucceeded;
+        break;
+    case NoticeCause::unavailable:
+        ended = m_state && m_state->supported && (statusSucceeded || m_serviceStatus != Status::enabled);
+        break;
+    case NoticeCause::toppingUp:
+        ended = !m_calibrating;
+        break;
+    case NoticeCause::writeBack:
+        ended = !m_writeBackPending;
+        break;
+    case NoticeCause::restore:
+        ended = !m_restorePending;
+        break;
+    case NoticeCause::approval:
+        ended = m_serviceStatus == Status::enabled;
+        break;
+    }
+    if (ended)
+        m_message.reset();
 }
 
 NativeChargeLimitController::~NativeChargeLimitController() = default;
@@ -81,6 +126,9 @@ void NativeChargeLimitController::refresh() {
                 self->m_customAvailable = false;
                 self->m_calibrating = false;
                 self->m_writeBackPending = false;
+                self->m_restorePending = false;
+                // Nothing of the helper's is in force now: its notices went with it.
+                self->clearEndedNotice(true, true);
                 self->finish();
                 return;
             }
@@ -90,17 +138,18 @@ void NativeChargeLimitController::refresh() {
                 if (!reply) {
                     self->m_customAvailable = false;
                     self->m_writeBackPending = false;
-                    self->m_message = silentOnRefresh;
+                    self->m_restorePending = false;
+                    self->publish(silentOnRefresh, NoticeCause::helperSilent);
                 } else {
                     self->m_customAvailable = reply->success && reply->state && reply->state->supported;
                     if (reply->state)
                         self->m_state = reply->state;
                     self->m_calibrating = reply->toppingUp;
                     self->m_writeBackPending = reply->writeBackPending;
+                    self->m_restorePending = reply->restorePending;
+                    self->clearEndedNotice(true, reply->success);
                     if (!reply->success)
-                        self->m_message = reply->message;
-                    else if (self->m_message && ended(*self->m_message, *reply))
-                        self->m_message.reset();
+                        self->publish(reply->message, NoticeCause::statusFailure);
                 }
                 self->finish();
             });
@@ -115,13 +164,14 @@ void NativeChargeLimitController::performThroughQuorvel(Operation operation, std
         if (!self)
             return;
         if (!reply) {
-            self->m_message = silentOnChange;
+            self->publish(silentOnChange, NoticeCause::helperSilent);
             self->m_customAvailable = false;
         } else {
-            self->m_message = reply->message;
+            self->publish(reply->message, causeOf(*reply));
             self->m_state = reply->state;
             self->m_calibrating = reply->toppingUp;
             self->m_writeBackPending = reply->writeBackPending;
+            self->m_restorePending = reply->restorePending;
         }
         then();
     });
@@ -131,7 +181,7 @@ void NativeChargeLimitController::setLimit(int percentage) {
     if (m_busy)
         return;
     if (percentage < 20 || percentage > 100) {
-        m_message = QStringLiteral("Choose a charge limit from 20 to 100 percent.");
+        publish(QStringLiteral("Choose a charge limit from 20 to 100 percent."), NoticeCause::outcome);
         emit changed();
         return;
     }
@@ -147,7 +197,9 @@ void NativeChargeLimitController::setLimit(int percentage) {
                 return;
             }
             if (const auto written = self->m_service.setLimit(percentage); !written) {
-                self->m_message = written.error().description();
+                self->publish(written.error().description(), written.error() == NativeChargeLimitError::unavailable()
+                                                                 ? NoticeCause::unavailable
+                                                                 : NoticeCause::outcome);
                 end();
                 return;
             }
@@ -155,12 +207,13 @@ void NativeChargeLimitController::setLimit(int percentage) {
             const bool matches = confirmed && ((confirmed->enabled && confirmed->limit == percentage) ||
                                                (!confirmed->enabled && percentage == 100));
             if (!matches)
-                self->m_message =
-                    NativeChargeLimitError::refused(QStringLiteral("the system did not confirm the requested percentage")).description();
+                self->publish(NativeChargeLimitError::refused(QStringLiteral("the system did not confirm the requested percentage"))
+                                  .description(),
+                              NoticeCause::outcome);
             else if (percentage == 100)
-                self->m_message = QStringLiteral("No limit. Your battery can charge to 100 %.");
+                self->publish(QStringLiteral("No limit. Your battery can charge to 100 %."), NoticeCause::outcome);
             else
-                self->m_message = QStringLiteral("Charge limit saved at %1 %.").arg(percentage);
+                self->publish(QStringLiteral("Charge limit saved at %1 %.").arg(percentage), NoticeCause::outcome);
             end();
         });
     });
@@ -191,9 +244,11 @@ void NativeChargeLimitController::chargeToFullOnce() {
                 return;
             }
             if (const auto done = self->m_service.perform(QStringLiteral("temporarilyDisable")); !done)
-                self->m_message = done.error().description();
+                self->publish(done.error().description(), done.error() == NativeChargeLimitError::unavailable()
+                                                              ? NoticeCause::unavailable
+                                                              : NoticeCause::outcome);
             else
-                self->m_message = toppingUpOnce;
+                self->publish(toppingUpOnce, NoticeCause::toppingUp);
             end();
         });
     });
@@ -207,10 +262,10 @@ void NativeChargeLimitController::installService() {
         if (!self)
             return;
         if (!result)
-            self->m_message = result.error();
+            self->publish(result.error(), NoticeCause::outcome);
         self->m_serviceStatus = self->m_helper->status();
         if (self->m_serviceStatus == Status::requiresApproval)
-            self->m_message = allowService;
+            self->publish(allowService, NoticeCause::approval);
         emit self->changed();
         self->refresh();
     });

@@ -13,7 +13,10 @@ namespace talvorn {
 
 // The model behind the charge-limit card: the battery's own limit as read directly, and every change
 // through Quorvel while its service is enabled (the direct road refuses changes here). One operation at
-// a time: a call while `busy` does nothing; every outcome is one published `message`. Main thread only.
+// a time: a call while `busy` does nothing; every outcome is one published `message`. A message that tells
+// of a state (the helper silent, no charge limit, a write-back or restore still due, the charge to full)
+// goes at the first refresh that finds the state over; the outcome of an action stays until the next one.
+// Main thread only.
 class NativeChargeLimitController final : public QObject {
     Q_OBJECT
 
@@ -30,8 +33,10 @@ public:
     std::optional<QString> statusNotice() const;
     // A one-time charge to full is under way (as Quorvel reports it).
     bool calibrating() const { return m_calibrating; }
-    // The helper could not put the user's limit (or the previous settings) back yet and keeps trying.
+    // The helper could not put the user's limit back yet and keeps trying.
     bool writeBackPending() const { return m_writeBackPending; }
+    // The previous settings are only partly back; the helper waits for `restore()` to try again.
+    bool restorePending() const { return m_restorePending; }
     bool customAvailable() const { return m_customAvailable; }
     ServiceRegistration::Status serviceStatus() const { return m_serviceStatus; }
     SystemChargeLimitClient& helper() const { return *m_helper; }
@@ -46,6 +51,11 @@ signals:
     void changed();
 
 private:
+    enum class NoticeCause { outcome, helperSilent, statusFailure, unavailable, toppingUp, writeBack, restore, approval };
+    void publish(QString message, NoticeCause cause);
+    static NoticeCause causeOf(const SystemChargeLimitReply& reply);
+    // Drops the message when what it told of is over, judged on the state just published.
+    void clearEndedNotice(bool helperAnswered, bool statusSucceeded);
     // Reads the registration anew, publishes it as `serviceStatus`, then decides with it.
     void withServiceStatus(std::function<void(bool enabled)> then);
     // Takes the gate and runs `body`, which must call `finish` exactly once.
@@ -62,6 +72,8 @@ private:
     std::optional<QString> m_message;
     bool m_calibrating = false;
     bool m_writeBackPending = false;
+    bool m_restorePending = false;
+    NoticeCause m_noticeCause = NoticeCause::outcome;
     bool m_customAvailable = false;
     ServiceRegistration::Status m_serviceStatus = ServiceRegistration::Status::notRegistered;
 };

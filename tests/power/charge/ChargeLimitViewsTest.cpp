@@ -9,6 +9,7 @@
 #include "tests/power/charge/ChargeEventWaits.h"
 #include "tests/power/charge/FakeServiceRegistration.h"
 #include "tests/power/charge/MemoryBatteryData.h"
+#include "tests/power/charge/ScriptedQuorvel.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -97,8 +98,11 @@ protected:
             QDir().mkpath(root + QStringLiteral("/sys/module/toshiba_acpi"));
         return root;
     }
+    // `socket` is the helper's (none: a helper that is not running).
     void make(const QString& root, ChargeCompatibility compatibility = ChargeCompatibility::eligible,
-              Status status = Status::notRegistered) {
+              Status status = Status::notRegistered, QString socket = {}) {
+        if (socket.isEmpty())
+            socket = folder + QStringLiteral("/none.sock");
         section.reset();
         charging = std::make_unique<ChargeControlController>(ChargeControlController::Dependencies{
             store, compatibility, nullptr, nullptr, clock, {}, QuorvelReleaseCheck(folder)});
@@ -109,7 +113,7 @@ protected:
             NativeChargeLimitService(root),
             std::make_unique<SystemChargeLimitClient>(
                 std::move(fake),
-                std::make_unique<QuorvelClient>(QuorvelClient::Options{folder + QStringLiteral("/none.sock"), ::geteuid()}, clock),
+                std::make_unique<QuorvelClient>(QuorvelClient::Options{socket, ::geteuid()}, clock),
                 [] { return std::optional<QString>(); }));
         section = std::make_unique<ChargeLimitSection>(ChargeLimitSection::Inputs{
             *charging, std::move(native), clock, [this] { ++detailsOpened; }, [] {}});
@@ -218,6 +222,55 @@ TEST_F(ChargeLimitSectionTest, theOptionsMenuAndTheRefreshLoop) {
     clock.advance(std::chrono::seconds(30));
     settle();
     EXPECT_EQ(section->savedLimit(), 75) << "no reading while off screen";
+}
+
+// The card says of the helper what the helper will do, for each state its journal can be in (as the
+// helper's replies tell it): a write-back it retries, or a restore it waits for, offered with its button.
+TEST_F(ChargeLimitSectionTest, theCardTellsTheHelpersPendingWorkAsItIs) {
+    const QString retry = QStringLiteral("Your limit could not be put back yet: the battery's charge thresholds can't be "
+                                         "written right now. TALVORN's helper tries again every 2 seconds.");
+    struct Case {
+        const char* journal;
+        bool writeBackPending;
+        bool restorePending;
+        bool retryTold;
+    };
+    const Case cases[] = {
+        {"none", false, false, false},
+        {"pending write-back", true, false, true},
+        {"restoring", false, true, false},
+        {"restoring, write-back due (a helper of the last release)", true, true, false},
+    };
+    talvorn::testing::ScriptedQuorvel helper(folder + QStringLiteral("/helper"));
+    QList<SystemChargeLimitRequest::Operation> asked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.journal);
+        helper.answer = [&](const talvorn::testing::ScriptedQuorvel::Frame& frame) -> std::optional<QByteArray> {
+            const auto request = SystemChargeLimitRequest::decode(frame.payload);
+            asked.append(request->operation);
+            SystemChargeLimitReply reply{request->id, true, QStringLiteral("Custom charge limits are available."),
+                                         NativeChargeLimitState{true, true, 70, {}}, true};
+            reply.writeBackPending = c.writeBackPending;
+            reply.restorePending = c.restorePending;
+            return reply.encode();
+        };
+        make(tree(70), ChargeCompatibility::eligible, Status::enabled, helper.path);
+        const auto* notice = section->findChild<QWidget*>(QStringLiteral("calibratingNotice"));
+        EXPECT_EQ(notice->isVisibleTo(section.get()) && notice->findChild<KitText*>()->text() == retry, c.retryTold);
+        const auto* restoreRow = section->findChild<QWidget*>(QStringLiteral("restorePendingNotice"));
+        EXPECT_EQ(restoreRow->isVisibleTo(section.get()), c.restorePending);
+        QAbstractButton* restore = button(QStringLiteral("restorePreviousButton"));
+        ASSERT_EQ(bool(restore), c.restorePending);
+        if (!restore)
+            continue;
+        EXPECT_TRUE(restoreRow->findChild<KitText*>()->text().contains(QStringLiteral("choose Restore Previous Settings")));
+        testing::writeShot(*section, QStringLiteral("charge-limit-restore-pending"));
+        asked.clear();
+        restore->click();
+        ASSERT_TRUE(waitUntil([&] { return asked.contains(SystemChargeLimitRequest::Operation::restore); }))
+            << "the row's button asks the helper to restore";
+        ASSERT_TRUE(waitUntil([&] { return !section->native().busy(); }));
+    }
 }
 
 // The card changes under the user's hands only where its state did: the control being used stays, with

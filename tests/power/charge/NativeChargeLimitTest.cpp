@@ -193,6 +193,58 @@ TEST_F(NativeChargeLimitControllerTest, noticesOfEndedStatesGoAndAPendingWriteBa
     EXPECT_FALSE(controller->writeBackPending());
 }
 
+// Each notice goes at the first refresh that finds its cause over; the outcome of an action stays.
+TEST_F(NativeChargeLimitControllerTest, eachNoticeGoesWhenItsCauseDoes) {
+    make(Status::enabled);
+    const NativeChargeLimitState state{true, true, 70, {}};
+    const QString unavailable = NativeChargeLimitError::unavailable().description();
+    struct Case {
+        const char* what;
+        SystemChargeLimitReply cause; // the reply that brings the notice (to a set, or to a refresh)
+        SystemChargeLimitReply still; // a refresh that finds the cause still there (none: skipped)
+        bool staysAfterEnd;           // an outcome, not a state
+    };
+    const auto reply = [&](bool success, QString message, bool writeBack = false, bool restore = false,
+                           std::optional<NativeChargeLimitState> shown = std::nullopt) {
+        SystemChargeLimitReply r{{}, success, std::move(message), shown ? shown : std::optional(state), true};
+        r.writeBackPending = writeBack;
+        r.restorePending = restore;
+        return r;
+    };
+    const Case cases[] = {
+        {"the battery folder is gone", reply(false, unavailable, false, false, NativeChargeLimitState::unsupported()),
+         reply(false, unavailable, false, false, NativeChargeLimitState::unsupported()), false},
+        {"a write-back is due", reply(false, QStringLiteral("Your new limit of 65 % is kept, but not written yet."), true),
+         reply(true, QStringLiteral("Custom charge limits are available."), true), false},
+        {"a restore is due", reply(false, QStringLiteral("Recovery is incomplete."), false, true),
+         reply(false, QStringLiteral("Restore the previous charging settings first."), false, true), false},
+        {"another app changed the limit", reply(false, QStringLiteral("Another app changed the limit.")),
+         reply(true, QStringLiteral("Custom charge limits are available.")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SystemChargeLimitReply next = c.cause;
+        helper.answer = [&](const auto& frame) -> std::optional<QByteArray> {
+            SystemChargeLimitReply answered = next;
+            answered.id = SystemChargeLimitRequest::decode(frame.payload)->id;
+            return answered.encode();
+        };
+        controller->setLimit(65);
+        ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+        ASSERT_EQ(controller->message(), c.cause.message);
+        next = c.still;
+        controller->refresh();
+        ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+        EXPECT_TRUE(controller->message()) << "the cause is still there";
+        next = reply(true, QStringLiteral("Custom charge limits are available."));
+        controller->refresh();
+        ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+        EXPECT_EQ(bool(controller->message()), c.staysAfterEnd);
+        EXPECT_FALSE(controller->writeBackPending());
+        EXPECT_FALSE(controller->restorePending());
+    }
+}
+
 TEST_F(NativeChargeLimitControllerTest, setLimitChecksTheRangeAndReportsASilentHelper) {
     make(Status::enabled);
     for (const int refused : {19, 101}) {
