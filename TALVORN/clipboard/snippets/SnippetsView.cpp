@@ -532,10 +532,17 @@ void SnippetsView::presentConfirmation(const QString& title, const QString& text
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, this);
     box->setInformativeText(text);
     QPushButton* button = box->addButton(action, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    box->setDefaultButton(button);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(button, &QAbstractButton::clicked, this, [confirm = std::move(confirm)] { confirm(); });
-    // Dismissed in any way: the waiting state goes.
-    connect(box, &QDialog::finished, this, [dismissed = std::move(dismissed)] { dismissed(); });
+    // One answer, read at the end: the box finishes before a button's own clicked reaches us, so a
+    // dismissal handled apart would clear what the action needs first.
+    connect(box, &QDialog::finished, this,
+            [box, button, confirm = std::move(confirm), dismissed = std::move(dismissed)] {
+                if (box->clickedButton() == button)
+                    confirm();
+                else
+                    dismissed();
+            });
     m_confirmation = box;
     box->open();
 }

@@ -308,5 +308,49 @@ TEST_F(SnippetViewsTest, ImportAsksFirstAndExportWritesTheLibraryOrItsRecoveryCo
     EXPECT_NE(*page.feedback(), QStringLiteral("Import failed. ") + SnippetError::invalidArchive().message);
 }
 
+// The buttons of the open box as the user reaches them: a click on the action, or Return.
+TEST_F(SnippetViewsTest, TheConfirmationsActWhenTheirButtonIsClickedOrReturnPressed) {
+    const QString folder = testing::temporaryFolder();
+    const TextSnippet kept = snippet(QStringLiteral("Kept"));
+    add(kept);
+    SnippetsView page(library, pasteboard, defaults);
+    page.show();
+    QFile archive(folder + QStringLiteral("/two.json"));
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write(*SnippetArchive::encoded(1, {snippet(QStringLiteral("A")), snippet(QStringLiteral("B"))}));
+    archive.close();
+    page.setFilePanels({[&](QWidget*) { return archive.fileName(); }, {}});
+    const auto boxShown = [&page] {
+        return QTest::qWaitFor([&] { return page.confirmation() && page.confirmation()->isVisible(); }, 5000);
+    };
+    const auto button = [&page](const QString& text) -> QAbstractButton* {
+        for (QAbstractButton* candidate : page.confirmation()->buttons())
+            if (candidate->text() == text)
+                return candidate;
+        return nullptr;
+    };
+
+    const QFuture<void> reading = page.importFromFile();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading.isFinished(); }, 5000)) << "the archive was never read";
+    ASSERT_TRUE(boxShown()) << "no box asked about the import";
+    QTest::keyClick(page.confirmation(), Qt::Key_Return);
+    EXPECT_EQ(library.snippets().size(), 3) << "Return left the import undone";
+    EXPECT_EQ(page.feedback(), QStringLiteral("Imported."));
+
+    page.askToDelete(kept);
+    ASSERT_TRUE(boxShown()) << "no box asked about the deletion";
+    QAbstractButton* cancel = page.confirmation()->button(QMessageBox::Cancel);
+    ASSERT_TRUE(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_EQ(library.snippets().size(), 3) << "Cancel deleted";
+    page.askToDelete(kept);
+    ASSERT_TRUE(boxShown());
+    QAbstractButton* remove = button(QStringLiteral("Delete"));
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    EXPECT_EQ(library.snippets().size(), 2) << "the Delete button left the text";
+    EXPECT_FALSE(page.removing());
+}
+
 } // namespace
 } // namespace talvorn
