@@ -17,6 +17,7 @@ constexpr std::uint8_t fanMethod = 2;
 constexpr std::uint8_t chargeLimitMethod = 3;
 constexpr std::uint8_t removalMethod = 4;
 constexpr std::uint8_t sleepGuardMethod = 5;
+constexpr std::uint8_t driveHealthMethod = 6;
 
 } // namespace
 
@@ -195,6 +196,15 @@ void ChargeEndpoint::serve(const HelperFrame& frame) {
             }
             listener.activity().lower();
         });
+        return;
+    }
+    case driveHealthMethod: {
+        const NVMeHealthLog* health = m_listener.driveHealth();
+        if (!health)
+            break;
+        m_listener.activity().raise();
+        send(driveHealthMethod, callId, health->handle(frame.payload));
+        m_listener.activity().lower();
         return;
     }
     default:

@@ -6,6 +6,7 @@
 #include "Quorvel/FanDaemon.h"
 #include "Quorvel/HelperUpdateWatch.h"
 #include "Quorvel/HelperActivity.h"
+#include "Quorvel/NVMeHealthLog.h"
 #include "Quorvel/PeerAuthority.h"
 #include "Quorvel/PeerVerifier.h"
 #include "Quorvel/SleepWakeEvents.h"
@@ -64,6 +65,8 @@ struct HelperConfig {
     std::function<void(const char* point)> crashPoint = {};
     // Who may drive the helper at all; without one every connection is refused.
     PeerAuthority* authority = nullptr;
+    // The NVMe health log reader; without one the drive-health method is not served.
+    const NVMeHealthLog* driveHealth = nullptr;
 };
 
 // The helper's frame: holds the two actors and the count of requests in progress, recovers at start,
@@ -113,6 +116,7 @@ public:
     HelperActivity& activity() { return m_activity; }
     SleepGuardDaemon* sleepGuard() { return m_sleepGuard.get(); }
     SystemChargeLimitDaemon* chargeLimit() { return m_chargeLimit.get(); }
+    const NVMeHealthLog* driveHealth() const { return m_config.driveHealth; }
     const PeerVerifier& peers() const { return m_config.peers; }
     PeerAuthority* authority() const { return m_config.authority; }
     const HelperLog& log() const { return m_config.log; }

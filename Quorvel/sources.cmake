@@ -37,6 +37,7 @@ set(QUORVEL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitPreferencesStore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitDaemon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NVMeHealthLog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeEndpoint.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeListener.cpp
 )

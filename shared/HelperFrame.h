@@ -8,7 +8,7 @@
 namespace talvorn {
 
 // One message on Quorvel's socket, read and written by both programs with this one code: a big-endian u32 length (of everything after it), a u8 method, a
-// big-endian u32 call id and the payload. Requests carry methods 1 to 5; a reply carries 0x80 | method and
+// big-endian u32 call id and the payload. Requests carry methods 1 to 6; a reply carries 0x80 | method and
 // the request's call id, so replies may come back in any order.
 struct HelperFrame {
     static constexpr std::uint32_t maxLength = 64 * 1024;

@@ -2,6 +2,8 @@ set(SHARED_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JsonFields.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ControlCharacters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HelperFrame.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelperSocketPlace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DriveHealthLogReply.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeProfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeCycleProgress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeRequest.cpp

@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
         isRoot,
     };
     config.authority = &authority;
+    const NVMeHealthLog driveHealth({});
+    config.driveHealth = &driveHealth;
     ChargeListener listener(std::move(config));
 
     // The hand-back may wait for logind's answers (a few seconds at most), so the loop keeps turning

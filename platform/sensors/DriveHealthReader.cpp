@@ -109,8 +109,10 @@ DriveHealthReading DriveHealthReader::read(const DriveIdentity& drive, const std
         if (!m_sources.nvmeLog || !controller.startsWith(QStringLiteral("nvme")))
             return reading;
         const auto log = m_sources.nvmeLog(drive.bsdName);
+        if (!log && log.error() == SourceFailure::noReader)
+            reading.healthReaderMissing = true;
         if (!log)
-            return log.error() == SourceFailure::unsupported ? reading : decided(HardwareReadState::failed);
+            return log.error() == SourceFailure::failed ? decided(HardwareReadState::failed) : reading;
         reading.nvme = NVMeHealth::parse(*log);
         return decided(reading.nvme ? HardwareReadState::available : HardwareReadState::failed);
     }

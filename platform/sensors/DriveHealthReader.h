@@ -22,11 +22,13 @@ struct DriveIdentity {
 // diskseq in its id); an NVMe disk's SMART / Health log and an ATA disk's SMART verdict come from the
 // sources given, since both need privileges the application does not hold: the NVMe log needs
 // CAP_SYS_ADMIN and the ATA verdict CAP_SYS_RAWIO. A source that answers none leaves the drive
-// "unsupported"; one that fails makes it "failed". The disk's temperature comes with it where the kernel
+// "unsupported" (with `healthReaderMissing` when no reader of its health is installed); one that fails
+// makes it "failed". The disk's temperature comes with it where the kernel
 // has a monitor of the disk ("drivetemp") or of its NVMe controller ("nvme"), whatever the sources answer. Runs on the statistics sampler's executor.
 class DriveHealthReader final {
 public:
-    enum class SourceFailure { unsupported, failed };
+    // `noReader`: nothing on this computer can read the drive's health for an unprivileged program.
+    enum class SourceFailure { unsupported, failed, noReader };
     struct Sources {
         // The 512-byte log page of the NVMe controller of the disk named (e.g. "nvme0n1").
         std::function<std::expected<QByteArray, SourceFailure>(const QString& disk)> nvmeLog;

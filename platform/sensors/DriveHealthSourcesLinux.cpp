@@ -6,6 +6,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <algorithm>
+#include <memory>
 
 namespace talvorn::platform {
 
@@ -77,18 +78,30 @@ QByteArray nvmeLogPageFromUDisks(const QStringList& criticalWarnings, quint16 ke
     return page;
 }
 
-DriveHealthReader::Sources driveHealthSourcesLinux() {
+NVMeLogSource nvmeLogThroughHelper(std::shared_ptr<NVMeHealthHelperClient> helper, NVMeLogSource fallback) {
+    return [helper = std::move(helper), fallback = std::move(fallback)](const QString& disk)
+               -> std::expected<QByteArray, DriveHealthReader::SourceFailure> {
+        using Failure = DriveHealthReader::SourceFailure;
+        if (const auto answered = helper->read(disk)) {
+            if (answered->log)
+                return *answered->log;
+            return std::unexpected(answered->unsupported ? Failure::unsupported : Failure::failed);
+        }
+        return fallback ? fallback(disk) : std::unexpected(Failure::noReader);
+    };
+}
+
+DriveHealthReader::Sources driveHealthSourcesLinux(NVMeHealthHelperClient::Options helperOptions) {
     DriveHealthReader::Sources sources;
-    sources.nvmeLog = [](const QString& disk) -> std::expected<QByteArray, DriveHealthReader::SourceFailure> {
+    auto helper = std::make_shared<NVMeHealthHelperClient>(std::move(helperOptions));
+    sources.nvmeLog = nvmeLogThroughHelper(helper, [](const QString& disk) -> std::expected<QByteArray, DriveHealthReader::SourceFailure> {
         using Failure = DriveHealthReader::SourceFailure;
         const auto drivePath = driveOf(disk);
-        if (!drivePath)
-            return std::unexpected(Failure::unsupported);
         const QString nvme = QStringLiteral("org.freedesktop.UDisks2.NVMe.Controller");
-        // Older udisks (Debian 12 has 2.9) know no NVMe controllers: nothing to read.
-        const auto updated = property(*drivePath, nvme, QStringLiteral("SmartUpdated"));
+        // Older udisks (Debian 12 has 2.9) know no NVMe controllers.
+        const auto updated = drivePath ? property(*drivePath, nvme, QStringLiteral("SmartUpdated")) : std::nullopt;
         if (!updated)
-            return std::unexpected(Failure::unsupported);
+            return std::unexpected(Failure::noReader);
         if (updated->toULongLong() == 0)
             return std::unexpected(Failure::failed);
         QDBusInterface controller(service, *drivePath, nvme, QDBusConnection::systemBus());
@@ -102,7 +115,7 @@ DriveHealthReader::Sources driveHealthSourcesLinux() {
         return nvmeLogPageFromUDisks(warnings ? warnings->toStringList() : QStringList(),
                                      temperature ? quint16(temperature->toUInt()) : quint16(0),
                                      hours ? hours->toULongLong() : 0, attributes.value());
-    };
+    });
     sources.ataVerdict = [](const QString& disk) -> std::expected<bool, DriveHealthReader::SourceFailure> {
         using Failure = DriveHealthReader::SourceFailure;
         const auto drive = driveOf(disk);

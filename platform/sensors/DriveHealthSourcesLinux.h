@@ -1,17 +1,25 @@
 #pragma once
 
 #include "platform/sensors/DriveHealthReader.h"
-
-namespace talvorn::platform {
+#include "platform/sensors/NVMeHealthHelperClient.h"
 
 #include <QStringList>
 #include <QVariantMap>
+#include <memory>
 
-// The drive health sources an unprivileged application has, both from udisksd on the system bus where
-// it runs: the ATA verdict it keeps ("SmartFailing" of the disk's drive), and the NVMe health it reads
-// for us (udisks 2.10 and later have the drive's NVMe controller interface; only root may ask the
-// controller itself). Blocking D-Bus calls with a short limit: for the sampler's executor only.
-DriveHealthReader::Sources driveHealthSourcesLinux();
+namespace talvorn::platform {
+
+// The drive health sources an unprivileged application has. The ATA verdict comes from udisksd on the
+// system bus ("SmartFailing" of the disk's drive). Only root may ask an NVMe controller for its health
+// log: TALVORN's helper reads it for the active user where it is installed (`helper`), and udisks 2.10
+// and later read it through the drive's NVMe controller interface; with neither the source answers
+// `noReader`. Blocking calls with a short limit: for the sampler's executor only.
+DriveHealthReader::Sources driveHealthSourcesLinux(NVMeHealthHelperClient::Options helper = {});
+
+using NVMeLogSource = std::function<std::expected<QByteArray, DriveHealthReader::SourceFailure>(const QString& disk)>;
+// The helper first, then `fallback` (udisks) when no helper answers; `noReader` from the fallback says
+// that it cannot read NVMe drives either.
+NVMeLogSource nvmeLogThroughHelper(std::shared_ptr<NVMeHealthHelperClient> helper, NVMeLogSource fallback);
 
 // The NVMe SMART / Health log page that udisksd's reading of a controller stands for, so it is read
 // the one way a page from the controller is: its critical warnings ("SmartCriticalWarning"), its

@@ -96,7 +96,9 @@ QStringList NVMeHealth::warnings(quint8 warning) {
 
 QString DriveHealthReading::statusText() const {
     switch (state) {
-    case HardwareReadState::unsupported: return QStringLiteral("Not exposed by this device");
+    case HardwareReadState::unsupported:
+        return healthReaderMissing ? QStringLiteral("Health not readable without TALVORN's helper")
+                                   : QStringLiteral("Not exposed by this device");
     case HardwareReadState::failed: return QStringLiteral("Read failed. Try Refresh");
     case HardwareReadState::disabled: return QStringLiteral("Collection is off");
     case HardwareReadState::available: break;

@@ -114,6 +114,9 @@ struct DriveHealthReading {
     // Degrees Celsius from the kernel's "drivetemp" monitor of an ATA disk, read with the health: asking
     // it sends the disk a command, which can wake it.
     std::optional<double> temperature;
+    // Unsupported because nothing installed here may read the drive's health for TALVORN (an NVMe drive
+    // without TALVORN's helper or udisks 2.10), not because the drive lacks it.
+    bool healthReaderMissing = false;
 
     // The one line shown for the drive.
     QString statusText() const;

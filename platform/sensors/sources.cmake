@@ -8,5 +8,6 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HardwareSensorsLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HardwareSnapshot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HwmonSensorReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NVMeHealthHelperClient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SysfsText.cpp
 )

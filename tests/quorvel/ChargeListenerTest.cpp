@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QtEndian>
 #include <algorithm>
+#include "shared/DriveHealthLogReply.h"
+
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -50,6 +52,7 @@ protected:
     void SetUp() override {
         ::chmod(QFile::encodeName(folder).constData(), 0755);
     }
+    const NVMeHealthLog* driveHealth = nullptr;
     void startListener(QStringList allowed = {selfExecutable()}) {
         // Every connection made while `connectingUser` is set stands for a process of that user.
         PeerVerifier peers(allowed, ::geteuid(), QStringLiteral("/proc"), [this](int socket) {
@@ -58,11 +61,13 @@ protected:
                 credentials->uid = *connectingUser;
             return credentials;
         });
-        listener = std::make_unique<ChargeListener>(quorvel::testing::admittedBy(authority, HelperConfig{
+        HelperConfig config = quorvel::testing::admittedBy(authority, HelperConfig{
             -1, socket, peers, charge, fans, [this] { return smc.battery(); },
             [] { return false; }, [] { return false; }, clock, clock, &power,
             HelperLog([this](HelperLog::Level, const QString&, const QString& line) { logged.append(line); }), std::nullopt,
-            [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, {}, [this] { ready = true; }, {}}));
+            [] { return std::optional<talvorn::HardwareRuntimeLocation::Failure>{}; }, {}, [this] { ready = true; }, {}});
+        config.driveHealth = driveHealth;
+        listener = std::make_unique<ChargeListener>(std::move(config));
         ASSERT_TRUE(listener->start());
     }
     static ChargeRequest request(ChargeRequest::Operation operation) {
@@ -169,12 +174,32 @@ TEST_F(ChargeListenerTest, AnOversizedFrameEndsTheConnectionAndAnOversizedReques
 
 TEST_F(ChargeListenerTest, MethodsNotServedYetCloseTheConnection) {
     startListener();
-    for (const std::uint8_t method : {3, 5, 9}) {
+    for (const std::uint8_t method : {3, 5, 6, 9}) {
         SocketClient client(socket);
         client.send(method, 1, "{}");
         EXPECT_FALSE(client.receive(1).has_value()) << int(method);
         EXPECT_TRUE(client.closedByPeer()) << int(method);
     }
+}
+
+// The drive-health method answers an admitted peer with the reader's reply, like every other method.
+TEST_F(ChargeListenerTest, TheDriveHealthMethodAnswersWithTheHealthLog) {
+    const NVMeHealthLog reader({QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/desktop"),
+                                [](const QByteArray&, QByteArray& page) {
+                                    page = QByteArray(512, '\x2a');
+                                    return 0;
+                                }});
+    driveHealth = &reader;
+    startListener();
+    SocketClient client(socket);
+    client.send(6, 7, "nvme0n1");
+    const auto frame = client.receive();
+    ASSERT_TRUE(frame.has_value());
+    EXPECT_EQ(frame->method, 0x86);
+    EXPECT_EQ(frame->callId, 7u);
+    const auto reply = talvorn::DriveHealthLogReply::decode(frame->payload);
+    ASSERT_TRUE(reply && reply->log);
+    EXPECT_EQ(*reply->log, QByteArray(512, '\x2a'));
 }
 
 TEST_F(ChargeListenerTest, ClosingTheConnectionHandsItsControlBack) {

@@ -16,6 +16,7 @@ list(APPEND QUORVEL_TESTS
 )
 list(APPEND QUORVEL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ChargeListenerTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NVMeHealthLogTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PeerAuthorityPolkitTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PeerVerifierTest.cpp
 )

@@ -3,6 +3,7 @@
 #include "platform/power/ContinuousClock.h"
 #include "platform/sockets/LocalStream.h"
 #include "shared/HelperFrame.h"
+#include "shared/HelperSocketPlace.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -44,17 +45,7 @@ QuorvelClient::~QuorvelClient() {
 }
 
 std::optional<QString> QuorvelClient::placeProblem(const QString& socketPath, uid_t helperUser) {
-    const QByteArray folder = QFileInfo(socketPath).absolutePath().toLocal8Bit();
-    struct stat info {};
-    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return QStringLiteral("The helper's socket folder is missing.");
-    if (info.st_uid != helperUser || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return QStringLiteral("The helper's socket folder may be changed by someone other than the helper's user.");
-    if (::lstat(socketPath.toLocal8Bit().constData(), &info) != 0 || !S_ISSOCK(info.st_mode))
-        return QStringLiteral("The helper's socket is missing.");
-    if (info.st_uid != helperUser)
-        return QStringLiteral("The helper's socket belongs to someone other than the helper's user.");
-    return std::nullopt;
+    return helperSocketPlaceProblem(socketPath, helperUser);
 }
 
 void QuorvelClient::protectProcess() { ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0); }

@@ -86,6 +86,14 @@ void StatisticsDriveHealthView::refresh() {
                 rows.caption(key + QStringLiteral("ata"),
                              QStringLiteral("ATA SMART status. Vendor-specific temperature and wear attributes are not "
                                             "interpreted."));
+            } else if (drive.healthReaderMissing) {
+                rows.caption(key + QStringLiteral("readerMissing"),
+                             QStringLiteral("Only root may ask an NVMe drive for its health, and nothing on this "
+                                            "computer does it for TALVORN: TALVORN's helper is not running and "
+                                            "udisks is older than 2.10. Turn the helper on (Enable Custom "
+                                            "Limits\u2026 on the Battery page, or \u201cpkexec "
+                                            "/usr/libexec/talvorn/quorvel-setup enable\u201d in a terminal), then "
+                                            "choose Refresh."));
             } else if (drive.state == platform::HardwareReadState::unsupported) {
                 rows.caption(key + QStringLiteral("unsupported"),
                              QStringLiteral("This device or connection does not expose a compatible SMART interface. "

@@ -1,10 +1,21 @@
 #include "platform/sensors/DriveHealthReader.h"
 #include "platform/sensors/DriveHealthSourcesLinux.h"
 
+#include "shared/DriveHealthLogReply.h"
+#include "shared/HelperFrame.h"
 #include "tests/platform/sensors/HardwareFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
 
 namespace talvorn::platform {
 namespace {
@@ -169,6 +180,140 @@ TEST(DriveHealthReaderTest, UDisksNvmeReadingsMakeTheLogPageTheyStandFor) {
     EXPECT_EQ(health->unsafeShutdowns, QStringLiteral("12"));
     EXPECT_EQ(health->mediaErrors, QStringLiteral("1"));
     EXPECT_FALSE(NVMeHealth::parse(nvmeLogPageFromUDisks({}, 0, 0, {}))) << "udisks that read nothing gives no health";
+}
+
+// The 512 bytes of a drive's health log as the fixture writes them in hex.
+QByteArray fixtureLog() {
+    QFile file(hardwareFixture(QStringLiteral("nvme-health-log.hex")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray page;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.startsWith('#'))
+            page += QByteArray::fromHex(line);
+    return page;
+}
+
+// Quorvel as a socket of the test's own on a thread of its own (the client blocks): it answers every
+// drive-health frame with `answer`, or stays silent when that gives none.
+class FakeHelper final {
+public:
+    explicit FakeHelper(std::function<std::optional<QByteArray>(const QByteArray& disk)> answer)
+        : m_answer(std::move(answer)) {
+        QDir().mkpath(m_folder);
+        QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path = m_folder + QStringLiteral("/quorvel.sock");
+        m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = QFile::encodeName(path);
+        std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+        ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~FakeHelper() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString path;
+    std::atomic_int frames = 0;
+
+private:
+    void serve() {
+        int client = -1;
+        HelperFrameReader reader;
+        while (!m_stop) {
+            pollfd wanted{client >= 0 ? client : m_listener, POLLIN, 0};
+            if (::poll(&wanted, 1, 20) <= 0)
+                continue;
+            if (client < 0) {
+                client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                ::close(client);
+                client = -1;
+                reader = HelperFrameReader();
+                continue;
+            }
+            for (const HelperFrame& frame : reader.feed(QByteArray(buffer, int(got))).value_or(QList<HelperFrame>())) {
+                ++frames;
+                if (const auto reply = m_answer(frame.payload)) {
+                    const auto bytes = HelperFrame{std::uint8_t(0x80 | frame.method), frame.callId, *reply}.encode();
+                    ::send(client, bytes->constData(), size_t(bytes->size()), MSG_NOSIGNAL);
+                }
+            }
+        }
+        if (client >= 0)
+            ::close(client);
+    }
+    QString m_folder = talvorn::testing::temporaryFolder() + QStringLiteral("/run");
+    std::function<std::optional<QByteArray>(const QByteArray&)> m_answer;
+    int m_listener = -1;
+    std::atomic_bool m_stop = false;
+    std::thread m_thread;
+};
+
+// On a computer with udisks older than 2.10 the helper reads the health log; without the helper the
+// drive says what is missing instead of blaming the drive, and a helper that cannot ask the controller
+// makes a failed read.
+TEST(DriveHealthReaderTest, AnNvmeDriveIsReadThroughTheHelperOrSaysWhatIsMissing) {
+    const QByteArray page = fixtureLog();
+    ASSERT_EQ(page.size(), 512);
+    const auto olderUDisks = [](const QString&) -> std::expected<QByteArray, Failure> {
+        return std::unexpected(Failure::noReader);
+    };
+    const auto read = [&](const QString& socket, std::chrono::milliseconds limit = std::chrono::milliseconds(3000)) {
+        auto helper = std::make_shared<NVMeHealthHelperClient>(NVMeHealthHelperClient::Options{socket, ::geteuid(), limit});
+        DriveHealthReader::Sources sources;
+        sources.nvmeLog = nvmeLogThroughHelper(helper, olderUDisks);
+        const DriveHealthReader reader(hardwareFixture(QStringLiteral("multipath")), sources);
+        return reader.read(*reader.identity(QStringLiteral("nvme0n1")));
+    };
+
+    QByteArrayList asked;
+    FakeHelper helper([&](const QByteArray& disk) -> std::optional<QByteArray> {
+        asked.append(disk);
+        return DriveHealthLogReply{page, {}, false}.encode();
+    });
+    const DriveHealthReading reading = read(helper.path);
+    EXPECT_EQ(asked, QByteArrayList{"nvme0n1"}) << "the helper is asked by the disk's name alone";
+    ASSERT_EQ(reading.state, HardwareReadState::available);
+    ASSERT_TRUE(reading.nvme);
+    EXPECT_EQ(reading.nvme->warning, 0x04);
+    EXPECT_EQ(reading.statusText(), QStringLiteral("Reliability degraded"));
+    EXPECT_NEAR(*reading.nvme->temperature, 36.85, 1e-9);
+    EXPECT_EQ(reading.nvme->sparePercent, 97);
+    EXPECT_EQ(reading.nvme->spareThreshold, 10);
+    EXPECT_EQ(reading.nvme->enduranceUsedPercent, 2);
+    EXPECT_EQ(reading.nvme->mediaErrors, QStringLiteral("3"));
+    EXPECT_EQ(reading.nvme->powerOnHours, QStringLiteral("5678"));
+    EXPECT_EQ(reading.nvme->powerCycles, QStringLiteral("1234"));
+    EXPECT_EQ(reading.nvme->unsafeShutdowns, QStringLiteral("89"));
+    EXPECT_EQ(reading.nvme->errorLogEntries, QStringLiteral("15"));
+    EXPECT_FALSE(reading.healthReaderMissing);
+
+    FakeHelper refusing([](const QByteArray& disk) -> std::optional<QByteArray> {
+        return DriveHealthLogReply{std::nullopt, QStringLiteral("The NVMe controller of %1 could not be asked.")
+                                                     .arg(QString::fromLatin1(disk)), false}
+            .encode();
+    });
+    EXPECT_EQ(read(refusing.path).state, HardwareReadState::failed);
+
+    const QString none = talvorn::testing::temporaryFolder() + QStringLiteral("/run/quorvel.sock");
+    const DriveHealthReading missing = read(none);
+    EXPECT_EQ(missing.state, HardwareReadState::unsupported);
+    EXPECT_TRUE(missing.healthReaderMissing);
+    EXPECT_EQ(missing.statusText(), QStringLiteral("Health not readable without TALVORN's helper"));
+    EXPECT_EQ(missing.temperature, 41.85) << "the controller's monitor still gives the temperature";
+
+    FakeHelper silent([](const QByteArray&) { return std::optional<QByteArray>(); });
+    const DriveHealthReading unanswered = read(silent.path, std::chrono::milliseconds(200));
+    EXPECT_TRUE(unanswered.healthReaderMissing) << "a silent helper is waited for a bounded time";
 }
 
 TEST(DriveHealthReaderTest, AGoneReplacedOrForeignNameIsNeverAskedAbout) {

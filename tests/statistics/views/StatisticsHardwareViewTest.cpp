@@ -296,7 +296,10 @@ TEST(StatisticsHardwareViewTest, DriveHealthShowsEachDrivesVerdictAndItsLog) {
     nvme.nvme = log;
     platform::DriveHealthReading ata = drive("sda", HardwareReadState::available);
     ata.ataThresholdExceeded = true;
-    readings.drives = {nvme, ata, drive("sdb", HardwareReadState::unsupported), drive("sdc", HardwareReadState::available)};
+    platform::DriveHealthReading unread = drive("nvme1n1", HardwareReadState::unsupported);
+    unread.healthReaderMissing = true;
+    readings.drives = {nvme, ata, drive("sdb", HardwareReadState::unsupported), drive("sdc", HardwareReadState::available),
+                       unread};
     s.sampler.next.hardware = readings;
     s.read(1);
     StatisticsDriveHealthView view(s.controller);
@@ -323,6 +326,8 @@ TEST(StatisticsHardwareViewTest, DriveHealthShowsEachDrivesVerdictAndItsLog) {
     EXPECT_EQ(rows.text(QStringLiteral("sdc-status")), QStringLiteral("Unavailable"));
     EXPECT_TRUE(rows.contains(QStringLiteral("sdc-measured")));
     EXPECT_FALSE(rows.contains(QStringLiteral("none")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("nvme1n1-unsupported"))) << "the drive is not the one at fault";
+    EXPECT_TRUE(rows.text(QStringLiteral("nvme1n1-readerMissing")).contains(QStringLiteral("quorvel-setup enable")));
     rows.setOpen(QStringLiteral("nvme0n1-details"), true);
     statisticsviews::fitHeight(view, 560);
     talvorn::testing::writeShot(view, QStringLiteral("statistics-drive-health"));
