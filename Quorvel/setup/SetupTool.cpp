@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,7 +166,39 @@ SetupTool::Status SetupTool::release() {
         QTimer::singleShot(releaseMilliseconds, &loop, &QEventLoop::quit);
         loop.exec();
     }
-    return handedBack.value_or(false) ? Status::done : Status::releaseFailed;
+    if (handedBack.value_or(false))
+        return Status::done;
+    // Nothing acts on the record once the package is gone: the administrator is told what it holds.
+    std::fprintf(stderr, "%s\n", qUtf8Printable(releaseFailure(store.load())));
+    return Status::releaseFailed;
+}
+
+QString SetupTool::releaseFailure(const std::expected<std::optional<SystemChargeLimitJournal>, SystemChargeLimitFailure>& journal) {
+    const QString record = stateFolder + QStringLiteral("/system-limit");
+    if (!journal)
+        return QStringLiteral("The battery's charge thresholds were not put back: their record in %1 could not be "
+                              "read (%2). The thresholds stay as they are; set them in your battery's settings, or "
+                              "delete the record once you no longer need it.")
+            .arg(record, journal.error().message());
+    QStringList commands;
+    if (*journal) {
+        // The start threshold goes first when it falls, the end one first when it rises; writing the end
+        // last and the start again covers both.
+        const auto& values = (*journal)->original.values;
+        QStringList keys = values.keys();
+        std::stable_sort(keys.begin(), keys.end(), [](const QString& a, const QString& b) {
+            return a.endsWith(QStringLiteral("start_threshold")) && !b.endsWith(QStringLiteral("start_threshold"));
+        });
+        for (const QString& key : keys)
+            commands.append(QStringLiteral("echo %1 | sudo tee /sys/class/power_supply/%2")
+                                .arg(QString::fromLatin1(values.value(key)).trimmed(), key));
+    }
+    return QStringLiteral("The battery's charge thresholds were not put back: the helper's limit stays in force. "
+                          "To put back the settings from before TALVORN, run%1 (its record stays in %2 and can be "
+                          "deleted afterwards).")
+        .arg(commands.isEmpty() ? QStringLiteral(" the removal again once the thresholds can be written")
+                                : QStringLiteral(":\n  ") + commands.join(QStringLiteral("\n  ")) + QStringLiteral("\n"),
+             record);
 }
 
 } // namespace quorvel

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "Quorvel/SystemChargeLimitFailure.h"
+#include "Quorvel/SystemChargeLimitJournal.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <expected>
+#include <optional>
 
 namespace quorvel {
 
@@ -35,6 +40,10 @@ private:
     Status enable(bool restart);
     Status disable();
     Status release();
+    // What a failed release tells the administrator: why, and the commands that put the recorded
+    // thresholds back by hand.
+    static QString releaseFailure(
+        const std::expected<std::optional<SystemChargeLimitJournal>, SystemChargeLimitFailure>& journal);
     bool installed() const;
     bool writeConfigurationIfMissing() const;
     bool systemctl(const QStringList& arguments) const;

@@ -55,9 +55,11 @@ protected:
         process.setProcessEnvironment(environment);
         process.start(setupTool(), arguments);
         EXPECT_TRUE(process.waitForFinished(20000));
+        errors = QString::fromUtf8(process.readAllStandardError());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
     int verb(const QString& name) { return run({"--prefix", prefix, name}); }
+    QString errors; // what the last run wrote to its standard error
     QStringList calls() const { return QString::fromUtf8(readAll(prefix + "/usr/bin/calls")).split('\n', Qt::SkipEmptyParts); }
     // Content, inode and change time of every packaged file: what the tool must never touch.
     QStringList packagedState() const {
@@ -175,4 +177,23 @@ TEST_F(SetupToolTest, ReleaseStopsTheHelperAndPutsTheOriginalThresholdsBack) {
     writeFile(state + "/system-limit", "not a record", QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(verb("release"), 6);
     EXPECT_TRUE(QFile::exists(state + "/system-limit"));
+    EXPECT_TRUE(errors.startsWith("The battery's charge thresholds were not put back: their record in "
+                                  "/var/lib/talvorn/system-limit could not be read"))
+        << errors.toStdString();
+
+    // A record the tool trusts but cannot write back: the administrator gets the commands.
+    ::unlink(QFile::encodeName(state + "/system-limit").constData());
+    {
+        quorvel::SystemChargeLimitPreferencesStore store({prefix, quorvel::StateFolder(state, ::geteuid()), [] { return true; }});
+        quorvel::SystemChargeLimitWriter writer({store, [] { return true; }, [] { return QStringLiteral("boot"); }});
+        ASSERT_TRUE(writer.apply(70, *talvorn::ChargeThresholdSysfs(prefix).status()));
+    }
+    // A threshold that is no file is one nobody, root included, can write.
+    const QString endFile = sys + "/class/power_supply/BAT0/charge_control_end_threshold";
+    ASSERT_TRUE(QFile::remove(endFile));
+    ASSERT_TRUE(QDir().mkpath(endFile));
+    EXPECT_EQ(verb("release"), 6);
+    EXPECT_TRUE(errors.contains("echo 90 | sudo tee /sys/class/power_supply/BAT0/charge_control_end_threshold"))
+        << errors.toStdString();
+    EXPECT_TRUE(errors.contains("echo 60 | sudo tee /sys/class/power_supply/BAT0/charge_control_start_threshold"));
 }

@@ -133,7 +133,10 @@ std::expected<QString, AwakeTaskError> KeepAwakeTaskCommand::perform(KeepAwakeCo
     auto finished = controller->finishTaskSession(subject, outcome);
     if (!finished)
         return std::unexpected(finished.error());
-    return QString();
+    // A script's log should show that the verb did something, not only that it did not fail.
+    return QStringLiteral("Keep-awake task %1 finished (%2); this computer may sleep again unless another "
+                          "session keeps it awake.")
+        .arg(subject.toUpper(), awakeTaskOutcomeText(outcome));
 }
 
 QJsonObject KeepAwakeTaskCommand::toJson() const {

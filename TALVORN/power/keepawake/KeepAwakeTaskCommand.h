@@ -36,7 +36,7 @@ struct KeepAwakeTaskCommand {
     static std::optional<std::expected<KeepAwakeTaskCommand, PowerRecordError>> fromArguments(const QStringList& arguments);
 
     // Performs it on the controller (none: Keep Awake is not running here). The start answers the
-    // session id in upper-case text, the finish an empty text.
+    // session id in upper-case text, the finish one sentence saying which session ended, and how.
     std::expected<QString, AwakeTaskError> perform(KeepAwakeController* controller) const;
 
     // {"verb": "start"|"finish", "subject": …, "minutes": …, "display": …, "outcome": …}

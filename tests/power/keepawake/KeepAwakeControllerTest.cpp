@@ -1,5 +1,6 @@
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
+#include "TALVORN/power/keepawake/KeepAwakeTaskCommand.h"
 
 #include "tests/power/keepawake/PowerTestFixture.h"
 
@@ -358,6 +359,16 @@ TEST_F(KeepAwakeControllerTest, taskActionsStartAndFinishTaskSessions) {
     EXPECT_EQ(controller->message(), QStringLiteral("Task reported failed."));
     EXPECT_EQ(controller->finishTaskSession(*id, AwakeTaskOutcome::failed).error().kind, AwakeTaskError::Kind::expired);
     EXPECT_EQ(controller->sessions().size(), 1);
+
+    // The command line's verbs say what they did.
+    const auto another = KeepAwakeTaskCommand::fromArguments({"TALVORN", "--keep-awake-start", "Backup"})->value().perform(controller.get());
+    ASSERT_TRUE(another.has_value());
+    const auto finishing = KeepAwakeTaskCommand::fromArguments(
+        {"TALVORN", "--keep-awake-finish", another->toLower(), "--outcome", "cancelled"});
+    EXPECT_EQ(finishing->value().perform(controller.get()),
+              QStringLiteral("Keep-awake task %1 finished (cancelled); this computer may sleep again unless another "
+                             "session keeps it awake.")
+                  .arg(*another));
 
     // A refusal of the system's service is told as the page tells it: the cause and what to start.
     const QString noBus = QStringLiteral("TALVORN could not keep the computer awake because the system bus is not available.");
