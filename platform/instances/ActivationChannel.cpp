@@ -335,31 +335,37 @@ void ActivationChannel::acceptPending() {
         // Dropping it closes it.
         if (!peer || peer->uid != ::getuid())
             continue;
-        if (m_queued.size() >= std::size_t(maxQueuedConnections))
-            continue;
-        m_queued.push_back(std::move(incoming));
+        makeRoom();
+        serve(std::move(incoming));
     }
-    serveQueued();
 }
 
-void ActivationChannel::serveQueued() {
-    while (m_openConnections < maxOpenConnections && !m_queued.empty()) {
-        std::unique_ptr<LocalStream> next = std::move(m_queued.front());
-        m_queued.pop_front();
-        serve(std::move(next));
-    }
+void ActivationChannel::makeRoom() {
+    if (m_open.size() < std::size_t(maxOpenConnections))
+        return;
+    const auto oldest = std::find_if(m_open.begin(), m_open.end(), [](const OpenConnection& open) {
+        return !open.requestRead;
+    });
+    // Every open connection waits for a command it has handed over: those end by their own deadline.
+    if (oldest == m_open.end())
+        return;
+    LocalStream* socket = oldest->socket;
+    m_open.erase(oldest);
+    socket->abort();
+    socket->deleteLater();
 }
 
 void ActivationChannel::serve(std::unique_ptr<LocalStream> incoming) {
     LocalStream* socket = incoming.release();
     socket->setParent(m_server.get());
-    ++m_openConnections;
-    // The slot is free once the connection is gone: the next waiting one is served from the event
-    // loop, never from inside the destruction.
-    QObject::connect(socket, &QObject::destroyed, m_server.get(), [this] {
-        --m_openConnections;
-        if (m_server)
-            QTimer::singleShot(0, m_server.get(), [this] { serveQueued(); });
+    m_open.push_back({socket, false});
+    const auto markRead = [this, socket] {
+        for (OpenConnection& open : m_open)
+            if (open.socket == socket)
+                open.requestRead = true;
+    };
+    QObject::connect(socket, &QObject::destroyed, m_server.get(), [this, socket] {
+        std::erase_if(m_open, [socket](const OpenConnection& open) { return open.socket == socket; });
     });
     QObject::connect(socket, &LocalStream::disconnected, socket, &QObject::deleteLater);
     auto* expiry = new QTimer(socket);
@@ -375,12 +381,13 @@ void ActivationChannel::serve(std::unique_ptr<LocalStream> incoming) {
         bool answered = false;
     };
     auto progress = std::make_shared<Progress>();
-    const auto answer = [socket, progress](const QByteArray& reply) {
+    const auto answer = [socket, progress, markRead](const QByteArray& reply) {
         progress->answered = true;
+        markRead();
         socket->write(reply);
         socket->closeAfterWriting();
     };
-    QObject::connect(socket, &LocalStream::readyRead, socket, [this, socket, expiry, progress, answer] {
+    QObject::connect(socket, &LocalStream::readyRead, socket, [this, socket, expiry, progress, answer, markRead] {
         if (progress->answered) {
             socket->readAll();
             return;
@@ -400,8 +407,12 @@ void ActivationChannel::serve(std::unique_ptr<LocalStream> incoming) {
                 break;
             progress->received.append(socket->read(needed - progress->received.size()));
         }
-        if (progress->received.size() < 4 || progress->received.size() < needed)
+        if (progress->received.size() < 4 || progress->received.size() < needed) {
+            // A peer that ended the stream in the middle of its frame will send no more.
+            if (!socket->isOpen())
+                socket->deleteLater();
             return;
+        }
         auto request = ActivationRequest::decodeBody(progress->received.mid(4));
         if (!request) {
             answer(QByteArray(1, refused));
@@ -415,6 +426,7 @@ void ActivationChannel::serve(std::unique_ptr<LocalStream> incoming) {
             }
             // The later copy waits for the answer as long as it waits for any acknowledgement.
             progress->answered = true;
+            markRead();
             expiry->start(m_answerTimeout);
             const CommandHandler handler = m_commandHandler;
             handler(*request, [target = QPointer<LocalStream>(socket), sent = std::make_shared<bool>(false)](
@@ -431,7 +443,7 @@ void ActivationChannel::serve(std::unique_ptr<LocalStream> incoming) {
         if (const Handler handler = m_handler)
             handler(*request);
     });
-    // A connection that waited its turn may have sent its request, or gone, while nobody listened.
+    // The stream may have read its request, or ended, before anyone was connected to it.
     if (!socket->isOpen() && socket->bytesAvailable() == 0)
         socket->deleteLater();
     else if (socket->bytesAvailable() > 0)

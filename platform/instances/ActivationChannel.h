@@ -43,14 +43,16 @@ public:
 
     // How long a later copy waits for the running copy's acknowledgement.
     static constexpr std::chrono::milliseconds defaultAnswerTimeout{10000};
-    // A peer that has not sent its whole request by then is dropped. A later copy sends its request
-    // as soon as it connects, so only a peer that holds a connection idle waits this long.
+    // A peer that has not sent its whole request this long after it connected is dropped. A later copy
+    // sends its request as soon as it connects, so only a peer that holds a connection idle, or stalls
+    // in the middle of a frame, waits this long; each connection's deadline is its own, so no number of
+    // them holds up another.
     static constexpr std::chrono::milliseconds requestTimeout{2000};
-    // At most this many requests are read at once; the next connections wait their turn in order (a
-    // script that starts many verbs at once has every one answered), and past the queue's bound the
-    // oldest waits come first and the newest are closed.
-    static constexpr int maxOpenConnections = 8;
-    static constexpr int maxQueuedConnections = 256;
+    // Every connection is read from the moment it is accepted. At most this many are open at once (well
+    // under a session's descriptor limit); one more closes the oldest that has not sent its whole
+    // request yet, since a later copy sends at once and is the newest: however many idle or stalled
+    // connections another process of this user holds, a verb is read as it arrives.
+    static constexpr int maxOpenConnections = 256;
 
     static QString folder(const QString& runtimeFolder);
     static QString lockPath(const QString& runtimeFolder);
@@ -97,7 +99,7 @@ private:
     std::expected<Claim, PlatformError> handOver(const QByteArray& bytes, bool expectsCommandReply);
     void acceptPending();
     void serve(std::unique_ptr<LocalStream> socket);
-    void serveQueued();
+    void makeRoom();
 
     QString m_runtimeFolder;
     std::chrono::milliseconds m_answerTimeout;
@@ -106,10 +108,15 @@ private:
     Handler m_handler;
     CommandHandler m_commandHandler;
     std::optional<ActivationReply> m_commandReply;
+    // The open connections, oldest first, each with whether its request has been read whole (only
+    // those still being read are closed to make room). Declared before the listener, whose sockets
+    // leave this list as they are destroyed with it.
+    struct OpenConnection {
+        LocalStream* socket = nullptr;
+        bool requestRead = false;
+    };
+    std::deque<OpenConnection> m_open;
     std::unique_ptr<LocalListener> m_server;
-    int m_openConnections = 0;
-    // Accepted connections of this user waiting for one of the open slots, oldest first.
-    std::deque<std::unique_ptr<LocalStream>> m_queued;
 };
 
 } // namespace talvorn::platform

@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -501,10 +502,10 @@ TEST(ActivationChannelTest, ManyCommandsAtOnceAreAllAnsweredWhileIdleConnections
         reply({true, request.command->value(QStringLiteral("n")).toString()});
     });
 
-    // Another process of this user holding every open slot with connections that never send a thing.
+    // Another process of this user holding connections that never send a thing.
     std::vector<int> idle;
     const sockaddr_un address = addressOf(ActivationChannel::socketPath(runtime));
-    for (int i = 0; i < ActivationChannel::maxOpenConnections; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         idle.push_back(fd);
@@ -538,4 +539,81 @@ TEST(ActivationChannelTest, ManyCommandsAtOnceAreAllAnsweredWhileIdleConnections
     EXPECT_EQ(performed, verbs) << "each verb is performed once";
     for (const int fd : idle)
         ::close(fd);
+}
+
+TEST(ActivationChannelTest, AVerbIsAnsweredAtOnceWhateverTheUsersOtherConnectionsDo) {
+    // Another process of this user opening a thousand connections that each do one of these and then
+    // nothing more. The descriptors are this test's own too, so it asks for room for them.
+    struct Case {
+        const char* name;
+        QByteArray sent;
+        bool closeAfterSending;
+    };
+    const Case cases[] = {
+        {"idle", {}, false},
+        {"part of a frame, then stalled", QByteArray("\0\0\0\x20{\"pa", 8), false},
+        {"four bytes, then closed", QByteArray("\0\0\0\x20", 4), true},
+    };
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    limit.rlim_cur = std::max(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 4096));
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const int flood = int(std::min<rlim_t>(1000, limit.rlim_cur > 700 ? limit.rlim_cur - 600 : 100));
+    ASSERT_GT(flood, ActivationChannel::maxOpenConnections) << "the flood must be more than the open connections";
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString runtime = talvorn::testing::temporaryFolder();
+        ActivationChannel first(runtime);
+        ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
+        ASSERT_OK(first.listen([](const ActivationRequest&) {}));
+        first.setCommandHandler([](const ActivationRequest&, ActivationChannel::Reply reply) {
+            reply({true, QStringLiteral("done")});
+        });
+
+        std::vector<int> held;
+        const sockaddr_un address = addressOf(ActivationChannel::socketPath(runtime));
+        auto flooding = std::async(std::launch::async, [&] {
+            for (int i = 0; i < flood; ++i) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    return i;
+                }
+                if (!c.sent.isEmpty())
+                    (void)::send(fd, c.sent.constData(), std::size_t(c.sent.size()), MSG_NOSIGNAL);
+                if (c.closeAfterSending)
+                    ::close(fd);
+                else
+                    held.push_back(fd);
+            }
+            return flood;
+        });
+        QElapsedTimer flooded;
+        flooded.start();
+        while (flooding.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+               flooded.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(flooding.wait_for(std::chrono::milliseconds(0)), std::future_status::ready)
+            << "the flood of connections was still connecting after 60 s";
+        EXPECT_EQ(flooding.get(), flood) << "every connection of the flood was taken";
+        pump(50);
+
+        QElapsedTimer timer;
+        timer.start();
+        ActivationChannel later(runtime);
+        ActivationRequest request;
+        request.command = QJsonObject{{QStringLiteral("verb"), QStringLiteral("report")}};
+        const auto claimed = whileServing([&] { return later.claim(request); }, std::chrono::milliseconds(15000));
+        const qint64 took = timer.elapsed();
+        ASSERT_OK(claimed);
+        EXPECT_EQ(*claimed, Claim::handedToRunningCopy);
+        EXPECT_EQ(later.commandReply(), std::optional(ActivationReply{true, QStringLiteral("done")}));
+        // Read as it arrives: milliseconds at rest; the bound leaves room for a machine at twice its
+        // cores' load, and is far below what a verb queued behind the flood waited.
+        EXPECT_LT(took, 2000) << "the verb waited behind the user's other connections";
+        for (const int fd : held)
+            ::close(fd);
+    }
 }
