@@ -322,13 +322,16 @@ bool CaptureDocument::hasUnsavedChanges() const {
 }
 
 void CaptureDocument::applyOpened(const std::optional<QString>& path, const std::optional<QString>& digest,
-                                  const ScreenshotImage& picture, const QImage& surface, const CaptureDocumentState& state) {
+                                  const ScreenshotImage& picture, const QImage& surface, const QByteArray& source,
+                                  bool writesBack, const CaptureDocumentState& state) {
     if (path) {
         m_savedPath = path;
         m_savedDigest = digest;
     }
     m_original = picture;
     m_originalSurface = surface;
+    m_originalSource = source;
+    m_writesBack = writesBack;
     m_encoded = picture;
     m_image = infoOf(surface, picture.name);
     m_rendered = m_image;
@@ -352,6 +355,8 @@ struct Opened {
     QImage surface;
     CaptureDocumentState state;
     QString digest;
+    QByteArray source;
+    bool writesBack = false;
 };
 
 std::expected<Opened, ScreenshotError> decoded(Opened opened) {
@@ -359,6 +364,7 @@ std::expected<Opened, ScreenshotError> decoded(Opened opened) {
     if (!surface)
         return std::unexpected(surface.error());
     opened.surface = std::move(*surface);
+    opened.source = opened.picture.png;
     return opened;
 }
 
@@ -384,8 +390,12 @@ std::expected<Opened, ScreenshotError> openFile(const QString& path) {
     }
     if (!kept)
         return std::unexpected(kept.error());
+    // A file with a project is an edit we wrote, its original safe in the project; any other file is
+    // written over only when nothing of it would be lost.
+    opened.writesBack = *project || kept->exact;
     opened.picture = std::move(kept->image);
     opened.surface = std::move(kept->surface);
+    opened.source = std::move(kept->source);
     return opened;
 }
 
@@ -428,7 +438,8 @@ void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::op
                     done();
                 return;
             }
-            self->applyOpened(path, opened->digest, opened->picture, opened->surface, opened->state);
+            self->applyOpened(path, opened->digest, opened->picture, opened->surface, opened->source,
+                              opened->writesBack, opened->state);
             finish();
         });
 }
@@ -444,10 +455,10 @@ void CaptureDocument::save(CaptureLibrary& library, const QString& baseName, Sav
             return done(std::unexpected(ScreenshotError::fromPlatform(nothingFinishedMessage)));
         if (self->m_revision != revision)
             return done(std::unexpected(ScreenshotError::make(E::changed)));
-        CaptureProject project{self->m_original->png, self->m_original->name, self->state(),
+        CaptureProject project{self->m_originalSource, self->m_original->name, self->state(),
                                sha256HexString(finished->png)};
         const std::optional<QString> previous = self->m_savedPath;
-        const bool inPlace = previous && QFileInfo(*previous).suffix().toLower() == QStringLiteral("png");
+        const bool inPlace = previous && self->m_writesBack && QFileInfo(*previous).suffix().toLower() == QStringLiteral("png");
         if (inPlace && !self->m_savedDigest)
             return done(std::unexpected(ScreenshotError::make(E::changed)));
         std::optional<CaptureMetadata> metadata;
@@ -478,6 +489,7 @@ void CaptureDocument::save(CaptureLibrary& library, const QString& baseName, Sav
                     return done(std::unexpected(written.error()));
                 const bool sameFile = self->m_savedPath == *written;
                 self->m_savedPath = *written;
+                self->m_writesBack = true;
                 self->m_savedState = saving;
                 self->m_savedDigest = project.outputDigest;
                 emit self->savedChanged();

@@ -68,6 +68,11 @@ public:
     ~CaptureDocument() override; // cancels the running render; what it still finishes is dropped
 
     const std::optional<ScreenshotImage>& original() const { return m_original; }
+    // The opened picture's bytes as they came (a 16-bit PNG, a JPEG, a WebP…), what its project keeps.
+    const QByteArray& originalSource() const { return m_originalSource; }
+    // Whether a save may write over the opened file: it is one of our saved captures (its original is in
+    // its project), or a picture the editor holds without loss. Otherwise a save makes a new file.
+    bool writesBack() const { return m_writesBack; }
     const std::optional<CapturePictureInfo>& image() const { return m_image; }
     const std::optional<CapturePictureInfo>& rendered() const { return m_rendered; }
     // The same two pictures decoded, made off the main thread with each render, for the canvas.
@@ -132,11 +137,14 @@ private:
     void settle();
     void encodeFinished();
     void applyOpened(const std::optional<QString>& path, const std::optional<QString>& digest,
-                     const ScreenshotImage& picture, const QImage& surface, const CaptureDocumentState& state);
+                     const ScreenshotImage& picture, const QImage& surface, const QByteArray& source,
+                     bool writesBack, const CaptureDocumentState& state);
 
     std::optional<ScreenshotImage> m_original;
     // The original decoded once, what every render starts from.
     QImage m_originalSurface;
+    QByteArray m_originalSource;
+    bool m_writesBack = false;
     std::optional<CapturePictureInfo> m_image;
     std::optional<CapturePictureInfo> m_rendered;
     // The PNG of the published render, made when first asked for; dropped by the next render.

@@ -133,10 +133,7 @@ CaptureEditorView::CaptureEditorView(std::optional<CaptureItem> item, Dependenci
     copies->setPopupMode(QToolButton::InstantPopup);
     addButton(QStringLiteral("Pin"), "pin", QStringLiteral("Keep this picture above every window"), [this] { pinCapture(); });
     auto* save = addButton(QStringLiteral("Save"), "checkmark", QString(), [this] {
-        saveDocument([this](bool saved) {
-            if (saved)
-                setStatus(QStringLiteral("Saved"));
-        });
+        saveDocument({});
     });
     save->setObjectName(QStringLiteral("captureEditorSave"));
     addButton(QStringLiteral("Done"), nullptr, QString(), [this] { done(); });
@@ -486,8 +483,7 @@ void CaptureEditorView::ask(Question question, std::function<void(Answer)> answe
     auto* box = new QMessageBox(QMessageBox::Warning,
                                 save ? QStringLiteral("Save the changes to this screenshot?")
                                      : QStringLiteral("Move this capture to the Trash?"),
-                                save ? QStringLiteral("Your original and editable steps are kept with this capture.")
-                                     : QStringLiteral("You can put it back from the Trash until you empty it."),
+                                save ? saveNote() : QStringLiteral("You can put it back from the Trash until you empty it."),
                                 QMessageBox::NoButton, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     QAbstractButton* confirm = box->addButton(save ? QStringLiteral("Save") : QStringLiteral("Move to Trash"),
@@ -523,6 +519,13 @@ void CaptureEditorView::done() {
     requestClose();
 }
 
+QString CaptureEditorView::saveNote() const {
+    if (m_document->savedPath() && !m_document->writesBack())
+        return QStringLiteral("This picture can't be written back without losing some of it, so the changes go to a "
+                              "new file and the original stays as it was.");
+    return QStringLiteral("Your original and editable steps are kept with this capture.");
+}
+
 QString CaptureEditorView::saveBaseName() const {
     if (const auto current = currentItem())
         return QFileInfo(current->path).completeBaseName();
@@ -534,11 +537,18 @@ QString CaptureEditorView::saveBaseName() const {
 void CaptureEditorView::saveDocument(std::function<void(bool)> saved) {
     setExporting(true);
     QPointer<CaptureEditorView> self(this);
-    m_document->save(m_deps.library, saveBaseName(), [self, saved](std::expected<CaptureItem, ScreenshotError> result) {
+    const std::optional<QString> opened = m_document->savedPath();
+    m_document->save(m_deps.library, saveBaseName(), [self, saved, opened](std::expected<CaptureItem, ScreenshotError> result) {
         if (!self)
             return;
-        self->setStatus(result ? QStringLiteral("Saved · original preserved")
-                               : QStringLiteral("Couldn't save: ") + result.error().message);
+        if (!result)
+            self->setStatus(QStringLiteral("Couldn't save: ") + result.error().message);
+        else if (opened && result->path != *opened)
+            self->setStatus(QStringLiteral("Saved as a new file, ") + QFileInfo(result->path).fileName() +
+                            QStringLiteral(": ") + QFileInfo(*opened).fileName() +
+                            QStringLiteral(" can't be written back without losing some of it, so it stays as it was."));
+        else
+            self->setStatus(QStringLiteral("Saved"));
         self->setExporting(false);
         if (saved)
             saved(result.has_value());

@@ -142,6 +142,8 @@ private:
     void showPicture();
     void ask(Question question, std::function<void(Answer)> answered);
     QString saveBaseName() const;
+    // What the save question says happens to the opened file.
+    QString saveNote() const;
 
     std::optional<CaptureItem> m_item;
     Dependencies m_deps;

@@ -191,7 +191,8 @@ std::optional<ScreenshotError> CaptureProject::originalRefused() const {
     QBuffer buffer;
     buffer.setData(originalPNG);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
+    // Told by its content: the original may be a JPEG or a WebP the editor opened.
+    QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!size.isValid())
         return ScreenshotError::make(E::decode);

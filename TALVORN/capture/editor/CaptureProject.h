@@ -23,6 +23,8 @@ struct CaptureProject {
     static constexpr qint64 fileLimit = 201326592;
     static constexpr qint64 version = 1;
 
+    // The picture as it was first opened, byte for byte: a PNG, or the JPEG, WebP or 16-bit PNG an edit
+    // was made from (never the editor's 8-bit copy of it).
     QByteArray originalPNG;
     QString name;
     CaptureDocumentState state;

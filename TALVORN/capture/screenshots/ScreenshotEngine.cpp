@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -83,14 +84,54 @@ std::optional<QImage> deepStillPNG(const QByteArray& data) {
     return picture;
 }
 
+bool convertsColours(const QImage& picture) {
+    return picture.colorSpace().isValid() && picture.colorSpace() != QColorSpace(QColorSpace::SRgb);
+}
+
 // The picture as the engine's surfaces hold it: premultiplied RGBA in sRGB.
 QImage asSurface(const QImage& picture) {
     QImage surface = picture;
-    if (surface.colorSpace().isValid() && surface.colorSpace() != QColorSpace(QColorSpace::SRgb))
+    if (convertsColours(surface))
         surface.convertToColorSpace(QColorSpace::SRgb);
     surface = surface.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     surface.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return surface;
+}
+
+// Whether `surface`, made by asSurface, gives back every value of `picture`: no colour conversion, and
+// where there is transparency, no colour rounded away by premultiplying.
+bool holdsEveryValue(const QImage& picture, const QImage& surface) {
+    if (convertsColours(picture) || deeperThan8Bits(picture.format()))
+        return false;
+    if (!picture.hasAlphaChannel())
+        return true;
+    const QImage straight = picture.convertToFormat(QImage::Format_RGBA8888);
+    const QImage back = surface.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < straight.height(); ++y)
+        if (std::memcmp(straight.constScanLine(y), back.constScanLine(y), size_t(straight.width()) * 4) != 0)
+            return false;
+    return true;
+}
+
+// The picture of a record as it is stored, before it becomes a surface.
+std::expected<QImage, ScreenshotError> readScreenshotPNG(const ScreenshotImage& image,
+                                                         const ArchiveCancellation& cancelled) {
+    if (!ScreenshotEngine::withinLimits(image.width, image.height))
+        return refuse(E::limit);
+    if (isCancelled(cancelled))
+        return std::unexpected(ScreenshotEngine::cancellation());
+    if (image.png.isEmpty() || image.png.size() > ScreenshotEngine::pngLimit || !ImageTools::isStillPNG(image.png))
+        return refuse(E::decode);
+    QBuffer buffer;
+    buffer.setData(image.png);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoTransform(false);
+    if (reader.imageCount() > 1 || reader.size() != QSize(int(image.width), int(image.height)))
+        return refuse(E::decode);
+    const QImage picture = reader.read();
+    if (picture.isNull() || picture.size() != QSize(int(image.width), int(image.height)) || deeperThan8Bits(picture.format()))
+        return refuse(E::decode);
+    return picture;
 }
 
 template <typename Result, typename Work>
@@ -206,7 +247,11 @@ ScreenshotOutcome ScreenshotEngine::importImageDataNow(const QByteArray& data, c
                                                        const ArchiveCancellation& cancelled) {
     if (isCancelled(cancelled))
         return std::unexpected(cancellation());
-    auto inspected = ImageTools::inspectImageData(data);
+    // PNG and JPEG only when plain (still, 8 bits, one picture); the other formats the image tools read
+    // (WebP, HEIC, AVIF, TIFF, GIF, BMP) are taken as their first picture.
+    const QString type = ImageTools::sniffType(data);
+    const bool pngOrJPEG = type == QLatin1String("public.png") || type == QLatin1String("public.jpeg");
+    auto inspected = ImageTools::inspectImageData(data, !pngOrJPEG);
     if (!inspected) {
         // A 16-bit PNG (from a scanner, a raw converter or a design tool) is still a picture to edit.
         if (std::optional<QImage> deep = deepStillPNG(data))
@@ -241,8 +286,11 @@ std::expected<ScreenshotEngine::Kept, ScreenshotError> ScreenshotEngine::keepIma
             image.originalBytes = data.size();
             // A 16-bit picture (or one the PNG decoder reads otherwise than it measured) is edited from
             // an 8-bit copy instead.
-            if (auto surface = decodeScreenshotPNG(image, cancelled))
-                return Kept{std::move(image), std::move(*surface)};
+            if (auto picture = readScreenshotPNG(image, cancelled)) {
+                QImage surface = asSurface(*picture);
+                const bool exact = holdsEveryValue(*picture, surface);
+                return Kept{std::move(image), std::move(surface), data, exact};
+            }
             if (isCancelled(cancelled))
                 return std::unexpected(cancellation());
         }
@@ -253,7 +301,7 @@ std::expected<ScreenshotEngine::Kept, ScreenshotError> ScreenshotEngine::keepIma
     auto surface = decodeScreenshotPNG(*imported, cancelled);
     if (!surface)
         return std::unexpected(surface.error());
-    return Kept{std::move(*imported), std::move(*surface)};
+    return Kept{std::move(*imported), std::move(*surface), data, false};
 }
 
 ScreenshotOutcome ScreenshotEngine::encodeImageNow(const QImage& bitmap, const QString& name, qint64 originalBytes,
@@ -381,22 +429,10 @@ ScreenshotExportOutcome ScreenshotEngine::exportPNGNow(FileOps& ops, const Scree
 
 std::expected<QImage, ScreenshotError> decodeScreenshotPNG(const ScreenshotImage& image,
                                                            const ArchiveCancellation& cancelled) {
-    if (!ScreenshotEngine::withinLimits(image.width, image.height))
-        return refuse(E::limit);
-    if (isCancelled(cancelled))
-        return std::unexpected(ScreenshotEngine::cancellation());
-    if (image.png.isEmpty() || image.png.size() > ScreenshotEngine::pngLimit || !ImageTools::isStillPNG(image.png))
-        return refuse(E::decode);
-    QBuffer buffer;
-    buffer.setData(image.png);
-    QImageReader reader(&buffer, "png");
-    reader.setAutoTransform(false);
-    if (reader.imageCount() > 1 || reader.size() != QSize(int(image.width), int(image.height)))
-        return refuse(E::decode);
-    const QImage picture = reader.read();
-    if (picture.isNull() || picture.size() != QSize(int(image.width), int(image.height)) || deeperThan8Bits(picture.format()))
-        return refuse(E::decode);
-    return asSurface(picture);
+    auto picture = readScreenshotPNG(image, cancelled);
+    if (!picture)
+        return std::unexpected(picture.error());
+    return asSurface(*picture);
 }
 
 std::expected<QImage, ScreenshotError> makeScreenshotContext(qint64 width, qint64 height,

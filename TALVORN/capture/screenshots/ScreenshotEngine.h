@@ -64,13 +64,17 @@ public:
     static ScreenshotOutcome importImageDataNow(const QByteArray& data, const QString& name,
                                                 const std::optional<QByteArray>& quarantine,
                                                 const ArchiveCancellation& cancelled = {});
-    // The picture in `data` to be edited with its bytes kept as they are, together with the surface it
-    // is drawn on: a still PNG of at most 8 bits a channel keeps its exact bytes (its colour chunks, its
-    // profile and every pixel), and is decoded once; any other picture is imported as above, and its
-    // PNG is what is kept.
+    // The picture in `data` to be edited, together with the surface it is drawn on and the bytes as they
+    // came. A still PNG of at most 8 bits a channel is its own picture (its colour chunks, its profile and
+    // every pixel), decoded once; any other picture (16 bits, JPEG, WebP…) is edited from an imported
+    // 8-bit sRGB copy, while `source` keeps what came, byte for byte.
     struct Kept {
         ScreenshotImage image;
         QImage surface;
+        QByteArray source;
+        // The surface holds every value the bytes do (8 bits, sRGB, nothing lost to premultiplying), so
+        // the edited picture may be written over the file it came from without losing anything.
+        bool exact = false;
     };
     static std::expected<Kept, ScreenshotError> keepImageDataNow(const QByteArray& data, const QString& name,
                                                                  const ArchiveCancellation& cancelled = {});

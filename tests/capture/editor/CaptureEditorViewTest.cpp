@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
@@ -88,7 +89,7 @@ struct Editor {
         view->resize(1180, 800);
         view->show();
         EXPECT_TRUE(waitUntil([&] { return view->document().rendered() && !view->document().isRendering(); }))
-            << "waited for the capture to open";
+            << "waited for the capture to open: " << view->document().issue().value_or(QString()).toStdString();
         return *view;
     }
 
@@ -336,55 +337,134 @@ QByteArray unusualColourPNG(bool icc) {
     return png;
 }
 
-// The project keeps the capture as it came, byte for byte: for a picture with colour chunks or a
-// profile, an edit saved and taken away again gives back the very file, and reopening starts from
-// the same pixels as the first opening did.
-TEST(CaptureEditorViewTest, TheKeptOriginalIsTheFileAsItCameWithItsColourChunksOrProfile) {
-    for (const bool icc : {false, true}) {
-        SCOPED_TRACE(icc ? "an ICC profile" : "gAMA and cHRM");
+QByteArray encodedPicture(const QImage& picture, const char* format, int quality = -1) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(picture.save(&buffer, format, quality)) << format;
+    return bytes;
+}
+
+// A 16-bit RGB gradient whose low bytes differ from pixel to pixel, so an 8-bit copy cannot stand for it.
+QByteArray deepPNG() {
+    QImage picture(200, 120, QImage::Format_RGBX64);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = QRgba64::fromRgba64(quint16(x * 327 + y), quint16(y * 541 + x * 3), quint16((x * y) % 65536), 65535);
+    }
+    return encodedPicture(picture, "PNG");
+}
+
+QByteArray palettePNG() {
+    QImage picture(180, 100, QImage::Format_Indexed8);
+    picture.setColorTable({qRgb(250, 250, 250), qRgb(200, 40, 40), qRgb(30, 120, 200), qRgb(20, 20, 20)});
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, uint((x / 20 + y / 25) % 4));
+    QByteArray png = encodedPicture(picture, "PNG");
+    EXPECT_EQ(quint8(png[25]), 3) << "the writer kept the palette";
+    return png;
+}
+
+// A JPEG stored on its side, 160 × 100, with an Exif orientation saying it shows turned a quarter
+// clockwise (100 × 160), as a phone writes it.
+QByteArray sidewaysJPEG() {
+    QImage picture(160, 100, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 90));
+    QPainter(&picture).fillRect(0, 0, 40, 100, QColor(220, 200, 40));
+    QByteArray jpeg = encodedPicture(picture, "JPEG", 90);
+    const QByteArray exif = QByteArray("Exif\0\0", 6) +
+                            QByteArray::fromHex("4d4d002a00000008" "0001" "011200030000000100060000" "00000000");
+    QByteArray segment = QByteArray::fromHex("ffe1");
+    segment.append(char((exif.size() + 2) >> 8));
+    segment.append(char((exif.size() + 2) & 0xFF));
+    jpeg.insert(2, segment + exif);
+    return jpeg;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The picture as it came stays whole, whatever it is: its project keeps its very bytes after opening,
+// an edit, a save, reopening and an exported copy, and one the editor can't write back without losing
+// some of it (16 bits, another colour space, not a PNG) is saved as a new file, never over it.
+TEST(CaptureEditorViewTest, ThePictureAsItCameIsKeptWholeThroughOpenEditSaveReopenAndExport) {
+    struct Row {
+        const char* what;
+        QString file;
+        QByteArray bytes;
+        bool writesBack;
+        QSize shown;
+    };
+    QImage flat(220, 140, QImage::Format_RGB32);
+    flat.fill(QColor(230, 230, 240));
+    const Row rows[] = {
+        {"an 8-bit sRGB PNG", QStringLiteral("Shot.png"), encodedPicture(flat, "PNG"), true, {220, 140}},
+        {"a palette PNG", QStringLiteral("Chart.png"), palettePNG(), true, {180, 100}},
+        {"a 16-bit PNG", QStringLiteral("Scan.png"), deepPNG(), false, {200, 120}},
+        {"an ICC profile", QStringLiteral("Photo.png"), unusualColourPNG(true), false, {240, 160}},
+        {"gAMA and cHRM", QStringLiteral("Camera.png"), unusualColourPNG(false), false, {240, 160}},
+        {"an Exif-turned JPEG", QStringLiteral("Phone.jpg"), sidewaysJPEG(), false, {100, 160}},
+        {"a WebP", QStringLiteral("Web.webp"), encodedPicture(flat, "WEBP", 80), false, {220, 140}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_FALSE(row.bytes.isEmpty());
         Editor editor;
-        const QByteArray original = unusualColourPNG(icc);
-        ASSERT_TRUE(original.contains(icc ? "iCCP" : "cHRM"));
-        const QString path = QDir(editor.folder).filePath(QStringLiteral("Photo.png"));
+        const QString path = QDir(editor.folder).filePath(row.file);
         {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(original);
+            file.write(row.bytes);
         }
         editor.library.reload();
-        const CaptureItem item{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), original.size(), {}};
+        const CaptureItem item{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), row.bytes.size(), {}};
         CaptureEditorView& view = editor.open(item);
+        ASSERT_TRUE(view.document().image());
+        EXPECT_EQ(QSize(int(view.document().image()->width), int(view.document().image()->height)), row.shown);
         ASSERT_TRUE(view.document().original());
-        EXPECT_EQ(view.document().original()->png, original);
-        const QImage firstSurface = *decodeScreenshotPNG(*view.document().original());
+        const QImage firstSurface = decodeScreenshotPNG(*view.document().original())->convertToFormat(QImage::Format_RGBA8888);
 
         view.toolPicker().button(CaptureEditorTool::box)->click();
-        editor.drag({40, 40}, {200, 150});
+        editor.drag({10, 10}, {60, 50});
         ASSERT_TRUE(editor.idle());
         view.button(QStringLiteral("Save"))->click();
-        ASSERT_TRUE(waitUntil([&] { return view.status() == QStringLiteral("Saved"); })) << "waited for the save";
-        QFile saved(path);
-        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-        const QByteArray edited = saved.readAll();
-        saved.close();
-        auto project = CaptureProject::load(path, edited);
+        ASSERT_TRUE(waitUntil([&] { return view.status() && view.status()->startsWith(QStringLiteral("Saved")); }))
+            << "waited for the save";
+        ASSERT_TRUE(view.document().savedPath());
+        const QString saved = *view.document().savedPath();
+        EXPECT_EQ(fileBytes(path) == row.bytes, !row.writesBack) << "the opened file is written over only when nothing is lost";
+        EXPECT_EQ(saved == path, row.writesBack);
+        if (!row.writesBack)
+            EXPECT_TRUE(view.status()->contains(QStringLiteral("new file"))) << view.status()->toStdString();
+        auto project = CaptureProject::load(saved, fileBytes(saved));
         ASSERT_TRUE(project && project->has_value());
-        EXPECT_EQ((*project)->originalPNG, original) << "the kept original is not the original";
+        EXPECT_EQ((*project)->originalPNG, row.bytes) << "the kept original is not the picture as it came";
 
-        CaptureEditorView& reopened = editor.open(item);
-        ASSERT_TRUE(reopened.document().original());
-        EXPECT_EQ(reopened.document().original()->png, original);
-        EXPECT_EQ(decodeScreenshotPNG(*reopened.document().original())->convertToFormat(QImage::Format_RGBA8888),
-                  firstSurface.convertToFormat(QImage::Format_RGBA8888))
-            << "a later edit would start from altered pixels";
+        const QString exported = QDir(testing::temporaryFolder()).filePath(QStringLiteral("Exported.png"));
+        editor.copyTo = exported;
+        view.saveCopy(CaptureEditorView::CopyFormat::png);
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(exported) && !view.exporting(); })) << "waited for the export";
+        EXPECT_EQ(QImage(exported).size(), row.shown);
+
+        const CaptureItem savedItem{saved, CaptureItem::Kind::image, QDateTime::currentDateTime(), QFileInfo(saved).size(), {}};
+        CaptureEditorView& reopened = editor.open(savedItem);
         ASSERT_EQ(reopened.document().layers().size(), 1);
+        ASSERT_TRUE(reopened.document().original());
+        EXPECT_EQ(decodeScreenshotPNG(*reopened.document().original())->convertToFormat(QImage::Format_RGBA8888), firstSurface)
+            << "a later edit would start from other pixels";
         reopened.document().removeLayer(reopened.document().layers().first().id);
         ASSERT_TRUE(editor.idle());
         reopened.button(QStringLiteral("Save"))->click();
         ASSERT_TRUE(waitUntil([&] { return reopened.status() == QStringLiteral("Saved"); })) << "waited for the save";
-        QFile restored(path);
-        ASSERT_TRUE(restored.open(QIODevice::ReadOnly));
-        EXPECT_EQ(restored.readAll(), original) << "every edit taken away, the file is not the one that came";
+        EXPECT_EQ(reopened.document().savedPath(), saved) << "our own saved file is written over";
+        EXPECT_EQ(fileBytes(path), row.bytes) << "every edit taken away, the file is not the one that came";
+        auto again = CaptureProject::load(saved, fileBytes(saved));
+        ASSERT_TRUE(again && again->has_value());
+        EXPECT_EQ((*again)->originalPNG, row.bytes);
     }
 }
 
