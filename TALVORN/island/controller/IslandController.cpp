@@ -626,6 +626,9 @@ void IslandController::close() {
     updatePhase();
     if (m_surface && m_surface->isKey())
         m_surface->resignKey();
+    // Opening took the banner of a call that still rings: it comes back with the island closed.
+    if (!m_notice)
+        showIncomingCall(m_incomingCalls->call());
 }
 
 void IslandController::setTab(IslandTab tab) {

@@ -188,6 +188,10 @@ void IslandController::startHover() {
         m_hoverTask = after(rest, [this] {
             retire(m_hoverTask);
             const QPointF point = pointer();
+            // A ringing call's banner stays under a resting pointer: its Answer and Decline are what
+            // the pointer came for, and opening would take them away.
+            if (m_notice && m_notice->incomingCall)
+                return;
             if (m_geometry && containsPoint(pointerRect(), point) && !pointIsInEarControls(point))
                 open(true);
         });

@@ -159,8 +159,11 @@ public:
     QList<IslandScreen> screens() const override {
         return {{1, QStringLiteral("eDP-1"), QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1048)}};
     }
-    QPointF pointerLocation() const override { return {200, 400}; }
-    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32)>) override { return nullptr; }
+    QPointF pointerLocation() const override { return pointer; }
+    std::unique_ptr<Watch> watchPointer(std::function<void(PointerEvent, quint32)> handler) override {
+        moved = std::move(handler);
+        return std::make_unique<Watch>();
+    }
     std::unique_ptr<Watch> watchActivation(std::function<void()> handler) override {
         activated = std::move(handler);
         return std::make_unique<Watch>();
@@ -168,6 +171,8 @@ public:
     bool frontApplicationCovers(const IslandScreen& screen) const override { return screen.id == 1 && covered; }
 
     std::function<void()> activated;
+    std::function<void(PointerEvent, quint32)> moved;
+    QPointF pointer{200, 400};
     bool covered = false;
 };
 
@@ -606,6 +611,64 @@ TEST_F(IslandFeedsTest, ARingingCallIsShownWhileTheIslandMayShowItAndOnePressAns
     options.notices = false;
     island.applyOptions(options);
     EXPECT_FALSE(island.incomingCalls().isRunning()) << "watched only while the island shows notices";
+}
+
+// A user rests the pointer on Answer before clicking it, for as long as it takes: the hover that opens
+// the island never takes a ringing call's banner away, and a call still ringing when the island
+// closes (it was opened by a click) is shown again.
+TEST_F(IslandFeedsTest, ACallsBannerStaysUnderARestingPointerAndComesBackWhenTheIslandCloses) {
+    options.presence = IslandNotchOptions::Presence::hover;
+    const IncomingCall anna{QStringLiteral("a1"), QStringLiteral("org.gnome.Calls"), QStringLiteral("Anna"),
+                            QStringLiteral("Calls")};
+    IslandController& island = make();
+    ASSERT_TRUE(desktop.moved) << "the island follows the pointer";
+    const auto pointAt = [&](QPointF point) {
+        desktop.pointer = point;
+        desktop.moved(IslandDesktop::PointerEvent::mouseMoved, 0);
+        QCoreApplication::processEvents();
+    };
+    const auto ringingShown = [&] {
+        return testing::waitUntil([&] { return (advance(250ms), island.notice() && island.notice()->incomingCall == anna); },
+                                  3000);
+    };
+    incoming->ring(anna);
+    ASSERT_TRUE(ringingShown()) << "waited for the call's banner";
+    for (const auto rest : {0ms, 300ms, 1000ms, 3000ms}) {
+        SCOPED_TRACE(rest.count());
+        // Over Answer, in the strip along the banner's lower edge.
+        const QRectF banner = island.pointerRect();
+        pointAt(QPointF(banner.center().x() - banner.width() / 4, banner.top() + 20));
+        ASSERT_TRUE(banner.contains(desktop.pointer));
+        for (auto waited = 0ms; waited < rest; waited += 100ms)
+            advance(100ms);
+        advance(0ms);
+        EXPECT_EQ(island.phase(), IslandPhase::notice) << "the banner and its buttons are still there";
+        ASSERT_TRUE(island.notice() && island.notice()->incomingCall == anna);
+        pointAt(QPointF(200, 400));
+        advance(1s);
+    }
+    const auto pressesBefore = incoming->presses.size();
+    island.respondToIncomingCall(IncomingCallAction::answer);
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return !island.noticeActionBusy();
+        },
+        3000));
+    EXPECT_EQ(incoming->presses.size(), pressesBefore + 1) << "the click after the longest rest answered";
+
+    const IncomingCall again{QStringLiteral("a2"), anna.bundleID, anna.name, anna.app};
+    incoming->ring(again);
+    ASSERT_TRUE(testing::waitUntil([&] { return (advance(250ms), island.notice() && island.notice()->incomingCall == again); },
+                                   3000));
+    island.handleClick(island.pointerRect().center());
+    EXPECT_EQ(island.phase(), IslandPhase::notice) << "a click on the banner itself opens nothing";
+    island.open(false);
+    EXPECT_FALSE(island.notice()) << "opening takes the banner away";
+    island.close();
+    ASSERT_TRUE(island.notice()) << "the call still rings: its banner is back";
+    EXPECT_EQ(island.notice()->incomingCall, again);
+    EXPECT_EQ(island.phase(), IslandPhase::notice);
 }
 
 TEST_F(IslandFeedsTest, AFullScreenWindowInFrontHidesTheIslandAMomentAfterItComesForward) {
