@@ -83,7 +83,10 @@ void FolderFavoritesController::setAvailability(const QUuid& id, std::optional<Q
 }
 
 void FolderFavoritesController::setEnabled(bool on) {
+    const bool turnedOn = on && !m_enabled;
     m_enabled = on;
+    if (turnedOn)
+        followMovedFolders();
     if (!on) {
         cancelOperation();
         m_availability.clear();
@@ -292,8 +295,8 @@ void FolderFavoritesController::applyOpened(const SavedFolder& folder, const QSt
             continue;
         if (saved.reference.identity == folder.reference.identity) {
             saved.lastOpened = now;
-            saved.reference.lastKnownPath = resolvedPath;
             opened = saved;
+            opened.reference.lastKnownPath = resolvedPath;
         }
         break;
     }
@@ -304,6 +307,9 @@ void FolderFavoritesController::applyOpened(const SavedFolder& folder, const QSt
             next.recents.removeLast();
     }
     (void)storeLibrary(next);
+    // Found away from its saved path: the whole reference follows it, not the shown path alone.
+    if (resolvedPath != folder.reference.lastKnownPath)
+        followMovedFolders();
 }
 
 bool FolderFavoritesController::checkAvailability() {
@@ -312,30 +318,92 @@ bool FolderFavoritesController::checkAvailability() {
     const QList<SavedFolder> folders = m_library.folders;
     auto operation = beginOperation();
     std::shared_ptr<FolderAccessing> access = m_access;
-    using Results = std::optional<QHash<QUuid, QString>>;
+    struct Checked {
+        QHash<QUuid, QString> availability;
+        MovedReferences moved;
+    };
+    using Results = std::optional<Checked>;
     runOnWorker<Results>(
         [access, folders](std::stop_token stop) -> Results {
-            QHash<QUuid, QString> results;
+            Checked checked;
+            QHash<QUuid, QString> resolvedPaths;
             for (const SavedFolder& folder : folders) {
                 const auto resolved = access->resolve(folder.reference, stop);
                 if (!resolved && resolved.error() == E::cancelled)
                     return std::nullopt;
-                results.insert(folder.id, resolved ? availableText : errorDescription(resolved.error()));
+                checked.availability.insert(folder.id, resolved ? availableText : errorDescription(resolved.error()));
+                if (resolved)
+                    resolvedPaths.insert(folder.id, *resolved);
                 if (stop.stop_requested())
                     return std::nullopt;
             }
-            return results;
+            checked.moved = movedReferences(*access, folders, resolvedPaths, stop);
+            return checked;
         },
         operation,
         [this, operation, count = folders.size()](Results results) {
             if (!results || !isCurrent(*operation))
                 return;
-            m_availability = *results;
+            m_availability = results->availability;
             Q_EMIT availabilityChanged();
+            applyMoved(results->moved);
             finishOperation(*operation, count == 1 ? QStringLiteral("Checked 1 saved location.")
                                                    : QStringLiteral("Checked %1 saved locations.").arg(count));
         });
     return true;
+}
+
+FolderFavoritesController::MovedReferences FolderFavoritesController::movedReferences(
+    FolderAccessing& access, const QList<SavedFolder>& folders, const QHash<QUuid, QString>& resolved, std::stop_token stop) {
+    MovedReferences moved;
+    for (const SavedFolder& folder : folders) {
+        const auto path = resolved.constFind(folder.id);
+        if (path == resolved.cend() || *path == folder.reference.lastKnownPath || stop.stop_requested())
+            continue;
+        // The reference is made again where the folder is now, and kept only for the same folder.
+        const auto fresh = access.makeReference(*path, stop);
+        if (fresh && fresh->identity == folder.reference.identity)
+            moved.insert(folder.id, *fresh);
+    }
+    return moved;
+}
+
+void FolderFavoritesController::applyMoved(const MovedReferences& moved) {
+    if (moved.isEmpty() || !m_enabled || m_needsRecovery)
+        return;
+    FolderFavoritesArchive next = m_library;
+    bool changed = false;
+    const auto follow = [&](SavedFolder& saved) {
+        const auto fresh = moved.constFind(saved.id);
+        // Only an entry that still names this folder: a relink or an edit since then wins.
+        if (fresh != moved.cend() && saved.reference.identity == fresh->identity && saved.reference != *fresh) {
+            saved.reference = *fresh;
+            changed = true;
+        }
+    };
+    std::ranges::for_each(next.folders, follow);
+    std::ranges::for_each(next.recents, follow);
+    if (changed)
+        (void)storeLibrary(next);
+}
+
+void FolderFavoritesController::followMovedFolders() {
+    if (!m_enabled || m_needsRecovery || m_library.folders.isEmpty())
+        return;
+    const QList<SavedFolder> folders = m_library.folders;
+    std::shared_ptr<FolderAccessing> access = m_access;
+    auto* watcher = new QFutureWatcher<MovedReferences>(this);
+    connect(watcher, &QFutureWatcher<MovedReferences>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        applyMoved(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(&m_worker, [access, folders] {
+        QHash<QUuid, QString> resolvedPaths;
+        for (const SavedFolder& folder : folders)
+            if (const auto resolved = access->resolve(folder.reference, {}))
+                resolvedPaths.insert(folder.id, *resolved);
+        return movedReferences(*access, folders, resolvedPaths, {});
+    }));
 }
 
 std::expected<void, FolderFavoritesError> FolderFavoritesController::updateFolder(const SavedFolder& edited,

@@ -67,6 +67,9 @@ public:
     bool addFolder(const QString& path, const std::optional<SavedFolder>& relinking = std::nullopt);
     bool openFolder(const SavedFolder& folder, FolderOpenAction action);
     bool checkAvailability();
+    // Finds saved folders renamed or moved outside TALVORN and saves where they are now, quietly: no
+    // busy state and no message. Run when the module turns on and when a folder page is shown.
+    void followMovedFolders();
     void cancelOperation();
 
     std::expected<void, FolderFavoritesError> updateFolder(const SavedFolder& edited, const SavedFolder& original);
@@ -102,6 +105,11 @@ private:
     void runOnWorker(std::function<Result(std::stop_token)> work, std::shared_ptr<Operation> operation,
                      std::function<void(Result)> apply);
     void applyOpened(const SavedFolder& folder, const QString& resolvedPath);
+    // Fresh references of folders found away from their saved path, by folder id.
+    using MovedReferences = QHash<QUuid, SavedFolderReference>;
+    static MovedReferences movedReferences(FolderAccessing& access, const QList<SavedFolder>& folders,
+                                           const QHash<QUuid, QString>& resolved, std::stop_token stop);
+    void applyMoved(const MovedReferences& moved);
 
     platform::Defaults& m_defaults;
     std::shared_ptr<FolderAccessing> m_access;

@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -235,10 +236,34 @@ void FolderManagerView::rebuildCards() {
         (folder.kind == SavedFolderKind::project ? projects : favorites) += 1;
     m_picker->setTitles({QStringLiteral("Favorites %1").arg(favorites), QStringLiteral("Projects %1").arg(projects),
                          QStringLiteral("Recent %1").arg(library.recents.size())});
-    emptyLayout(m_gridLayout);
     const QList<SavedFolder> folders = visibleFolders();
-    for (const SavedFolder& folder : folders)
-        m_gridLayout->addWidget(makeCard(folder));
+    const bool recent = m_section == FolderListSection::recents;
+    QList<Card> shown;
+    for (const SavedFolder& folder : folders) {
+        Card wanted{folder, m_deps.controller.availability().value(folder.id), recent, nullptr};
+        const auto kept = std::ranges::find_if(m_cards, [&](const Card& card) {
+            return card.widget && card.folder == wanted.folder && card.availability == wanted.availability
+                && card.recent == wanted.recent;
+        });
+        if (kept != m_cards.end()) {
+            wanted.widget = kept->widget;
+            kept->widget = nullptr;
+        } else {
+            wanted.widget = makeCard(folder);
+        }
+        shown.append(std::move(wanted));
+    }
+    // Cards no longer shown go once this event is over: one of them may be running its menu's action.
+    for (const Card& card : m_cards)
+        if (card.widget) {
+            m_gridLayout->removeWidget(card.widget);
+            discardLater(card.widget);
+        }
+    for (const Card& card : shown)
+        m_gridLayout->removeWidget(card.widget);
+    for (const Card& card : shown)
+        m_gridLayout->addWidget(card.widget);
+    m_cards = std::move(shown);
     m_grid->setVisible(!folders.isEmpty());
     m_empty->setVisible(folders.isEmpty());
     m_empty->tile()->setSymbol(m_section == FolderListSection::recents ? QStringLiteral("clock") : QStringLiteral("folder"));
@@ -352,6 +377,12 @@ bool FolderManagerView::dropPaths(const QStringList& paths) {
         if (QFileInfo(path).isDir())
             return m_deps.controller.addFolder(path);
     return false;
+}
+
+void FolderManagerView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_deps.controller.followMovedFolders();
 }
 
 void FolderManagerView::dragEnterEvent(QDragEnterEvent* event) {

@@ -36,6 +36,8 @@ public:
     V2Empty* emptyPanel() const { return m_empty; }
 
 protected:
+    // Shown, the page first finds folders renamed outside, so the paths it shows are today's.
+    void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -44,6 +46,13 @@ private:
     void rebuildCards();
     void chooseFolder(const std::optional<SavedFolder>& relinking);
     QWidget* makeCard(const SavedFolder& folder);
+    // What a card shows: a card is made again only when one of these changed.
+    struct Card {
+        SavedFolder folder;
+        QString availability;
+        bool recent = false;
+        QWidget* widget = nullptr;
+    };
     void setError(std::optional<QString> error);
 
     Dependencies m_deps;
@@ -55,6 +64,9 @@ private:
     QLineEdit* m_search = nullptr;
     QWidget* m_grid = nullptr;
     EqualGrid* m_gridLayout = nullptr;
+    // The grid's cards in the order shown, updated in place by id: a card whose menu is running keeps
+    // its widget unless its own folder changed.
+    QList<Card> m_cards;
     V2Empty* m_empty = nullptr;
     QPushButton* m_add = nullptr;
     KitSwitch* m_remember = nullptr;

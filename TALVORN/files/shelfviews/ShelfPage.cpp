@@ -14,6 +14,8 @@
 #include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
+#include "TALVORN/kit/KitLayouts.h"
+#include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/KitScreenFit.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/V2Card.h"
@@ -685,7 +687,10 @@ void ShelfPage::showFolderManager() {
     sheet->setObjectName(QStringLiteral("favoriteFoldersSheet"));
     sheet->setWindowTitle(tr("Favorite Folders"));
     auto* layout = new QVBoxLayout(sheet);
-    layout->addWidget(new FolderManagerView(FolderManagerView::Dependencies{*m_dependencies.favorites}, sheet), 1);
+    FolderManagerView::Dependencies managed{*m_dependencies.favorites};
+    managed.confirm = m_dependencies.confirm;
+    managed.chooseFolder = m_dependencies.chooseFolder;
+    layout->addWidget(new FolderManagerView(std::move(managed), sheet), 1);
     auto* done = new QPushButton(tr("Done"), sheet);
     done->setDefault(true);
     connect(done, &QPushButton::clicked, sheet, &QDialog::accept);
@@ -754,39 +759,65 @@ void ShelfPage::refreshFolders() {
     if (!favorites || !m_folderGrid)
         return;
     QWidget* host = m_folderGrid->parentWidget();
-    // A folder's own button may have asked for this redraw: each goes once the event is over.
-    for (QWidget* folder : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        folder->hide();
-        folder->setParent(nullptr);
-        folder->deleteLater();
-    }
     const QList<SavedFolder>& folders = favorites->library().folders;
     m_editFolders->setVisible(!folders.isEmpty());
-    if (folders.isEmpty()) {
-        auto* empty = new QWidget(host);
-        auto* line = flushRow(empty);
-        auto* text = new QLabel(tr("Keep the folders you use every day one click away."), empty);
+    if (!m_noFolders) {
+        m_noFolders = new QWidget(host);
+        auto* line = flushRow(m_noFolders);
+        auto* text = new QLabel(tr("Keep the folders you use every day one click away."), m_noFolders);
         text->setForegroundRole(QPalette::PlaceholderText);
         line->addWidget(text, 1);
-        auto* add = new KitBorderedButton(tr("Add Folder"), KitBorderedButton::Size::regular, empty);
+        auto* add = new KitBorderedButton(tr("Add Folder"), KitBorderedButton::Size::regular, m_noFolders);
         connect(add, &QAbstractButton::clicked, this, &ShelfPage::showFolderManager);
         line->addWidget(add);
-        m_folderGrid->addWidget(empty);
-        return;
+    }
+    // Cards of folders no longer saved go once this event is over; the others keep their widget.
+    for (auto it = m_folderCards.begin(); it != m_folderCards.end();) {
+        if (std::ranges::find(folders, it->first, &SavedFolder::id) != folders.end()) {
+            ++it;
+            continue;
+        }
+        m_folderGrid->removeWidget(it->second);
+        discardLater(it->second);
+        it = m_folderCards.erase(it);
     }
     QPointer<FolderFavoritesController> owner(favorites);
+    QList<std::pair<QUuid, V2Card*>> ordered;
     for (const SavedFolder& folder : folders) {
         const QString note = favorites->availability().value(folder.id);
-        auto* card = new V2Card(folder.name, QStringLiteral("folder.fill"),
-                                note.isEmpty() ? tr("Open in File Manager") : note, KitSystemColors::accent(),
-                                std::nullopt, host);
-        card->setObjectName(QStringLiteral("shelfFolderCard"));
-        connect(card, &QAbstractButton::clicked, this, [owner, folder] {
-            if (owner)
-                owner->openFolder(folder, FolderOpenAction::open);
-        });
-        m_folderGrid->addWidget(card);
+        const QString subtitle = note.isEmpty() ? tr("Open in File Manager") : note;
+        const auto kept = std::ranges::find(m_folderCards, folder.id, &std::pair<QUuid, V2Card*>::first);
+        V2Card* card = kept != m_folderCards.end() ? kept->second : nullptr;
+        if (!card) {
+            card = new V2Card(folder.name, QStringLiteral("folder.fill"), subtitle, KitSystemColors::accent(),
+                              std::nullopt, host);
+            card->setObjectName(QStringLiteral("shelfFolderCard"));
+            // The folder as saved when clicked, not when the card was made: it may have been edited since.
+            connect(card, &QAbstractButton::clicked, this, [owner, id = folder.id] {
+                if (!owner)
+                    return;
+                const QList<SavedFolder>& saved = owner->library().folders;
+                if (const auto found = std::ranges::find(saved, id, &SavedFolder::id); found != saved.end())
+                    owner->openFolder(*found, FolderOpenAction::open);
+            });
+        } else {
+            card->titleView()->setText(folder.name);
+            if (card->subtitleView())
+                card->subtitleView()->setText(subtitle);
+        }
+        card->setProperty("folderID", folder.id);
+        ordered.append({folder.id, card});
     }
+    // The grid follows the library's order; a card taken out and put back keeps its widget.
+    m_folderGrid->removeWidget(m_noFolders);
+    for (const auto& [id, card] : ordered)
+        m_folderGrid->removeWidget(card);
+    if (ordered.isEmpty())
+        m_folderGrid->addWidget(m_noFolders);
+    for (const auto& [id, card] : ordered)
+        m_folderGrid->addWidget(card);
+    m_noFolders->setVisible(ordered.isEmpty());
+    m_folderCards = std::move(ordered);
 }
 
 QMimeData* ShelfPage::dragData() const {

@@ -32,6 +32,7 @@ class DropBoxController;
 class EqualGrid;
 class FolderFavoritesController;
 class ShelfController;
+class V2Card;
 
 // The main window's Shelf page: every collection's items with search, their actions (copy, open,
 // show in the file manager, pin, remove, Trash, hand to a tool after a review), drops onto the shelf
@@ -57,6 +58,9 @@ public:
         std::function<void(ShelfFileTool)> showTool = {};
         // Null: no favorite folders section.
         FolderFavoritesController* favorites = nullptr;
+        // Asks the "Favorite Folders" sheet's folder: `relinking` tells which prompt; nothing when
+        // cancelled. Null: the desktop's folder dialog.
+        std::function<std::optional<QString>(bool relinking)> chooseFolder = {};
         // Asks where to write the recovery copy; nothing when cancelled. Null: a save dialog.
         std::function<std::optional<QString>()> chooseRecoveryFile = {};
         // The page is the item list of the Shelf manager sheet: one collection at a time, every item
@@ -198,6 +202,10 @@ private:
     QWidget* m_folders = nullptr;
     KitBorderedButton* m_editFolders = nullptr;
     EqualGrid* m_folderGrid = nullptr;
+    // One card per saved folder, by id, in the library's order; updated in place, so a card whose
+    // click or menu is running is never torn down under it.
+    QList<std::pair<QUuid, V2Card*>> m_folderCards;
+    QWidget* m_noFolders = nullptr;
     QPointer<QDialog> m_sheet;
     QTreeWidget* m_list;
     QLabel* m_message;
