@@ -190,9 +190,32 @@ bool RenameReceipt::hasUnfinishedItems() const {
     });
 }
 
+bool RenameReceipt::hasRestoredItems() const {
+    return std::ranges::any_of(items, [](const RenameReceiptItem& item) { return item.outcome == RenameOutcome::undone; });
+}
+
 QString RenameReceipt::summary() const {
     if (message)
         return *message;
+    if (hasRestoredItems()) {
+        // Only an undo puts names back, so a record left without its message by a killed undo.
+        qsizetype restored = 0, renamed = 0, uncertain = 0;
+        for (const RenameReceiptItem& item : items) {
+            restored += item.outcome == RenameOutcome::undone || item.outcome == RenameOutcome::pending ? 1 : 0;
+            renamed += item.outcome == RenameOutcome::renamed ? 1 : 0;
+            uncertain += item.outcome == RenameOutcome::uncertain || item.outcome == RenameOutcome::failed ? 1 : 0;
+        }
+        const QString total = items.size() == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(items.size());
+        if (restored == items.size())
+            return QStringLiteral("%1 of %2 have their original names.").arg(restored).arg(total);
+        QString text = QStringLiteral("The undo was interrupted: %1 of %2 have their original names, %3 still renamed")
+                           .arg(restored)
+                           .arg(total)
+                           .arg(renamed);
+        if (uncertain > 0)
+            text += QStringLiteral(", %1 to check").arg(uncertain);
+        return text + QLatin1Char('.');
+    }
     if (!hasUnfinishedItems()) {
         const auto renamed = std::ranges::count_if(items, [](const RenameReceiptItem& item) { return item.outcome == RenameOutcome::renamed; });
         return renamed == 1 ? QStringLiteral("Renamed 1 file.") : QStringLiteral("Renamed %1 files.").arg(renamed);

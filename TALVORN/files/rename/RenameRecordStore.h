@@ -41,8 +41,12 @@ struct RenameReceipt {
     bool hasOpenItems() const;
     // Some file is not where the last operation meant it to be: not reached, failed or to be checked.
     bool hasUnfinishedItems() const;
-    // What the record says happened: its message, or, for a batch that was stopped before it could
-    // write one (the program was killed), how many files were renamed and how many were not.
+    // Some file has its old name back from an undo: an undo began on this batch.
+    bool hasRestoredItems() const;
+    // Every file renamed and none put back: the only state that reads as a finished rename.
+    bool isWholeRename() const { return !hasUnfinishedItems() && !hasRestoredItems(); }
+    // What the record says happened: its message, or, for a batch or an undo that was stopped before
+    // it could write one (the program was killed), how far it got on disk.
     QString summary() const;
     // How far the batch got: "48 of 119 files renamed, 71 not renamed", and how many are to check.
     QString counts() const;

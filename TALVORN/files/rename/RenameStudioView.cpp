@@ -114,8 +114,8 @@ RenameStudioView::RenameStudioView(Dependencies dependencies, QWidget* parent)
     cardTexts->setSpacing(1);
     m_recordMessage = new KitText(QString(), KitFont::make(13.5, QFont::DemiBold), KitSystemColors::label());
     cardTexts->addWidget(m_recordMessage);
-    cardTexts->addWidget(text(QStringLiteral("Put the old names back, or keep the new ones."), 11,
-                              KitSystemColors::secondaryLabel()));
+    m_recordHint = text(QStringLiteral("Put the old names back, or keep the new ones."), 11, KitSystemColors::secondaryLabel());
+    cardTexts->addWidget(m_recordHint);
     card->addLayout(cardTexts, 1);
     auto* undo = new KitBorderedButton(QStringLiteral("Undo Rename…"));
     m_undo = undo;
@@ -422,7 +422,10 @@ void RenameStudioView::refresh() {
         m_recordMessage->setText(receipt->summary());
         // Only a batch whose every file was renamed reads as done; one stopped part-way, or with a
         // file that failed or is to check, is a warning.
-        const bool whole = !receipt->hasUnfinishedItems();
+        const bool whole = receipt->isWholeRename();
+        m_recordHint->setText(receipt->hasRestoredItems()
+                                  ? QStringLiteral("Undo again to put the other old names back, or keep the names as they are.")
+                                  : QStringLiteral("Put the old names back, or keep the new ones."));
         m_recordMark->setText(whole ? QStringLiteral("✓") : QStringLiteral("!"));
         m_recordMark->setColor(whole ? KitSystemColors::green() : KitSystemColors::orange());
         m_recordCard->setStyleSheet(whole ? QStringLiteral("#renameRecordCard { background: rgba(52, 199, 89, 26); border-radius: 14px; }")

@@ -68,6 +68,7 @@ public:
     // The record card's mark ("✓" for a batch whose every file was renamed, "!" otherwise) and line.
     const KitText* recordMark() const { return m_recordMark; }
     const KitText* recordMessage() const { return m_recordMessage; }
+    const KitText* recordHint() const { return m_recordHint; }
     bool showsOffNotice() const;
     bool showsEditing() const;
     BatchRenameView* classicView() const { return m_classic; }
@@ -93,6 +94,7 @@ private:
     QWidget* m_recordCard = nullptr;
     KitText* m_recordMessage = nullptr;
     KitText* m_recordMark = nullptr;
+    KitText* m_recordHint = nullptr;
     QAbstractButton* m_undo = nullptr;
     QAbstractButton* m_keep = nullptr;
     StudioFiles* m_drop = nullptr;

@@ -56,9 +56,13 @@ QMap<quint64, Item> contents(const QString& folder) {
 
 // Runs the runner, killing it `afterReady` microseconds after it said READY (never, when negative).
 // Answers the microseconds from READY to the end of a run that was not killed.
-qint64 run(const QString& folder, const QString& record, const char* mode, qint64 afterReady) {
+qint64 run(const QString& folder, const QString& record, const char* mode, qint64 afterReady,
+           const QString& killAt = {}) {
     QProcess process;
-    process.start(QStringLiteral(TALVORN_RENAME_CRASH_RUNNER), {folder, record, QString::fromLatin1(mode)});
+    QStringList arguments{folder, record, QString::fromLatin1(mode)};
+    if (!killAt.isEmpty())
+        arguments.append(killAt);
+    process.start(QStringLiteral(TALVORN_RENAME_CRASH_RUNNER), arguments);
     EXPECT_TRUE(process.waitForStarted(30000));
     QByteArray said;
     QElapsedTimer sinceReady;
@@ -201,6 +205,53 @@ TEST_F(BatchRenameCrashTest, SeededKillsDuringABatchAndItsUndoLoseNothingAndUndo
     std::printf("%d of %d kills landed inside the batch\n", midBatch, kills);
     if (kills >= 20) {
         EXPECT_GE(midBatch, kills / 5);
+    }
+}
+
+// Killed at named points of a batch and then of its undo, the card's line, read as the next start reads
+// the record, says what the disk holds: an interrupted undo never reads as a finished rename.
+TEST_F(BatchRenameCrashTest, TheCardSaysWhatIsOnDiskAfterAKillAtEachPointOfABatchAndItsUndo) {
+    struct Case {
+        const char* applyKill; // empty: the batch runs to its end
+        const char* undoKill;  // empty: no undo; "-": an undo run to its end
+        QString summary;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {"", "", QStringLiteral("Renamed 200 files. File contents were not modified."), true},
+        {"0", "", QStringLiteral("The rename was interrupted: 0 of 200 files renamed, 200 not renamed."), false},
+        {"77", "", QStringLiteral("The rename was interrupted: 77 of 200 files renamed, 123 not renamed."), false},
+        {"77+", "", QStringLiteral("The rename was interrupted: 77 of 200 files renamed, 123 not renamed."), false},
+        {"200+", "", QStringLiteral("Renamed 200 files."), true},
+        {"", "1", QStringLiteral("The undo was interrupted: 1 of 200 files have their original names, 199 still renamed."), false},
+        {"", "160+", QStringLiteral("The undo was interrupted: 160 of 200 files have their original names, 40 still renamed."), false},
+        // The 123 files the batch never reached have their old names as they stood.
+        {"77", "40", QStringLiteral("The undo was interrupted: 163 of 200 files have their original names, 37 still renamed."), false},
+        {"77", "70+", QStringLiteral("The undo was interrupted: 193 of 200 files have their original names, 7 still renamed."), false},
+        {"", "200+", QStringLiteral("200 of 200 files have their original names."), false},
+    };
+    BatchRenameEngine engine(RenameRecordStore(record), std::make_unique<SystemRenameFiles>());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::Message() << "apply killed at '" << test.applyKill << "', undo at '" << test.undoKill << "'");
+        run(folder, record, "apply", -1, QString::fromLatin1(test.applyKill));
+        if (QByteArray(test.undoKill) == "-")
+            run(folder, record, "undo", -1);
+        else if (*test.undoKill)
+            run(folder, record, "undo", -1, QString::fromLatin1(test.undoKill));
+        const int renamed = checkFiles();
+        const auto loaded = engine.loadRecord();
+        ASSERT_TRUE(loaded && *loaded);
+        EXPECT_EQ((*loaded)->summary(), test.summary);
+        EXPECT_EQ((*loaded)->isWholeRename(), test.whole);
+        EXPECT_EQ((*loaded)->isWholeRename(), renamed == fileCount) << "only a whole rename reads as done";
+        // Whatever was left, an undo run to its end brings every old name back and says so.
+        run(folder, record, "undo", -1);
+        EXPECT_EQ(checkFiles(), 0);
+        const auto undone = engine.loadRecord();
+        ASSERT_TRUE(undone && *undone);
+        EXPECT_FALSE((*undone)->hasOpenItems());
+        EXPECT_EQ((*undone)->summary(), QStringLiteral("200 of 200 files have their original names. Review any remaining errors."));
+        ASSERT_TRUE(engine.clearRecord());
     }
 }
 
