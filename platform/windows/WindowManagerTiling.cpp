@@ -1,7 +1,6 @@
 #include "platform/windows/WindowManagerTiling.h"
 
 #include "platform/files/SmallFileReading.h"
-#include "platform/instances/ProcProcessTable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -142,14 +141,16 @@ std::optional<bool> xfconfTileOnMove(const QByteArray& file) {
 
 enum class Manager { gnomeShell, mutter, kwin, xfwm4 };
 
+// Each manager's name for itself on the display, as it sets it on its check window.
 std::optional<Manager> managerOf(const QString& name) {
-    if (name == QLatin1String("gnome-shell"))
+    const QString lower = name.trimmed().toLower();
+    if (lower == QLatin1String("gnome shell"))
         return Manager::gnomeShell;
-    if (name == QLatin1String("mutter"))
+    if (lower.startsWith(QLatin1String("mutter")))
         return Manager::mutter;
-    if (name == QLatin1String("kwin_x11") || name == QLatin1String("kwin_wayland") || name == QLatin1String("kwin"))
+    if (lower == QLatin1String("kwin"))
         return Manager::kwin;
-    if (name == QLatin1String("xfwm4"))
+    if (lower == QLatin1String("xfwm4"))
         return Manager::xfwm4;
     return std::nullopt;
 }
@@ -181,43 +182,21 @@ WindowManagerTiling::Folders WindowManagerTiling::Folders::standard() {
 WindowManagerTiling::WindowManagerTiling(Folders folders)
     : m_folders(std::move(folders)) {}
 
-QStringList WindowManagerTiling::enabled() const {
-    const ProcProcessTable table(m_folders.proc);
-    const uint uid = ::getuid();
-    QList<Manager> running;
-    for (const qint64 pid : table.pids()) {
-        const std::optional<ProcProcessTable::Process> process = table.read(pid);
-        if (!process || process->isTerminated() || process->uid != uid)
-            continue;
-        std::optional<Manager> manager = managerOf(QFileInfo(process->executable).fileName());
-        if (!manager)
-            manager = managerOf(process->command);
-        if (manager && !running.contains(*manager))
-            running.append(*manager);
+QStringList WindowManagerTiling::enabled(const QString& windowManagerName) const {
+    const std::optional<Manager> manager = managerOf(windowManagerName);
+    if (!manager)
+        return {};
+    switch (*manager) {
+    case Manager::gnomeShell:
+        return mutterEdgeTiling() ? QStringList{gnomeShellName} : QStringList{};
+    case Manager::mutter:
+        return mutterEdgeTiling() ? QStringList{mutterName} : QStringList{};
+    case Manager::kwin:
+        return kwinEdgeTiling() ? QStringList{kwinName} : QStringList{};
+    case Manager::xfwm4:
+        return xfwm4TileOnMove() ? QStringList{xfwm4Name} : QStringList{};
     }
-    QStringList names;
-    for (const Manager manager : std::as_const(running)) {
-        switch (manager) {
-        case Manager::gnomeShell:
-            if (mutterEdgeTiling())
-                names.append(gnomeShellName);
-            break;
-        case Manager::mutter:
-            if (mutterEdgeTiling())
-                names.append(mutterName);
-            break;
-        case Manager::kwin:
-            if (kwinEdgeTiling())
-                names.append(kwinName);
-            break;
-        case Manager::xfwm4:
-            if (xfwm4TileOnMove())
-                names.append(xfwm4Name);
-            break;
-        }
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return {};
 }
 
 bool WindowManagerTiling::mutterEdgeTiling() const {

@@ -16,8 +16,6 @@ namespace talvorn::platform {
 class WindowManagerTiling final {
 public:
     struct Folders {
-        // The proc file system, where the running window manager is found among this user's processes.
-        QString proc = QStringLiteral("/proc");
         // The user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
         QString configHome;
         // The system's configuration folders, searched after the user's ($XDG_CONFIG_DIRS, else /etc/xdg).
@@ -35,8 +33,11 @@ public:
 
     explicit WindowManagerTiling(Folders folders);
 
-    // The names of the window managers running for this user whose own edge tiling is on, sorted.
-    QStringList enabled() const;
+    // The name under which the window manager of this display snaps windows itself, when its own edge
+    // tiling is on; `windowManagerName` is the name it gives itself on the display (the _NET_WM_NAME
+    // of the root's _NET_SUPPORTING_WM_CHECK window). Only that manager counts: another session of
+    // the same user may run another one on another display, which moves none of our windows.
+    QStringList enabled(const QString& windowManagerName) const;
 
     // Whether each manager snaps at the edges by its saved settings (their defaults where nothing is
     // saved or the file cannot be read).

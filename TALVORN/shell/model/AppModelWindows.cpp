@@ -71,7 +71,10 @@ void AppModel::refreshCompetingWindowUtilities() {
     m_utilitiesReading = true;
     const platform::RunningApplications* applications = m_platform.runningApplications.get();
     const platform::WindowManagerTiling* tiling = m_platform.windowManagerTiling.get();
-    m_utilitiesRead = QtConcurrent::run([this, applications, tiling] {
+    // Asked of this display's manager on the shared connection, here on the main thread; its saved
+    // settings are read with the process table.
+    const QString windowManager = tiling ? windowManagerName() : QString();
+    m_utilitiesRead = QtConcurrent::run([this, applications, tiling, windowManager] {
         QStringList names;
         for (const platform::RunningApplication& application : applications->all()) {
             if (const std::optional<QString> name = competingWindowUtilityName(application))
@@ -79,7 +82,7 @@ void AppModel::refreshCompetingWindowUtilities() {
         }
         // The window manager may snap windows at the edges itself.
         if (tiling)
-            names.append(tiling->enabled());
+            names.append(tiling->enabled(windowManager));
         std::sort(names.begin(), names.end());
         // Posted from here, not from a continuation: the model waits for this function before it
         // goes, so it is still there to be posted to, and a model that went takes the post with it.

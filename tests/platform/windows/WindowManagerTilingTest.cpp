@@ -29,21 +29,11 @@ void write(const QString& path, const QByteArray& bytes) {
     file.write(bytes);
 }
 
-// A session under a scratch folder: a proc tree with the given commands running for `uid`, a user's
-// and a system's configuration folder.
+// A session under a scratch folder: a user's and a system's configuration folder.
 struct Session {
     QString root = talvorn::testing::temporaryFolder();
-    WindowManagerTiling::Folders folders{root + QStringLiteral("/proc"), root + QStringLiteral("/home/.config"),
-                                         {root + QStringLiteral("/etc/xdg")}};
+    WindowManagerTiling::Folders folders{root + QStringLiteral("/home/.config"), {root + QStringLiteral("/etc/xdg")}};
 
-    void run(qint64 pid, const QByteArray& command, uint uid = ::getuid()) {
-        const QString folder = folders.proc + QLatin1Char('/') + QString::number(pid);
-        write(folder + QStringLiteral("/stat"), QByteArray::number(pid) + " (" + command +
-                                                     ") S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 4242 0 0");
-        write(folder + QStringLiteral("/status"),
-              "Name:\t" + command + "\nUid:\t" + QByteArray::number(uid) + "\t0\t0\t0\n");
-        write(folder + QStringLiteral("/comm"), command + "\n");
-    }
     void user(const QString& relative, const QByteArray& bytes) {
         write(folders.configHome + QLatin1Char('/') + relative, bytes);
     }
@@ -100,10 +90,11 @@ TEST(WindowManagerTilingTest, ADamagedDatabaseGivesNothingAndReadsNothingOutside
     EXPECT_EQ(WindowManagerTiling::dconfBoolean(QByteArray("GVariant") + QByteArray(64, '\0'), key), std::nullopt);
 }
 
-TEST(WindowManagerTilingTest, ListsTheRunningWindowManagerWhoseTilingIsOn) {
+TEST(WindowManagerTilingTest, ListsThisDisplaysWindowManagerWhenItsTilingIsOn) {
     struct Row {
         const char* what;
-        QByteArray command;
+        // The name the manager gives itself on the display.
+        QString manager;
         QString relative;
         QByteArray settings;
         bool systemWide;
@@ -112,58 +103,60 @@ TEST(WindowManagerTilingTest, ListsTheRunningWindowManagerWhoseTilingIsOn) {
     const QByteArray dconfOff = fixtureBytes(QStringLiteral("dconf/edge-tiling-off"));
     const QByteArray dconfUnset = fixtureBytes(QStringLiteral("dconf/edge-tiling-unset"));
     const QList<Row> rows{
-        {"GNOME Shell with nothing saved", "gnome-shell", {}, {}, false, {WindowManagerTiling::gnomeShellName}},
-        {"GNOME Shell, other keys saved", "gnome-shell", "dconf/user", dconfUnset, false,
+        {"GNOME Shell with nothing saved", QStringLiteral("GNOME Shell"), {}, {}, false, {WindowManagerTiling::gnomeShellName}},
+        {"GNOME Shell, other keys saved", QStringLiteral("GNOME Shell"), "dconf/user", dconfUnset, false,
          {WindowManagerTiling::gnomeShellName}},
-        {"GNOME Shell, tiling off", "gnome-shell", "dconf/user", dconfOff, false, {}},
-        {"Mutter alone, tiling off", "mutter", "dconf/user", dconfOff, false, {}},
-        {"Mutter alone", "mutter", {}, {}, false, {WindowManagerTiling::mutterName}},
-        {"KWin with nothing saved", "kwin_x11", {}, {}, false, {WindowManagerTiling::kwinName}},
-        {"KWin, both off", "kwin_x11", "kwinrc",
+        {"GNOME Shell, tiling off", QStringLiteral("GNOME Shell"), "dconf/user", dconfOff, false, {}},
+        {"Mutter alone, tiling off", QStringLiteral("Mutter"), "dconf/user", dconfOff, false, {}},
+        {"Mutter alone", QStringLiteral("Mutter"), {}, {}, false, {WindowManagerTiling::mutterName}},
+        {"KWin with nothing saved", QStringLiteral("KWin"), {}, {}, false, {WindowManagerTiling::kwinName}},
+        {"KWin, both off", QStringLiteral("KWin"), "kwinrc",
          "[Windows]\nElectricBorderMaximize=false\nElectricBorderTiling=false\n", false, {}},
-        {"KWin, maximising at the top only", "kwin_x11", "kwinrc",
+        {"KWin, maximising at the top only", QStringLiteral("KWin"), "kwinrc",
          "[Windows]\nElectricBorderMaximize=true\nElectricBorderTiling=false\n", false,
          {WindowManagerTiling::kwinName}},
-        {"KWin, off in another group only", "kwin_x11", "kwinrc",
+        {"KWin, off in another group only", QStringLiteral("KWin"), "kwinrc",
          "[Compositing]\nElectricBorderMaximize=false\nElectricBorderTiling=false\n", false,
          {WindowManagerTiling::kwinName}},
-        {"KWin, both off system-wide", "kwin_x11", "kwinrc",
+        {"KWin, both off system-wide", QStringLiteral("KWin"), "kwinrc",
          "[Windows][$i]\nElectricBorderMaximize[$i]=false\nElectricBorderTiling=false\n", true, {}},
-        {"Xfwm4 with nothing saved", "xfwm4", {}, {}, false, {WindowManagerTiling::xfwm4Name}},
-        {"Xfwm4, tile on move off", "xfwm4", xfwm4Channel, xfwm4Settings("false"), false, {}},
-        {"Xfwm4, tile on move on", "xfwm4", xfwm4Channel, xfwm4Settings("true"), false,
+        {"Xfwm4 with nothing saved", QStringLiteral("Xfwm4"), {}, {}, false, {WindowManagerTiling::xfwm4Name}},
+        {"Xfwm4, tile on move off", QStringLiteral("Xfwm4"), xfwm4Channel, xfwm4Settings("false"), false, {}},
+        {"Xfwm4, tile on move on", QStringLiteral("Xfwm4"), xfwm4Channel, xfwm4Settings("true"), false,
          {WindowManagerTiling::xfwm4Name}},
-        {"Xfwm4, off system-wide", "xfwm4", xfwm4Channel, xfwm4Settings("false"), true, {}},
-        {"openbox, which has no edge tiling", "openbox", {}, {}, false, {}},
+        {"Xfwm4, off system-wide", QStringLiteral("Xfwm4"), xfwm4Channel, xfwm4Settings("false"), true, {}},
+        {"Mutter as Cinnamon's Muffin names itself", QStringLiteral("Mutter (Muffin)"), {}, {}, false,
+         {WindowManagerTiling::mutterName}},
+        {"openbox, which has no edge tiling", QStringLiteral("Openbox"), {}, {}, false, {}},
+        {"no window manager on this display", QString(), {}, {}, false, {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Session session;
-        session.run(100, "bash");
-        session.run(200, row.command);
         if (!row.relative.isEmpty()) {
             if (row.systemWide)
                 session.system(row.relative, row.settings);
             else
                 session.user(row.relative, row.settings);
         }
-        EXPECT_EQ(WindowManagerTiling(session.folders).enabled(), row.expected);
+        EXPECT_EQ(WindowManagerTiling(session.folders).enabled(row.manager), row.expected);
     }
 }
 
-TEST(WindowManagerTilingTest, TheUsersOwnSettingsComeBeforeTheSystemsAndOtherUsersDoNotCount) {
+TEST(WindowManagerTilingTest, TheUsersOwnSettingsComeBeforeTheSystems) {
     Session session;
-    session.run(300, "xfwm4");
     session.system(xfwm4Channel, xfwm4Settings("false"));
     session.user(xfwm4Channel, xfwm4Settings("true"));
-    session.run(400, "kwin_x11", ::getuid() + 1);
-    EXPECT_EQ(WindowManagerTiling(session.folders).enabled(), QStringList{WindowManagerTiling::xfwm4Name});
+    EXPECT_EQ(WindowManagerTiling(session.folders).enabled(QStringLiteral("Xfwm4")),
+              QStringList{WindowManagerTiling::xfwm4Name});
+    // Xfwm4 may run for this user on another display, with its tiling on: under openbox here it
+    // snaps nothing of ours.
+    EXPECT_EQ(WindowManagerTiling(session.folders).enabled(QStringLiteral("Openbox")), QStringList{});
 
     Session kwin;
-    kwin.run(500, "kwin_x11");
     kwin.system(QStringLiteral("kwinrc"), "[Windows]\nElectricBorderMaximize=false\nElectricBorderTiling=false\n");
     kwin.user(QStringLiteral("kwinrc"), "[Windows]\nElectricBorderTiling=true\n");
-    EXPECT_EQ(WindowManagerTiling(kwin.folders).enabled(), QStringList{WindowManagerTiling::kwinName});
+    EXPECT_EQ(WindowManagerTiling(kwin.folders).enabled(QStringLiteral("KWin")), QStringList{WindowManagerTiling::kwinName});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
+#include "platform/testing/FakeWindowSystem.h"
 #include "platform/windows/WindowManagerTiling.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
@@ -405,20 +406,13 @@ TEST_F(AppModelShortcutsTest, theRunningSetIsReadOnceTheDeferredStartRunsWhileTh
 }
 
 TEST_F(AppModelShortcutsTest, theWindowManagersOwnEdgeTilingIsListedWithTheRunningUtilities) {
-    // A session whose window manager is Xfwm4, with its tiling on move left as it comes.
+    // A display whose window manager is Xfwm4, with its tiling on move left as it comes.
     const QString root = temporaryFolder();
-    const QString process = root + QStringLiteral("/proc/700");
-    ASSERT_TRUE(QDir().mkpath(process));
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    write(process + QStringLiteral("/stat"), "700 (xfwm4) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 4242 0 0");
-    write(process + QStringLiteral("/status"), "Name:\txfwm4\nUid:\t" + QByteArray::number(::getuid()) + "\t0\t0\t0\n");
-    write(process + QStringLiteral("/comm"), "xfwm4\n");
-    platform.windowManagerTiling = std::make_unique<platform::WindowManagerTiling>(platform::WindowManagerTiling::Folders{
-        root + QStringLiteral("/proc"), root + QStringLiteral("/config"), {}});
+    auto windows = std::make_unique<platform::FakeWindowSystem>();
+    windows->setWindowManagerName(QStringLiteral("Xfwm4"));
+    platform.windowSystem = std::move(windows);
+    platform.windowManagerTiling = std::make_unique<platform::WindowManagerTiling>(
+        platform::WindowManagerTiling::Folders{root + QStringLiteral("/config"), {}});
     platform::RunningApplication tool;
     tool.pid = 3004;
     tool.identifier = QStringLiteral("quicktile");

@@ -195,20 +195,11 @@ TEST_F(WindowsPageTest, QuitAsksOnlyTheNamedApplicationsWindowsToClose) {
 }
 
 TEST_F(WindowsPageTest, TheWindowManagersOwnTilingIsExplainedWithoutAQuitButton) {
-    // Xfwm4 runs, with its tiling on move as it comes.
+    // This display's window manager is Xfwm4, with its tiling on move as it comes.
     const QString root = temporaryFolder();
-    const QString process = root + QStringLiteral("/proc/700");
-    ASSERT_TRUE(QDir().mkpath(process));
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    };
-    write(process + QStringLiteral("/stat"), "700 (xfwm4) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 4242 0 0");
-    write(process + QStringLiteral("/status"), "Name:\txfwm4\nUid:\t" + QByteArray::number(::getuid()) + "\t0\t0\t0\n");
-    write(process + QStringLiteral("/comm"), "xfwm4\n");
+    desktop->setWindowManagerName(QStringLiteral("Xfwm4"));
     platform.windowManagerTiling = std::make_unique<platform::WindowManagerTiling>(
-        platform::WindowManagerTiling::Folders{root + QStringLiteral("/proc"), root + QStringLiteral("/config"), {}});
+        platform::WindowManagerTiling::Folders{root + QStringLiteral("/config"), {}});
     const auto model = build();
     settle();
     ASSERT_EQ(model->competingWindowUtilities(), QStringList{platform::WindowManagerTiling::xfwm4Name});
