@@ -2,9 +2,10 @@
 
 namespace talvorn::platform {
 
-AudioSystemPulse::AudioSystemPulse(QString applicationName)
+AudioSystemPulse::AudioSystemPulse(QString applicationName, QString server)
     : m_connection(std::make_shared<Connection>()) {
     m_connection->applicationName = std::move(applicationName);
+    m_connection->server = server.toUtf8();
 }
 
 AudioSystemPulse::~AudioSystemPulse() = default;

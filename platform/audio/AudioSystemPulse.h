@@ -11,8 +11,9 @@ namespace talvorn::platform {
 // libpulse is opened on first use (platform/libraries/SystemLibrary.h).
 class AudioSystemPulse final : public AudioSystem {
 public:
-    // `applicationName` is what the server's mixers show for our streams.
-    explicit AudioSystemPulse(QString applicationName = QStringLiteral("TALVORN"));
+    // `applicationName` is what the server's mixers show for our streams. `server` is the server's
+    // address ("unix:/path"); empty, libpulse's own choice (PULSE_SERVER, the session's server).
+    explicit AudioSystemPulse(QString applicationName = QStringLiteral("TALVORN"), QString server = {});
     ~AudioSystemPulse() override;
 
     QString unsupportedReason() const override;

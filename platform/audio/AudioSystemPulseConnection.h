@@ -35,6 +35,8 @@ inline const QString noServer = QStringLiteral(
 struct AudioSystemPulse::Connection {
     const PulseFunctions* pa = nullptr;
     QString applicationName;
+    // Empty: libpulse's own choice of server.
+    QByteArray server;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     // The device watch, told of the context's events and of its loss; null when none watches.
@@ -156,7 +158,8 @@ struct AudioSystemPulse::Connection {
                 c->pa->pa_threaded_mainloop_signal(c->loop, 0);
             },
             this);
-        if (pa->pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (pa->pa_context_connect(context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN,
+                                  nullptr) < 0) {
             dropContext();
             return std::unexpected(serverError(noServer));
         }

@@ -35,6 +35,9 @@ QString roleTitle(AudioDeviceRole role) {
 
 } // namespace
 
+const QString AudioDeviceController::rewatchNote = QStringLiteral(
+    " TALVORN listens again as soon as it answers; until then, refresh by hand and connection rules wait.");
+
 const QString AudioDeviceController::preferencesUnreadable = QStringLiteral(
     "Saved audio preferences could not be read. Connection rules are off; review and save your preferences.");
 const QString AudioDeviceController::preferencesNotSaved =
@@ -48,7 +51,13 @@ AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperatin
     : AudioDeviceFollowing(parent)
     , m_engine(std::move(engine))
     , m_monitor(std::move(monitor))
+    , m_rewatch(new QTimer(this))
     , m_defaults(defaults) {
+    m_rewatch->setSingleShot(true);
+    connect(m_rewatch, &QTimer::timeout, this, [this] {
+        if (m_enabled && !m_terminating)
+            startMonitoring();
+    });
     if (microphoneEngine) {
         m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine), defaults,
                                                                   std::move(microphoneShortcuts), holdDuration);
@@ -100,12 +109,8 @@ void AudioDeviceController::startMonitoring() {
             self->m_microphone->inputMuteChanged();
     };
     handlers.ended = [self, lifecycle](const platform::PlatformError& error) {
-        if (!self || self->m_lifecycle != lifecycle)
-            return;
-        self->m_watch.reset();
-        self->m_monitoring = false;
-        self->m_monitoringIssue = error.message + QStringLiteral(" Refresh manually; connection rules are unavailable.");
-        self->publish();
+        if (self && self->m_lifecycle == lifecycle)
+            self->watchLost(error.message);
     };
     thenQueued(
         m_monitor->start(std::move(handlers)), qApp,
@@ -121,19 +126,42 @@ void AudioDeviceController::startMonitoring() {
             // A watch for a period that ended is dropped here, which stops it.
             if (self->m_lifecycle != lifecycle || !self->m_enabled)
                 return;
-            if (watch) {
-                self->m_watch = std::move(*watch);
-                self->m_monitoring = true;
-                self->m_monitoringIssue.reset();
-            } else {
-                self->m_monitoringIssue =
-                    watch.error().errorDescription() + QStringLiteral(" Refresh manually; connection rules are unavailable.");
+            if (!watch) {
+                self->watchLost(watch.error().errorDescription());
+                return;
+            }
+            self->m_watch = std::move(*watch);
+            self->m_monitoring = true;
+            self->m_monitoringIssue.reset();
+            self->m_rewatchPause = rewatchShortest;
+            // Back after a loss: what the server has now (new object ids, a default it chose while we
+            // did not hear) is read as a device-list change against the read from before, so a
+            // preferred device that came meanwhile is switched to and the microphone finds its input.
+            if (std::exchange(self->m_rewatching, false)) {
+                if (self->m_microphone)
+                    self->m_microphone->soundServerReturned();
+                self->noteDeviceChange(true);
             }
             self->publish();
         });
 }
 
+void AudioDeviceController::watchLost(const QString& why) {
+    m_watch.reset();
+    m_monitoring = false;
+    m_monitoringIssue = why + rewatchNote;
+    if (m_enabled && !m_terminating && m_monitor) {
+        m_rewatching = true;
+        m_rewatch->start(m_rewatchPause);
+        m_rewatchPause = std::min(m_rewatchPause * 2, rewatchLongest);
+    }
+    publish();
+}
+
 void AudioDeviceController::stopMonitoring() {
+    m_rewatch->stop();
+    m_rewatching = false;
+    m_rewatchPause = rewatchShortest;
     m_watch.reset();
     m_monitoring = false;
     m_monitoringIssue.reset();

@@ -8,6 +8,8 @@
 #include "TALVORN/vocabulary/ModuleEnums.h"
 
 #include <QObject>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +68,12 @@ public:
     // Device changes are heard (else the user refreshes by hand), and why not when they are not.
     bool isMonitoring() const { return m_monitoring; }
     const std::optional<QString>& monitoringIssue() const { return m_monitoringIssue; }
+    // A watch that ended (the sound server went away) or could not start is tried again by itself,
+    // first after the shortest pause, each time after twice the last, never after more than the
+    // longest; once it runs again, the devices and the default input are read again.
+    static constexpr std::chrono::milliseconds rewatchShortest{250};
+    static constexpr std::chrono::milliseconds rewatchLongest{1000};
+    static const QString rewatchNote;
     // A change the monitor told: a burst of them gives one read, 250 ms after the first.
     void noteDeviceChange(bool topology);
     static constexpr int settleMilliseconds = 250;
@@ -131,6 +139,7 @@ private:
     void setSnapshot(std::optional<AudioDeviceSnapshot> snapshot);
     void startMonitoring();
     void stopMonitoring();
+    void watchLost(const QString& why);
 
     std::shared_ptr<AudioDeviceOperating> m_engine;
     bool m_enabled = false;
@@ -148,6 +157,10 @@ private:
     AudioDeviceMonitor::Watch m_watch;
     bool m_monitoring = false;
     bool m_watchStarting = false;
+    // The watch is being tried again after it ended or failed; the pause before the next try.
+    bool m_rewatching = false;
+    std::chrono::milliseconds m_rewatchPause = rewatchShortest;
+    QTimer* m_rewatch = nullptr;
     bool m_settling = false;
     std::optional<QString> m_monitoringIssue;
     // The read before the first device-list change of a burst: newly connected devices are told by it.

@@ -64,18 +64,22 @@ bool MicrophoneHoldWatch::hasMutedAgain() const {
 
 MicrophoneLeftHold MicrophoneHoldWatch::takeMutedAgain() {
     if (!hasMutedAgain())
-        return MicrophoneLeftHold::none;
+        return {};
     const std::optional<QByteArray> note = platform::readSmallFile(m_notePath, 4096);
     QFile::remove(m_notePath);
     if (!note)
-        return MicrophoneLeftHold::none;
+        return {};
     // A note it could not have written whole still says it muted something: the held input, unless it
     // names another.
     const QJsonObject said = QJsonDocument::fromJson(*note).object();
     const QJsonValue held = said.value(QStringLiteral("held"));
     const QJsonValue muted = said.value(QStringLiteral("muted"));
-    return held.isString() && muted.isString() && held != muted ? MicrophoneLeftHold::otherInputMuted
-                                                                : MicrophoneLeftHold::mutedAgain;
+    MicrophoneLeftHold done;
+    if (held.isString() && muted.isString() && held != muted && !muted.toString().isEmpty())
+        done.addOther(muted.toString());
+    else
+        done.heldMuted = true;
+    return done;
 }
 
 bool MicrophoneHoldWatch::send(const QByteArray& line) {

@@ -1,13 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <sys/types.h>
 
 namespace talvorn {
 
-// What the start after a crash mid-hold found and did: nothing; the held input muted again; or, the
-// held input being gone, the default input muted in its place.
-enum class MicrophoneLeftHold { none, mutedAgain, otherInputMuted };
+// What a crash mid-hold left muted again, whoever did it (the watcher while nothing of the program ran,
+// or the next start): the input the hold had opened, and every other input muted in its place while
+// that one was gone, each named once.
+struct MicrophoneLeftHold {
+    bool heldMuted = false;
+    // The sound server's names, or, once the start has read them, the names the user sees.
+    QStringList others;
+
+    bool isEmpty() const { return !heldMuted && others.isEmpty(); }
+    void addOther(const QString& input) {
+        if (!others.contains(input))
+            others << input;
+    }
+    friend bool operator==(const MicrophoneLeftHold&, const MicrophoneLeftHold&) = default;
+};
 
 // What outlives the program during a hold to talk: should it end without putting the mute back (a
 // crash, kill -9), something that did not end with it mutes the input again at once, and leaves word

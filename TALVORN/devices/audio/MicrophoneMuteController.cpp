@@ -22,9 +22,24 @@ const QString MicrophoneMuteController::inputLeftAsIs =
     QStringLiteral("The input was left as it is. No further restoration will be attempted.");
 const QString MicrophoneMuteController::leftHoldMutedAgain = QStringLiteral(
     "TALVORN stopped while the microphone was held open, so it was muted again as it was before the hold.");
-const QString MicrophoneMuteController::leftHoldOtherInputMuted =
-    QStringLiteral("TALVORN stopped while the microphone was held open. That input is gone, so the default input "
-                   "was muted instead.");
+
+QString MicrophoneMuteController::leftHoldSentence(const MicrophoneLeftHold& done) {
+    if (done.others.isEmpty())
+        return leftHoldMutedAgain;
+    QStringList quoted;
+    for (const QString& input : done.others)
+        quoted << QStringLiteral("“%1”").arg(input);
+    const QString last = quoted.takeLast();
+    const QString names = quoted.isEmpty() ? last : quoted.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    const bool several = done.others.size() > 1;
+    if (!done.heldMuted)
+        return QStringLiteral("TALVORN stopped while the microphone was held open. That input is gone, so %1 %2 "
+                              "muted instead.")
+            .arg(names, several ? QStringLiteral("were") : QStringLiteral("was"));
+    return QStringLiteral("TALVORN stopped while the microphone was held open, so it was muted again as it was "
+                          "before the hold. %1 %2 muted too, standing in while it was gone.")
+        .arg(names, several ? QStringLiteral("were") : QStringLiteral("was"));
+}
 
 namespace {
 
@@ -71,7 +86,7 @@ MicrophoneMuteController::MicrophoneMuteController(std::shared_ptr<MicrophoneMut
     , m_holdDuration(holdDuration) {
     m_holdTimer.setSingleShot(true);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
-        m_issue = holdTimedOut;
+        setIssue(holdTimedOut);
         releaseHold();
         emit changed();
     });
@@ -83,10 +98,8 @@ MicrophoneMuteController::MicrophoneMuteController(std::shared_ptr<MicrophoneMut
         thenQueued(m_engine->recoverLeftHold(), qApp, [self](MicrophoneLeftHold recovered) {
             if (!self)
                 return;
-            if (recovered == MicrophoneLeftHold::mutedAgain)
-                self->m_issue = leftHoldMutedAgain;
-            else if (recovered == MicrophoneLeftHold::otherInputMuted)
-                self->m_issue = leftHoldOtherInputMuted;
+            if (!recovered.isEmpty())
+                self->setIssue(leftHoldSentence(recovered));
             self->m_pendingRefresh = true;
             self->finishOperation();
         });
@@ -123,7 +136,7 @@ void MicrophoneMuteController::loadShortcuts() {
     if (read)
         m_shortcuts = *read;
     else
-        m_issue = shortcutsUnreadable;
+        setIssue(shortcutsUnreadable);
 }
 
 void MicrophoneMuteController::setEnabled(bool enabled) {
@@ -134,6 +147,8 @@ void MicrophoneMuteController::setEnabled(bool enabled) {
         releaseHold();
         m_state.reset();
         m_input.reset();
+        m_confirmed.reset();
+        m_muteOnReturn = false;
     }
     applyShortcutRegistration();
     if (onShortcutConfigurationChanged)
@@ -146,12 +161,36 @@ void MicrophoneMuteController::observeInput(const std::optional<AudioRouteIdenti
         return;
     if (input != m_input) {
         // A hold belongs to the input it was made on.
-        releaseHold();
+        if (!input || !followReturned(*input))
+            releaseHold();
         m_state.reset();
         m_input = input;
         emit changed();
     }
     refresh();
+}
+
+bool MicrophoneMuteController::followReturned(const AudioRouteIdentity& input) {
+    if (input.objectID == 0 || input.uid.isEmpty() || !m_confirmed || m_confirmed->identity.uid != input.uid ||
+        m_confirmed->identity.objectID == input.objectID)
+        return false;
+    m_input = input;
+    keepAfterReturn();
+    return true;
+}
+
+void MicrophoneMuteController::soundServerReturned() {
+    if (m_enabled && !m_terminating && m_confirmed)
+        keepAfterReturn();
+}
+
+void MicrophoneMuteController::keepAfterReturn() {
+    // A hold to talk ends here, which mutes the input again by its name; a hold to mute, or a mute the
+    // user had, is written again at the next read should the input come back live.
+    if (m_heldAction == MicrophoneAction::talk)
+        releaseHold();
+    else
+        m_muteOnReturn = m_heldAction == MicrophoneAction::mute || m_confirmed->muted == std::optional<bool>(true);
 }
 
 void MicrophoneMuteController::refresh() {
@@ -178,23 +217,45 @@ void MicrophoneMuteController::refresh() {
                 return;
             // A read for an input that is no longer the one followed is dropped; the next one comes.
             if (self->m_enabled && self->m_input == asked) {
-                if (read && read->identity == asked) {
+                // The followed input by its name, under the object id the server gives it now.
+                if (read && read->identity != asked && read->identity.uid == asked.uid)
+                    self->followReturned(read->identity);
+                if (read && self->m_input == read->identity) {
                     self->m_state = *read;
+                    self->m_confirmed = *read;
+                    // What a failed read said no longer holds once one succeeds.
+                    if (self->m_issueFromRead)
+                        self->setIssue(std::nullopt);
+                    if (std::exchange(self->m_muteOnReturn, false) && read->muted == std::optional<bool>(false) &&
+                        read->writable) {
+                        emit self->changed();
+                        thenQueued(self->m_engine->toggle(*read), qApp,
+                                   [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
+                                       if (self)
+                                           self->finishWrite(result, false);
+                                   });
+                        return;
+                    }
                     // The user changed the mute on the device during a hold: the hold is over.
                     if (self->m_heldAction &&
                         read->muted != std::optional<bool>(*self->m_heldAction == MicrophoneAction::mute))
                         self->m_pendingRelease = true;
                 } else {
                     self->m_state.reset();
-                    self->m_issue =
-                        read ? MicrophoneMuteError::of(MicrophoneMuteError::Kind::changed).errorDescription()
-                             : read.error().errorDescription();
+                    self->setIssue(read ? MicrophoneMuteError::of(MicrophoneMuteError::Kind::changed).errorDescription()
+                                        : read.error().errorDescription(),
+                                   true);
                     if (self->m_heldAction)
                         self->m_pendingRelease = true;
                 }
             }
             self->finishOperation();
         });
+}
+
+void MicrophoneMuteController::setIssue(std::optional<QString> issue, bool fromRead) {
+    m_issue = std::move(issue);
+    m_issueFromRead = fromRead && m_issue;
 }
 
 void MicrophoneMuteController::inputMuteChanged() {
@@ -211,7 +272,7 @@ void MicrophoneMuteController::toggleMute() {
     if (!canToggleMute())
         return;
     m_busy = true;
-    m_issue.reset();
+    setIssue(std::nullopt);
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
     thenQueued(m_engine->toggle(*m_state), qApp,
@@ -241,7 +302,7 @@ void MicrophoneMuteController::beginHold(MicrophoneAction action) {
         return;
     m_heldAction = action;
     m_busy = true;
-    m_issue.reset();
+    setIssue(std::nullopt);
     m_holdTimer.start(m_holdDuration);
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
@@ -291,7 +352,7 @@ void MicrophoneMuteController::keepInputAsIs() {
         if (!self)
             return;
         self->m_restoreIssue.reset();
-        self->m_issue = inputLeftAsIs;
+        self->setIssue(inputLeftAsIs);
         self->finishOperation();
     });
 }
@@ -299,10 +360,10 @@ void MicrophoneMuteController::keepInputAsIs() {
 void MicrophoneMuteController::finishWrite(const std::expected<MicrophoneMuteState, MicrophoneMuteError>& result, bool hold) {
     if (result) {
         if (m_enabled && m_input == result->identity)
-            m_state = *result;
+            m_state = m_confirmed = *result;
     } else {
         m_state.reset();
-        m_issue = result.error().errorDescription();
+        setIssue(result.error().errorDescription());
         // A failed hold puts back at once whatever half-happened; a failed toggle reads again.
         (hold ? m_pendingRelease : m_pendingRefresh) = true;
     }
@@ -344,7 +405,7 @@ void MicrophoneMuteController::setShortcut(const std::optional<KeyboardShortcut>
             onShortcutConfigurationChanged();
         applyShortcutRegistration();
     } else {
-        m_issue = shortcutsNotSaved;
+        setIssue(shortcutsNotSaved);
         emit changed();
     }
 }

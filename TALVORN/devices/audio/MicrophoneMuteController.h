@@ -36,7 +36,8 @@ public:
     static const QString shortcutsNotSaved;
     static const QString inputLeftAsIs;
     static const QString leftHoldMutedAgain;
-    static const QString leftHoldOtherInputMuted;
+    // What the page says of the inputs a crash mid-hold left muted again, naming every one of them.
+    static QString leftHoldSentence(const MicrophoneLeftHold& done);
 
     // `defaults` null: no shortcuts are loaded or saved. `registry` null: there are no hot keys.
     explicit MicrophoneMuteController(std::shared_ptr<MicrophoneMuteOperating> engine,
@@ -65,6 +66,9 @@ public:
     void refresh();
     // The server told of a change of an input: a mute set elsewhere shows, and ends a hold.
     void inputMuteChanged();
+    // The sound server came back after it went away (its inputs may keep their object ids or not):
+    // what we kept the input at stands again at the next read, not taken for the user's own change.
+    void soundServerReturned();
     bool canToggleMute() const;
     void toggleMute();
     // Ends the hold (putting back what it changed), or retries a restore that failed.
@@ -100,6 +104,12 @@ private:
     void finishOperation();
     void applyShortcutRegistration();
     void loadShortcuts();
+    // `input` is the followed input's name under a new object id (the sound server came back, or its
+    // module was loaded again): followed as the same input, and what we kept it at stands again.
+    bool followReturned(const AudioRouteIdentity& input);
+    void keepAfterReturn();
+    // `fromRead`: the issue is a failed read's, which the next read that succeeds takes back.
+    void setIssue(std::optional<QString> issue, bool fromRead = false);
 
     std::shared_ptr<MicrophoneMuteOperating> m_engine;
     platform::Defaults* m_defaults = nullptr;
@@ -112,6 +122,11 @@ private:
     bool m_pendingRelease = false;
     std::optional<AudioRouteIdentity> m_input;
     std::optional<MicrophoneMuteState> m_state;
+    // The last state confirmed on the server, kept through failed reads and an input that went for a
+    // while; a mute it shows is put back when the same input returns live.
+    std::optional<MicrophoneMuteState> m_confirmed;
+    bool m_muteOnReturn = false;
+    bool m_issueFromRead = false;
     std::optional<QString> m_issue;
     std::optional<MicrophoneAction> m_heldAction;
     std::optional<QString> m_restoreIssue;

@@ -167,6 +167,12 @@ std::expected<AudioRouteIdentity, MicrophoneMuteError> MicrophoneMuteHardware::l
     return *fallback;
 }
 
+QString MicrophoneMuteHardware::nameOf(const QString& uid) {
+    auto snapshot = m_devices.snapshot();
+    const std::optional<AudioDeviceRecord> record = snapshot ? snapshot->device(uid) : std::nullopt;
+    return record && !record->name.isEmpty() ? record->name : uid;
+}
+
 std::expected<MicrophoneMuteState, MicrophoneMuteError> MicrophoneMuteHardware::state(const AudioRouteIdentity& identity) {
     auto record = resolve(identity);
     if (!record)
@@ -253,52 +259,62 @@ QFuture<MicrophoneLeftHold> MicrophoneMuteEngine::recoverLeftHold() {
     // Nothing left, as at every start but one after a crash mid-hold: answered here, without a thread
     // started for it while the first window is built.
     if (!m_defaults || (!m_defaults->data(holdKey) && !(m_watch && m_watch->hasMutedAgain())))
-        return QtFuture::makeReadyFuture(MicrophoneLeftHold::none);
+        return QtFuture::makeReadyFuture(MicrophoneLeftHold{});
     return QtConcurrent::run(&m_pool, [this] {
         if (!m_defaults || m_lease)
-            return MicrophoneLeftHold::none;
+            return MicrophoneLeftHold{};
         return recoverNow(*m_hardware, *m_defaults, m_watch.get());
     });
 }
 
 MicrophoneLeftHold MicrophoneMuteEngine::recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal,
                                                     MicrophoneHoldWatching* watch) {
-    // The watcher muted it again the moment the run died: the lease is spent, and the page says so.
-    const MicrophoneLeftHold watched = watch ? watch->takeMutedAgain() : MicrophoneLeftHold::none;
+    // One account of what the crash left muted, whoever muted it: the watcher the moment the run
+    // died, and this start for what still stood; neither's word replaces the other's.
+    MicrophoneLeftHold done = watch ? watch->takeMutedAgain() : MicrophoneLeftHold{};
+    const auto told = [&] {
+        for (QString& input : done.others)
+            input = hardware.nameOf(input);
+        return done;
+    };
     const std::optional<QByteArray> stored = journal.data(holdKey);
     if (!stored)
-        return watched;
+        return told();
     // Damaged: left for a look, never rewritten, and nothing is changed on its word.
     std::optional<Lease> left = decodeLease(*stored);
     if (!left)
-        return watched;
+        return told();
     // Only a hold to talk is put back: a hold to mute left the microphone shut, and opening it on our
     // own would make it live when nobody asked.
     if (!left->before || left->written) {
         storeLease(&journal, std::nullopt);
-        return watched;
+        return told();
     }
     // By the input's name, whatever its object id is now; where it is gone, the default input stands
     // in, since a live microphone is what the hold must not leave.
     auto now = hardware.locate(left->identity.uid, true);
     // The server does not answer, or there is no input at all: a later start tries again.
     if (!now)
-        return watched;
+        return told();
     auto shown = hardware.state(*now);
     if (!shown)
-        return watched;
+        return told();
     // Muted meanwhile (by the user, the device, or the watcher): nothing of ours stands.
     if (shown->muted != std::optional<bool>(left->written)) {
         storeLease(&journal, std::nullopt);
-        return watched;
+        return told();
     }
     std::optional<Lease> lease = Lease{*now, left->before, left->written};
     if (!restoreNow(hardware, lease, &journal))
-        return watched;
+        return told();
     auto after = hardware.state(*now);
     if (!after || after->muted != std::optional<bool>(true))
-        return watched;
-    return now->uid == left->identity.uid ? MicrophoneLeftHold::mutedAgain : MicrophoneLeftHold::otherInputMuted;
+        return told();
+    if (now->uid == left->identity.uid)
+        done.heldMuted = true;
+    else
+        done.addOther(now->uid);
+    return told();
 }
 
 std::expected<MicrophoneMuteState, MicrophoneMuteError>

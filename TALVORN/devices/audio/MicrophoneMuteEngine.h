@@ -53,6 +53,8 @@ public:
     // The input the server names `uid` as it is now, whatever its object id became (a module reload, a
     // replug, a server restart), else (with `orDefault`) the default input; `changed` when neither is.
     std::expected<AudioRouteIdentity, MicrophoneMuteError> locate(const QString& uid, bool orDefault);
+    // The name the user sees for the input the server names `uid`; `uid` itself when it is not listed.
+    QString nameOf(const QString& uid);
 
 private:
     std::expected<AudioDeviceRecord, MicrophoneMuteError> resolve(const AudioRouteIdentity& identity);

@@ -145,7 +145,7 @@ TEST_F(AudioDeviceEngineTest, AMuteIsWrittenOnlyOverWhatTheUserSawAndIsReadBack)
     EXPECT_EQ(ignored.error().kind, MicrophoneMuteError::Kind::unconfirmed);
 }
 
-TEST_F(AudioDeviceEngineTest, ABurstOfDeviceChangesGivesOneReadAndALostWatchIsRetriedByRefresh) {
+TEST_F(AudioDeviceEngineTest, ABurstOfDeviceChangesGivesOneReadAndALostWatchComesBackByItself) {
     AudioDeviceController controller(std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
                                      nullptr, std::make_shared<AudioDeviceMonitor>(audio));
     controller.setEnabled(true);
@@ -163,12 +163,30 @@ TEST_F(AudioDeviceEngineTest, ABurstOfDeviceChangesGivesOneReadAndALostWatchIsRe
     testing::waitUntil([] { return false; }, 2 * AudioDeviceController::settleMilliseconds);
     EXPECT_EQ(reads() - before, 1) << "one read for the whole burst";
 
+    // The server goes away and refuses every try for a while: each try comes later than the one
+    // before, never more than the longest pause apart; once it answers, the watch runs again and what
+    // changed meanwhile is read without a refresh.
+    const auto tries = [&] { return audio.calls().count(QStringLiteral("watchDevices")); };
+    audio.setServerError(QStringLiteral("The sound server is not running."));
     audio.loseDeviceWatch();
     ASSERT_TRUE(testing::waitUntil([&] { return !controller.isMonitoring(); })) << "the lost watch to be noticed";
     ASSERT_TRUE(controller.monitoringIssue());
-    EXPECT_TRUE(controller.monitoringIssue()->endsWith(QStringLiteral("Refresh manually; connection rules are unavailable.")));
-    controller.refreshNow();
-    EXPECT_TRUE(testing::waitUntil([&] { return controller.isMonitoring(); })) << "Refresh watches again";
+    EXPECT_EQ(*controller.monitoringIssue(), QStringLiteral("The sound server went away.") + AudioDeviceController::rewatchNote);
+    const qsizetype lostAt = tries();
+    testing::waitUntil([] { return false; }, 2000);
+    const qsizetype refused = tries() - lostAt;
+    EXPECT_GE(refused, 2) << "tried again while it is away";
+    EXPECT_LE(refused, 5) << "not tried in a tight loop";
+    EXPECT_TRUE(controller.monitoringIssue()->endsWith(AudioDeviceController::rewatchNote));
+    server.devices << device(true, 6, QStringLiteral("returned"));
+    audio.setServerDevices(server);
+    audio.setServerError({});
+    EXPECT_TRUE(testing::waitUntil([&] { return controller.isMonitoring(); },
+                                   int(2 * AudioDeviceController::rewatchLongest.count())))
+        << "watching again within the longest pause";
+    EXPECT_FALSE(controller.monitoringIssue());
+    EXPECT_TRUE(testing::waitUntil([&] { return controller.snapshot()->device(QStringLiteral("returned")).has_value(); }))
+        << "read again once back";
     controller.setEnabled(false);
     EXPECT_FALSE(audio.watchingDevices()) << "switching the module off stops the watch";
 }

@@ -37,14 +37,12 @@ public:
         return true;
     }
     void disarm() override { told << QStringLiteral("disarm"); }
-    MicrophoneLeftHold takeMutedAgain() override {
-        return std::exchange(mutedAgain, MicrophoneLeftHold::none);
-    }
-    bool hasMutedAgain() const override { return mutedAgain != MicrophoneLeftHold::none; }
+    MicrophoneLeftHold takeMutedAgain() override { return std::exchange(mutedAgain, {}); }
+    bool hasMutedAgain() const override { return !mutedAgain.isEmpty(); }
     qsizetype writes() const { return m_audio.calls().filter(QStringLiteral("setSourceMute")).size(); }
 
     QStringList told;
-    MicrophoneLeftHold mutedAgain = MicrophoneLeftHold::none;
+    MicrophoneLeftHold mutedAgain;
 
 private:
     platform::FakeAudioSystem& m_audio;
@@ -117,7 +115,7 @@ TEST_F(MicrophoneHoldWatchTest, AHoldACrashLeftIsMutedAgainByTheInputsNameOrTheD
         EXPECT_TRUE(muted(c.mutedAgain)) << "muted again";
         EXPECT_EQ(controller->issue(), c.mutedAgain == QStringLiteral("mic")
                                            ? MicrophoneMuteController::leftHoldMutedAgain
-                                           : MicrophoneMuteController::leftHoldOtherInputMuted)
+                                           : MicrophoneMuteController::leftHoldSentence({false, {QStringLiteral("usb")}}))
             << "and the page says why";
         EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey)) << "nothing of ours stands";
         controller.reset();
@@ -167,13 +165,34 @@ TEST_F(MicrophoneHoldWatchTest, TheWatcherIsArmedBeforeTheWriteOfAHoldToTalkAndI
 
     // The watcher muted it when the run died and the journal row went with nothing to put back.
     defaults.remove(MicrophoneMuteEngine::holdKey);
-    watch->mutedAgain = MicrophoneLeftHold::mutedAgain;
+    watch->mutedAgain = {true, {}};
     auto next = start();
     EXPECT_EQ(next->issue(), MicrophoneMuteController::leftHoldMutedAgain);
     EXPECT_FALSE(watch->hasMutedAgain()) << "the word is used up";
     next.reset();
-    watch->mutedAgain = MicrophoneLeftHold::otherInputMuted;
-    EXPECT_EQ(start()->issue(), MicrophoneMuteController::leftHoldOtherInputMuted);
+    watch->mutedAgain = {false, {QStringLiteral("usb")}};
+    EXPECT_EQ(start()->issue(), QStringLiteral("TALVORN stopped while the microphone was held open. That input is "
+                                               "gone, so “usb” was muted instead."));
+}
+
+// The watcher muted the default input while the held one was gone; by the next start the held one is
+// back, still open, and is muted too. The page names both, in the names the user sees.
+TEST_F(MicrophoneHoldWatchTest, WhatTheWatcherAndTheNextStartMutedIsToldTogether) {
+    platform::AudioSystem::ServerDevice usb = input(2, QStringLiteral("usb"));
+    usb.description = QStringLiteral("USB Headset");
+    serve({input(4, QStringLiteral("mic")), usb}, QStringLiteral("mic"));
+    audio.setSourceMuted(QStringLiteral("mic"), false);
+    audio.setSourceMuted(QStringLiteral("usb"), true);
+    leaveHold(0);
+    watch->mutedAgain = {false, {QStringLiteral("usb")}};
+    auto controller = start();
+    EXPECT_TRUE(muted(QStringLiteral("mic")));
+    EXPECT_EQ(controller->issue(), QStringLiteral("TALVORN stopped while the microphone was held open, so it was muted "
+                                                  "again as it was before the hold. “USB Headset” was muted too, "
+                                                  "standing in while it was gone."));
+    EXPECT_EQ(MicrophoneMuteController::leftHoldSentence({false, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}}),
+              QStringLiteral("TALVORN stopped while the microphone was held open. That input is gone, so “a”, “b” and "
+                             "“c” were muted instead."));
 }
 
 // The watcher's own side: what it does when the program's end of the socket closes.
@@ -259,12 +278,12 @@ TEST_F(MicrophoneHoldWatchTest, TheWatcherProcessEndsWithNothingArmedAndItsNoteI
     written.write(R"({"held":"mic","muted":"mic"})");
     written.close();
     EXPECT_TRUE(missing.hasMutedAgain());
-    EXPECT_EQ(missing.takeMutedAgain(), MicrophoneLeftHold::mutedAgain);
-    EXPECT_EQ(missing.takeMutedAgain(), MicrophoneLeftHold::none);
+    EXPECT_EQ(missing.takeMutedAgain(), (MicrophoneLeftHold{true, {}}));
+    EXPECT_TRUE(missing.takeMutedAgain().isEmpty());
     ASSERT_TRUE(written.open(QIODevice::WriteOnly));
     written.write(R"({"held":"mic","muted":"usb"})");
     written.close();
-    EXPECT_EQ(missing.takeMutedAgain(), MicrophoneLeftHold::otherInputMuted) << "the default input stood in";
+    EXPECT_EQ(missing.takeMutedAgain(), (MicrophoneLeftHold{false, {QStringLiteral("usb")}})) << "the default input stood in";
 }
 
 } // namespace

@@ -392,7 +392,7 @@ public:
         return QtFuture::makeReadyFuture(std::expected<void, MicrophoneMuteError>());
     }
     QFuture<void> forget() override { return QtFuture::makeReadyFuture(); }
-    QFuture<MicrophoneLeftHold> recoverLeftHold() override { return QtFuture::makeReadyFuture(MicrophoneLeftHold::none); }
+    QFuture<MicrophoneLeftHold> recoverLeftHold() override { return QtFuture::makeReadyFuture(MicrophoneLeftHold{}); }
 };
 
 TEST(MicrophoneMuteAnswered, WorkThatHasAlreadyEndedIsTakenUpAfterTheCallThatStartedIt) {
