@@ -65,6 +65,16 @@ public:
             return CopierIdentity(*id, {*id});
         return std::nullopt;
     }
+    // Whether the application may copy through a copier for others (xclip, xsel, wl-copy) instead of a
+    // window of its own, so that such a copier's copy, with nothing left that tells who ran it, may be
+    // its: an entry run in a terminal, one whose program is a script or a script interpreter, or a
+    // program on the search path that no entry names. False for an installed application with windows,
+    // whose copies its windows tell. Nothing when neither an entry nor a program answers to the id.
+    // `id` is a desktop-file id or an executable's file name.
+    virtual std::optional<bool> copiesThroughCopiers(const QString& id) const {
+        Q_UNUSED(id);
+        return std::nullopt;
+    }
     // The name an installed application shows in menus, in the user's language where its entry has
     // it; nothing for an id with no entry.
     virtual std::optional<QString> applicationName(const QString& desktopId) const = 0;

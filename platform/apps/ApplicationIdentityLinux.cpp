@@ -5,12 +5,16 @@
 #include "platform/apps/WindowPropertyReader.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvorn::platform {
 
@@ -45,6 +49,28 @@ void takeFindings(CopierIdentity& into, const CopierIdentity& other) {
         if (!into.starters.contains(starter))
             into.starters.append(starter);
     into.startersUnknown = into.startersUnknown && other.startersUnknown;
+}
+
+// A program that runs a script it is given (a shell, Python, Perl …), not one with windows of its own
+// such as a Java or Electron runtime.
+bool runsScripts(const QString& program) {
+    static const QRegularExpression interpreters(QStringLiteral(
+        "^(sh|bash|dash|zsh|ksh|mksh|fish|tcsh|csh|busybox|python[0-9.]*|pypy[0-9.]*|perl[0-9.]*|ruby[0-9.]*|"
+        "node|nodejs|lua[0-9.]*|php[0-9.]*|tclsh[0-9.]*)$"));
+    return interpreters.match(program).hasMatch();
+}
+
+// A file that starts as a script does ("#!"). Opened without waiting: an entry may name a FIFO.
+bool isScript(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    char start[2] = {};
+    const bool script = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::read(fd, start, 2) == 2
+                        && start[0] == '#' && start[1] == '!';
+    ::close(fd);
+    return script;
 }
 
 } // namespace
@@ -147,8 +173,14 @@ std::optional<ApplicationIdentityLinux::Visited> ApplicationIdentityLinux::visit
     const QString program = QFileInfo(facts->executable).fileName();
     if (!application && program.isEmpty())
         return std::nullopt;
-    return Visited{pid, *stat, application.value_or(program), application.has_value(),
-                   !application && copiesForOthers(program)};
+    // A script no entry names is known by its file ("pass"), not by its interpreter ("bash"): it is
+    // what the user leaves out.
+    QString name = application.value_or(program);
+    if (!application && runsScripts(program) && !facts->commandLine.contains(QStringLiteral("-c")))
+        if (const QString script = QFileInfo(DesktopEntry::scriptArgument(facts->commandLine)).fileName();
+            !script.isEmpty() && !script.contains(QLatin1Char(' ')))
+            name = script;
+    return Visited{pid, *stat, name, application.has_value(), !application && copiesForOthers(program)};
 }
 
 CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std::optional<qint64> connected) const {
@@ -165,6 +197,15 @@ CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std
     const auto startedBefore = [](const Visited& earlier, const Visited& later) {
         return earlier.stat.startTime == 0 || later.stat.startTime == 0 || earlier.stat.startTime <= later.stat.startTime;
     };
+    // The entry the copier's tree was started from lasts in its environment when all that ran it has
+    // exited (a tool started from its entry that pipes to xclip and quits): one more that ran it.
+    if (copier.generic)
+        if (const std::optional<QString> file = m_processes.launchedDesktopFile(copier.pid))
+            if (const std::optional<QString> id = declaredId(*file)) {
+                const QString entry = m_index->catalogue()->idIgnoringCase(*id).value_or(*id);
+                if (!result.starters.contains(entry))
+                    result.starters.append(entry);
+            }
     QSet<qint64> seen{copier.pid};
     Visited current = copier;
     bool reached = false;
@@ -576,6 +617,26 @@ std::optional<CopierIdentity> ApplicationIdentityLinux::identifyConnectionHolder
             return unnamed;
         }
     }
+}
+
+std::optional<bool> ApplicationIdentityLinux::copiesThroughCopiers(const QString& id) const {
+    const std::shared_ptr<const DesktopEntryCatalogue> entries = m_index->catalogue();
+    const DesktopEntry* entry = entries->find(id);
+    if (!entry)
+        if (const std::optional<QString> spelled = entries->idIgnoringCase(id))
+            entry = entries->find(*spelled);
+    if (!entry || !entry->isApplication || entry->hidden) {
+        // A program run by its name has no window the identity could tie its copies to.
+        if (QStandardPaths::findExecutable(id).isEmpty())
+            return std::nullopt;
+        return true;
+    }
+    if (entry->terminal || runsScripts(QFileInfo(entry->program).fileName()))
+        return true;
+    QString program = entry->programPaths.value(0);
+    if (program.isEmpty() && !entry->program.isEmpty())
+        program = QFileInfo(entry->program).isAbsolute() ? entry->program : QStandardPaths::findExecutable(entry->program);
+    return !program.isEmpty() && isScript(program);
 }
 
 std::optional<QString> ApplicationIdentityLinux::applicationName(const QString& desktopId) const {

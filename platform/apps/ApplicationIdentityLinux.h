@@ -44,13 +44,21 @@ class WindowPropertyReader;
 // one the copy replaced to quit, then what runs around each of them, the copy made by none of them by
 // name; nothing at all → no answer.
 //
-// The rule: a copy is left out only when its copier, or anything 1-4 found to have run it, is an
-// excluded application. A miss never costs a copy: a copier nothing names, or whose job has ended, is
-// kept. So one shape cannot be kept out: an excluded program started outside the desktop's scopes (in
-// a terminal) that gives xsel its input at once. xsel forks twice into a session of its own and exits;
-// once the program has reaped its first process, which it does at once, nothing that lasts (parent,
-// group, session, scope or connection) ties the serving process to it, and an ordinary xsel copy
-// typed in a terminal looks the same.
+// The rule history and clean paste judge by, which no timing can break: a copy is kept when its maker
+// is identified and is not excluded, or when no excluded application could have made it.
+// - Identified: an application named by the copy's own window or process, or a copier for others
+//   (xclip, xsel) whose starters 1-4 found; the copy is left out when it or any of its starters is
+//   excluded.
+// - Not identified: a copier for others whose starters have ended with nothing that lasts to tell them
+//   (startersUnknown), or an owner nothing names. Such a copy may be any program's that copies through
+//   such copiers; an installed application with windows copies through them and is identified by them.
+//   So it is left out while an excluded id may copy through copiers (copiesThroughCopiers: a script, a
+//   terminal entry, a program run by its name), and kept while every exclusion is a windowed one.
+// The catch (1) and the looks at what lasts (the scope, the entry the tree was started from, the
+// connection's holders, the job and session) only turn more copies into identified ones; a miss never
+// lets an excluded tool's copy through. What can't have both: while a script is excluded, an ordinary
+// copier typed in a terminal whose job has ended before it was caught is not told from the script's
+// and is left out too, and history says which exclusion made it so.
 class ApplicationIdentityLinux final : public ApplicationIdentity, private X11ClientStarts::Listener {
 public:
     // `windows`: null without an X server (windows are then not identified).
@@ -76,6 +84,7 @@ public:
     // A program that copies for whoever runs it: xclip, xsel, wl-copy, a shell.
     static bool copiesForOthers(const QString& program);
     static constexpr int ancestryDepth = 64;
+    std::optional<bool> copiesThroughCopiers(const QString& id) const override;
     std::optional<QString> applicationName(const QString& desktopId) const override;
     std::optional<QString> applicationIcon(const QString& desktopId) const override;
     std::optional<QStringList> launchCommand(const QString& desktopId) const override;

@@ -79,7 +79,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     static const QByteArrayView wanted[] = {"Type",       "Name",        "Exec",       "TryExec",
                                             "StartupWMClass", "NoDisplay", "Hidden",   "Icon",
                                             "GenericName", "X-GNOME-FullName", "Keywords", "Categories",
-                                            "OnlyShowIn", "NotShowIn", "Path"};
+                                            "OnlyShowIn", "NotShowIn", "Path", "Terminal"};
     static const QByteArrayView translated[] = {"Name", "GenericName", "X-GNOME-FullName", "Keywords"};
     const QStringList suffixes = localeSuffixes(locale);
     QByteArrayList localizedKeys;
@@ -136,6 +136,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QString& id, const QByteAr
     entry.isApplication = values.value("Type") == "Application";
     entry.hidden = values.value("Hidden") == "true";
     entry.noDisplay = values.value("NoDisplay") == "true";
+    entry.terminal = values.value("Terminal") == "true";
     entry.name = value("Name");
     // The best translation of a key, else nothing.
     const auto localized = [&](const char* base) -> std::optional<QString> {

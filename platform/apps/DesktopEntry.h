@@ -34,6 +34,8 @@ struct DesktopEntry {
     QStringList onlyShowIn;
     QStringList notShowIn;
     bool noDisplay = false;
+    // Terminal=true: the program runs in a terminal, with no window of its own.
+    bool terminal = false;
     // Hidden=true: the entry is deleted, and so is every entry of the same id in later folders.
     bool hidden = false;
     // Type=Application; another type with this id also shadows later folders' entries.

@@ -97,6 +97,20 @@ std::optional<ApplicationIdentityFacts> ProcApplicationReader::read(qint64 pid) 
     return facts;
 }
 
+std::optional<QString> ProcApplicationReader::launchedDesktopFile(qint64 pid) const {
+    if (pid <= 0)
+        return std::nullopt;
+    static const QByteArray key = QByteArrayLiteral("GIO_LAUNCHED_DESKTOP_FILE=");
+    const auto environment = readSmallFile(m_proc + QLatin1Char('/') + QString::number(pid) + QStringLiteral("/environ"),
+                                           4 * maxFileBytes);
+    if (!environment)
+        return std::nullopt;
+    for (const QByteArray& variable : environment->split('\0'))
+        if (variable.startsWith(key) && variable.size() > key.size())
+            return QFile::decodeName(variable.mid(key.size()));
+    return std::nullopt;
+}
+
 std::optional<ProcApplicationReader::Stat> ProcApplicationReader::parseStat(const QByteArray& stat) {
     // "pid (comm) state ppid pgrp session …": the command may hold spaces and parentheses itself.
     const qsizetype close = stat.lastIndexOf(')');

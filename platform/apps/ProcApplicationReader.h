@@ -22,6 +22,11 @@ public:
     // Nothing when the process is gone (its folder has no cgroup and no executable to read, or it has
     // exited and waits to be reaped: its cgroup would still name the terminal it ran in).
     std::optional<ApplicationIdentityFacts> read(qint64 pid) const;
+    // The desktop entry the process, or what it descends from, was started from, as GIO's launchers
+    // tell every process they start and that process passes on to what it runs (its environment's
+    // GIO_LAUNCHED_DESKTOP_FILE): it outlives the program that was started, in the copiers it ran.
+    // Nothing for a process that is gone or tells none. Untrusted, as every fact here.
+    std::optional<QString> launchedDesktopFile(qint64 pid) const;
     // Whether the process runs (a zombie does not).
     bool isLive(qint64 pid) const;
     // Whether the process runs on only to end: the kernel is taking it down (its memory, and with it

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,17 +112,20 @@ public:
     // contents the origin they carry (writeCarrying, restore); nothing for our own other contents or
     // when the server cannot tell.
     virtual std::optional<qint64> ownerProcessID() const = 0;
-    // As data, also for data the owner sends in increments (large images); nothing when the owner
-    // offers more than `limit` bytes.
-    virtual std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const = 0;
+    // Why largeData gave nothing: the owner offers more than the limit, or gave no answer in time.
+    enum class DataFailure { tooLarge, unanswered };
+    // As data, also for data the owner sends in increments (large images); tooLarge as soon as the
+    // owner offers more than `limit` bytes, before the rest is taken.
+    virtual std::expected<QByteArray, DataFailure> largeData(const QString& type, qsizetype limit) const = 0;
     // Offers the clipboard's current contents as the PRIMARY selection too, for a paste key that reads
     // PRIMARY (a stock xterm's Shift+Insert). The clipboard and its change count are untouched; a read
-    // of the text through PRIMARY counts as a fetch for whenFetched. False when the clipboard is empty
-    // or unreadable, or the server refused the ownership.
+    // of the text through PRIMARY counts as a fetch for whenFetched. Calls `done` once on the main
+    // thread: false when the clipboard is empty or unreadable, or the server refused the ownership.
     //
     // What PRIMARY held before (the user's selected text) is kept from the first offer on, until
-    // givePrimaryBack.
-    virtual bool offerClipboardAsPrimary() = 0;
+    // givePrimaryBack. The main thread is never held meanwhile: PRIMARY's owner may be a field of this
+    // very program, which answers only through the main thread's event loop.
+    virtual void offerClipboardAsPrimary(std::function<void(bool lent)> done) = 0;
     // Puts back what PRIMARY held before the first offerClipboardAsPrimary since the last give-back
     // (or leaves PRIMARY without an owner when it had none), so a middle-click pastes what the user
     // selected again and never the text that passed through. Nothing when nobody selected anything

@@ -23,8 +23,13 @@ public:
     }
     bool writeWatched(const Item&, std::function<void(WatchEvent)>) override { return false; }
     std::optional<qint64> ownerProcessID() const override { return std::nullopt; }
-    std::optional<QByteArray> largeData(const QString&, qsizetype) const override { return std::nullopt; }
-    bool offerClipboardAsPrimary() override { return false; }
+    std::expected<QByteArray, DataFailure> largeData(const QString&, qsizetype) const override {
+        return std::unexpected(DataFailure::unanswered);
+    }
+    void offerClipboardAsPrimary(std::function<void(bool)> done) override {
+        if (done)
+            done(false);
+    }
     bool givePrimaryBack() override { return false; }
 };
 

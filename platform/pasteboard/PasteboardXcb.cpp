@@ -221,7 +221,7 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
     void ownerChanged(xcb_window_t newOwner);
     void report(WatchEvent event);
     void noteFetch(xcb_window_t requestor);
-    std::optional<QByteArray> convertLarge(xcb_atom_t target, qsizetype limit);
+    std::expected<QByteArray, DataFailure> convertLarge(xcb_atom_t target, qsizetype limit);
 };
 
 qint64 PasteboardXcb::Private::processOf(xcb_window_t client) {
@@ -303,25 +303,27 @@ bool PasteboardXcb::Private::converted(xcb_atom_t target) {
     return notify->property != XCB_ATOM_NONE && notify->target == target;
 }
 
-std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target, qsizetype limit) {
+std::expected<QByteArray, Pasteboard::DataFailure> PasteboardXcb::Private::convertLarge(xcb_atom_t target, qsizetype limit) {
+    const auto unanswered = std::unexpected(DataFailure::unanswered);
+    const auto tooLarge = std::unexpected(DataFailure::tooLarge);
     if (!converted(target))
-        return std::nullopt;
+        return unanswered;
     const uint32_t words = uint32_t(std::min<qsizetype>(limit / 4 + 1, 0x3fffffff));
     const auto reply = own(xcb_get_property_reply(
         c(), xcb_get_property(c(), 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
     if (!reply)
-        return std::nullopt;
+        return unanswered;
     if (reply->type != incr) {
         const int length = xcb_get_property_value_length(reply.get());
         if (reply->bytes_after > 0 || length > limit)
-            return std::nullopt;
+            return tooLarge;
         return QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
     }
     // ICCCM increments: the owner announced the size (a lower bound); deleting the property (done by
     // the read above) asks for each chunk, and an empty chunk ends the transfer.
     if (xcb_get_property_value_length(reply.get()) >= 4
         && qint64(*static_cast<const uint32_t*>(xcb_get_property_value(reply.get()))) > limit)
-        return std::nullopt;
+        return tooLarge;
     QByteArray data;
     while (true) {
         const auto chunk = waitFor([this](const xcb_generic_event_t* e) {
@@ -333,13 +335,15 @@ std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target
         if (!chunk) {
             // The owner's later chunks must not land in the next transfer.
             replaceRequestor();
-            return std::nullopt;
+            return unanswered;
         }
         const auto part = own(xcb_get_property_reply(
             c(), xcb_get_property(c(), 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, words), nullptr));
         xcb_flush(c());
-        if (!part || part->bytes_after > 0)
-            return std::nullopt;
+        if (!part)
+            return unanswered;
+        if (part->bytes_after > 0)
+            return tooLarge;
         const int length = xcb_get_property_value_length(part.get());
         if (length == 0)
             return data;
@@ -347,7 +351,7 @@ std::optional<QByteArray> PasteboardXcb::Private::convertLarge(xcb_atom_t target
             // Stop the owner: its transfer ends when no one deletes the property any more, and its
             // last chunk must not land in the next transfer.
             replaceRequestor();
-            return std::nullopt;
+            return tooLarge;
         }
         data.append(static_cast<const char*>(xcb_get_property_value(part.get())), length);
     }
@@ -932,20 +936,25 @@ std::optional<qint64> PasteboardXcb::ownerProcessID() const {
     return pid > 0 ? std::optional<qint64>(pid) : std::nullopt;
 }
 
-std::optional<QByteArray> PasteboardXcb::largeData(const QString& type, qsizetype limit) const {
-    return d->call<std::optional<QByteArray>>([d = d.get(), type, limit]() -> std::optional<QByteArray> {
+std::expected<QByteArray, Pasteboard::DataFailure> PasteboardXcb::largeData(const QString& type, qsizetype limit) const {
+    using Answer = std::expected<QByteArray, DataFailure>;
+    return d->call<Answer>([d = d.get(), type, limit]() -> Answer {
         if (d->owned) {
             for (const auto& [name, bytes] : d->owned->entries)
                 if (name == type)
-                    return bytes.size() <= limit ? std::optional<QByteArray>(bytes) : std::nullopt;
-            return std::nullopt;
+                    return bytes.size() <= limit ? Answer(bytes) : std::unexpected(DataFailure::tooLarge);
+            return std::unexpected(DataFailure::unanswered);
         }
         return d->convertLarge(d->atomFor(type), limit);
-    }).value_or(std::nullopt);
+    }).value_or(std::unexpected(DataFailure::unanswered));
 }
 
-bool PasteboardXcb::offerClipboardAsPrimary() {
-    return d->call<bool>([d = d.get()] { return d->offerAsPrimary(); }).value_or(false);
+void PasteboardXcb::offerClipboardAsPrimary(std::function<void(bool lent)> done) {
+    d->post([d = d.get(), done = std::move(done)]() mutable {
+        const bool lent = d->offerAsPrimary();
+        if (done)
+            QMetaObject::invokeMethod(d->mainContext.get(), [done = std::move(done), lent] { done(lent); }, Qt::QueuedConnection);
+    });
 }
 
 bool PasteboardXcb::givePrimaryBack() {

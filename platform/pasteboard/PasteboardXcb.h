@@ -40,8 +40,8 @@ public:
                      std::function<void(bool fetched)> done) override;
     bool writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) override;
     std::optional<qint64> ownerProcessID() const override;
-    std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const override;
-    bool offerClipboardAsPrimary() override;
+    std::expected<QByteArray, DataFailure> largeData(const QString& type, qsizetype limit) const override;
+    void offerClipboardAsPrimary(std::function<void(bool lent)> done) override;
     bool givePrimaryBack() override;
 
     struct Private;

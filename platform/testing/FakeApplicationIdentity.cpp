@@ -34,6 +34,20 @@ std::optional<QString> FakeApplicationIdentity::identifyWindow(quint32 windowId)
     return *it;
 }
 
+std::optional<bool> FakeApplicationIdentity::copiesThroughCopiers(const QString& id) const {
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_copiesThroughCopiers.constFind(id);
+    return it == m_copiesThroughCopiers.cend() ? std::nullopt : std::optional(*it);
+}
+
+void FakeApplicationIdentity::setCopiesThroughCopiers(const QString& id, std::optional<bool> copies) {
+    const std::lock_guard lock(m_mutex);
+    if (copies)
+        m_copiesThroughCopiers.insert(id, *copies);
+    else
+        m_copiesThroughCopiers.remove(id);
+}
+
 std::optional<QString> FakeApplicationIdentity::applicationName(const QString& desktopId) const {
     const std::lock_guard lock(m_mutex);
     const auto it = m_names.constFind(desktopId);

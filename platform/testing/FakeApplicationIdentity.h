@@ -16,6 +16,7 @@ public:
     std::optional<QString> identifyProcess(qint64 pid) const override;
     std::optional<QString> identifyWindow(quint32 windowId) const override;
     std::optional<QString> applicationName(const QString& desktopId) const override;
+    std::optional<bool> copiesThroughCopiers(const QString& id) const override;
     std::optional<QString> applicationIcon(const QString& desktopId) const override;
     std::optional<QStringList> launchCommand(const QString& desktopId) const override;
     std::optional<QString> launchFolder(const QString& desktopId) const override;
@@ -30,6 +31,8 @@ public:
     void setApplicationIcon(const QString& desktopId, const QString& icon);
     // An installed application's command; an empty one uninstalls it again.
     void setLaunchCommand(const QString& desktopId, const QStringList& command);
+    // Nothing (the default) when neither an entry nor a program answers to the id.
+    void setCopiesThroughCopiers(const QString& id, std::optional<bool> copies);
     // True until set: without window identification identifyWindow answers nothing.
     void setCanIdentifyWindows(bool can);
 
@@ -42,6 +45,7 @@ private:
     QHash<qint64, QString> m_processes;
     QHash<quint32, QString> m_windows;
     QHash<QString, QString> m_names;
+    QHash<QString, bool> m_copiesThroughCopiers;
     QHash<QString, QString> m_icons;
     QHash<QString, QStringList> m_commands;
     QHash<QString, QString> m_folders;

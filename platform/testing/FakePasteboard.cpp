@@ -49,20 +49,24 @@ bool FakePasteboard::writeWatched(const Item& item, std::function<void(WatchEven
     return true;
 }
 
-std::optional<QByteArray> FakePasteboard::largeData(const QString& type, qsizetype limit) const {
+std::expected<QByteArray, Pasteboard::DataFailure> FakePasteboard::largeData(const QString& type, qsizetype limit) const {
     const auto bytes = data(type);
-    if (bytes && bytes->size() > limit)
-        return std::nullopt;
-    return bytes;
+    if (!bytes)
+        return std::unexpected(DataFailure::unanswered);
+    if (bytes->size() > limit)
+        return std::unexpected(DataFailure::tooLarge);
+    return *bytes;
 }
 
-bool FakePasteboard::offerClipboardAsPrimary() {
-    if (m_refuseWrites || m_unreadable || !m_item)
-        return false;
-    if (!m_primaryBefore)
-        m_primaryBefore = m_primary;
-    m_primary = m_item;
-    return true;
+void FakePasteboard::offerClipboardAsPrimary(std::function<void(bool lent)> done) {
+    const bool lent = !m_refuseWrites && !m_unreadable && m_item;
+    if (lent) {
+        if (!m_primaryBefore)
+            m_primaryBefore = m_primary;
+        m_primary = m_item;
+    }
+    if (done)
+        done(lent);
 }
 
 bool FakePasteboard::givePrimaryBack() {

@@ -27,8 +27,8 @@ public:
                      std::function<void(bool fetched)> done) override;
     bool writeWatched(const Item& item, std::function<void(WatchEvent)> onEvent) override;
     std::optional<qint64> ownerProcessID() const override { return m_item ? m_ownerProcessID : std::nullopt; }
-    std::optional<QByteArray> largeData(const QString& type, qsizetype limit) const override;
-    bool offerClipboardAsPrimary() override;
+    std::expected<QByteArray, DataFailure> largeData(const QString& type, qsizetype limit) const override;
+    void offerClipboardAsPrimary(std::function<void(bool lent)> done) override;
     bool givePrimaryBack() override;
     // The user selects text in another application (no item: PRIMARY has no owner).
     void selectElsewhere(std::optional<Item> item);

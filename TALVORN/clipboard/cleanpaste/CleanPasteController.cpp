@@ -132,13 +132,16 @@ QFuture<void> CleanPasteController::checkPasteboard() {
     const quint32 owner = m_pasteboard.ownerWindow();
     const quint32 focused = m_keys.focusedWindow();
     const platform::ApplicationIdentity* identity = m_identity;
-    auto asking = identity ? QtConcurrent::run([identity, pid, owner, focused] {
-        return copyingApplications(*identity, pid, owner, focused);
+    // Held out as history holds it out: a copy whose maker is not identified while an exclusion may
+    // copy through copiers for others. Answered on the pool: the identity reads the entries' programs.
+    const QSet<QString> excluded = historyExclusions();
+    auto asking = identity ? QtConcurrent::run([identity, pid, owner, focused, excluded] {
+        return copyingApplications(*identity, pid, owner, focused, excluded);
     })
-                           : QtFuture::makeReadyFuture(QStringList());
-    whenFinished(this, std::move(asking), [this, change, finish](const QStringList& applications) {
+                           : QtFuture::makeReadyFuture(Copying{});
+    whenFinished(this, std::move(asking), [this, change, finish](const Copying& copying) {
         // A newer copy arrived meanwhile: it is the next look's.
-        if (m_pasteboard.changeCount() != change || isExcluded(applications))
+        if (m_pasteboard.changeCount() != change || copying.untraced || isExcluded(copying.applications))
             return finish();
         whenFinished(this, clean(false), [this, change, finish](const std::optional<CleanPasteResult>& result) {
             if (result && m_pasteboard.changeCount() == change)
@@ -243,26 +246,33 @@ void CleanPasteController::writeResult(const CleanPasteResult& result) {
     emit lastChanged();
 }
 
-QStringList CleanPasteController::copyingApplications(const platform::ApplicationIdentity& identity,
-                                                                     std::optional<qint64> pid, quint32 owner,
-                                                                     quint32 focused) {
+CleanPasteController::Copying CleanPasteController::copyingApplications(const platform::ApplicationIdentity& identity,
+                                                                       std::optional<qint64> pid, quint32 owner,
+                                                                       quint32 focused, const QSet<QString>& excluded) {
     // The clipboard's owner names the application that copied even when another one is in front by
     // now; the front application is asked as well, for owners that cannot be named.
     // As history judges it: what was found to have run the copier counts, a miss does not. A copier
     // nobody names, or one whose job has ended, is cleaned as any other copy unless an excluded
     // application still runs around it (a cleaned copy carries its copier, and history judges it so).
-    QStringList applications;
-    if (const auto copier = identity.describeCopier(pid, owner)) {
+    Copying copying;
+    QStringList& applications = copying.applications;
+    const auto copier = identity.describeCopier(pid, owner);
+    if (copier) {
         if (!copier->id.isEmpty())
             applications.append(copier->id);
         for (const QString& starter : copier->starters)
             if (!applications.contains(starter))
                 applications.append(starter);
     }
+    // Another client's copy whose maker is not identified, judged by history's rule.
+    if ((pid || owner) && (!copier || copier->id.isEmpty() || copier->startersUnknown))
+        copying.untraced = ClipboardPasteboard::untracedCause(excluded, [&identity](const QString& id) {
+                               return ClipboardPasteboard::copiesThroughCopiers(identity, id);
+                           }).has_value();
     if (focused)
         if (const auto id = identity.identifyWindow(focused))
             applications.append(*id);
-    return applications;
+    return copying;
 }
 
 bool CleanPasteController::isExcluded(const QStringList& applications) const {

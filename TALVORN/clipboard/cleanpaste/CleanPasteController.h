@@ -141,9 +141,14 @@ private:
     QFuture<std::optional<CleanPasteResult>> clean(bool forced);
     void writeResult(const CleanPasteResult& result);
     // The applications a copy counts as: its copier and what was found to have run it, then the one in
-    // front. Any thread.
-    static QStringList copyingApplications(const platform::ApplicationIdentity& identity,
-                                                          std::optional<qint64> pid, quint32 owner, quint32 focused);
+    // front; `untraced` when its maker is not identified while one of `excluded` may copy through
+    // copiers for others. Any thread.
+    struct Copying {
+        QStringList applications;
+        bool untraced = false;
+    };
+    static Copying copyingApplications(const platform::ApplicationIdentity& identity, std::optional<qint64> pid,
+                                       quint32 owner, quint32 focused, const QSet<QString>& excluded);
     bool isExcluded(const QStringList& applications) const;
     QSet<QString> historyExclusions() const;
     void pasteWhenReleased(int polls);

@@ -31,6 +31,21 @@ std::unexpected<ClipboardError> fail(Kind kind) {
     return std::unexpected(ClipboardError::of(kind));
 }
 
+// "64 KB", "16 MB": a limit as the user reads it (binary units, as the limits are).
+QString sizeText(qint64 bytes) {
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QStringLiteral("%1 KB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+// Contents the owner did not hand over: more than history keeps of that kind (`kept`, "texts of up to
+// 64 KB"), or no answer in time.
+ClipboardSkip unfetched(platform::Pasteboard::DataFailure failure, const QString& kept) {
+    return failure == platform::Pasteboard::DataFailure::tooLarge ? skip(Skip::tooLarge, kept) : skip(Skip::unanswered);
+}
+
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
@@ -108,11 +123,13 @@ std::optional<QByteArray> linkAddress(const QString& type, const QByteArray& byt
 } // namespace
 
 ClipboardPasteboard::ClipboardPasteboard(platform::Pasteboard& board, ForegroundProvider foreground,
-                                         CopierIdentifier identify, ApplicationNamer name)
+                                         CopierIdentifier identify, ApplicationNamer name,
+                                         CopyingTest copiesThroughCopiers)
     : m_board(board)
     , m_foreground(std::move(foreground))
     , m_identify(std::move(identify))
-    , m_name(std::move(name)) {}
+    , m_name(std::move(name))
+    , m_copiesThroughCopiers(std::move(copiesThroughCopiers)) {}
 
 qint64 ClipboardPasteboard::changeCount() const {
     return m_board.changeCount();
@@ -219,7 +236,7 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
     if (uriType != uriListTypes().end()) {
         const auto bytes = board.largeData(*uriType, fileURLByteLimit * (itemLimit + 1));
         if (!bytes)
-            return skip(Skip::unanswered);
+            return unfetched(bytes.error(), QStringLiteral("up to %1 files").arg(itemLimit));
         const QStringList lines = uriLines(*uriType, *bytes);
         const bool allFiles = !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const QString& line) {
             return line.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
@@ -257,10 +274,10 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
         if (!allowed(ClipboardKind::image))
             return kindLeftOut("images");
         // One byte over the limit tells "too large" from "no answer".
-        const auto bytes = board.largeData(*imageType, imageByteLimit + 1);
+        const auto bytes = board.largeData(*imageType, imageByteLimit);
         if (!bytes)
-            return skip(Skip::unanswered);
-        if (bytes->isEmpty() || bytes->size() > imageByteLimit)
+            return unfetched(bytes.error(), QStringLiteral("images of up to ") + sizeText(imageByteLimit));
+        if (bytes->isEmpty())
             return fail(Kind::item);
         contents.payload = ClipboardRawPayload::image(*bytes);
         return contents;
@@ -273,7 +290,7 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
             return kindLeftOut("links");
         const auto bytes = board.largeData(*linkType, linkByteLimit * 4);
         if (!bytes)
-            return skip(Skip::unanswered);
+            return unfetched(bytes.error(), QStringLiteral("links of up to ") + sizeText(linkByteLimit));
         const auto address = linkAddress(*linkType, *bytes);
         if (!address || address->size() > linkByteLimit)
             return fail(Kind::item);
@@ -287,11 +304,9 @@ Result ClipboardPasteboard::readContents(const platform::Pasteboard& board, cons
     if (textType != platform::Pasteboard::plainTextTypes().end()) {
         if (!allowed(ClipboardKind::text) && !allowed(ClipboardKind::link))
             return kindLeftOut("text");
-        const auto bytes = board.largeData(*textType, textByteLimit + 1);
+        const auto bytes = board.largeData(*textType, textByteLimit);
         if (!bytes)
-            return skip(Skip::unanswered);
-        if (bytes->size() > textByteLimit)
-            return fail(Kind::item);
+            return unfetched(bytes.error(), QStringLiteral("texts of up to ") + sizeText(textByteLimit));
         // STRING is Latin-1 by ICCCM; history keeps UTF-8.
         const QByteArray utf8 = *textType == QLatin1String("STRING") ? QString::fromLatin1(*bytes).toUtf8() : *bytes;
         contents.payload = ClipboardRawPayload::text(utf8);
@@ -313,6 +328,7 @@ ClipboardPasteboard::Owner ClipboardPasteboard::identifyOwner(const platform::Pa
     const std::optional<Copier> copier = identify(pid, window);
     const auto id = copier ? applicationID(copier->id) : std::nullopt;
     Owner owner{id ? Owner::Kind::named : Owner::Kind::unnamed, id.value_or(QString()), pid.value_or(0)};
+    owner.startersUnknown = !id || !copier || copier->startersUnknown;
     if (copier) {
         for (const QString& starter : copier->starters)
             if (const auto starterID = applicationID(starter); starterID && !owner.starters.contains(*starterID))
@@ -321,15 +337,40 @@ ClipboardPasteboard::Owner ClipboardPasteboard::identifyOwner(const platform::Pa
     return owner;
 }
 
-std::optional<ClipboardSkip> ClipboardPasteboard::ownerSkip(const Owner& owner, const QSet<QString>& excluded) {
-    // Only what was found counts: a copier nothing names, or whose starters have ended, is kept unless
-    // an excluded application is among what still runs around it (or was read as it connected).
+std::optional<ClipboardSkip> ClipboardPasteboard::ownerSkip(const Owner& owner, const QSet<QString>& excluded,
+                                                            const CopyingTest& copiesThroughCopiers) {
     if (owner.kind == Owner::Kind::named && excluded.contains(owner.bundleID))
         return skip(Skip::excluded, owner.bundleID);
     for (const QString& starter : owner.starters)
         if (excluded.contains(starter))
             return skip(Skip::excluded, starter);
+    // Not identified: it may be any program's that copies through such copiers, however the catch of
+    // what ran it raced with the copier's exit.
+    if (owner.kind != Owner::Kind::none && owner.startersUnknown)
+        if (const auto cause = untracedCause(excluded, copiesThroughCopiers)) {
+            ClipboardSkip untraced = skip(Skip::untraced, owner.bundleID);
+            untraced.cause = *cause;
+            return untraced;
+        }
     return std::nullopt;
+}
+
+std::optional<QString> ClipboardPasteboard::untracedCause(const QSet<QString>& excluded,
+                                                          const CopyingTest& copiesThroughCopiers) {
+    if (!copiesThroughCopiers)
+        return std::nullopt;
+    QStringList ids(excluded.cbegin(), excluded.cend());
+    std::sort(ids.begin(), ids.end());
+    for (const QString& id : ids)
+        if (copiesThroughCopiers(id))
+            return id;
+    return std::nullopt;
+}
+
+bool ClipboardPasteboard::copiesThroughCopiers(const platform::ApplicationIdentity& identity, const QString& bundleID) {
+    const bool executableName = bundleID.startsWith(QLatin1String("local."));
+    const std::optional<bool> answer = identity.copiesThroughCopiers(executableName ? bundleID.mid(6) : bundleID);
+    return answer.value_or(executableName);
 }
 
 ClipboardForeground ClipboardPasteboard::attribution(const std::optional<ClipboardForeground>& front, const Owner& owner) {
@@ -375,11 +416,12 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
     auto frontAnswer = std::make_shared<std::promise<std::optional<ClipboardForeground>>>();
     std::shared_future<std::optional<ClipboardForeground>> frontNow = frontAnswer->get_future().share();
     platform::Pasteboard* board = &m_board;
-    QFuture<Pooled> work = QtConcurrent::run([board, identify = m_identify, frontNow, preferences]() -> Pooled {
+    QFuture<Pooled> work = QtConcurrent::run([board, identify = m_identify, copying = m_copiesThroughCopiers, frontNow,
+                                              preferences]() -> Pooled {
         const Owner owner = identifyOwner(*board, identify);
         const ClipboardForeground front = attribution(frontNow.get(), owner);
         const QSet<QString>& excluded = preferences.excludedBundleIDs;
-        if (auto skipped = ownerSkip(owner, excluded))
+        if (auto skipped = ownerSkip(owner, excluded, copying))
             return {owner, front, *skipped};
         if (!ClipboardText::isValidBundleIdentifier(front.bundleID))
             return {owner, front, skip(Skip::unidentified)};
@@ -398,8 +440,10 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
                   if (!read)
                       return std::unexpected(read.error());
                   if (auto* skipped = std::get_if<ClipboardSkip>(&*read)) {
-                      if (!skipped->detail.isEmpty() && skipped->kind == Skip::excluded)
+                      if (!skipped->detail.isEmpty() && (skipped->kind == Skip::excluded || skipped->kind == Skip::untraced))
                           skipped->detail = nameOf(skipped->detail);
+                      if (!skipped->cause.isEmpty())
+                          skipped->cause = nameOf(skipped->cause);
                       return *skipped;
                   }
                   // An owner credited as the copy's application shows its name, never its identifier.
@@ -432,7 +476,7 @@ bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSe
     if (!m_owner || m_owner->first != snapshot.changeCount)
         return false;
     const Owner& owner = m_owner->second;
-    if (ownerSkip(owner, excludedBundleIDs))
+    if (ownerSkip(owner, excludedBundleIDs, m_copiesThroughCopiers))
         return false;
     if (askFront && attribution(m_foreground ? m_foreground() : std::nullopt, owner).bundleID
                         != snapshot.context.frontmostBundleID)

@@ -38,6 +38,9 @@ public:
     using CopierIdentifier = std::function<std::optional<Copier>(std::optional<qint64> pid, quint32 window)>;
     // The name an application shows, by its identifier in the form history keeps; nothing for none.
     using ApplicationNamer = std::function<std::optional<QString>(const QString& bundleID)>;
+    // Whether an application, by its identifier in the form history keeps, may copy through a copier
+    // for others (xclip, xsel) rather than a window of its own (see copiesThroughCopiers).
+    using CopyingTest = std::function<bool(const QString& bundleID)>;
 
     static constexpr qint64 sourceByteLimit = 256;
     static constexpr qsizetype itemLimit = 20;
@@ -50,8 +53,9 @@ public:
 
     // Without `identify` no owner is ever named, nor counted as unknown: copies go to the front
     // application (tests that leave identity aside).
+    // Without `copiesThroughCopiers` every exclusion counts as one with windows of its own.
     ClipboardPasteboard(platform::Pasteboard& board, ForegroundProvider foreground, CopierIdentifier identify = {},
-                        ApplicationNamer name = {});
+                        ApplicationNamer name = {}, CopyingTest copiesThroughCopiers = {});
 
     qint64 changeCount() const override;
     ClipboardAccess access() const override { return ClipboardAccess::allowed; }
@@ -100,6 +104,9 @@ public:
         // The copier and what was found to have run it, in the form history keeps (for an unnamed owner,
         // what runs around every process that may have made it).
         QStringList starters = {};
+        // Its maker is not identified: a copier for others whose starters nothing that lasts tells, or
+        // an owner nothing names.
+        bool startersUnknown = false;
         friend bool operator==(const Owner&, const Owner&) = default;
     };
     static Owner identifyOwner(const platform::Pasteboard& board, const CopierIdentifier& identify);
@@ -107,11 +114,21 @@ public:
     // application made the copy; else, as with all windows minimised or a front window that names no
     // process, the owner's application; else an unknown one.
     static ClipboardForeground attribution(const std::optional<ClipboardForeground>& front, const Owner& owner);
-    // Why history must leave out a copy by who made it, whatever its contents: the owner, or anything
-    // found to have run its copier, is left out. An owner that cannot be told, or a copier for others
-    // (xclip, xsel) that nothing tells the application of, is no reason (see ApplicationIdentityLinux
-    // for what is found). Nothing when it may keep it.
-    static std::optional<ClipboardSkip> ownerSkip(const Owner& owner, const QSet<QString>& excludedBundleIDs);
+    // Why history must leave out a copy by who made it, whatever its contents. A copy is kept when its
+    // maker is identified and not excluded, or when no excluded application could have made it: the
+    // owner, or anything found to have run its copier, is excluded; or the maker is not identified
+    // (startersUnknown) while an exclusion may copy through copiers for others. Nothing when history
+    // may keep it. (ApplicationIdentityLinux tells what is found, and when.)
+    static std::optional<ClipboardSkip> ownerSkip(const Owner& owner, const QSet<QString>& excludedBundleIDs,
+                                                  const CopyingTest& copiesThroughCopiers);
+    // The first excluded application, in identifier order, that may copy through copiers for others:
+    // while there is one, a copy whose maker is not identified is not kept. Nothing when none may.
+    static std::optional<QString> untracedCause(const QSet<QString>& excludedBundleIDs,
+                                                const CopyingTest& copiesThroughCopiers);
+    // The identity's answer for an identifier in the form history keeps. An executable's name
+    // ("local.pass") that nothing answers to may still be a program run by its name elsewhere; any
+    // other identifier nothing installed answers to runs nothing.
+    static bool copiesThroughCopiers(const platform::ApplicationIdentity& identity, const QString& bundleID);
 
 private:
     QString nameOf(const QString& bundleID) const;
@@ -120,6 +137,7 @@ private:
     ForegroundProvider m_foreground;
     CopierIdentifier m_identify;
     ApplicationNamer m_name;
+    CopyingTest m_copiesThroughCopiers;
     // The owner as the last read found it, with the change count it was read at.
     std::optional<std::pair<qint64, Owner>> m_owner;
     bool m_observing = false;

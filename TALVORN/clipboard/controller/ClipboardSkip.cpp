@@ -19,6 +19,13 @@ QString ClipboardSkip::sentence() const {
         return QStringLiteral("Skipped a copy history does not keep: %1.").arg(detail);
     case Kind::unanswered:
         return QStringLiteral("Skipped a copy: the application that made it did not answer in time.");
+    case Kind::untraced:
+        return QStringLiteral("Skipped a copy %1 that nothing ties to the program that ran it: while %2 is left out "
+                              "of history, such copies are not kept.")
+            .arg(detail.isEmpty() ? QStringLiteral("from a program that could not be told") : QStringLiteral("from ") + detail,
+                 cause);
+    case Kind::tooLarge:
+        return QStringLiteral("Skipped a copy too large for history, which keeps %1.").arg(detail);
     }
     return {};
 }

@@ -23,11 +23,19 @@ struct ClipboardSkip {
         unsupported,
         // The clipboard's owner did not answer in time.
         unanswered,
+        // Made by a copier for others (xclip, xsel) that nothing ties to what ran it, or by a program
+        // nothing names, while an excluded application (`cause`) may copy that way.
+        untraced,
+        // Larger than history keeps a copy of its kind (`detail`: the limit, as said to the user).
+        tooLarge,
     };
 
     Kind kind = Kind::empty;
-    // The application's name (excluded), the type or kind (unsupported); empty where none applies.
+    // The application's name (excluded, untraced: the copier's, empty when nothing names it), the type
+    // or kind (unsupported), the limit (tooLarge); empty where none applies.
     QString detail;
+    // The excluded application that keeps an untraced copy out.
+    QString cause = {};
 
     static ClipboardSkip of(Kind kind, QString detail = {}) { return ClipboardSkip{kind, std::move(detail)}; }
     QString sentence() const;

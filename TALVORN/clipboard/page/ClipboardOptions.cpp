@@ -140,6 +140,10 @@ ClipboardOptions::ClipboardOptions(ClipboardController& clipboard, ClipboardPref
     m_chooserNote->setObjectName(QStringLiteral("chooserNote"));
     m_chooserNote->hide();
     addLayout->addWidget(m_chooserNote);
+    m_untracedNote = new KitText({}, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
+    m_untracedNote->setObjectName(QStringLiteral("untracedNote"));
+    m_untracedNote->hide();
+    addLayout->addWidget(m_untracedNote);
     never->addContent(addHolder);
     column->addWidget(never);
 
@@ -210,7 +214,10 @@ QString ClipboardOptions::applicationDisplayName(const QString& identifier) cons
             return *name;
     }
     const QString known = knownPasswordManager(identifier);
-    return known.isEmpty() ? identifier : known;
+    if (!known.isEmpty())
+        return known;
+    // A program known by its executable's name is shown by that name.
+    return identifier.startsWith(QLatin1String("local.")) ? identifier.mid(6) : identifier;
 }
 
 void ClipboardOptions::setDraft(ClipboardPreferences draft) {
@@ -305,6 +312,22 @@ void ClipboardOptions::refreshDraft() {
         list->addWidget(new KitDivider);
     }
     m_addApp->setEnabled(m_draft.excludedBundleIDs.size() <= 99);
+
+    // Said once, of the first exclusion that makes it so: which copies history then holds out.
+    const auto cause = m_environment.identity
+                           ? ClipboardPasteboard::untracedCause(m_draft.excludedBundleIDs, [this](const QString& id) {
+                                 return ClipboardPasteboard::copiesThroughCopiers(*m_environment.identity, id);
+                             })
+                           : std::nullopt;
+    m_untracedNote->setText(cause ? untracedNote(applicationDisplayName(*cause)) : QString());
+    m_untracedNote->setVisible(cause.has_value());
+}
+
+QString ClipboardOptions::untracedNote(const QString& name) {
+    return QStringLiteral("%1 may copy through command-line copiers (xclip, xsel, wl-copy). While it is on this list, "
+                          "such a copy is not kept when nothing tells which program ran the copier, even one you "
+                          "made yourself in a terminal.")
+        .arg(name);
 }
 
 void ClipboardOptions::refreshFromController() {

@@ -61,6 +61,10 @@ public:
     KitText& messageText() const { return *m_message; }
     // The note under "Add App…" when a chosen application cannot be left out.
     KitText& chooserNote() const { return *m_chooserNote; }
+    // The note that names the exclusion holding out copies whose maker is not identified; hidden
+    // while every exclusion copies through windows of its own.
+    KitText& untracedNote() const { return *m_untracedNote; }
+    static QString untracedNote(const QString& applicationName);
     QList<V3OptionRow*> excludedRows() const { return m_excludedRows; }
     V3OptionRow& keepAfterRestartRow() const { return *m_keepRow; }
     V3OptionRow& kindRow(ClipboardKind kind) const { return *m_kindRows.value(int(kind)); }
@@ -85,6 +89,7 @@ private:
     QList<V3OptionRow*> m_excludedRows;
     QAbstractButton* m_addApp = nullptr;
     KitText* m_chooserNote = nullptr;
+    KitText* m_untracedNote = nullptr;
     KitText* m_message = nullptr;
 };
 

@@ -17,7 +17,9 @@
 #include "TALVORN/clipboard/controller/ClipboardPasteboard.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardFileStore.h"
+#include "TALVORN/clipboard/store/ClipboardStoring.h"
 #include "TALVORN/clipboard/store/ClipboardProcessor.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/files/shelf/ShelfFileAccess.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
@@ -27,6 +29,10 @@
 #include "platform/windows/WindowSystem.h"
 
 #include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -62,6 +68,35 @@ private:
     ClipboardPickerController& m_picker;
 };
 
+const QString keptClipboardName = QStringLiteral("clipboard-library");
+
+// The library a quit that could not ask kept aside becomes the saved library again, before the load
+// reads it: the bytes are what a save would have written. Answers whether it was.
+bool applyKeptClipboard(ClipboardStoring& storage, const QString& folder) {
+    QFile file(QDir(folder).filePath(keptClipboardName));
+    if (folder.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Once at a start, only when a quit left the file: waiting for the store here costs that start a
+    // write, and no page is up yet to be held.
+    const auto current = storage.load().result();
+    if (!current) {
+        qWarning().noquote() << QStringLiteral("The clipboard copies kept aside in %1 were not applied: %2")
+                                    .arg(file.fileName(), current.error().message);
+        return false;
+    }
+    const ClipboardStoring::Revision revision =
+        *current ? std::optional<ClipboardStorageRevision>((**current).revision) : std::nullopt;
+    if (const auto saved = storage.save(bytes, revision).result(); !saved) {
+        qWarning().noquote() << QStringLiteral("The clipboard copies kept aside in %1 wait there: %2")
+                                    .arg(file.fileName(), saved.error().message);
+        return false;
+    }
+    QFile::remove(file.fileName());
+    return true;
+}
+
 } // namespace
 
 void AppModel::startClipboard(bool enabled) {
@@ -84,10 +119,15 @@ void AppModel::startClipboard(bool enabled) {
         [identity](std::optional<qint64> pid, quint32 window) {
             return identity ? identity->describeCopier(pid, window) : std::nullopt;
         },
-        [identity](const QString& id) { return identity ? identity->applicationName(id) : std::nullopt; });
+        [identity](const QString& id) { return identity ? identity->applicationName(id) : std::nullopt; },
+        [identity](const QString& id) { return identity && ClipboardPasteboard::copiesThroughCopiers(*identity, id); });
     m_clipboardReader = reader.get();
+    std::shared_ptr<ClipboardStoring> storage(ClipboardFileStore::makeDefault(m_platform.paths));
+    if (applyKeptClipboard(*storage, unsavedAsideFolder()))
+        m_unsavedWork->tell(QStringLiteral("TALVORN had to end last time before it could save your latest clipboard "
+                                           "copies, so it kept them aside; they are in your history again now."));
     m_clipboard = std::make_shared<ClipboardController>(ClipboardController::Dependencies{
-        *m_settingsStore.defaults(), std::shared_ptr<ClipboardStoring>(ClipboardFileStore::makeDefault(m_platform.paths)),
+        *m_settingsStore.defaults(), std::move(storage),
         std::make_shared<ClipboardProcessor>(std::make_shared<ShelfFileAccess>()), std::move(reader), *m_platform.pasteboard,
         true, [] { return ClipboardDate::now(); },
         [keychain](bool create) {
@@ -134,11 +174,46 @@ void AppModel::startClipboard(bool enabled) {
             picker.registerShortcuts();
         },
         [controller] { return controller->runtimeState(); }, [controller] { return failureOf(*controller); }});
+    reportClipboardUnsaved(*controller);
     // The saved history is read, and copies watched, after the first frame, which shows neither.
     if (enabled)
         switchAfterFirstFrame(controller, TalvornModule::clipboard);
     setModuleRuntime(controller->runtimeState(), TalvornModule::clipboard, failureOf(*controller));
     clipboardPicker().setEnabled(enabled);
+}
+
+void AppModel::reportClipboardUnsaved(ClipboardController& clipboard) {
+    UnsavedWork::Source source{QStringLiteral("clipboard"), QStringLiteral("clipboard copies"), {}, {}};
+    QPointer<ClipboardController> controller(&clipboard);
+    source.retry = [controller](std::function<void()> done) {
+        const ClipboardController::Job job =
+            controller && controller->unsavedHistory()
+                ? controller->commit(controller->library(), QStringLiteral("Clipboard history is saved again."))
+                : nullptr;
+        if (!job || job->isFinished()) {
+            done();
+            return;
+        }
+        QObject::connect(job.get(), &ClipboardJob::finished, job.get(), [done] { done(); });
+    };
+    source.keepAside = [controller](const QString& folder) {
+        const std::optional<QByteArray> bytes = controller ? controller->unsavedLibraryBytes() : std::nullopt;
+        if (!bytes)
+            return false;
+        QSaveFile file(QDir(folder).filePath(keptClipboardName));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(*bytes);
+        return file.commit();
+    };
+    m_unsavedWork->add(std::move(source));
+    const auto report = [this, controller] {
+        if (controller)
+            m_unsavedWork->report(QStringLiteral("clipboard"), controller->unsavedHistory());
+    };
+    connect(&clipboard, &ClipboardController::unsavedHistoryChanged, m_unsavedWork.get(), report);
+    report();
 }
 
 ClipboardPickerController& AppModel::clipboardPicker() {

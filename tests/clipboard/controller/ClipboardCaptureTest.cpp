@@ -221,6 +221,75 @@ TEST_F(ClipboardCaptureTest, concealedTransientAndExcludedCopiesAreSkippedEachSa
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("told by nothing"), QStringLiteral("visible")}));
 }
 
+// A copy is kept when its maker is identified and not excluded, or when no excluded application could
+// have made it: a copier whose starters nothing tells may be any script's, so it is held out while a
+// script (or another program that copies through copiers) is excluded, and kept while every exclusion
+// copies through windows of its own.
+TEST_F(ClipboardCaptureTest, aCopyWhoseMakerIsNotIdentifiedIsHeldOutOnlyWhileAnExclusionMayHaveMadeIt) {
+    names.insert(QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool"));
+    copyingThroughCopiers = {QStringLiteral("org.example.PassTool"), QStringLiteral("local.pass")};
+    copiers.insert(10, platform::CopierIdentity(QStringLiteral("xclip"), {QStringLiteral("xclip"), QStringLiteral("bash"), QStringLiteral("xterm")}));
+    copiers.insert(11, platform::CopierIdentity(QStringLiteral("xclip"), {QStringLiteral("xclip"), QStringLiteral("bash")}, true));
+    copiers.insert(12, platform::CopierIdentity(QStringLiteral("xsel"), {QStringLiteral("xsel")}, true));
+    copiers.insert(13, platform::CopierIdentity(QStringLiteral("xclip"), {QStringLiteral("xclip"), QStringLiteral("org.example.PassTool")}, true));
+    copiers.insert(14, platform::CopierIdentity(QStringLiteral("org.gnome.TextEditor"), {QStringLiteral("org.gnome.TextEditor")}));
+    // Holders of a gone client's connection that name no one program.
+    copiers.insert(15, platform::CopierIdentity(QString(), {QStringLiteral("xclip"), QStringLiteral("bash")}, true));
+    const QString excludedTool = QStringLiteral("Skipped a copy from Pass Tool, which history leaves out.");
+    const auto untraced = [](const char* from, const char* cause) {
+        return QStringLiteral("Skipped a copy %1 that nothing ties to the program that ran it: while %2 is left out of "
+                              "history, such copies are not kept.").arg(QString::fromLatin1(from), QString::fromLatin1(cause));
+    };
+    const struct {
+        const char* shape;
+        std::optional<qint64> owner;
+        // Kept with the built-in exclusions, with a windowed application added, with a script added;
+        // empty where kept.
+        QString builtIn, windowed, script;
+    } shapes[] = {
+        {"a copier whose starters were found", 10, {}, {}, {}},
+        {"a copier whose job ended before anything told who ran it", 11, {}, {}, untraced("from xclip", "Pass Tool")},
+        {"xsel out of its session, nothing left", 12, {}, {}, untraced("from xsel", "Pass Tool")},
+        {"a copier the excluded tool was found to have run", 13, {}, {}, excludedTool},
+        {"a windowed application", 14, {}, {}, {}},
+        {"holders that name no one program", 15, {}, {}, untraced("from a program that could not be told", "Pass Tool")},
+        {"an owner process nothing names", 16, {}, {}, untraced("from a program that could not be told", "Pass Tool")},
+        {"our own contents (no other owner)", std::nullopt, {}, {}, {}},
+    };
+    const std::pair<const char*, QSet<QString>> lists[] = {
+        {"built-in exclusions", {}},
+        {"and a windowed application", {QStringLiteral("org.example.Notes")}},
+        {"and a script", {QStringLiteral("org.example.Notes"), QStringLiteral("org.example.PassTool")}},
+    };
+    int n = 0;
+    for (int list = 0; list < 3; ++list) {
+        ClipboardPreferences preferences;
+        preferences.excludedBundleIDs += lists[list].second;
+        defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
+        controller.reset();
+        makeController();
+        startWatching();
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(std::string(shape.shape) + ", " + lists[list].first);
+            const QString expected = list == 0 ? shape.builtIn : list == 1 ? shape.windowed : shape.script;
+            const QString text = QStringLiteral("copy %1").arg(++n);
+            copyText(text, shape.owner);
+            tick();
+            if (expected.isEmpty()) {
+                EXPECT_TRUE(texts().contains(text)) << message().toStdString();
+            } else {
+                EXPECT_FALSE(texts().contains(text));
+                EXPECT_EQ(message(), expected);
+            }
+        }
+    }
+    EXPECT_EQ(ClipboardPasteboard::untracedCause({QStringLiteral("org.example.Notes"), QStringLiteral("local.pass"),
+                                                   QStringLiteral("org.example.PassTool")},
+                                                  [this](const QString& id) { return copyingThroughCopiers.contains(id); }),
+              QStringLiteral("local.pass"))
+        << "named once, the first in identifier order";
+}
+
 TEST_F(ClipboardCaptureTest, anExcludedApplicationInFrontOrAKindNotAllowedKeepsTheCopyOut) {
     startWatching();
     front = ClipboardForeground{QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC"), 9};
@@ -239,7 +308,11 @@ TEST_F(ClipboardCaptureTest, limitsOfTheReadAreEnforced) {
     startWatching();
     copyText(QString(65'537, QLatin1Char('a')));
     tick();
-    EXPECT_EQ(message(), ClipboardError::of(ClipboardError::Kind::item).message);
+    EXPECT_EQ(message(), QStringLiteral("Skipped a copy too large for history, which keeps texts of up to 64 KB."));
+    board.copyElsewhere(Item{{{QStringLiteral("image/png"), QByteArray(16 * 1024 * 1024 + 1, 'p')}}});
+    tick();
+    EXPECT_EQ(message(), QStringLiteral("Skipped a copy too large for history, which keeps images of up to 16 MB."));
+    EXPECT_TRUE(controller->library().entries.isEmpty());
     copyText(QString(65'536, QLatin1Char('a')));
     tick();
     EXPECT_EQ(controller->library().entries.size(), 1);

@@ -41,6 +41,12 @@ protected:
     std::optional<ClipboardForeground> front = ClipboardForeground{QStringLiteral("org.gnome.TextEditor"),
                                                                    QStringLiteral("Text Editor"), 500};
     QHash<qint64, QString> processes;
+    // What the identity tells of an owner process beyond a bare name: what ran its copier, or that
+    // nothing tells who did.
+    QHash<qint64, platform::CopierIdentity> copiers;
+    QHash<QString, QString> names;
+    // Exclusions that may copy through copiers for others (a script, a terminal program).
+    QSet<QString> copyingThroughCopiers;
     std::optional<ClipboardHistoryKey> key = ClipboardHistoryKey{QByteArray(32, 'k')};
     // A capture reads `board`, `processes` and `front` on the global pool; a test whose wait for it
     // failed, or that replaced the controller meanwhile, leaves that read running.
@@ -51,11 +57,15 @@ protected:
     void makeController() {
         auto made = std::make_unique<ClipboardPasteboard>(
             board, [this] { return front; },
-            [this](std::optional<qint64> pid, quint32) -> std::optional<QString> {
+            [this](std::optional<qint64> pid, quint32) -> std::optional<platform::CopierIdentity> {
+                if (pid && copiers.contains(*pid))
+                    return copiers.value(*pid);
                 if (pid && processes.contains(*pid))
-                    return processes.value(*pid);
+                    return platform::CopierIdentity(processes.value(*pid));
                 return std::nullopt;
-            });
+            },
+            [this](const QString& id) { return names.contains(id) ? std::optional(names.value(id)) : std::nullopt; },
+            [this](const QString& id) { return copyingThroughCopiers.contains(id); });
         reader = made.get();
         controller = std::make_unique<ClipboardController>(ClipboardController::Dependencies{
             defaults, storage ? storage : store, std::make_shared<ClipboardProcessor>(std::make_shared<PathFileAccess>()),

@@ -5,6 +5,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/clipboard/page/ClipboardOptions.h"
+#include "platform/testing/FakeApplicationIdentity.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -45,6 +46,43 @@ TEST_F(ClipboardOptionsTest, theStepperAndTheRetentionLabels) {
         EXPECT_EQ(ClipboardOptions::retentionLabel(hours), label);
     EXPECT_EQ(ClipboardOptions::retentionChoices(36), (QList<qint64>{1, 8, 24, 36, 72, 168, 720, 8760}));
     EXPECT_EQ(ClipboardOptions::retentionChoices(24).size(), 7);
+}
+
+// Said once, under the list: which exclusion holds out the copies whose maker nothing identifies.
+TEST_F(ClipboardOptionsTest, theListSaysWhichExclusionHoldsOutCopiesNothingTiesToTheirMaker) {
+    platform::FakeApplicationIdentity identity;
+    identity.setApplicationName(QStringLiteral("org.example.PassTool"), QStringLiteral("Pass Tool"));
+    identity.setCopiesThroughCopiers(QStringLiteral("org.example.PassTool"), true);
+    identity.setCopiesThroughCopiers(QStringLiteral("org.example.Notes"), false);
+    identity.setCopiesThroughCopiers(QStringLiteral("pass"), true);
+    options = std::make_unique<ClipboardOptions>(*controller, controller->preferences(),
+                                                 ClipboardOptions::Environment{[this](QWidget*) { return chosenApp; }, &identity});
+    options->resize(700, 1200);
+    options->show();
+    const struct {
+        const char* list;
+        QStringList added;
+        QString note;
+    } lists[] = {
+        {"the built-in exclusions", {}, {}},
+        {"and a windowed application", {QStringLiteral("org.example.Notes")}, {}},
+        {"and a script with an entry", {QStringLiteral("org.example.Notes"), QStringLiteral("org.example.PassTool")},
+         ClipboardOptions::untracedNote(QStringLiteral("Pass Tool"))},
+        // A program known by its name, whichever the identity can tell of it.
+        {"and an executable's name", {QStringLiteral("local.pass")}, ClipboardOptions::untracedNote(QStringLiteral("pass"))},
+        {"and a name nothing answers to", {QStringLiteral("local.gone-tool")},
+         ClipboardOptions::untracedNote(QStringLiteral("gone-tool"))},
+    };
+    for (const auto& list : lists) {
+        ClipboardPreferences draft;
+        for (const QString& id : list.added)
+            draft.excludedBundleIDs.insert(id);
+        options->setDraft(draft);
+        EXPECT_EQ(options->untracedNote().isVisibleTo(options.get()), !list.note.isEmpty()) << list.list;
+        EXPECT_EQ(options->untracedNote().text(), list.note) << list.list;
+    }
+    EXPECT_TRUE(ClipboardOptions::untracedNote(QStringLiteral("Pass Tool")).startsWith(QStringLiteral("Pass Tool may copy")));
+    writeShot(*options, QStringLiteral("clipboard-options-untraced-note"));
 }
 
 TEST_F(ClipboardOptionsTest, changesAreSavedOnceAfterAPause) {

@@ -406,6 +406,77 @@ TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNo
     EXPECT_FALSE(ApplicationIdentityLinux::copiesForOthers(QStringLiteral("keepassxc")));
 }
 
+// Which exclusions may have made a copy nothing ties to its maker: an entry run in a terminal, a script
+// or a script interpreter's entry, a program run by its name; never a windowed application. And what
+// outlives a script that ran a copier: its own name in its interpreter's command line while it runs,
+// the entry its tree was started from in the copier's environment once it has exited.
+TEST(ApplicationIdentityLinuxTest, TellsWhoMayCopyThroughCopiersAndWhatOutlivesAScriptThatRanOne) {
+    QTemporaryDir root;
+    const QString apps = root.path() + QStringLiteral("/applications");
+    QDir().mkpath(apps);
+    const auto write = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    };
+    const QString script = root.path() + QStringLiteral("/passtool");
+    write(script, "#!/bin/sh\nprintf secret | xclip\n");
+    const auto entry = [&](const char* id, const QByteArray& lines) {
+        write(apps + QLatin1Char('/') + QLatin1String(id) + QStringLiteral(".desktop"),
+              "[Desktop Entry]\nType=Application\nName=" + QByteArray(id) + "\n" + lines);
+    };
+    entry("org.example.PassTool", "Exec=" + QFile::encodeName(script) + " %u\n");
+    entry("org.example.Top", "Exec=top\nTerminal=true\n");
+    entry("org.example.PyTool", "Exec=python3 /opt/pytool/main.py\n");
+    // An executable that is no script: this test program.
+    entry("org.example.Notes", "Exec=" + QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()) + "\n");
+    DesktopEntryIndex::Locations locations;
+    locations.applicationFolders = {apps};
+    auto index = std::make_shared<DesktopEntryIndex>(locations);
+
+    // 150 a terminal's shell; 900 the script it runs, by its interpreter; 901 the copier it ran. 911 a
+    // copier whose job ended, started from the tool's entry.
+    const QString proc = root.path() + QStringLiteral("/proc-root");
+    writeProcess(proc, 150, "bash) S 1 150 150 0", QStringLiteral("/usr/bin/bash"));
+    writeProcess(proc, 900, "passtool) S 150 900 150 0", QStringLiteral("/usr/bin/bash"));
+    writeProcess(proc, 901, "xclip) S 900 900 150 0", QStringLiteral("/usr/bin/xclip"));
+    writeProcess(proc, 911, "xclip) S 1 910 150 0", QStringLiteral("/usr/bin/xclip"));
+    const auto file = [&](int pid, const char* name, const QByteArray& content) {
+        QFile out(proc + QStringLiteral("/proc/%1/").arg(pid) + QLatin1String(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    };
+    file(900, "cmdline", QByteArrayLiteral("/usr/bin/bash\0/home/user/bin/pass\0show\0mail\0"));
+    file(911, "environ", QByteArrayLiteral("HOME=/home/user\0GIO_LAUNCHED_DESKTOP_FILE=") + QFile::encodeName(apps)
+                             + QByteArrayLiteral("/org.example.PassTool.desktop\0GIO_LAUNCHED_DESKTOP_FILE_PID=910\0"));
+    const ApplicationIdentityLinux identity(index, ProcApplicationReader(proc), std::make_shared<ScriptedWindows>());
+
+    const struct {
+        const char* id;
+        std::optional<bool> copiers;
+    } cases[] = {
+        {"org.example.PassTool", true},
+        {"org.example.passtool", true},
+        {"org.example.Top", true},
+        {"org.example.PyTool", true},
+        {"org.example.Notes", false},
+        {"sh", true},
+        {"org.example.Missing", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(identity.copiesThroughCopiers(QString::fromLatin1(c.id)), c.copiers) << c.id;
+
+    const std::optional<CopierIdentity> running = identity.describeCopier(901, 0);
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->starters, (QStringList{QStringLiteral("xclip"), QStringLiteral("pass"), QStringLiteral("bash")}));
+    const std::optional<CopierIdentity> ended = identity.describeCopier(911, 0);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->starters.contains(QStringLiteral("org.example.PassTool"))) << ended->starters.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(ended->startersUnknown) << "the entry tells one that ran it, not every one";
+}
+
 // A copier that connected, forked and let its parent exit leaves the server naming a process that
 // is gone; the kernel still tells which processes hold each connection's client end. A proc tree of
 // holders (fd links to sockets) against the server's clients, as the X server and the socket table

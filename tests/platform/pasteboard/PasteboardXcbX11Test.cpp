@@ -113,8 +113,16 @@ TEST(PasteboardXcbX11Test, AReaderThatStopsHalfwayDoesNotHoldUpTheNextOne) {
     const QString type = QStringLiteral("image/png");
     const QByteArray big = patterned(20 * 1024 * 1024);
     ASSERT_TRUE(board->write(Item{{{type, big}}}));
-    // A limit below the size: the reader gives up after the announcement.
-    EXPECT_FALSE(reader->largeData(type, 1024 * 1024).has_value());
+    // A limit below the size: the reader gives up after the announcement, telling why; and so it does
+    // for contents that fit one request but not the limit.
+    const auto over = reader->largeData(type, 1024 * 1024);
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error(), Pasteboard::DataFailure::tooLarge);
+    const QByteArray text = patterned(100 * 1024);
+    ASSERT_TRUE(board->write(Item{{{QStringLiteral("text/plain"), text}, {type, big}}}));
+    const auto overText = reader->largeData(QStringLiteral("text/plain"), 64 * 1024);
+    ASSERT_FALSE(overText.has_value());
+    EXPECT_EQ(overText.error(), Pasteboard::DataFailure::tooLarge);
     const auto again = reader->largeData(type, 64 * 1024 * 1024);
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(*again == big);
