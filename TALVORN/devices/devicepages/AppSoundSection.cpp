@@ -100,22 +100,21 @@ AppSoundSection::AppSoundSection(AppVolumeMixer& mixer, QWidget* parent)
     m_issue->setMaxLines(0);
     body->addWidget(m_issue);
 
-    QWidget* trailing = nullptr;
-    if (m_mixer.isSupported()) {
-        trailing = new QWidget;
-        auto* switchRow = new QHBoxLayout(trailing);
-        switchRow->setContentsMargins(0, 0, 0, 0);
-        switchRow->setSpacing(8);
-        switchRow->addWidget(new KitText(QStringLiteral("Per-app volume"), KitFont::make(13, QFont::Normal),
-                                         KitSystemColors::label()));
-        m_switch = new KitSwitch(KitSwitch::Size::small);
-        m_switch->setObjectName(QStringLiteral("appSoundSwitch"));
-        m_switch->setToolTip(QStringLiteral("Give each app its own volume, or mute it"));
-        m_switch->setAccessibleName(QStringLiteral("Per-app volume"));
-        connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { m_mixer.setEnabled(on); });
-        switchRow->addWidget(m_switch);
-    }
-    m_section = new V3Section(QStringLiteral("apps"), QStringLiteral("Sound by app"), content, trailing);
+    // Made whether or not the mixer is supported yet: one that starts after the page is built (the
+    // sound server's answer comes later) shows its switch then.
+    m_switchRow = new QWidget;
+    auto* switchRow = new QHBoxLayout(m_switchRow);
+    switchRow->setContentsMargins(0, 0, 0, 0);
+    switchRow->setSpacing(8);
+    switchRow->addWidget(new KitText(QStringLiteral("Per-app volume"), KitFont::make(13, QFont::Normal),
+                                     KitSystemColors::label()));
+    m_switch = new KitSwitch(KitSwitch::Size::small);
+    m_switch->setObjectName(QStringLiteral("appSoundSwitch"));
+    m_switch->setToolTip(QStringLiteral("Give each app its own volume, or mute it"));
+    m_switch->setAccessibleName(QStringLiteral("Per-app volume"));
+    connect(m_switch, &QAbstractButton::clicked, this, [this](bool on) { m_mixer.setEnabled(on); });
+    switchRow->addWidget(m_switch);
+    m_section = new V3Section(QStringLiteral("apps"), QStringLiteral("Sound by app"), content, m_switchRow);
     outer->addWidget(m_section);
 
     connect(&m_mixer, &AppVolumeMixer::changed, this, &AppSoundSection::refresh);
@@ -164,8 +163,8 @@ QList<AudioAppActivity> AppSoundSection::quietApps(const AppVolumeMixer& mixer) 
 
 void AppSoundSection::refresh() {
     const bool on = m_mixer.isEnabled();
-    if (m_switch)
-        m_switch->setChecked(on);
+    m_switch->setChecked(on);
+    m_switchRow->setVisible(m_mixer.isSupported());
     if (!m_mixer.isSupported()) {
         m_list->hide();
         m_empty->textView()->setText(QStringLiteral("Seeing and changing sound per app needs a sound server "

@@ -56,6 +56,7 @@ private:
 
     AppVolumeMixer& m_mixer;
     V3Section* m_section = nullptr;
+    QWidget* m_switchRow = nullptr;
     KitSwitch* m_switch = nullptr;
     V3List* m_list = nullptr;
     QHash<QString, AppSoundRow*> m_rows;

@@ -22,6 +22,7 @@
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/kit/V3Card.h"
+#include "TALVORN/kit/V3IconButton.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -113,6 +114,18 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
     m_microphoneIssue->hide();
     texts->layout()->addWidget(m_microphoneIssue);
     cardLayout->addWidget(texts, 1);
+    // The control the microphone's messages send the user to ("Refresh and review it"): the devices
+    // and the microphone read again.
+    auto* again = new V3IconButton(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"), DevicePageColors::accentMark);
+    again->setObjectName(QStringLiteral("microphoneRefresh"));
+    again->setAccessibleName(QStringLiteral("Refresh"));
+    connect(again, &QAbstractButton::clicked, this, [this] {
+        m_dependencies.audio.refreshNow();
+        if (MicrophoneMuteController* microphone = m_dependencies.audio.microphone())
+            microphone->refresh();
+    });
+    m_microphoneRefresh = again;
+    cardLayout->addWidget(again, 0, Qt::AlignTop);
     cardLayout->addStretch();
     card->addContent(cardRow);
     inputs->layout()->addWidget(card);
@@ -272,6 +285,9 @@ void SoundPage::refreshMicrophone() {
     }
     m_microphoneIssue->setText(issues.join(QLatin1Char(' ')));
     m_microphoneIssue->setVisible(!issues.isEmpty());
+    m_microphoneRefresh->setVisible(!issues.isEmpty() || availability == Mic::unavailable);
+    m_microphoneRefresh->setEnabled(m_dependencies.audio.isEnabled() && !microphone->isBusy() &&
+                                    !microphone->isTerminating());
     emptyLayout(m_shortcutLine->layout());
     const auto toggleShortcut = microphone->shortcuts().constFind(MicrophoneAction::toggle);
     m_shortcutLine->setVisible(toggleShortcut != microphone->shortcuts().cend());

@@ -85,6 +85,7 @@ private:
     KitText* m_microphoneTitle = nullptr;
     KitText* m_microphoneSubtitle = nullptr;
     KitText* m_microphoneIssue = nullptr;
+    QAbstractButton* m_microphoneRefresh = nullptr;
     QWidget* m_shortcutLine = nullptr;
     AppSoundSection* m_appSound = nullptr;
     QWidget* m_playingSection = nullptr;

@@ -160,12 +160,12 @@ MediaControlsView::MediaControlsView(MediaControlsController& controller, QWidge
     column->addWidget(switchRow);
     if (LyricsController* lyrics = controller.lyrics()) {
         QWidget* lyricsRow = row(8);
-        lyricsRow->layout()->addWidget(new KitText(QStringLiteral("Show Synced Lyrics"), KitFont::make(13, QFont::Normal),
+        lyricsRow->layout()->addWidget(new KitText(QStringLiteral("Show lyrics"), KitFont::make(13, QFont::Normal),
                                                    KitSystemColors::label()));
         static_cast<QHBoxLayout*>(lyricsRow->layout())->setStretch(0, 1);
         m_lyricsSwitch = new KitSwitch;
         m_lyricsSwitch->setObjectName(QStringLiteral("showLyrics"));
-        m_lyricsSwitch->setAccessibleName(QStringLiteral("Show Synced Lyrics"));
+        m_lyricsSwitch->setAccessibleName(QStringLiteral("Show lyrics"));
         m_lyricsSwitch->setChecked(lyrics->isEnabled());
         lyricsRow->layout()->addWidget(m_lyricsSwitch);
         connect(m_lyricsSwitch, &QAbstractButton::toggled, this, [this, lyrics](bool on) {

@@ -90,6 +90,22 @@ TEST_F(AudioAppSoundSectionTest, OffItListsWhoPlaysAndRecordsWithoutControls) {
     shot(QStringLiteral("sound-app-without-icon"));
 }
 
+// A mixer that starts after the page is built (as the program's does, once the sound server answered)
+// brings its switch with it: the user can turn per-app volume on from the first show.
+TEST_F(AudioAppSoundSectionTest, AMixerThatStartsAfterTheSectionIsBuiltShowsItsSwitch) {
+    AppVolumeMixer later(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults,
+                         AppVolumeMixer::Waiting{[] { return true; }});
+    auto* waiting = new AppSoundSection(later);
+    const std::unique_ptr<QWidget> page = testing::shotHost(waiting, 760);
+    page->show();
+    EXPECT_FALSE(waiting->enabledSwitch()->isVisible()) << "nothing to switch before the mixer starts";
+    later.start();
+    ASSERT_TRUE(testing::waitUntil([&] { return waiting->rows().size() == 2; })) << "the two applications";
+    ASSERT_TRUE(waiting->enabledSwitch()->isVisible());
+    QTest::mouseClick(waiting->enabledSwitch(), Qt::LeftButton);
+    EXPECT_TRUE(later.isEnabled());
+}
+
 TEST_F(AudioAppSoundSectionTest, ADragChangesTheRowUntilItEndsAndTheMuteButtonSilencesAndRestores) {
     QTest::mouseClick(section->enabledSwitch(), Qt::LeftButton);
     ASSERT_TRUE(mixer->isEnabled());

@@ -153,10 +153,20 @@ TEST(SoundPageMicrophone, TheCardShowsWhatTheMicrophoneControllerHasToSay) {
     KitEnvironment::setAppearance(&page, testing::lightAppearance());
     testing::waitUntil([] { return false; }, 50);
     testing::writeShot(page, QStringLiteral("microphone-muted-again"));
+    // The card has the Refresh its messages send the user to: it reads the devices and the input again.
+    auto* refresh = page.findChild<QAbstractButton*>(QStringLiteral("microphoneRefresh"));
+    ASSERT_TRUE(refresh);
+    EXPECT_TRUE(refresh->isVisible());
+    const qsizetype reads = audio.calls().count(QStringLiteral("devices"));
+    refresh->click();
+    EXPECT_TRUE(testing::waitUntil([&] { return audio.calls().count(QStringLiteral("devices")) > reads; }))
+        << "read again";
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.microphone()->canToggleMute(); }));
     // The user's next click clears it.
     page.muteButton()->click();
     ASSERT_TRUE(testing::waitUntil([&] { return controller.microphone()->canToggleMute(); }));
     EXPECT_FALSE(issue->isVisible());
+    EXPECT_FALSE(refresh->isVisible()) << "nothing to refresh for";
 }
 
 TEST_F(SoundPageTest, TheMicrophoneCardMutesAndUnmutesTheDefaultInput) {
