@@ -88,6 +88,10 @@ QList<QSizeF> FlowLayout::idealSizes(QList<QLayoutItem*>* visible) const {
 }
 
 int FlowLayout::heightForWidth(int width) const {
+    // A box layout asks at its own width even when our widget is capped narrower and aligned in it:
+    // the rows are those of the width we are given in the end, or a wrapped row falls outside.
+    if (const QWidget* widget = parentWidget())
+        width = std::min(width, widget->maximumWidth());
     return int(std::ceil(sizeThatFits(idealSizes(), qreal(width), m_spacing).height()));
 }
 

@@ -13,6 +13,7 @@
 #include "tests/maintenance/onboarding/OnboardingFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <functional>
 #include <QAbstractButton>
 #include <QPointer>
 #include <QScopeGuard>
@@ -298,6 +299,60 @@ TEST(OnboardingView, TheLastSlideListsWhatRunsNowInItsFixedOrder) {
     EXPECT_EQ(slide->subtitle()->text(), QStringLiteral("Turned on and ready:"));
     tour.settle();
     writeShot(*tour.view, QStringLiteral("onboarding-done"));
+}
+
+// Every chip that is listed is drawn whole inside the chip area, however many rows they take.
+TEST(OnboardingView, TheLastSlideShowsEveryChipWholeWhenTheyWrap) {
+    struct Row {
+        const char* what;
+        std::function<void(Tour&)> turnOn;
+        int chips;
+    };
+    const auto five = [](Tour& tour) {
+        tour.notch.on = true;
+        tour.history.on = true;
+        tour.launcher.on = true;
+        tour.modules.setModuleEnabled(M::windows, true);
+        tour.modules.setModuleEnabled(M::statistics, true);
+    };
+    const Row rows[] = {
+        {"four", [](Tour& tour) {
+             tour.notch.on = true;
+             tour.history.on = true;
+             tour.modules.setModuleEnabled(M::windows, true);
+             tour.modules.setModuleEnabled(M::statistics, true);
+         }, 4},
+        {"five", five, 5},
+        {"eight", [five](Tour& tour) {
+             five(tour);
+             tour.dictation.on = true;
+             tour.mouse.on = true;
+             tour.radial.on = true;
+         }, 8},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Tour tour;
+        row.turnOn(tour);
+        tour.view->go(int(OnboardingStep::done));
+        auto* slide = tour.slide<DoneSlide>();
+        ASSERT_TRUE(slide);
+        slide->refresh();
+        tour.settle();
+        ASSERT_EQ(slide->chipTitles().size(), row.chips);
+        const QRect area = slide->chips()->rect();
+        int drawn = 0;
+        for (const QWidget* chip : slide->chips()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!chip->isVisibleTo(slide))
+                continue;
+            ++drawn;
+            EXPECT_TRUE(area.contains(chip->geometry())) << "a chip is cut off: " << chip->geometry().y() << "+"
+                                                         << chip->height() << " in an area " << area.height()
+                                                         << " high";
+        }
+        EXPECT_EQ(drawn, row.chips);
+        writeShot(*tour.view, QStringLiteral("onboarding-done-%1").arg(QString::fromLatin1(row.what)));
+    }
 }
 
 } // namespace
