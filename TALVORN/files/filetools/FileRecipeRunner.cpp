@@ -340,7 +340,9 @@ QFuture<void> FileRecipeRunner::run(FileRecipe recipe, QStringList files, Ending
     Done finish = [self, tool, review, promise](std::optional<QString> problem) {
         if (self) {
             FileRecipeStatus status;
-            if (review) {
+            if (std::exchange(self->m_handedToStudio, false) && !problem) {
+                status.reviewing = true;
+            } else if (review) {
                 status.problem = problem;
                 status.reviewing = !problem;
             } else if (problem) {
@@ -736,12 +738,26 @@ void FileRecipeRunner::runArchive(FileRecipe recipe, const QStringList& files, c
     const QString archive = files.first();
     archives->setMode(ArchiveMode::extract);
     archives->setOutputName(numberedArchiveName(folder, archiveFolderName(QFileInfo(archive).fileName()), archiveItemExists));
-    const bool isZIP = QFileInfo(archive).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
-    afterJob(isZIP ? archives->loadZIP(archive) : archives->loadArchive(archive), [tool, writeOut, done] {
+    // The reading the Archives drop area does: a ZIP our own reader refuses (a password, ZIP64, a variant
+    // it does not know) goes on to the reader of the other formats.
+    QPointer<FileRecipeRunner> self(this);
+    afterJob(archives->loadArchive(archive), [self, tool, folder, writeOut, done] {
         if (!tool || (!tool->contents() && !tool->other()))
             return done(messageOr(tool, QStringLiteral("This archive can't be opened.")));
-        if (tool->other() && tool->other()->encrypted && tool->password().isEmpty())
-            return done(QStringLiteral("This archive has a password. Open it in Archives to type it."));
+        if (tool->other() && tool->other()->encrypted && tool->password().isEmpty()) {
+            // The page's own password question takes it from here: the archive stays loaded in Archives,
+            // with the folder beside it chosen, and Extract there uses the password typed.
+            afterJob(tool->chooseDestination(folder), [self, done] {
+                if (!self)
+                    return done(std::nullopt);
+                self->m_handedToStudio = true;
+                if (self->m_dependencies.showMainWindow)
+                    self->m_dependencies.showMainWindow();
+                self->m_dependencies.navigation.showDestination(TalvornDestination::fileTools, TalvornModule::archives);
+                done(std::nullopt);
+            });
+            return;
+        }
         writeOut();
     });
 }

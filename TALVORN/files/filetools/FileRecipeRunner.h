@@ -130,6 +130,9 @@ private:
     std::optional<QString> m_soundOutput;
     // The note of the run that is ending, taken into its status.
     std::optional<QString> m_note;
+    // The run that is ending left its files in the tool's studio for the user to finish there (an
+    // archive whose password only the user knows).
+    bool m_handedToStudio = false;
 };
 
 } // namespace talvorn

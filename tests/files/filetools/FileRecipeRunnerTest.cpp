@@ -1,6 +1,7 @@
 #include "TALVORN/files/filetools/FileRecipeRunner.h"
 
 #include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/archives/ArchiveEngine.h"
 #include "TALVORN/files/filetools/FileRecipe.h"
 #include "TALVORN/files/filetools/SoundConverterController.h"
 #include "TALVORN/files/imagetools/ImageToolController.h"
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -507,6 +510,82 @@ TEST_F(FileRecipeRunnerTest, MakePDFsSmallerSavedBesideWritesOneSmallerPDFBeside
     EXPECT_TRUE(status.note->startsWith(QStringLiteral("c.pdf: "))) << status.note->toStdString();
     EXPECT_EQ(pdf->options(), mine);
     EXPECT_EQ(mainWindowShown, 0);
+}
+
+// Extract reads every archive the Archives drop area reads, through the same reading: a ZIP our own
+// reader refuses goes on to the reader of the other formats, and a password ZIP is left loaded in the
+// page, whose password question finishes the extraction.
+TEST_F(FileRecipeRunnerTest, ExtractOpensWhatArchivesOpensAndAsksForAPassword)
+{
+    ArchiveController archives({defaults, std::make_shared<ArchiveEngine>(std::make_shared<FileOpsLinux>())});
+    archives.setEnabled(true);
+    FileRecipeRunner::Dependencies dependencies{*switches, navigation, images.get(), &archives, sounds.get(),
+                                                [this] { ++mainWindowShown; }};
+    runner = std::make_unique<FileRecipeRunner>(std::move(dependencies));
+    QFile note(path(QStringLiteral("note.txt")));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("what the archive holds");
+    note.close();
+    const auto make = [&](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        process.setWorkingDirectory(base);
+        process.start(program, arguments);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    };
+    for (const char* program : {"zip", "bsdtar", "python3"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            << program << " is in the package list";
+    struct Case {
+        QString archive;
+        QString program;
+        QStringList arguments;
+        bool password;
+    };
+    const Case cases[] = {
+        {"plain.zip", "zip", {"-q", "plain.zip", "note.txt"}, false},
+        {"large.zip", "zip", {"-q", "-fz", "large.zip", "note.txt"}, false},
+        // A central directory that gives the sizes in ZIP64 fields only, as it does for a member past 4 GB.
+        {"past4GB.zip", "python3", {"-c", "import zipfile\nz = zipfile.ZipFile('past4GB.zip', 'w')\n"
+                                          "z.write('note.txt')\nzipfile.ZIP64_LIMIT = 0\nz.close()"}, false},
+        {"streamed.zip", "bsdtar", {"--format", "zip", "--options", "zip:zip64", "-cf", "streamed.zip", "note.txt"}, false},
+        {"note.tar.gz", "tar", {"-czf", "note.tar.gz", "note.txt"}, false},
+        {"note.7z", "bsdtar", {"--format", "7zip", "-cf", "note.7z", "note.txt"}, false},
+        {"locked.zip", "zip", {"-q", "-P", "opensesame", "locked.zip", "note.txt"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        ASSERT_TRUE(make(c.program, c.arguments));
+        runner->dismiss(FileRecipeTool::zip);
+        mainWindowShown = 0;
+        settle(runner->run(FileRecipe::unzip, {path(c.archive)}));
+        const FileRecipeStatus status = *runner->status(FileRecipeTool::zip);
+        if (c.password) {
+            EXPECT_TRUE(status.reviewing) << status.problem.value_or(QString()).toStdString();
+            EXPECT_FALSE(status.problem);
+            EXPECT_EQ(navigation.module(), TalvornModule::archives) << "the page with the password question";
+            EXPECT_EQ(mainWindowShown, 1);
+            EXPECT_TRUE(archives.destination()) << "the folder beside the archive is chosen";
+            if (!archives.other() || !archives.other()->encrypted || !archives.destination()) {
+                ADD_FAILURE() << "the archive is not left waiting for its password";
+                continue;
+            }
+            archives.setPassword(QStringLiteral("opensesame"));
+            ASSERT_TRUE(archives.start());
+            ASSERT_TRUE(talvorn::testing::waitUntil([&] { return archives.output().has_value(); }, 30000))
+                << "the extraction with the password typed";
+        } else {
+            EXPECT_FALSE(status.problem) << status.problem.value_or(QString()).toStdString();
+            EXPECT_TRUE(status.result);
+            if (!status.result)
+                continue;
+        }
+        // A single item comes out as itself, beside the archive; more come out in a folder.
+        const QString output = c.password ? archives.output()->url.toLocalFile() : *status.result;
+        QFile extracted(QFileInfo(output).isDir() ? QDir(output).filePath(QStringLiteral("note.txt")) : output);
+        EXPECT_TRUE(extracted.open(QIODevice::ReadOnly)) << output.toStdString();
+        EXPECT_EQ(extracted.readAll(), "what the archive holds");
+        runner->dismiss(FileRecipeTool::zip);
+    }
 }
 
 TEST(FileRecipeNamesTest, NumberedNamesSkipWhatTheFolderHolds)
