@@ -28,8 +28,10 @@ namespace talvorn {
 namespace {
 
 const QColor teal(18, 181, 165);
+// Dragging to an edge is offered only while the Windows page's snapping is on; the keys always work.
 const QString snappingText =
     QStringLiteral("Drag a window to an edge of the screen, or press Ctrl+Alt+Super+← for the left half.");
+const QString keysText = QStringLiteral("Press Ctrl+Alt+Super+← to put a window on the left half of the screen.");
 const QSizeF sceneSize(240, 150);
 
 constexpr int shadowBlur = 16;
@@ -291,8 +293,10 @@ void EssentialsSlide::refresh() {
     // program started): the sentence is read again each time.
     const std::optional<QString> switching =
         m_dependencies.windowSwitching ? m_dependencies.windowSwitching() : std::nullopt;
+    const QString arranging =
+        m_dependencies.edgeSnapping && m_dependencies.edgeSnapping() ? snappingText : keysText;
     const QString windowsText =
-        switching && !switching->isEmpty() ? snappingText + QLatin1Char(' ') + *switching : snappingText;
+        switching && !switching->isEmpty() ? arranging + QLatin1Char(' ') + *switching : arranging;
     if (m_windowsText->text() != windowsText)
         m_windowsText->setText(windowsText);
     if (m_dependencies.clipboardHistory) {

@@ -34,7 +34,8 @@ struct OnboardingDependencies {
     platform::AccessibilityTrust* trust = nullptr;
     // The window modules' permission, from the trust just read.
     std::function<void(bool trusted)> setWindowPermission = {};
-    // The notch island's switch; turning it on here also draws it on screens without a notch.
+    // The notch island's switch, on while the island is shown on a screen here; turning it on here
+    // also draws it on screens without a notch.
     OnboardingFeature notch = {};
     // The notch island's plain preference, as a preset sets it.
     std::function<void(bool on)> setNotchEnabled = {};
@@ -57,6 +58,8 @@ struct OnboardingDependencies {
     OnboardingFeature menuBar = {};
     // Whether windows snap when dragged to a screen edge (the Windows page's switch); none: never.
     std::function<bool()> edgeSnapping = {};
+    // Whether a sound server answers (or is still being asked); none: it is taken to answer.
+    std::function<bool()> soundServer = {};
     // What switching windows takes here, as the Windows card says it: "Alt+Tab switches windows."
     // while the switcher's keys are free or held by it, why not when another program holds them.
     // None (or empty): the card says nothing of switching.

@@ -48,9 +48,10 @@ QString onboardingPresetText(OnboardingPreset preset) {
     case OnboardingPreset::quiet:
         return QStringLiteral("Battery care and Keep Awake, little else running.");
     case OnboardingPreset::everything:
-        // Dictation, AI usage and the radial menu have switches of their own, on their pages and the
-        // next slide: the card promises only what choosing it does.
-        return QStringLiteral("Every tool that works here, but fan control. You can turn any off later.");
+        // The launcher, dictation, the mouse wheel and the radial menu have switches of their own, on
+        // the next slide and their pages: the card promises only what choosing it does.
+        return QStringLiteral("Every module that works here, but fan control; the launcher, dictation, the mouse "
+                              "wheel and the radial menu are switched on the next slide. You can turn any off later.");
     }
     return {};
 }
@@ -107,7 +108,9 @@ QSet<TalvornModule> onboardingPresetModules(OnboardingPreset preset, const Modul
 }
 
 QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset, const ModuleDirectory& modules,
-                                              std::span<const OnboardingPresetFeature> features) {
+                                              std::span<const OnboardingPresetFeature> features,
+                                              const OnboardingPresetFacts& facts) {
+    const bool edgeSnapping = facts.edgeSnapping;
     const QSet<TalvornModule> offered = onboardingPresetModules(preset, modules);
     const auto running = [&](TalvornModule module) {
         const std::optional<ModuleState> state = modules.moduleState(module);
@@ -123,16 +126,19 @@ QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset, const Mod
         std::function<bool()> holds;
         QString text;
     };
-    const std::array<Line, 7> lines{{
+    const std::array<Line, 8> lines{{
         {[&] { return running(M::clipboard); }, QStringLiteral("Clipboard history reads each new copy (not what's already there)")},
-        {[&] { return running(M::windows) || running(M::switcher); },
-         QStringLiteral("Window shortcuts and snapping listen for their keys")},
+        {[&] { return (running(M::windows) || running(M::switcher)) && edgeSnapping; },
+         QStringLiteral("Window shortcuts listen for their keys, and windows snap when dragged to an edge")},
+        {[&] { return (running(M::windows) || running(M::switcher)) && !edgeSnapping; },
+         QStringLiteral("Window shortcuts listen for their keys")},
         {[&] { return running(M::screenshots); }, QStringLiteral("Capture shortcuts listen for their keys")},
         {[&] { return running(M::battery); }, QStringLiteral("Battery level is checked every few minutes")},
         {[&] { return running(M::tasks); }, QStringLiteral("Long tasks and AI agents are watched while they run")},
         {[&] { return running(M::statistics); },
          QStringLiteral("CPU, memory and network are sampled while you look, and every 10 s for alerts")},
-        {[&] { return running(M::audioDevices); }, QStringLiteral("Sound devices are followed as they connect")},
+        {[&] { return running(M::audioDevices) && facts.soundServer; },
+         QStringLiteral("Sound devices are followed as they connect")},
     }};
     QStringList summary;
     for (const Line& line : lines) {

@@ -39,10 +39,19 @@ struct OnboardingPresetFeature {
     OnboardingFeature feature;
 };
 
+// What the summary's lines depend on beyond the modules: each line says only what this machine does.
+struct OnboardingPresetFacts {
+    // Windows snap when dragged to an edge (the Windows page's switch).
+    bool edgeSnapping = false;
+    // A sound server answers, or is still being asked, so devices can be followed.
+    bool soundServer = true;
+};
+
 // What runs in the background now for the preset's modules, one line each in a fixed order: a line
 // only for a module that is on, and whose own switch among `features` is on.
 QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset, const ModuleDirectory& modules,
-                                              std::span<const OnboardingPresetFeature> features = {});
+                                              std::span<const OnboardingPresetFeature> features = {},
+                                              const OnboardingPresetFacts& facts = {});
 // "Turned on: 12 tools. In the background:", counting the preset's modules that are on now.
 QString onboardingPresetSummaryHeading(OnboardingPreset preset, const ModuleDirectory& modules);
 

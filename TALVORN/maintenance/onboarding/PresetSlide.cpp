@@ -136,7 +136,11 @@ void PresetSlide::choose(OnboardingPreset preset) {
     chooseOnboardingPreset(preset, m_dependencies.modules, m_dependencies.setNotchEnabled, features);
     m_heading->setText(onboardingPresetSummaryHeading(preset, m_dependencies.modules));
     emptyLayout(m_lines);
-    for (const QString& line : onboardingPresetBackgroundSummary(preset, m_dependencies.modules, features))
+    const OnboardingPresetFacts facts{
+        .edgeSnapping = m_dependencies.edgeSnapping && m_dependencies.edgeSnapping(),
+        .soundServer = !m_dependencies.soundServer || m_dependencies.soundServer(),
+    };
+    for (const QString& line : onboardingPresetBackgroundSummary(preset, m_dependencies.modules, features, facts))
         m_lines->addWidget(OnboardingLook::body(QStringLiteral("•  ") + line, 12.5));
     m_summary->show();
 }

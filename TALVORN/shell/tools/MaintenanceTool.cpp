@@ -4,6 +4,7 @@
 #include "TALVORN/capture/dictation/DictationPreferences.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/vocabulary/AudioDeviceSnapshot.h"
+#include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/AudioSettingsAccess.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
 #include "TALVORN/devices/radial/RadialController.h"
@@ -276,17 +277,31 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
         model.setWindowPermission(trusted ? ModulePermissionState::granted : ModulePermissionState::required);
     };
     dependencies.edgeSnapping = [&model] { return model.isEdgeSnappingEnabled(); };
+    dependencies.soundServer = [&model] {
+        const AudioDeviceController* audio = model.audioDevices();
+        return audio && audio->availability() != AudioDeviceController::Availability::unavailable;
+    };
     dependencies.windowSwitching = [&model] { return tourWindowSwitching(model); };
     InterfaceSettings& interface = model.interfaceSettings();
-    // No screen of an X11 desktop reports a camera housing, so the island is drawn on every screen.
-    dependencies.notch = {[&interface] { return interface.preferences().notchEnabled; },
+    // No screen of an X11 desktop reports a camera housing, so the island is drawn only where it is
+    // also on for displays without a notch: the tour calls it on only then.
+    dependencies.notch = {[&interface] {
+                              const InterfacePreferences& preferences = interface.preferences();
+                              return preferences.notchEnabled && preferences.notchOnDisplaysWithoutNotch;
+                          },
                           [&interface](bool on) {
                               if (on)
                                   (void)interface.turnOnNotch(false);
                               else
                                   (void)interface.setNotchEnabled(false);
                           }};
-    dependencies.setNotchEnabled = [&interface](bool on) { (void)interface.setNotchEnabled(on); };
+    // A preset that turns the island on means it to be seen: here that is on displays without a notch.
+    dependencies.setNotchEnabled = [&interface](bool on) {
+        if (on)
+            (void)interface.turnOnNotch(false);
+        else
+            (void)interface.setNotchEnabled(false);
+    };
     if (ClipboardController* clipboard = model.clipboard()) {
         const std::shared_ptr<platform::Defaults> defaults = model.settingsStore().defaults();
         dependencies.clipboardHistory = {

@@ -63,6 +63,32 @@ TEST(OnboardingPreset, AModulesOwnSwitchIsTurnedOnWithItAndTheSummaryNamesOnlyWh
     EXPECT_EQ(onboardingPresetModules(OnboardingPreset::essentials).size(), 12);
 }
 
+// Each line says what this machine does: snapping only while it is on, sound only with a server.
+TEST(OnboardingPreset, TheSummarySaysWhatThisMachineDoes) {
+    struct Row {
+        const char* what;
+        OnboardingPresetFacts facts;
+        QString windows;
+        bool sound;
+    };
+    const QString keys = QStringLiteral("Window shortcuts listen for their keys");
+    const QString snap = QStringLiteral("Window shortcuts listen for their keys, and windows snap when dragged to an edge");
+    const Row rows[] = {
+        {"snapping off", {.edgeSnapping = false, .soundServer = true}, keys, true},
+        {"snapping on", {.edgeSnapping = true, .soundServer = true}, snap, true},
+        {"no sound server", {.edgeSnapping = false, .soundServer = false}, keys, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RecordingModules modules;
+        chooseOnboardingPreset(OnboardingPreset::essentials, modules, {});
+        const QStringList lines = onboardingPresetBackgroundSummary(OnboardingPreset::essentials, modules, {}, row.facts);
+        EXPECT_TRUE(lines.contains(row.windows)) << lines.join(u'|').toStdString();
+        EXPECT_FALSE(lines.contains(row.windows == keys ? snap : keys));
+        EXPECT_EQ(lines.contains(QStringLiteral("Sound devices are followed as they connect")), row.sound);
+    }
+}
+
 TEST(OnboardingPreset, NeverTouchesAModuleThatIsAlreadyOnAndNeverSwitchesOff) {
     RecordingModules modules;
     modules.turnOn(M::clipboard);
