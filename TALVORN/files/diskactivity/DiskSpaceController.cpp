@@ -1,4 +1,5 @@
 #include "TALVORN/files/diskactivity/DiskSpaceController.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 
 #include "TALVORN/vocabulary/FolderAccessing.h"
 #include "platform/defaults/Defaults.h"
@@ -212,10 +213,16 @@ void DiskSpaceController::reveal(const DiskSpaceEntry& entry) {
         if (const auto resolved = access->resolve(root, stop); !resolved) {
             found = std::unexpected(DiskSpaceFailure::of(resolved.error()));
         } else {
-            const QString path = joined(*resolved, entry.relativePath);
+            // The item by its own bytes; a name that is not UTF-8 cannot travel as a file manager's
+            // path, so the folder holding it is shown instead.
+            const QByteArray bytes = QFile::encodeName(joined(*resolved, QString())) + fileNameBytes(entry.relativePath);
             struct stat status {};
-            if (::fstatat(AT_FDCWD, QFile::encodeName(path).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-                found = path;
+            if (::fstatat(AT_FDCWD, bytes.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+                QString shown = entry.relativePath;
+                while (fileNameBytes(shown) != shown.toUtf8() && shown.contains(QLatin1Char('/')))
+                    shown = shown.section(QLatin1Char('/'), 0, -2);
+                found = fileNameBytes(shown) == shown.toUtf8() ? joined(*resolved, shown) : *resolved;
+            }
         }
         if (self)
             onMain(self.data(), [self, found, generation, stop] {

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/diskactivity/FolderReadAhead.h"
 #include "TALVORN/files/duplicates/DuplicateScanner.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/vocabulary/FolderAccessing.h"
 #include "TALVORN/output/FileOps.h"
 
@@ -32,7 +33,7 @@ struct Listing;
 // One name a folder's read gave, with what its metadata said; the walk's order is the read's order.
 // Plain data: the name lies in its listing's buffer of names, so a read makes no string per entry.
 struct Item {
-    enum class Kind : quint8 { badName, noStatus, otherDevice, link, folder, tooDeep, file, special };
+    enum class Kind : quint8 { noStatus, otherDevice, link, folder, tooDeep, file, special };
     Kind kind = Kind::special;
     DiskContentCategory category = DiskContentCategory::other; // a file's
     quint32 nameAt = 0;
@@ -45,7 +46,8 @@ struct Listing : FolderListingBase<Item> {
     // The folder is, or lies inside, one whose name ends in ".app": its files are applications.
     bool application = false;
 
-    QString textOf(const Item& item) const { return QString::fromUtf8(nameOf(item)); }
+    // The name as lossless text: bytes that are not UTF-8 are kept, so the path leads back to the file.
+    QString textOf(const Item& item) const { return fileNameText(nameOf(item)); }
 };
 
 // What a read makes of one entry: its metadata, read relative to the open folder, sorted into the
@@ -58,11 +60,6 @@ struct EntryReading {
     void operator()(Listing& listing, const std::shared_ptr<FolderHandle>& handle, QByteArrayView name) const {
         using Kind = Item::Kind;
         Item item;
-        if (!name.isValidUtf8()) {
-            item.kind = Kind::badName;
-            listing.items.push_back(std::move(item));
-            return;
-        }
         listing.keepName(item, name);
         // The record's name is the read's own, which ends in a NUL as the call needs: nothing is copied.
         const auto status = ops.status(handle->fd(), QByteArray::fromRawData(name.data(), name.size()));
@@ -83,7 +80,7 @@ struct EntryReading {
                 item.child->seen = *status;
                 item.child->level = listing.level + 1;
                 item.child->application =
-                    listing.application || QString::fromUtf8(name).toLower().endsWith(QStringLiteral(".app"));
+                    listing.application || fileNameText(name).toLower().endsWith(QStringLiteral(".app"));
             }
         } else if (S_ISREG(status->mode)) {
             item.kind = Kind::file;
@@ -233,7 +230,7 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
     const auto issue = [&](const QString& path, const QString& message) {
         ++result.issueCount;
         if (result.issues.size() < keptIssues)
-            result.issues.append((path.isEmpty() ? QStringLiteral("Selected folder") : path) + QStringLiteral(": ") + message);
+            result.issues.append((path.isEmpty() ? QStringLiteral("Selected folder") : shownFileName(path)) + QStringLiteral(": ") + message);
     };
     const auto finishFolder = [&] {
         Frame popped = std::move(stack.back());
@@ -270,11 +267,6 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
             continue;
         }
         Item& item = listing.items[top.next++];
-        if (item.kind == Kind::badName) {
-            issue(top.path, QStringLiteral("An item name could not be decoded."));
-            top.partial = true;
-            continue;
-        }
         // Most files never rank and raise no issue: their path is not made.
         const QString parentPath = top.path;
         const auto pathOf = [&] {
@@ -283,7 +275,6 @@ std::expected<DiskSpaceSnapshot, DiskSpaceFailure> DiskSpaceScanner::scan(const 
         };
         ++counts.entries;
         switch (item.kind) {
-        case Kind::badName: break;
         case Kind::noStatus:
             issue(pathOf(), QStringLiteral("Could not read metadata; the item may have changed or access was denied."));
             top.partial = true;

@@ -1,4 +1,5 @@
 #include "TALVORN/files/diskactivity/DiskSpaceView.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 
 #include "TALVORN/files/diskactivity/DiskSpaceController.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
@@ -399,9 +400,9 @@ void DiskSpaceView::rebuildTable() {
         const DiskSpaceEntry& entry = rows[row];
         auto* name = new QTableWidgetItem(
             QIcon::fromTheme(entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("text-x-generic")),
-            entry.relativePath.section(QLatin1Char('/'), -1));
-        auto* path = new QTableWidgetItem(entry.relativePath);
-        path->setToolTip(entry.relativePath);
+            shownFileName(entry.relativePath.section(QLatin1Char('/'), -1)));
+        auto* path = new QTableWidgetItem(shownFileName(entry.relativePath));
+        path->setToolTip(shownFileName(entry.relativePath));
         auto* size = new QTableWidgetItem(displayText(entry.size, controller.metric()));
         size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* coverage =

@@ -1,4 +1,5 @@
 #include "TALVORN/files/duplicates/DuplicateController.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 
 #include "TALVORN/vocabulary/FolderAccessing.h"
 #include "TALVORN/output/FileOps.h"
@@ -223,7 +224,7 @@ void DuplicateController::keep(const DuplicateFile& file, const DuplicateGroup& 
     if (!m_enabled || m_scan.isRunning() || !isCurrent(file, group))
         return;
     m_keepers.insert(group.id(), file.relativePath);
-    m_message = QStringLiteral("Marked ") + file.relativePath.section(QLatin1Char('/'), -1) +
+    m_message = QStringLiteral("Marked ") + shownFileName(file.relativePath.section(QLatin1Char('/'), -1)) +
                 QStringLiteral(" as the copy to keep. Files remain unchanged.");
     Q_EMIT changed();
 }

@@ -1,4 +1,5 @@
 #include "TALVORN/files/duplicates/DuplicateFileReader.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 
 #include "TALVORN/files/duplicates/DuplicateReadSupport.h"
 
@@ -41,7 +42,7 @@ char* DuplicateFileReader::windowBuffer(qint64 bytes) {
 }
 
 std::expected<std::pair<int, QByteArray>, DuplicateFailure> DuplicateFileReader::openParent(const DuplicateFile& file, int rootFd) {
-    const QList<QByteArray> pieces = file.relativePath.toUtf8().split('/');
+    const QList<QByteArray> pieces = fileNameBytes(file.relativePath).split('/');
     for (const QByteArray& piece : pieces)
         if (piece.isEmpty() || piece == "." || piece == ".." || piece.contains('\0'))
             return fail(E::changed);
@@ -75,7 +76,7 @@ DuplicateFileReader::~DuplicateFileReader() {
 }
 
 std::expected<int, DuplicateFailure> DuplicateFileReader::heldParent(const DuplicateFile& file, int rootFd, QByteArray& name) {
-    name = file.relativePath.toUtf8();
+    name = fileNameBytes(file.relativePath);
     const qsizetype slash = name.lastIndexOf('/');
     // Files are read in path order, so most share the folder of the one before: that one is known
     // by comparing the text, without a lookup or a copy of the folder's path.

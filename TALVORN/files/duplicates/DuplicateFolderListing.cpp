@@ -1,33 +1,14 @@
 #include "TALVORN/files/duplicates/DuplicateFolderListing.h"
 
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <sys/stat.h>
 
 namespace talvorn::duplicates {
 
-namespace {
-
-bool validUtf8(QByteArrayView name) {
-    // Most names are plain ASCII: no decoder is made for them.
-    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return true;
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(name);
-    return !decoder.hasError() && !decoded.isNull();
-}
-
-} // namespace
-
 void EntryListing::operator()(FolderListing& listing, const std::shared_ptr<FolderHandle>& handle, QByteArrayView name) const {
     using Kind = ListedItem::Kind;
     ListedItem item;
-    if (!validUtf8(name)) {
-        item.kind = Kind::badName;
-        listing.items.push_back(std::move(item));
-        return;
-    }
+    // Every name is kept whatever its bytes: the walk makes lossless text of it.
     listing.keepName(item, name);
     if (name.front() == '.') {
         item.kind = Kind::hidden;

@@ -16,7 +16,7 @@ struct FolderListing;
 // One name a folder's read gave, in the read's order, with its metadata; the name lies in its
 // listing's buffer of names, so a read makes no string per entry. Hidden names are never looked at.
 struct ListedItem {
-    enum class Kind : quint8 { badName, hidden, noStatus, listed };
+    enum class Kind : quint8 { hidden, noStatus, listed };
     Kind kind = Kind::listed;
     quint32 nameAt = 0;
     quint32 nameSize = 0;

@@ -3,6 +3,7 @@
 #include "TALVORN/files/duplicates/DuplicateFolderListing.h"
 #include "TALVORN/files/duplicates/DuplicateReadAhead.h"
 #include "TALVORN/files/duplicates/DuplicateReadSupport.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/vocabulary/FolderAccessing.h"
 #include "TALVORN/output/FileOps.h"
 #include "platform/files/MountTable.h"
@@ -93,7 +94,7 @@ struct DuplicateScanner::Scan {
     void issue(const QString& path, const QString& message) {
         ++result.issueCount;
         if (result.issues.size() < DuplicateSnapshot::keptIssues)
-            result.issues.append((path.isEmpty() ? QStringLiteral("Selected Folder") : path) + QStringLiteral(": ") + message);
+            result.issues.append((path.isEmpty() ? QStringLiteral("Selected Folder") : shownFileName(path)) + QStringLiteral(": ") + message);
     }
     void report() {
         if (progress)
@@ -155,17 +156,13 @@ std::expected<void, DuplicateFailure> DuplicateScanner::Scan::walk(int rootFd, c
             continue;
         }
         ListedItem& item = listing.items[top.next++];
-        if (item.kind == Kind::badName) {
-            issue(top.path, QStringLiteral("An item name could not be decoded."));
-            continue;
-        }
         ++record.entries;
         if (item.kind == Kind::hidden) {
             ++result.skippedHidden;
             continue;
         }
         const QByteArrayView name = listing.nameOf(item);
-        const QString nameText = QString::fromUtf8(name);
+        const QString nameText = fileNameText(name);
         const qint64 bytes = top.path.isEmpty() ? name.size() : top.pathBytes + 1 + name.size();
         const QString path = top.path.isEmpty() ? nameText : top.path + QLatin1Char('/') + nameText;
         if (item.kind == Kind::noStatus) {

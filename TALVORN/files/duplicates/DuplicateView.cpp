@@ -1,4 +1,5 @@
 #include "TALVORN/files/duplicates/DuplicateView.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 
 #include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/files/duplicates/DuplicateReportDocument.h"
@@ -43,13 +44,14 @@ QString grouped(qint64 number) {
     return QLocale().toString(number);
 }
 
+// As the file manager shows them: one line each, whatever the name's bytes.
 QString lastComponent(const QString& path) {
-    return path.section(QLatin1Char('/'), -1);
+    return shownFileName(path.section(QLatin1Char('/'), -1));
 }
 
 QString folderOf(const QString& path) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("Selected Folder") : path.left(slash);
+    return slash <= 0 ? QStringLiteral("Selected Folder") : shownFileName(path.left(slash));
 }
 
 } // namespace
@@ -585,7 +587,7 @@ void DuplicateView::rebuildCopies() {
             auto* name = new QTableWidgetItem(lastComponent(file.relativePath));
             name->setToolTip(lastComponent(file.relativePath));
             auto* folder = new QTableWidgetItem(folderOf(file.relativePath));
-            folder->setToolTip(file.relativePath);
+            folder->setToolTip(shownFileName(file.relativePath));
             m_copies->setItem(row, 0, mark);
             m_copies->setItem(row, 1, name);
             m_copies->setItem(row, 2, folder);

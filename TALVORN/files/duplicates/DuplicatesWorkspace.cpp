@@ -1,4 +1,5 @@
 #include "TALVORN/files/duplicates/DuplicatesWorkspace.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 
 #include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/kit/CountedNoun.h"
@@ -377,7 +378,7 @@ QWidget* DuplicatesWorkspace::setCard(const DuplicateGroup& group, const std::op
     top->addWidget(iconLabel);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
-    auto* name = new QLabel(group.files.isEmpty() ? QStringLiteral("File") : group.files.first().relativePath.section(QLatin1Char('/'), -1));
+    auto* name = new QLabel(group.files.isEmpty() ? QStringLiteral("File") : shownFileName(group.files.first().relativePath.section(QLatin1Char('/'), -1)));
     name->setFont(KitFont::make(14, QFont::DemiBold));
     names->addWidget(name);
     names->addWidget(note(QStringLiteral("%1 copies · %2 each")
@@ -395,7 +396,7 @@ QWidget* DuplicatesWorkspace::setCard(const DuplicateGroup& group, const std::op
         auto* row = new CopyRow([this, group, file] { afterSignal(this, [this, group, file] { choose(group, file); }); });
         row->setToolTip(isKeeper ? QStringLiteral("This copy stays") : QStringLiteral("Keep this copy instead"));
         const auto full = m_deps.controller.scannedPath(file);
-        const QString display = full ? homeAbbreviatedPath(*full) : file.relativePath;
+        const QString display = shownFileName(full ? homeAbbreviatedPath(*full) : file.relativePath);
         row->setAccessibleName((isKeeper ? QStringLiteral("Keep") : QStringLiteral("Move to Trash")) + QStringLiteral(": ") + display);
         if (isKeeper) {
             row->setAutoFillBackground(true);

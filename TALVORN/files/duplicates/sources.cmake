@@ -8,5 +8,6 @@ list(APPEND FILES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DuplicateReportDocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DuplicateScanner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DuplicateView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileNameText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DuplicatesWorkspace.cpp
 )

@@ -173,6 +173,18 @@ TEST_F(DiskSpaceScannerTest, TotalsEqualDuToTheByteWithSparseFilesAndHardLinks) 
     sparse.close();
     ASSERT_EQ(::link(QFile::encodeName(m_root + "/big.bin").constData(), QFile::encodeName(m_root + "/a/again.bin").constData()), 0);
     ASSERT_TRUE(QFile::link(m_root + "/a", m_root + "/a/b0/up"));
+    // Names of any bytes count: not UTF-8, a line feed, a leading dash.
+    const QList<QByteArray> oddNames = {"a\xff\xfe", "a/\xff" "1", "-lead", "new\nline"};
+    for (const QByteArray& name : oddNames) {
+        const int fd = ::open((QFile::encodeName(m_root) + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, QByteArray(1000, 'x').constData(), 1000), 1000);
+        ::close(fd);
+    }
+    const auto removeByBytes = qScopeGuard([&] {
+        for (const QByteArray& name : oddNames)
+            ::unlink((QFile::encodeName(m_root) + '/' + name).constData());
+    });
 
     const auto result = scan();
     ASSERT_TRUE(result.has_value());
@@ -195,7 +207,8 @@ TEST_F(DiskSpaceScannerTest, TotalsEqualDuToTheByteWithSparseFilesAndHardLinks) 
     const qint64 logical = sum(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("--count-links"), QStringLiteral("-b"), m_root});
     EXPECT_EQ(result->size.allocated, allocated - otherBlocks);
     EXPECT_EQ(result->size.logical, logical - otherLengths);
-    EXPECT_EQ(result->fileCount, 33);
+    EXPECT_EQ(result->fileCount, 33 + oddNames.size());
+    EXPECT_EQ(result->issueCount, 0) << result->issues.join(" | ").toStdString();
     EXPECT_EQ(result->skippedLinks, 1);
     // Counted once, as plain du counts it, the second name of big.bin is what the scan has more.
     const qint64 once = sum(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-B1"), m_root});
@@ -387,7 +400,7 @@ TEST_F(DiskSpaceScannerTest, ReadingAheadOnManyThreadsGivesTheOneThreadWalkAtEve
                                            << " issues, against " << one->fileCount << " and " << one->issueCount;
         }
         if (limit.entries == 100000 && limit.depth == 64) {
-            EXPECT_EQ(one->issues.size(), 3) << one->issues.join(" | ").toStdString(); // locked, the bad name, the depth
+            EXPECT_EQ(one->issues.size(), 2) << one->issues.join(" | ").toStdString(); // locked, the depth
             EXPECT_EQ(one->skippedMounts, 1);
             EXPECT_EQ(one->skippedLinks, 1);
             EXPECT_EQ(one->skippedSpecial, 1);

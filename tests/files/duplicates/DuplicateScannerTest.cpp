@@ -4,6 +4,13 @@
 #include <QCryptographicHash>
 #include <QTemporaryDir>
 
+#include "TALVORN/files/duplicates/FileNameText.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -88,7 +95,7 @@ TEST_F(DuplicateScannerTest, AnAdversarialTreeGivesTheGroupsCountersAndIssuesOfI
     std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
     ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ::close(sock);
-    // A name that is not UTF-8, a folder that cannot be opened, a volume mounted inside.
+    // A name that is not UTF-8 (one of the copies), a folder that cannot be opened, a volume mounted inside.
     const int bad = ::open((QFile::encodeName(m_root) + "/bad\xff.jpg").constData(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(bad, 0);
     ASSERT_EQ(::write(bad, photo.constData(), size_t(photo.size())), photo.size());
@@ -101,7 +108,7 @@ TEST_F(DuplicateScannerTest, AnAdversarialTreeGivesTheGroupsCountersAndIssuesOfI
     const auto result = scan();
     ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
     const QMap<QString, QStringList> expected{
-        {idOf(photo), {"=photo.jpg", "a/photo copy.jpg", "b/photo.jpg", "line\nbreak.jpg"}},
+        {idOf(photo), {"=photo.jpg", "a/photo copy.jpg", "b/photo.jpg", fileNameText("bad\xff.jpg"), "line\nbreak.jpg"}},
         {idOf(""), {"empty1", "sub/empty2"}},
     };
     EXPECT_EQ(groupsOf(*result), expected);
@@ -113,22 +120,75 @@ TEST_F(DuplicateScannerTest, AnAdversarialTreeGivesTheGroupsCountersAndIssuesOfI
     EXPECT_EQ(result->skippedMounts, 1);
     EXPECT_EQ(result->skippedHardLinks, 1);
     EXPECT_EQ(result->skippedPackages, 0);
-    EXPECT_EQ(result->fileCount, 10);
-    // Four photos and the decoy share a size, the two empties, the two five-byte files.
-    EXPECT_EQ(result->candidateCount, 9);
+    EXPECT_EQ(result->fileCount, 11);
+    // Five photos and the decoy share a size, the two empties, the two five-byte files.
+    EXPECT_EQ(result->candidateCount, 10);
     QStringList issues = result->issues;
     issues.sort();
-    EXPECT_EQ(issues, (QStringList{"Selected Folder: An item name could not be decoded.", "locked: Could not open this folder."}));
-    EXPECT_EQ(result->issueCount, 2);
+    EXPECT_EQ(issues, (QStringList{"locked: Could not open this folder."}));
+    EXPECT_EQ(result->issueCount, 1);
     EXPECT_FALSE(result->limitReached);
     EXPECT_TRUE(result->isPartial());
     EXPECT_EQ(result->root.lastKnownPath, m_root);
     // Every candidate byte read once: digests are taken while the files of one size are compared.
-    EXPECT_EQ(result->bytesRead, 5 * 300'000 + 2 * 5);
+    EXPECT_EQ(result->bytesRead, 6 * 300'000 + 2 * 5);
     ASSERT_FALSE(m_reports.isEmpty());
-    EXPECT_EQ(m_reports.last().checkedFiles, 9);
-    // The temporary folder cannot remove a name it cannot decode.
+    EXPECT_EQ(m_reports.last().checkedFiles, 10);
+    // The temporary folder's clean-up goes by text: this one goes by its bytes.
     ::unlink((QFile::encodeName(m_root) + "/bad\xff.jpg").constData());
+}
+
+// fdupes is the peer a user checks the groups with: on a tree of names that are not UTF-8, hold a line
+// feed or begin with a dash, both find the same sets and the same extra copies, and each name found
+// leads back to its own bytes.
+TEST_F(DuplicateScannerTest, NamesOfAnyBytesGroupAsFdupesGroupsThem) {
+    if (QStandardPaths::findExecutable(QStringLiteral("fdupes")).isEmpty())
+        GTEST_SKIP() << "fdupes is not installed.";
+    const QByteArray root = QFile::encodeName(m_root);
+    const QList<std::pair<QByteArray, QByteArray>> files = {
+        {"a\xff" "1", QByteArray(1000, 'a')}, {"a\xff" "2", QByteArray(1000, 'a')}, {"a\xfe\xff", QByteArray(1000, 'b')},
+        {"-lead", "dash"}, {"--lead copy", "dash"}, {"new\nline", "line"}, {"sub\xc3/\xe9t\xe9", "line"},
+        {"plain", QByteArray(1000, 'b')},
+    };
+    for (const auto& [name, contents] : files) {
+        if (name.contains('/'))
+            ASSERT_EQ(::mkdir((root + '/' + name.left(name.indexOf('/'))).constData(), 0700), 0);
+        const int fd = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ASSERT_EQ(::write(fd, contents.constData(), size_t(contents.size())), contents.size());
+        ::close(fd);
+    }
+    // The temporary folder's clean-up goes by text: these go by their bytes.
+    const auto removeByBytes = qScopeGuard([&] {
+        for (const auto& [name, contents] : files)
+            ::unlink((root + '/' + name).constData());
+        ::rmdir((root + "/sub\xc3").constData());
+    });
+
+    const auto result = scan();
+    ASSERT_TRUE(result.has_value()) << result.error().message().toStdString();
+    EXPECT_EQ(result->issueCount, 0) << result->issues.join(" | ").toStdString();
+    EXPECT_EQ(result->fileCount, files.size());
+    qsizetype extra = 0;
+    for (const DuplicateGroup& group : result->groups) {
+        extra += group.files.size() - 1;
+        for (const DuplicateFile& file : group.files) {
+            struct stat status {};
+            EXPECT_EQ(::lstat((root + '/' + fileNameBytes(file.relativePath)).constData(), &status), 0)
+                << "the name leads back to its file";
+            EXPECT_FALSE(shownFileName(file.relativePath).contains(QLatin1Char('\n'))) << "one line per name";
+        }
+    }
+    QProcess fdupes;
+    fdupes.start(QStringLiteral("fdupes"), {QStringLiteral("-r"), QStringLiteral("-m"), m_root});
+    ASSERT_TRUE(fdupes.waitForFinished(20'000)) << "fdupes ends";
+    const QString summary = QString::fromUtf8(fdupes.readAllStandardOutput());
+    const QRegularExpressionMatch counted =
+        QRegularExpression(QStringLiteral("(\\d+) duplicate files? \\(in (\\d+) sets?\\)")).match(summary);
+    ASSERT_TRUE(counted.hasMatch()) << summary.toStdString();
+    EXPECT_EQ(result->groups.size(), counted.captured(2).toInt()) << summary.toStdString();
+    EXPECT_EQ(extra, counted.captured(1).toInt()) << summary.toStdString();
+    EXPECT_EQ(result->groups.size(), 4);
 }
 
 TEST_F(DuplicateScannerTest, EachLimitCutsTheScanWhereItSays) {
