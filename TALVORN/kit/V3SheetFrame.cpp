@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -184,7 +186,13 @@ QSize V3SheetFrame::minimumSizeHint() const {
 void V3SheetFrame::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        QPushButton* target = m_actions ? m_primary : m_done;
+        // A text field passes Return on after doing its own action with it (QLineEdit emits returnPressed,
+        // then ignores the key): that Return applied the field and must not close the sheet too. An
+        // action sheet's primary button still answers it, as a form's default button does.
+        const QWidget* focus = QApplication::focusWidget();
+        const bool fromField = focus && isAncestorOf(focus) &&
+                               (qobject_cast<const QLineEdit*>(focus) || qobject_cast<const QAbstractSpinBox*>(focus));
+        QPushButton* target = m_actions ? m_primary : (fromField ? nullptr : m_done);
         if (target && target->isEnabled())
             target->click();
         event->accept();

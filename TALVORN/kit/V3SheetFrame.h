@@ -16,7 +16,8 @@ class KitText;
 // The frame of every page sheet: a header with the title and either one Done button or Cancel and a
 // primary button, a divider, and the content, which the frame scrolls and pads by 24 points unless the
 // content scrolls by itself. Return presses Done or the primary button (nothing while that is
-// disabled); Escape presses Cancel, or Done on a sheet that has only Done. The frame dismisses
+// disabled), but never Done from a text field, which has used it for its own action; Escape presses
+// Cancel, or Done on a sheet that has only Done. The frame dismisses
 // nothing itself: its buttons only call back.
 class V3SheetFrame final : public QWidget {
 public:

@@ -9,10 +9,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QLayout>
 
 using namespace talvorn;
 
@@ -72,6 +76,53 @@ TEST(V3SheetFrameTest, WithActionsEscapeCancelsAndReturnRunsThePrimary) {
     EXPECT_EQ(presses.cancel, 1);
     EXPECT_EQ(presses.run, 1);
     EXPECT_EQ(presses.done, 0);
+}
+
+// Return in a text field does the field's own action and never closes the sheet; off a field it still
+// presses Done, and an action sheet's primary answers it from a field too, as a form's default button does.
+TEST(V3SheetFrameTest, ReturnInAFieldDoesTheFieldsActionAndNeverPressesDone) {
+    struct Case {
+        const char* what;
+        bool actionSheet;
+        bool spinBox;
+        int done;
+        int run;
+    };
+    const Case cases[] = {
+        {"a field of a sheet with only Done", false, false, 0, 0},
+        {"a number field of a sheet with only Done", false, true, 0, 0},
+        {"a field of a sheet with a primary button", true, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Presses presses;
+        int applied = 0;
+        QWidget* content = body();
+        QWidget* field = nullptr;
+        if (c.spinBox) {
+            field = new QSpinBox;
+        } else {
+            auto* line = new QLineEdit;
+            QObject::connect(line, &QLineEdit::returnPressed, [&applied] { ++applied; });
+            field = line;
+        }
+        content->layout()->addWidget(field);
+        V3SheetFrame frame(
+            "Pages", false, c.actionSheet ? std::optional(actions(presses, std::nullopt, true)) : std::nullopt,
+            [&] { ++presses.done; }, content);
+        frame.show();
+        frame.activateWindow();
+        field->setFocus();
+        ASSERT_TRUE(talvorn::testing::waitUntil([&] { return QApplication::focusWidget() == field; }, 5000))
+            << "the field to take the focus";
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(applied, c.spinBox ? 0 : 1) << "the field's own action";
+        EXPECT_EQ(presses.done, c.done);
+        EXPECT_EQ(presses.run, c.run);
+        frame.setFocus();
+        QTest::keyClick(&frame, Qt::Key_Return);
+        EXPECT_EQ(presses.done + presses.run, c.done + c.run + 1) << "off the field Return still answers";
+    }
 }
 
 TEST(V3SheetFrameTest, ADisabledPrimaryIgnoresReturnWhileCancelStaysActive) {

@@ -53,6 +53,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QLineEdit>
+#include "TALVORN/kit/V3SheetFrame.h"
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -230,6 +232,24 @@ TEST(FileToolsPageTest, WithThePDFToolThePageOffersItsRecipesAndOpensItsStudioOn
     EXPECT_EQ(page.pdfState()->text(), QStringLiteral("Reading PDFs…"));
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !pdf.isBusy(); }, 30000));
     EXPECT_EQ(page.pdfState()->text(), QStringLiteral("2 pages from 1 PDF"));
+
+    // Return in the sheet's range field keeps those pages and leaves the sheet open.
+    V3SheetFrame* frame = page.page()->sheetFrame();
+    ASSERT_TRUE(frame);
+    QLineEdit* range = nullptr;
+    for (QLineEdit* field : frame->findChildren<QLineEdit*>())
+        if (field->accessibleName() == QStringLiteral("Keep only some pages"))
+            range = field;
+    ASSERT_TRUE(range);
+    frame->window()->activateWindow();
+    range->setFocus();
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return QApplication::focusWidget() == range; }, 5000))
+        << "the range field to take the focus";
+    QTest::keyClicks(range, QStringLiteral("2"));
+    QTest::keyClick(range, Qt::Key_Return);
+    EXPECT_EQ(pdf.pages().size(), 1) << "the field's own action";
+    EXPECT_TRUE(page.page()->sheet()) << "the sheet stays open";
+    EXPECT_EQ(page.page()->sheetFrame(), frame);
 }
 
 TEST(FileToolsPageTest, TheVideoToolsOpenTheirStudioAndTheQuickRecipesConvertBesideTheSource)
