@@ -238,6 +238,17 @@ void FakeAudioSystem::announceStreamChange() {
                                   Qt::QueuedConnection);
 }
 
+void FakeAudioSystem::loseStreamWatch() {
+    std::lock_guard guard(m_mutex);
+    FakeStreamWatch* lost = std::exchange(m_streamWatch, nullptr);
+    if (!lost || !lost->m_handlers.context || !lost->m_handlers.ended)
+        return;
+    QMetaObject::invokeMethod(
+        lost->m_handlers.context,
+        [ended = lost->m_handlers.ended] { ended(PlatformError{QStringLiteral("The sound server went away.")}); },
+        Qt::QueuedConnection);
+}
+
 bool FakeAudioSystem::watchingStreams() const {
     std::lock_guard guard(m_mutex);
     return m_streamWatch != nullptr;

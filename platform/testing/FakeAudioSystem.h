@@ -93,6 +93,8 @@ public:
                                                                            Timeout timeout) override;
     // Tells the open stream watch that a stream came or went.
     void announceStreamChange();
+    // The server went away: the stream watch is told it ended and hears nothing more.
+    void loseStreamWatch();
     bool watchingStreams() const;
     // A meter on any stream set above; it ends when the stream is taken away or by endMeter.
     std::expected<std::unique_ptr<StreamMeter>, PlatformError> meterPlayback(quint32 stream, Timeout timeout) override;

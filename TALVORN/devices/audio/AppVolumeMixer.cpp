@@ -232,17 +232,24 @@ void AppVolumeMixer::updateMonitoring() {
             if (self)
                 self->refresh();
         };
-        // A lost server ends the watch; the next change of state (or a refresh after a quit that was
-        // cancelled) asks for a new one, and the timed refresh goes on meanwhile.
+        // A lost server ends the watch: the engine lets go of it and a new one is asked for at once and
+        // after every timed refresh until the server answers again; the timed refresh, which puts the
+        // levels on the streams the server has now, goes on meanwhile.
         const auto ended = [self] {
-            if (!self)
+            if (!self || !self->m_engine)
                 return;
             self->m_listenerWanted = false;
             self->m_listening = false;
+            (void)self->m_engine->listen(false, {}, {}, {});
+            self->updateMonitoring();
         };
         thenQueued(m_engine->listen(listen, this, changed, ended), qApp, [self, listen](bool listening) {
-            if (self && self->m_listenerWanted == listen)
-                self->m_listening = listening;
+            if (!self || self->m_listenerWanted != listen)
+                return;
+            self->m_listening = listening;
+            // Refused (no server): asked again after the next timed refresh.
+            if (listen && !listening)
+                self->m_listenerWanted = false;
         });
     }
     const bool wanted =
@@ -297,6 +304,7 @@ void AppVolumeMixer::runPass() {
         }
         if (publish)
             emit self->changed();
+        self->updateMonitoring();
         if (self->m_pending) {
             self->runPass();
         } else {

@@ -283,6 +283,34 @@ TEST_F(AudioAppVolumeTest, ACancelledQuitPutsTheLevelsInPlaceAgain) {
         << "a new stream of the application is taken in when the server tells of it, before the timed refresh";
 }
 
+// The sound server goes away and comes back: the stream watch is asked for again by itself, and the
+// application's streams the server has then are given its level again.
+TEST_F(AudioAppVolumeTest, AfterTheServerComesBackTheStreamWatchAndTheLevelsAreBack) {
+    defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
+    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    auto mixer = start();
+    const QList<quint32> ours = volumeOf(3);
+    ASSERT_NE(ours, (QList<quint32>{normal, normal}));
+    ASSERT_TRUE(testing::waitUntil([&] { return mixer->isListening(); })) << "the stream watch";
+
+    audio.setServerError(QStringLiteral("The sound server is not running."));
+    audio.loseStreamWatch();
+    ASSERT_TRUE(testing::waitUntil([&] { return !mixer->isListening(); })) << "the lost watch noticed";
+    // Back with the application's stream made anew, at the server's normal volume.
+    audio.setPlaybackStreams({stream(11, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    audio.setServerError({});
+    EXPECT_TRUE(testing::waitUntil([&] { return mixer->isListening() && audio.watchingStreams(); },
+                                   int(2 * AppVolumeMixer::refreshInterval.count()) + 1000))
+        << "watching again after a timed refresh at the latest";
+    EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(11) == ours; }, int(AppVolumeMixer::refreshInterval.count()) + 1000))
+        << "the level on the returned stream";
+    audio.setPlaybackStreams({stream(11, 42, QStringLiteral("Player"), QStringLiteral("player"), ours),
+                              stream(12, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+    audio.announceStreamChange();
+    EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(12) == ours; }, 1500))
+        << "a new stream heard of through the new watch, before the timed refresh";
+}
+
 TEST_F(AudioAppVolumeTest, MetersRunOnPlayingStreamsOnlyWhileAViewShowsLoudness) {
     Stream paused = stream(4, 42, QStringLiteral("Player"), QStringLiteral("player"));
     paused.corked = true;
