@@ -5,6 +5,16 @@
 
 namespace talvorn {
 
+namespace {
+
+const NotchDropTileKind* kindOf(NotchDropTile tile) {
+    const auto kind = std::find_if(notchDropTileKinds.begin(), notchDropTileKinds.end(),
+                                   [tile](const NotchDropTileKind& k) { return k.tile == tile; });
+    return kind == notchDropTileKinds.end() ? nullptr : &*kind;
+}
+
+} // namespace
+
 QList<NotchDropTile> notchDropTiles(const std::optional<QStringList>& saved) {
     if (!saved)
         return {NotchDropTile::shelf, NotchDropTile::copy, NotchDropTile::fitting};
@@ -39,41 +49,71 @@ std::optional<IslandRecipe> fittingRecipe(const QStringList& files) {
 QList<std::pair<NotchDropTile, IslandDropTarget>> offeredDropTiles(const std::optional<QStringList>& saved,
                                                                     const DropTileOffer& offer) {
     constexpr qsizetype mostTiles = 5;
+    const NotchDropTileHost host = offer.host();
     QList<std::pair<NotchDropTile, IslandDropTarget>> offered;
-    for (NotchDropTile tile : notchDropTiles(saved)) {
+    for (NotchDropTile tile : availableNotchDropTiles(notchDropTiles(saved), host)) {
+        // What the drag itself allows.
+        bool fits = true;
         switch (tile) {
-        case NotchDropTile::kdeConnect:
-            if (offer.canShareToDevice)
-                offered.push_back({tile, IslandDropTarget::kdeConnect});
-            break;
-        case NotchDropTile::copy:
-            offered.push_back({tile, IslandDropTarget::copy});
-            break;
-        case NotchDropTile::messages:
-            break;
-        case NotchDropTile::mail:
-            if (offer.canMail)
-                offered.push_back({tile, IslandDropTarget::mail});
-            break;
-        case NotchDropTile::shelf:
-            if (offer.hasShelf)
-                offered.push_back({tile, IslandDropTarget::shelf});
-            break;
-        case NotchDropTile::fitting:
-            if (offer.hasRecipes && offer.fitting)
-                offered.push_back({tile, IslandDropTarget::fitting});
-            break;
-        case NotchDropTile::zip:
-            if (offer.hasRecipes && offer.dragged.hasFiles && offer.fitting != IslandRecipe::zip)
-                offered.push_back({tile, IslandDropTarget::zip});
-            break;
-        case NotchDropTile::cutOut:
-            if (offer.hasRecipes && offer.dragged.allImages)
-                offered.push_back({tile, IslandDropTarget::cutOut});
-            break;
+        case NotchDropTile::kdeConnect: fits = offer.canShareToDevice; break;
+        case NotchDropTile::fitting: fits = offer.fitting.has_value(); break;
+        case NotchDropTile::zip: fits = offer.dragged.hasFiles && offer.fitting != IslandRecipe::zip; break;
+        case NotchDropTile::cutOut: fits = offer.dragged.allImages; break;
+        case NotchDropTile::shelf: case NotchDropTile::copy: case NotchDropTile::mail: case NotchDropTile::messages: break;
         }
+        if (fits)
+            offered.push_back({tile, kindOf(tile)->target});
     }
     return offered.mid(0, mostTiles);
+}
+
+bool NotchDropTileHost::has(NotchDropTileNeed need) const {
+    switch (need) {
+    case NotchDropTileNeed::nothing: return true;
+    case NotchDropTileNeed::shelf: return hasShelf;
+    case NotchDropTileNeed::recipes: return hasRecipes;
+    case NotchDropTileNeed::mail: return canMail;
+    case NotchDropTileNeed::kdeConnect: return hasKdeConnect;
+    }
+    return false;
+}
+
+NotchDropTile notchDropTileOf(IslandDropTarget target) {
+    for (const NotchDropTileKind& kind : notchDropTileKinds)
+        if (kind.target == target)
+            return kind.tile;
+    return NotchDropTile::messages;
+}
+
+std::optional<QString> notchDropTileMissing(NotchDropTile tile, const NotchDropTileHost& host) {
+    const NotchDropTileKind* kind = kindOf(tile);
+    if (!kind)
+        return QStringLiteral("Messages isn't offered: Linux has no such app.");
+    if (host.has(kind->need))
+        return std::nullopt;
+    switch (kind->need) {
+    case NotchDropTileNeed::kdeConnect:
+        return QStringLiteral("KDE Connect isn't offered: its client isn't installed. Install the kdeconnect package "
+                              "(it brings kdeconnect-cli) and pair your phone to send to it.");
+    case NotchDropTileNeed::mail:
+        return QStringLiteral("Mail isn't offered: no e-mail program takes new messages here. Install one, such as "
+                              "Thunderbird, and make it the default for e-mail.");
+    case NotchDropTileNeed::shelf:
+        return QStringLiteral("Shelf isn't offered: the Shelf isn't running.");
+    case NotchDropTileNeed::recipes:
+        return QStringLiteral("The file tools aren't running, so their tiles aren't offered.");
+    case NotchDropTileNeed::nothing:
+        break;
+    }
+    return std::nullopt;
+}
+
+QList<NotchDropTile> availableNotchDropTiles(const QList<NotchDropTile>& tiles, const NotchDropTileHost& host) {
+    QList<NotchDropTile> available;
+    for (NotchDropTile tile : tiles)
+        if (!notchDropTileMissing(tile, host))
+            available.push_back(tile);
+    return available;
 }
 
 } // namespace talvorn

@@ -19,28 +19,6 @@ namespace talvorn {
 
 namespace {
 
-NotchDropTile tileOf(IslandDropTarget target) {
-    switch (target) {
-    case IslandDropTarget::shelf:
-        return NotchDropTile::shelf;
-    case IslandDropTarget::kdeConnect:
-        return NotchDropTile::kdeConnect;
-    case IslandDropTarget::copy:
-        return NotchDropTile::copy;
-    case IslandDropTarget::mail:
-        return NotchDropTile::mail;
-    case IslandDropTarget::messages:
-        return NotchDropTile::messages;
-    case IslandDropTarget::fitting:
-        return NotchDropTile::fitting;
-    case IslandDropTarget::zip:
-        return NotchDropTile::zip;
-    case IslandDropTarget::cutOut:
-        return NotchDropTile::cutOut;
-    }
-    return NotchDropTile::shelf;
-}
-
 AdaptiveColor tintOf(NotchDropTile tile) {
     switch (tile) {
     case NotchDropTile::shelf:
@@ -74,14 +52,15 @@ IslandDropView::Summary IslandDropView::summary(const IslandDragged& dragged) {
 }
 
 IslandDropView::Tile IslandDropView::tile(IslandDropTarget target) {
-    const NotchDropTile kind = tileOf(target);
+    const NotchDropTile kind = notchDropTileOf(target);
     Tile made{kind, notchDropTileTitle(kind), notchDropTileDetail(kind), notchDropTileSymbol(kind), tintOf(kind)};
     if (kind == NotchDropTile::fitting)
-        made.detail = QStringLiteral("Saved beside them");
+        made.detail = QStringLiteral("Next to them");
     return made;
 }
 
 QFont IslandDropView::titleFont(const QFont& font) { return islandFont(font, 12, QFont::DemiBold); }
+QFont IslandDropView::captionFont(const QFont& font) { return islandFont(font, 10, QFont::Normal); }
 
 QStringList IslandDropView::titleLines(const QString& title, const QFontMetricsF& metrics, double width) {
     const auto fits = [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; };
@@ -163,7 +142,7 @@ void IslandDropView::paint(QPainter& painter, const QRectF& island, QSizeF notch
         const QFontMetricsF titleMetrics(painter.font());
         const QStringList lines = titleLines(look.title, titleMetrics, titleWidth(rect.width()));
         const double titleHeight = titleMetrics.height() * double(lines.size());
-        const QFont captionFont = islandFont(font, 10, QFont::Normal);
+        const QFont captionFont = IslandDropView::captionFont(font);
         const double captionHeight = QFontMetricsF(captionFont).height();
         const double column = 38 + 6 + titleHeight + 6 + captionHeight;
         double y = rect.center().y() - column / 2;
@@ -186,7 +165,7 @@ void IslandDropView::paint(QPainter& painter, const QRectF& island, QSizeF notch
         y += titleHeight + 6;
         painter.setFont(captionFont);
         painter.setPen(lit ? tint : islandWhite(0.5));
-        const QRectF line(rect.left() + 4, y, rect.width() - 8, captionHeight);
+        const QRectF line(rect.center().x() - captionWidth(rect.width()) / 2, y, captionWidth(rect.width()), captionHeight);
         painter.drawText(line, int(Qt::AlignCenter),
                          painter.fontMetrics().elidedText(caption(look, lit), Qt::ElideRight, int(line.width())));
         painter.restore();

@@ -51,6 +51,9 @@ public:
     static QStringList titleLines(const QString& title, const QFontMetricsF& metrics, double width);
     // The font of a tile's title, from the island's `font`.
     static QFont titleFont(const QFont& font);
+    // The caption's font, and the width its one line has in a tile.
+    static QFont captionFont(const QFont& font);
+    static double captionWidth(double tileWidth) { return tileWidth - 8; }
     // How wide a tile's title may run in a tile of `tileWidth`.
     static double titleWidth(double tileWidth) { return tileWidth - 6; }
     // The tile row's height with its padding, which the island is sized from.

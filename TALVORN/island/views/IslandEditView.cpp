@@ -181,8 +181,11 @@ void IslandEditView::rebuild() {
         choice.toggle = [this, kind] { change([kind](NotchLayoutDraft& draft) { draft.toggleActivity(kind); }); };
         add(1, std::move(choice));
     }
-    QList<NotchDropTile> tiles = d.dropTiles;
-    for (NotchDropTile tile : allNotchDropTiles) {
+    // Only the tiles this machine can show, as the settings sheet lists them.
+    const NotchDropTileHost host = m_services.dropTileHost ? m_services.dropTileHost()
+                                                           : NotchDropTileHost{true, true, true, true};
+    QList<NotchDropTile> tiles = availableNotchDropTiles(d.dropTiles, host);
+    for (NotchDropTile tile : availableNotchDropTiles(QList<NotchDropTile>(allNotchDropTiles.begin(), allNotchDropTiles.end()), host)) {
         if (!tiles.contains(tile))
             tiles.push_back(tile);
     }

@@ -18,12 +18,11 @@ constexpr std::array tabLabels{Label{"sparkles", "Now", ""}, Label{"tray.full.fi
 
 constexpr std::array tileLabels{
     Label{"tray.and.arrow.down.fill", "Shelf", "Keep for later"},
-    Label{"dot.radiowaves.left.and.right", "KDE Connect", "Send to a device"},
-    Label{"doc.on.doc.fill", "Copy", "Paste it anywhere"},
-    Label{"arrow.down.right.and.arrow.up.left", "Make Smaller",
-          "Make Smaller for pictures, videos or PDFs; Zip for anything else"},
-    Label{"doc.zipper", "Zip", "One .zip beside them"},
-    Label{"person.crop.rectangle", "Remove Background", "PNG beside them"},
+    Label{"dot.radiowaves.left.and.right", "KDE Connect", "To your phone"},
+    Label{"doc.on.doc.fill", "Copy", "Paste anywhere"},
+    Label{"arrow.down.right.and.arrow.up.left", "Make Smaller", "Pictures, videos and PDFs shrunk; the rest zipped"},
+    Label{"doc.zipper", "Zip", "One .zip file"},
+    Label{"person.crop.rectangle", "Remove Background", "As a PNG"},
     Label{"envelope.fill", "Mail", "New email"},
     Label{"message.fill", "Messages", "New message"},
 };

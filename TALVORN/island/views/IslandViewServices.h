@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/island/controller/IslandBehavior.h"
+#include "TALVORN/island/controller/NotchDropTiles.h"
 #include "TALVORN/island/views/NotchLayoutDraft.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
 #include "shared/BatterySnapshot.h"
@@ -34,6 +35,8 @@ struct IslandTabActions {
 // What the island's views need of the application beyond the controller; an empty function does
 // nothing (or reads nothing).
 struct IslandViewServices {
+    // What this machine has for the drop tiles; none: every tile.
+    std::function<NotchDropTileHost()> dropTileHost = {};
     // The saved notch options, read when the layout editor opens.
     std::function<IslandNotchOptions()> notchOptions = {};
     // Writes the layout's seven options back in one change.

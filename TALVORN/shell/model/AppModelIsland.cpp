@@ -24,6 +24,7 @@
 #include "TALVORN/island/controller/IslandPanel.h"
 #include "TALVORN/island/controller/KdeConnectShare.h"
 #include "TALVORN/island/views/IslandView.h"
+#include "TALVORN/shell/notch/NotchDropTilesCard.h"
 #include "TALVORN/launcher/notes/ColorPicker.h"
 #include "TALVORN/maintenance/diskimage/DiskImageDesktop.h"
 #include "TALVORN/maintenance/diskimage/DiskImageInstaller.h"
@@ -192,6 +193,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     InterfaceSettings* interface = m_interfaceSettings.get();
     QPointer<BatteryController> battery(m_battery.get());
     views.notchOptions = [interface] { return islandOptions(interface->preferences()); };
+    views.dropTileHost = [platform = &m_platform] { return notchDropTileHostHere(*platform); };
     views.saveLayout = [interface](const NotchLayoutDraft::Saved& layout) { return saveIslandLayout(*interface, layout); };
     views.openMainWindow = [router, showMainWindow](TalvornDestination destination) {
         router->showDestination(destination);
@@ -369,7 +371,7 @@ std::unique_ptr<IslandController> AppModel::makeIsland(std::function<void()> sho
     dependencies.mail = m_platform.mailComposer.get();
     // KDE Connect's tile only where its client is installed; it then shows while a device is paired.
     auto kdeConnect = std::make_unique<KdeConnectShare>();
-    if (kdeConnect->isInstalled())
+    if (notchDropTileHostHere(m_platform).hasKdeConnect)
         dependencies.kdeConnect = kdeConnect.get();
     if (m_platform.accessibilityTree)
         dependencies.incomingCalls = std::make_shared<IncomingCallReader>(*m_platform.accessibilityTree);

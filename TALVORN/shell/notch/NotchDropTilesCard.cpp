@@ -1,5 +1,6 @@
 #include "TALVORN/shell/notch/NotchDropTilesCard.h"
 
+#include "TALVORN/island/controller/KdeConnectShare.h"
 #include "TALVORN/island/controller/NotchDropTiles.h"
 #include "TALVORN/island/views/IslandLabels.h"
 #include "TALVORN/kit/KitText.h"
@@ -8,37 +9,52 @@
 #include "TALVORN/shell/notch/NotchOrderRow.h"
 #include "TALVORN/shell/notch/NotchSettingsLook.h"
 
+#include "platform/Platform.h"
+
 #include <QVBoxLayout>
 #include <utility>
 
 namespace talvorn {
 
+NotchDropTileHost notchDropTileHostHere(const platform::Platform& platform) {
+    return {true, true, platform.mailComposer != nullptr, KdeConnectShare().isInstalled()};
+}
+
 namespace {
 
-QList<NotchDropTile> chosenTiles(const InterfacePreferences& preferences) {
-    return notchDropTiles(preferences.notchDropTiles);
+// The chosen tiles this machine can show: one it can't takes no place among the five.
+QList<NotchDropTile> chosenTiles(const InterfacePreferences& preferences, const NotchDropTileHost& host) {
+    return availableNotchDropTiles(notchDropTiles(preferences.notchDropTiles), host);
+}
+
+QString footerText(const NotchDropTileHost& host) {
+    QString text = QStringLiteral("Up to %1. A tile that doesn't fit what you drag (Zip for a link) stays away.")
+                       .arg(NotchDropTilesCard::mostTiles);
+    for (NotchDropTile tile : allNotchDropTiles)
+        if (const std::optional<QString> missing = notchDropTileMissing(tile, host))
+            text += QStringLiteral("\n") + *missing;
+    return text;
 }
 
 } // namespace
 
-NotchDropTilesCard::NotchDropTilesCard(InterfaceSettings& interface, QWidget* parent)
+NotchDropTilesCard::NotchDropTilesCard(InterfaceSettings& interface, NotchDropTileHost host, QWidget* parent)
     : QWidget(parent)
     , m_interface(interface)
+    , m_host(host)
     , m_list(new NotchOrderList) {
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->addWidget(m_list);
-    m_footer = notchsettings::smallNote(QStringLiteral("Up to %1. A tile that doesn't fit what you drag (Zip for a link) "
-                                                       "stays away.")
-                                            .arg(mostTiles));
+    m_footer = notchsettings::smallNote(footerText(m_host));
     m_list->setFooter(m_footer);
     connect(&m_interface, &InterfaceSettings::preferencesChanged, this, &NotchDropTilesCard::rebuild);
     rebuild();
 }
 
-QList<NotchDropTile> NotchDropTilesCard::shownTiles(const InterfacePreferences& preferences) {
-    QList<NotchDropTile> shown = chosenTiles(preferences);
-    for (NotchDropTile tile : allNotchDropTiles) {
+QList<NotchDropTile> NotchDropTilesCard::shownTiles(const InterfacePreferences& preferences, const NotchDropTileHost& host) {
+    QList<NotchDropTile> shown = chosenTiles(preferences, host);
+    for (NotchDropTile tile : availableNotchDropTiles(QList<NotchDropTile>(allNotchDropTiles.begin(), allNotchDropTiles.end()), host)) {
         if (!shown.contains(tile))
             shown.push_back(tile);
     }
@@ -46,7 +62,7 @@ QList<NotchDropTile> NotchDropTilesCard::shownTiles(const InterfacePreferences& 
 }
 
 void NotchDropTilesCard::move(NotchDropTile tile, int offset) {
-    QList<NotchDropTile> chosen = chosenTiles(m_interface.preferences());
+    QList<NotchDropTile> chosen = chosenTiles(m_interface.preferences(), m_host);
     const qsizetype place = chosen.indexOf(tile);
     if (place < 0 || place + offset < 0 || place + offset >= chosen.size())
         return;
@@ -55,7 +71,9 @@ void NotchDropTilesCard::move(NotchDropTile tile, int offset) {
 }
 
 void NotchDropTilesCard::setChosen(NotchDropTile tile, bool on) {
-    QList<NotchDropTile> chosen = chosenTiles(m_interface.preferences());
+    if (on && notchDropTileMissing(tile, m_host))
+        return;
+    QList<NotchDropTile> chosen = chosenTiles(m_interface.preferences(), m_host);
     if (!on)
         chosen.removeAll(tile);
     else if (!chosen.contains(tile) && chosen.size() < mostTiles)
@@ -67,6 +85,10 @@ void NotchDropTilesCard::save(const QList<NotchDropTile>& chosen) {
     QStringList names;
     for (NotchDropTile tile : chosen)
         names << notchDropTileName(tile);
+    // A chosen tile this machine lacks stays in the list, so it comes back once what it needs is installed.
+    for (NotchDropTile tile : notchDropTiles(m_interface.preferences().notchDropTiles))
+        if (notchDropTileMissing(tile, m_host))
+            names << notchDropTileName(tile);
     // A write that changed nothing publishes nothing: the switches must show the saved list again.
     if (!m_interface.update([&names](InterfacePreferences& p) { p.notchDropTiles = names; }).value_or(false))
         rebuild();
@@ -77,8 +99,8 @@ const QList<NotchOrderRow*>& NotchDropTilesCard::rows() const { return m_list->r
 void NotchDropTilesCard::rebuild() {
     QList<NotchOrderRow*> rows;
     const InterfacePreferences& preferences = m_interface.preferences();
-    const QList<NotchDropTile> chosen = chosenTiles(preferences);
-    const QList<NotchDropTile> shown = shownTiles(preferences);
+    const QList<NotchDropTile> chosen = chosenTiles(preferences, m_host);
+    const QList<NotchDropTile> shown = shownTiles(preferences, m_host);
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const NotchDropTile tile = shown[i];
         const qsizetype place = chosen.indexOf(tile);

@@ -1,11 +1,21 @@
 #pragma once
 
 #include "TALVORN/island/controller/IslandValues.h"
+#include "TALVORN/island/controller/NotchDropTiles.h"
+
 #include <QWidget>
 
 #include <QList>
 
 namespace talvorn {
+
+namespace platform {
+struct Platform;
+}
+
+// What this machine has for the island's drop tiles: the island's Shelf and file tools are always
+// there, Mail and KDE Connect only where the desktop has them. The settings sheet and the island read it.
+NotchDropTileHost notchDropTileHostHere(const platform::Platform& platform);
 
 class InterfaceSettings;
 class NotchOrderList;
@@ -21,10 +31,10 @@ class NotchDropTilesCard final : public QWidget {
 public:
     static constexpr qsizetype mostTiles = 5;
 
-    explicit NotchDropTilesCard(InterfaceSettings& interface, QWidget* parent = nullptr);
+    NotchDropTilesCard(InterfaceSettings& interface, NotchDropTileHost host, QWidget* parent = nullptr);
 
-    // The chosen tiles followed by every other one in tile order: always eight.
-    static QList<NotchDropTile> shownTiles(const InterfacePreferences& preferences);
+    // The chosen tiles followed by every other one in tile order, of those this machine can show.
+    static QList<NotchDropTile> shownTiles(const InterfacePreferences& preferences, const NotchDropTileHost& host);
 
     const QList<NotchOrderRow*>& rows() const;
     KitText* footer() const { return m_footer; }
@@ -37,6 +47,7 @@ private:
     void save(const QList<NotchDropTile>& chosen);
 
     InterfaceSettings& m_interface;
+    NotchDropTileHost m_host;
     NotchOrderList* m_list;
     KitText* m_footer;
 };

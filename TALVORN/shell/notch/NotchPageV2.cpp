@@ -352,7 +352,7 @@ QWidget* NotchPageV2::makeSheet(const PageSheet& sheet) {
     } else if (sheet.id == QStringLiteral("order")) {
         card = content = new NotchTabOrderCard(m_deps.interface);
     } else {
-        card = content = new NotchDropTilesCard(m_deps.interface);
+        card = content = new NotchDropTilesCard(m_deps.interface, m_deps.dropTileHost);
     }
     m_sheetID = sheet.id;
     m_sheetContent = content;

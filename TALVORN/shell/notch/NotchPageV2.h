@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TALVORN/island/controller/NotchDropTiles.h"
 #include "TALVORN/kit/PageSheet.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3SectionItem.h"
@@ -55,6 +56,8 @@ public:
         std::function<bool()> doNotDisturbReadable = {};
         // The user's Shortcuts for the Extra Pages sheet; none when there is no such tool.
         NotchExtrasCard::ShortcutNames shortcuts = {};
+        // What this machine has for the drop tiles, as the island reads it.
+        NotchDropTileHost dropTileHost = {};
     };
 
     // What the "Wait before opening" slider stores for a position.

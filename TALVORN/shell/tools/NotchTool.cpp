@@ -2,6 +2,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/mainwindow/MainWindowActions.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/notch/NotchDropTilesCard.h"
 #include "TALVORN/shell/notch/NotchPageV2.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 
@@ -16,6 +17,7 @@ ToolRegistration islandTool() {
              constexpr TalvornDestination page = TalvornDestination::notch;
              NotchPageV2::Dependencies dependencies{.interface = model.interfaceSettings(),
                                                     .defaults = *model.settingsStore().defaults()};
+             dependencies.dropTileHost = notchDropTileHostHere(model.platform());
              dependencies.openGeneralSettings = [&model](const QWidget* from) {
                  // The settings window shows the model's tab, also when it was last left on another one.
                  model.setSettingsTab(SettingsTab::general);

@@ -177,8 +177,8 @@ TEST(IslandDropView, SaysWhatIsDraggedAndWhatLettingGoOnEachTileDoes) {
     }
     using T = IslandDropTarget;
     for (const auto& [target, idle, lit] : {std::tuple{T::shelf, "Keep for later", "Release to keep"},
-                                            std::tuple{T::copy, "Paste it anywhere", "Release to copy"},
-                                            std::tuple{T::kdeConnect, "Send to a device", "Release to go"},
+                                            std::tuple{T::copy, "Paste anywhere", "Release to copy"},
+                                            std::tuple{T::kdeConnect, "To your phone", "Release to go"},
                                             std::tuple{T::mail, "New email", "Release to go"}}) {
         const IslandDropView::Tile tile = IslandDropView::tile(target);
         EXPECT_EQ(IslandDropView::caption(tile, false), QLatin1String(idle));
@@ -189,8 +189,9 @@ TEST(IslandDropView, SaysWhatIsDraggedAndWhatLettingGoOnEachTileDoes) {
 }
 
 // Five tiles side by side on the island (560 wide, 26 in from each side, 8 apart): every title shows
-// whole, on two lines where one is too narrow ("Remove Background"), never shortened.
-TEST(IslandView, EveryDropTileTitleShowsWholeWithFiveTiles) {
+// whole, on two lines where one is too narrow ("Remove Background"), never shortened, and every
+// caption, idle or lit, on its one line.
+TEST(IslandView, EveryDropTileTitleAndCaptionShowsWholeWithFiveTiles) {
     const double tileWidth = (560 - 2 * 26 - 4 * 8) / 5.0;
     const QFontMetricsF metrics(IslandDropView::titleFont(QFont()));
     const double width = IslandDropView::titleWidth(tileWidth);
@@ -202,6 +203,15 @@ TEST(IslandView, EveryDropTileTitleShowsWholeWithFiveTiles) {
         EXPECT_LE(lines.size(), 2);
         for (const QString& line : lines)
             EXPECT_LE(metrics.horizontalAdvance(line), width);
+    }
+    const QFontMetricsF captions(IslandDropView::captionFont(QFont()));
+    for (const NotchDropTileKind& kind : notchDropTileKinds) {
+        const IslandDropView::Tile tile = IslandDropView::tile(kind.target);
+        for (const bool lit : {false, true}) {
+            const QString caption = IslandDropView::caption(tile, lit);
+            EXPECT_LE(captions.horizontalAdvance(caption), IslandDropView::captionWidth(tileWidth))
+                << caption.toStdString() << " is cut";
+        }
     }
     // A single word too wide for any tile is the one thing shortened.
     const QStringList narrow = IslandDropView::titleLines(QStringLiteral("Extraordinarily"), metrics, 30);

@@ -79,7 +79,7 @@ TEST_F(NotchCardsTest, ActivitiesHideKindsInTheOrderHiddenAndCallsAlsoSwitchThei
 }
 
 TEST_F(NotchCardsTest, DropTilesAreChosenUpToFiveAndOrderedAndTheFirstChangeCleansTheList) {
-    auto card = shown(std::make_unique<NotchDropTilesCard>(interface));
+    auto card = shown(std::make_unique<NotchDropTilesCard>(interface, NotchDropTileHost{true, true, true, true}));
     const auto titles = [&card] {
         QStringList shownTitles;
         for (NotchOrderRow* row : card->rows())
@@ -120,6 +120,33 @@ TEST_F(NotchCardsTest, DropTilesAreChosenUpToFiveAndOrderedAndTheFirstChangeClea
     EXPECT_EQ(titles().mid(0, 3), (QStringList{"Zip", "KDE Connect", "Mail"})) << "a list saved before the rename";
     card->rows()[2]->upButton()->click();
     EXPECT_EQ(preferences().notchDropTiles, (QStringList{"zip", "mail", "kdeConnect"}));
+}
+
+// A machine without KDE Connect's client or an e-mail program: the sheet lists neither, says why with
+// what to install, and a saved list naming them gives their places to tiles that can show, while
+// keeping their names for when they are installed.
+TEST_F(NotchCardsTest, DropTilesThisMachineCannotShowAreNotOfferedAndTheSheetSaysWhy) {
+    ASSERT_TRUE(interface.update([](InterfacePreferences& p) {
+        p.notchDropTiles = QStringList{"kdeConnect", "shelf", "copy", "fitting", "mail"};
+    }).value_or(false));
+    auto card = shown(std::make_unique<NotchDropTilesCard>(interface, NotchDropTileHost{true, true, false, false}));
+    QStringList titles;
+    for (NotchOrderRow* row : card->rows())
+        titles << row->titleText()->text();
+    EXPECT_EQ(titles, (QStringList{"Shelf", "Copy", "Make Smaller", "Zip", "Remove Background"}));
+    const QString footer = card->footer()->text();
+    EXPECT_TRUE(footer.contains(QStringLiteral("KDE Connect isn't offered")) && footer.contains(QStringLiteral("kdeconnect")))
+        << footer.toStdString();
+    EXPECT_TRUE(footer.contains(QStringLiteral("Mail isn't offered"))) << footer.toStdString();
+    testing::writeShot(*card, QStringLiteral("notch-drop-tiles-card-missing"));
+    flip(card->rows()[3]);
+    flip(card->rows()[4]);
+    EXPECT_EQ(preferences().notchDropTiles, (QStringList{"shelf", "copy", "fitting", "zip", "cutOut", "kdeConnect", "mail"}))
+        << "five tiles that show, the missing ones kept behind them";
+    DropTileOffer offer{{2, QStringLiteral("a.png"), true, true}, IslandRecipe::smallerImages, false, true, true, false};
+    EXPECT_EQ(offeredDropTiles(preferences().notchDropTiles, offer).size(), 5) << "a drop shows the five";
+    card->setChosen(NotchDropTile::kdeConnect, true);
+    EXPECT_EQ(notchDropTiles(preferences().notchDropTiles).size(), 7) << "a missing tile can't be switched on";
 }
 
 TEST_F(NotchCardsTest, TabOrderMovesTheWholeOrderAndHidesPagesSortedOrNotAtAll) {
