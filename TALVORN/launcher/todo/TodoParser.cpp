@@ -270,11 +270,8 @@ TodoParser::Result TodoParser::parse(const QString& text) const {
                                 }()) {
             taken[i] = taken[i + 1] = taken[i + 2] = true;
             next = i + 3;
-        } else if (const std::optional<int> weekday = weekdayNumber(k);
-                   weekday && (k.size() > 5 || previousIs(i, [](const QString& p) {
-                                   return p == QLatin1String("on") || p == QLatin1String("by") ||
-                                          p == QLatin1String("due");
-                               }))) {
+        } else if (const std::optional<int> weekday = weekdayNumber(k)) {
+            // A weekday's short name alone is that day too: the page's own example reads "fri 5pm".
             result.due = nextWeekday(*weekday, false);
             taken[i] = true;
             if (previousIs(i, [](const QString& p) {

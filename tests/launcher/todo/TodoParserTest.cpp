@@ -35,7 +35,7 @@ TEST(TodoParserTest, DatesTimesAndRepeatsOfTheTypedLine) {
     check(wednesday, {
         {"Buy milk", "Buy milk"},
         {"Pay rent friday", "Pay rent", berlin(2025, 3, 14)},
-        {"Pay rent fri", "Pay rent fri"},
+        {"Pay rent fri", "Pay rent", berlin(2025, 3, 14)},
         {"Pay rent on fri", "Pay rent", berlin(2025, 3, 14)},
         {"Call mom wednesday", "Call mom", berlin(2025, 3, 19)},
         {"Report by friday 5pm", "Report", berlin(2025, 3, 14, 17), true},
@@ -74,6 +74,35 @@ TEST(TodoParserTest, DatesTimesAndRepeatsOfTheTypedLine) {
         {"Film 9pm tonight", "Film", berlin(2025, 3, 12, 21), true},
         {"Film tonight", "Film", berlin(2025, 3, 12, 20), true},
     });
+}
+
+// Each example the page's hint under the field gives reads as the hint promises.
+TEST(TodoParserTest, TheExamplesThePageShowsParseAsTheyPromise) {
+    const TodoParser parser(wednesday, berlinCalendar());
+    const TodoParser::Result tomorrow = parser.parse(QStringLiteral("Call Ana tomorrow"));
+    EXPECT_EQ(tomorrow.title, QStringLiteral("Call Ana"));
+    EXPECT_EQ(tomorrow.due, berlin(2025, 3, 13));
+    for (const char* text : {"i fri 5pm", "fri 5pm i"}) {
+        const TodoParser::Result friday = parser.parse(QString::fromLatin1(text));
+        EXPECT_EQ(friday.title, QStringLiteral("i")) << text;
+        EXPECT_EQ(friday.due, berlin(2025, 3, 14, 17)) << text;
+        EXPECT_TRUE(friday.hasTime) << text;
+    }
+    const TodoParser::Result hours = parser.parse(QStringLiteral("Stretch in 2 hours"));
+    EXPECT_EQ(hours.title, QStringLiteral("Stretch"));
+    EXPECT_EQ(hours.due, berlin(2025, 3, 12, 16));
+    const TodoParser::Result october = parser.parse(QStringLiteral("Dentist 12 oct"));
+    EXPECT_EQ(october.title, QStringLiteral("Dentist"));
+    EXPECT_EQ(october.due, berlin(2025, 10, 12));
+    for (const auto& [text, priority] : {std::pair{"Ship !", 1}, std::pair{"Ship !!", 2}, std::pair{"Ship !!!", 3}}) {
+        EXPECT_EQ(parser.parse(QString::fromLatin1(text)).priority, priority) << text;
+        EXPECT_EQ(parser.parse(QString::fromLatin1(text)).title, QStringLiteral("Ship")) << text;
+    }
+    const TodoParser::Result filed = parser.parse(QStringLiteral("Plan trip #travel @Home every week"));
+    EXPECT_EQ(filed.title, QStringLiteral("Plan trip"));
+    EXPECT_EQ(filed.tags, QStringList{QStringLiteral("travel")});
+    EXPECT_EQ(filed.listName, QStringLiteral("Home"));
+    EXPECT_EQ(filed.repeats, TodoRepeat::weekly);
 }
 
 TEST(TodoParserTest, PrioritiesTagsAndListNames) {
