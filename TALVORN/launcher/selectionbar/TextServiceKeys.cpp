@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace talvorn {
@@ -118,6 +119,13 @@ void TextServiceKeys::run(const QString& word) {
     if (m_busy || !textServiceEntry(word) || !m_deps.reader)
         return;
     m_busy = true;
+    const quint64 id = ++m_request;
+    QTimer::singleShot(m_deps.requestLimit, this, [this, id, word] {
+        if (!current(id))
+            return;
+        m_deps.services.reportFailure(TextActionError::timedOut);
+        finish(word, false);
+    });
     const std::optional<quint32> window = m_deps.windows ? m_deps.windows->activeWindow() : std::nullopt;
     platform::SelectionReader::Request request;
     // A key, not a gesture: a selection of any age in the window in front is the one meant.
@@ -134,8 +142,8 @@ void TextServiceKeys::run(const QString& word) {
         return read ? *read : std::nullopt;
     });
     QPointer<TextServiceKeys> self(this);
-    thenQueued(reading, qApp, [self, word, window, reader](std::optional<platform::SelectedText> read) {
-        if (!self)
+    thenQueued(reading, qApp, [self, id, word, window, reader](std::optional<platform::SelectedText> read) {
+        if (!self || !self->current(id))
             return;
         const auto outcome =
             self->m_deps.services.processText(word, read ? std::optional(read->text) : std::nullopt);
@@ -145,8 +153,8 @@ void TextServiceKeys::run(const QString& word) {
         }
         const QString changed = **outcome;
         const platform::SelectedText source = *read;
-        const auto paste = [self, word, window, changed] {
-            if (!self)
+        const auto paste = [self, id, word, window, changed] {
+            if (!self || !self->current(id))
                 return;
             if (!self->m_paste || !window || self->m_paste->isBusy())
                 return self->fail(word, TextActionError::notReplaced, changed);
@@ -167,8 +175,8 @@ void TextServiceKeys::run(const QString& word) {
             request.awaitsKeyRelease = true;
             // Done only once the window asked for the result after the paste key: that is the window
             // pasting it. A key it takes for something else (or for nothing) fetches nothing.
-            self->m_paste->start(request, [self, word, changed](TypedReplacement::Outcome outcome) {
-                if (!self)
+            self->m_paste->start(request, [self, id, word, changed](TypedReplacement::Outcome outcome) {
+                if (!self || !self->current(id))
                     return;
                 switch (outcome) {
                 case TypedReplacement::Outcome::pasted:
@@ -193,8 +201,8 @@ void TextServiceKeys::run(const QString& word) {
                                                          {}, [reader, source, changed] { return reader->replace(source, changed); });
             return written && *written;
         });
-        thenQueued(writing, qApp, [self, word, paste](bool written) {
-            if (!self)
+        thenQueued(writing, qApp, [self, id, word, paste](bool written) {
+            if (!self || !self->current(id))
                 return;
             if (written)
                 self->finish(word, true);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,9 @@ public:
     static constexpr int readLimitMilliseconds = 300;
     // How long a pasted result waits for the window to ask for it.
     static constexpr int fetchLimitMilliseconds = 2000;
+    // The longest a request may run before it is ended, so one that never answers leaves the keys
+    // working: the read, the write and the paste's own limits with room to spare.
+    static constexpr int requestLimitMilliseconds = 10000;
 
     struct Dependencies {
         platform::Defaults& defaults;
@@ -48,6 +52,7 @@ public:
         // The paste path; without both, an in-place result goes back only through accessibility.
         platform::KeySender* keys = nullptr;
         platform::Pasteboard* pasteboard = nullptr;
+        std::chrono::milliseconds requestLimit{requestLimitMilliseconds};
     };
 
     explicit TextServiceKeys(Dependencies dependencies, QObject* parent = nullptr);
@@ -78,12 +83,15 @@ private:
     void fail(const QString& word, TextActionError error, const std::optional<QString>& result = std::nullopt);
 
     void finish(const QString& word, bool done);
+    // The request `id` is the one running (an ended one's late answers are dropped).
+    bool current(quint64 id) const { return m_busy && m_request == id; }
 
     Dependencies m_deps;
     QMap<QString, KeyboardShortcut> m_assignments;
     QMap<QString, GlobalHotKeyRegistrationState> m_states;
     std::unique_ptr<TypedReplacement> m_paste;
     bool m_busy = false;
+    quint64 m_request = 0;
 };
 
 } // namespace talvorn

@@ -36,6 +36,8 @@ QString errorMessage(TextActionError error) {
     case E::notReplaced:
         return QStringLiteral("The result could not be put in place of the selection. It is on the clipboard: keep the "
                               "window in front and paste it.");
+    case E::timedOut:
+        return QStringLiteral("The text service did not finish in time and was stopped. Try again.");
     case E::notConfirmed:
         return QStringLiteral("The application did not take the result after the paste key, so its text was left as "
                               "it was. The result is on the clipboard.");

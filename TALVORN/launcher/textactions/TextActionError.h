@@ -22,6 +22,8 @@ enum class TextActionError {
     noPasteKey,
     notReplaced,
     notConfirmed,
+    // A request that did not end within its limit (a reader or a window that never answered).
+    timedOut,
 };
 
 QString errorMessage(TextActionError error);

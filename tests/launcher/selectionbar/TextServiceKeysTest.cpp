@@ -169,6 +169,28 @@ TEST(TextServiceKeysTest, APastedResultCountsOnlyOnceTheWindowAskedForIt) {
     }
 }
 
+// A window that never asks for the pasted result, with no answer of the clipboard's ever coming: the
+// request is ended at its limit, says so, and the next request runs.
+TEST(TextServiceKeysTest, ARequestThatNeverEndsIsStoppedAtItsLimitAndTheNextRuns) {
+    Keys k;
+    platform::FakeKeySender sender;
+    platform::FakeWindowSystem windows;
+    windows.setActiveWindow(7);
+    sender.setFocusedWindow(7);
+    TextServiceKeys::Dependencies dependencies{k.defaults, nullptr, k.reader, k.services, &windows, &sender, &k.clipboard};
+    dependencies.requestLimit = std::chrono::milliseconds(200);
+    k.keys = std::make_unique<TextServiceKeys>(std::move(dependencies));
+    k.reader->setSelection(platform::SelectedText{QStringLiteral("alpha"), std::nullopt, 4242, std::nullopt});
+    EXPECT_EQ(k.run(QStringLiteral("uppercase")), false);
+    EXPECT_FALSE(k.keys->isBusy());
+    EXPECT_EQ(k.controller.serviceError(), errorMessage(TextActionError::timedOut));
+    // The late answer of the ended request changes nothing; the next request runs and ends.
+    k.clipboard.expireWaiters();
+    k.reader->setSelection(editable(QStringLiteral("beta")));
+    EXPECT_EQ(k.run(QStringLiteral("uppercase")), true);
+    EXPECT_EQ(k.reader->replaced().last().second, QStringLiteral("BETA"));
+}
+
 TEST(TextServiceKeysTest, KeysAreTheUsersOwnAndStoredByWord) {
     Keys k;
     EXPECT_TRUE(k.keys->shortcutAssignments().isEmpty()) << "no service has a key at first";
