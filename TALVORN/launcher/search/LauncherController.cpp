@@ -310,7 +310,46 @@ void LauncherController::refreshIndex() {
         emit self->indexChanged();
         if (self->m_isShown)
             self->refreshKeepingChoice();
+        if (std::exchange(self->m_indexAgain, false))
+            self->refreshIndex();
     });
+}
+
+void LauncherController::watchApplicationFolders(const QStringList& folders, std::chrono::milliseconds settle) {
+    m_applicationFolders = folders;
+    if (!m_applicationWatch) {
+        m_applicationWatch = new QFileSystemWatcher(this);
+        m_applicationSettle = new QTimer(this);
+        m_applicationSettle->setSingleShot(true);
+        connect(m_applicationWatch, &QFileSystemWatcher::directoryChanged, this, [this] { m_applicationSettle->start(); });
+        connect(m_applicationSettle, &QTimer::timeout, this, [this] {
+            // A folder made since (the first application of one's own) is watched from now on.
+            watchApplicationFolders(m_applicationFolders, std::chrono::milliseconds(m_applicationSettle->interval()));
+            if (m_indexing)
+                m_indexAgain = true;
+            else
+                refreshIndex();
+        });
+    }
+    m_applicationSettle->setInterval(settle);
+    QStringList wanted;
+    for (const QString& folder : folders) {
+        // Entries sit in sub-folders too (applications/kde/…); a missing folder is watched through
+        // the nearest one above it that exists.
+        QString existing = folder;
+        while (!existing.isEmpty() && !QFileInfo(existing).isDir())
+            existing = QFileInfo(existing).path() == existing ? QString() : QFileInfo(existing).path();
+        if (!existing.isEmpty())
+            wanted.append(existing);
+    }
+    wanted.removeDuplicates();
+    const QStringList watched = m_applicationWatch->directories();
+    for (const QString& folder : watched)
+        if (!wanted.contains(folder))
+            m_applicationWatch->removePath(folder);
+    for (const QString& folder : wanted)
+        if (!watched.contains(folder))
+            m_applicationWatch->addPath(folder);
 }
 
 void LauncherController::warmUp(std::chrono::milliseconds delay) {

@@ -11,6 +11,7 @@
 #include "TALVORN/vocabulary/TalvornDestination.h"
 
 #include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -227,6 +228,10 @@ public:
 
     // Starts building the application index on a worker unless one is being built.
     void refreshIndex();
+    // Reads the index again a moment after applications are installed or removed: a change in one of
+    // these folders (or, for one not made yet, in the folder it would be made in) settles for
+    // `settle`, then the index is built anew, shown or not.
+    void watchApplicationFolders(const QStringList& folders, std::chrono::milliseconds settle = std::chrono::milliseconds(700));
     // The start-up step: `delay` after it (20 seconds once the application has settled, give or take
     // a few) the index is built, unless an opening built it already, and the emoji list is made on a
     // worker, so the first opening and the first emoji search wait for neither.
@@ -319,6 +324,11 @@ private:
     QList<LauncherEntry> m_indexed;
     QList<LauncherEntry> m_local;
     bool m_indexing = false;
+    // The folders changed while an index was being built: it is built again when that one is in.
+    bool m_indexAgain = false;
+    QFileSystemWatcher* m_applicationWatch = nullptr;
+    QTimer* m_applicationSettle = nullptr;
+    QStringList m_applicationFolders;
     std::optional<double> m_indexedAt;
     bool m_recording = false;
     bool m_conflict = false;

@@ -132,6 +132,7 @@ LauncherController& AppModel::launcher() {
         // A dictd server on this computer, when one runs; a word is never sent anywhere else.
         [dictionary = std::make_shared<const LauncherDictionary>()](const QString& word) { return dictionary->definition(word); }});
     LauncherController* launcher = made.get();
+    launcher->watchApplicationFolders(platform::DesktopEntryIndex::Locations::fromEnvironment().applicationFolders);
     // The day's reference rates, fetched (bounded, at most twice a day) only when a currency is asked for.
     launcher->setRates(std::make_shared<LauncherRates>(m_settingsStore.defaults()));
 

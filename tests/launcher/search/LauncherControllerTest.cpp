@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -190,6 +191,48 @@ TEST(LauncherControllerTest, TheIndexIsBuiltOffTheMainThreadAndRowsComeInTheirGr
     f.launcher->setQuery(QString());
     EXPECT_TRUE(f.launcher->results().isEmpty());
     EXPECT_TRUE(f.launcher->suggestions().isEmpty());
+}
+
+// An application installed or removed while the program runs is found (or gone) within seconds, shown
+// or not, also in an applications folder made only after the watch began.
+TEST(LauncherControllerTest, TheIndexFollowsApplicationsInstalledOrRemovedWhileRunning) {
+    Fixture f({app(QStringLiteral("Calendar"))});
+    f.open();
+    f.launcher->hide();
+    const QString root = testing::temporaryFolder();
+    const QString system = root + QStringLiteral("/share/applications");
+    const QString own = root + QStringLiteral("/home/.local/share/applications");
+    ASSERT_TRUE(QDir().mkpath(system));
+    f.launcher->watchApplicationFolders({own, system}, std::chrono::milliseconds(50));
+    const auto found = [&f](const QString& name) {
+        f.launcher->show();
+        f.launcher->setQuery(name);
+        const bool listed = f.titles().contains(name);
+        f.launcher->hide();
+        return listed;
+    };
+    const auto install = [&f](const QString& folder, const QString& name) {
+        f.endWorkers();
+        f.index.append(LauncherEntry(app(name), {}));
+        QFile entry(folder + QStringLiteral("/") + name.toLower() + QStringLiteral(".desktop"));
+        return entry.open(QIODevice::WriteOnly) && entry.write("[Desktop Entry]\nType=Application\n") > 0;
+    };
+
+    EXPECT_FALSE(found(QStringLiteral("Zebrafinch")));
+    ASSERT_TRUE(install(system, QStringLiteral("Zebrafinch")));
+    EXPECT_TRUE(testing::waitUntil([&] { return found(QStringLiteral("Zebrafinch")); }, 5000)) << "the installed application was not found";
+
+    f.endWorkers();
+    f.index.removeLast();
+    ASSERT_TRUE(QFile::remove(system + QStringLiteral("/zebrafinch.desktop")));
+    EXPECT_TRUE(testing::waitUntil([&] { return !found(QStringLiteral("Zebrafinch")); }, 5000)) << "the removed application stayed";
+
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(testing::waitUntil([&] { return !f.launcher->isIndexing(); }, 5000));
+    QTest::qWait(200);
+    ASSERT_TRUE(install(own, QStringLiteral("Owlet")));
+    EXPECT_TRUE(testing::waitUntil([&] { return found(QStringLiteral("Owlet")); }, 5000))
+        << "an application in a folder made after the watch began was not found";
 }
 
 TEST(LauncherControllerTest, UseRanksARowUpAndTheMixedListIsCappedAtFourteen) {
