@@ -44,16 +44,29 @@ const QtOption* qtOption(const QString& argument) {
     return found == qtOptions.end() ? nullptr : &*found;
 }
 
-// Whether the command line chooses Qt's platform (an offscreen run needs no display).
-bool platformChosen(const QStringList& arguments) {
-    for (qsizetype index = 1; index < arguments.size(); ++index) {
+// The platform Qt is told to use, as Qt reads it: "-platform NAME" or "--platform NAME" (Qt takes no
+// "=" form) before "--", else QT_QPA_PLATFORM; its options after ":" left off. Empty: Qt's own choice.
+QString chosenPlatform(const QStringList& arguments, const QString& environment) {
+    for (qsizetype index = 1; index + 1 < arguments.size(); ++index) {
         const QString& argument = arguments.at(index);
         if (argument == QLatin1String("--"))
             break;
-        if (const QtOption* option = qtOption(argument); option && QLatin1String(option->name) == QLatin1String("platform"))
-            return true;
+        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform"))
+            return arguments.at(index + 1).section(QLatin1Char(':'), 0, 0);
     }
-    return false;
+    return environment.section(QLatin1Char(':'), 0, 0);
+}
+
+// Qt's platforms that draw nowhere need no display; every tool here needs X11, so any other platform
+// but xcb would end in Qt's abort or in tools with nothing to work with.
+bool drawsNowhere(const QString& platform) {
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+QString unusablePlatform(const QString& platform) {
+    return QStringLiteral("TALVORN needs an X11 session, and the Qt platform “%1” was chosen (QT_QPA_PLATFORM or "
+                          "-platform). Unset it, or choose xcb, and start TALVORN again.")
+        .arg(platform);
 }
 
 const QString noDisplaySet = QStringLiteral(
@@ -210,8 +223,14 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
         if (argument == QLatin1String("--version") || argument == QLatin1String("-v"))
             return Answer{QStringLiteral("TALVORN %1\n").arg(version()), false, 0};
     }
-    const bool hasDisplay = session.hasDisplay || platformChosen(arguments);
-    const QString noDisplay = session.noDisplayReason.isEmpty() ? noDisplaySet : session.noDisplayReason;
+    const QString platform = chosenPlatform(arguments, session.qtPlatform);
+    const bool unusable = !platform.isEmpty() && !drawsNowhere(platform) && platform != QLatin1String("xcb");
+    const bool hasDisplay = !unusable && (session.hasDisplay || drawsNowhere(platform));
+    // A whole sentence of its own (not the end of "cannot start: …").
+    const bool ownSentence = unusable || (!session.hasDisplay && session.noDisplayReason == waylandOnly);
+    const QString noDisplay = unusable                           ? unusablePlatform(platform)
+                              : session.noDisplayReason.isEmpty() ? noDisplaySet
+                                                                  : session.noDisplayReason;
     // A task verb only ever reports to a copy that runs: none is started for it, so it never counts as
     // a launch, never meets safe mode and never opens a window.
     if (const auto task = TaskMonitorCommand::fromArguments(arguments)) {
@@ -219,7 +238,15 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
             return Answer{task->error().message + QLatin1Char('\n'), true, 2};
         if (!session.handOver)
             return std::nullopt;
-        return handTaskOver(**task, session.handOver);
+        // Where no copy could ever start, a task verb with none running is told why, not to open one.
+        const Answer answer = handTaskOver(**task, session.handOver);
+        if (!hasDisplay && answer.exitStatus == TaskMonitorCommand::notRunningStatus)
+            return Answer{ownSentence ? QStringLiteral("TALVORN is not running, and it cannot start here. ") + noDisplay +
+                                            QLatin1Char('\n')
+                                      : QStringLiteral("TALVORN is not running, and it cannot start here: ") +
+                                            noDisplay + QLatin1Char('\n'),
+                          true, TaskMonitorCommand::notRunningStatus};
+        return answer;
     }
     const auto verb = KeepAwakeTaskCommand::fromArguments(arguments);
     if (verb && !*verb)
@@ -238,7 +265,7 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
                 sentences.append(StatisticsTerminationDelegate::cannotOpenSentence(file));
             return Answer{sentences.join(QLatin1Char('\n')) + QLatin1Char('\n'), true, 2};
         }
-        if (!hasDisplay && noDisplay == waylandOnly)
+        if (!hasDisplay && ownSentence)
             return Answer{noDisplay + QLatin1Char('\n'), true, 2};
         if (!hasDisplay)
             return Answer{QStringLiteral("TALVORN cannot start: ") + noDisplay + QLatin1Char('\n'), true, 2};
@@ -254,7 +281,7 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
     if (*handed)
         return printed(**handed);
     // No copy runs: one is started for the verb, where one can start at all.
-    if (!hasDisplay && noDisplay == waylandOnly)
+    if (!hasDisplay && ownSentence)
         return Answer{QStringLiteral("TALVORN is not running, and it cannot start here to perform the task. ") + noDisplay +
                           QLatin1Char('\n'),
                       true, 2};
@@ -274,10 +301,8 @@ std::optional<CommandLine::Answer> CommandLine::answerBeforeStart(const QStringL
 CommandLine::Session CommandLine::Session::fromEnvironment(const QString& runtimeFolder, const QString& program) {
     Session session;
     const QString display = qEnvironmentVariable("DISPLAY");
-    const QString qtPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
-    if (!qtPlatform.isEmpty() && !qtPlatform.startsWith(QLatin1String("xcb"))) {
-        session.hasDisplay = true;
-    } else if (!display.isEmpty()) {
+    session.qtPlatform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!display.isEmpty()) {
         // A stale ssh -X session or a cron job's copied DISPLAY names a server that is gone.
         session.hasDisplay = platform::DisplaySession::reachable(display);
         if (!session.hasDisplay)
@@ -290,6 +315,8 @@ CommandLine::Session CommandLine::Session::fromEnvironment(const QString& runtim
         // clipboard and shortcut tools have nothing to work with without X11.
         session.hasDisplay = false;
         session.noDisplayReason = waylandOnly;
+    } else {
+        session.hasDisplay = false;
     }
     session.handOver = [runtimeFolder](const platform::ActivationRequest& request)
         -> std::expected<std::optional<platform::ActivationReply>, platform::PlatformError> {

@@ -43,8 +43,7 @@ public:
     using StillRuns = std::function<bool(qint64 pid)>;
 
     struct Session {
-        // Whether Qt can show windows here: an X display that answers, a Wayland display, or a Qt
-        // platform chosen.
+        // Whether an X display answers here (a Qt platform that draws nowhere needs none).
         bool hasDisplay = true;
         // Empty: keep-awake verbs are left to the start-up (tests of the other answers).
         HandOver handOver;
@@ -56,6 +55,8 @@ public:
         StillRuns stillRuns = {};
         // How long a verb waits for the copy it started to take its request.
         std::chrono::milliseconds startLimit{20000};
+        // QT_QPA_PLATFORM as set; a "-platform" on the command line comes before it, as in Qt.
+        QString qtPlatform = {};
 
         // Read from this process's environment, with the running copy reached through `runtimeFolder`'s
         // single-instance socket. A DISPLAY that is set is opened once, to see that a server answers.

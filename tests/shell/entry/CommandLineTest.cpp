@@ -96,7 +96,20 @@ TEST(CommandLineTest, AnswersHelpVersionUnknownOptionsAndVerbsBeforeStarting) {
         {"a task verb left to the start-up", taskGet, {}, std::nullopt, false, {}},
         {"a task verb with no copy running starts none", taskGet, {true, nobodyRuns}, 69, true,
          QStringLiteral("Open TALVORN and enable Task Monitor before reporting a task.\n")},
-        {"a task verb without a display", taskGet, {false, nobodyRuns}, 69, true, QStringLiteral("Open TALVORN")},
+        {"a task verb without a display", taskGet, {false, nobodyRuns}, 69, true,
+         QStringLiteral("TALVORN is not running, and it cannot start here: no display")},
+        {"a task verb on a Wayland session without X11", taskGet,
+         {.hasDisplay = false, .handOver = nobodyRuns, .noDisplayReason = CommandLine::waylandOnly}, 69, true,
+         QStringLiteral("TALVORN is not running, and it cannot start here. TALVORN needs an X11 session")},
+        {"Qt told to use Wayland on the command line", {program, QStringLiteral("-platform"), QStringLiteral("wayland")},
+         {false, {}}, 2, true, QStringLiteral("TALVORN needs an X11 session, and the Qt platform “wayland” was chosen")},
+        {"Qt told to use Wayland by its variable, with a display",
+         {program}, {.hasDisplay = true, .qtPlatform = QStringLiteral("wayland-egl")}, 2, true,
+         QStringLiteral("TALVORN needs an X11 session, and the Qt platform “wayland-egl” was chosen")},
+        {"the offscreen platform by its variable, no display", {program},
+         {.hasDisplay = false, .qtPlatform = QStringLiteral("offscreen")}, std::nullopt, false, {}},
+        {"an \"=\" form Qt does not take chooses nothing", {program, QStringLiteral("--platform=offscreen")},
+         {false, {}}, 2, true, QStringLiteral("TALVORN cannot start: no display")},
         {"a task verb the running copy performs", taskGet, {false, running({true, QStringLiteral("Waiting for User")})}, 0,
          false, QStringLiteral("Waiting for User\n")},
         {"a task report the running copy refuses", {program, QStringLiteral("--task-report"), QStringLiteral("ID")},
@@ -332,7 +345,8 @@ TEST(CommandLineTest, ADisplayThatDoesNotAnswerEndsEveryStartAndVerbWithASentenc
         {{QStringLiteral("--keep-awake-start"), QStringLiteral("Backup")}, 2,
          QStringLiteral("TALVORN is not running, and it cannot start to perform the task: no X server answers")},
         {{QStringLiteral("--task-get"), QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF")}, 69,
-         QStringLiteral("Open TALVORN and enable Task Monitor before reporting a task.")},
+         QStringLiteral("TALVORN is not running, and it cannot start here: no X server answers on the display ") +
+             display},
     };
     for (const auto& c : cases) {
         QProcess program;
