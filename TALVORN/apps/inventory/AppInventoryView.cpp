@@ -311,7 +311,11 @@ QString AppInventoryView::summarySubtitle() const {
                                                   : QStringLiteral("Your apps");
     if (!m_controller.updatesCheckedAt())
         return count + QStringLiteral(" on this computer. A check asks each one's update source. It takes a few seconds.");
-    QString text = count + QStringLiteral(" \u00B7 checked ") +
+    // The count the confirmation offered to check, beside all the apps, so the two never seem to disagree.
+    const qsizetype all = m_controller.snapshot() ? m_controller.snapshot()->apps.size() : 0;
+    const int asked = m_controller.updateTotal();
+    QString text = count + (asked > 0 && asked != all ? QStringLiteral(" \u00B7 %1 checked ").arg(asked)
+                                                      : QStringLiteral(" \u00B7 checked ")) +
                    relativeTime(*m_controller.updatesCheckedAt(), QDateTime::currentDateTimeUtc());
     const int unchecked = uncheckedCount();
     if (nothingAsked())

@@ -193,6 +193,13 @@ std::expected<UninstallApplication, UninstallError> UninstallApplicationReader::
     const auto [first, firstError] = UninstallFiles::status(folder.get(), name);
     if (!first)
         return fail(firstError == ENOENT ? Code::notInstalled : Code::unavailable);
+    // Flatpak links the menu entries it exports; such an entry is Flatpak's to remove, not ours.
+    if (first->isLink()) {
+        char target[4096];
+        const ssize_t length = ::readlinkat(folder.get(), name.constData(), target, sizeof target);
+        if (length > 0 && QByteArrayView(target, length).contains("/flatpak/"))
+            return fail(Code::flatpakApplication);
+    }
     if (!first->isRegular() || first->uid != m_locations.user
         || UninstallFiles::isRemote(folder.get()))
         return fail(Code::chooseApplication);
@@ -214,11 +221,13 @@ std::expected<UninstallApplication, UninstallError> UninstallApplicationReader::
     for (const QString& system : m_locations.systemApplicationFolders)
         if (UninstallFiles::status(AT_FDCWD, QFile::encodeName(system + QLatin1Char('/') + fileName)).first)
             return fail(Code::protectedApplication);
-    if (entry->has(QStringLiteral("X-Flatpak")) || entry->has(QStringLiteral("X-SnapInstanceName")))
-        return fail(Code::protectedApplication);
     const QString program = entry->program();
     const QString programName = program.section(QLatin1Char('/'), -1);
-    if (programName == QStringLiteral("flatpak") || programName == QStringLiteral("snap")
+    if (entry->has(QStringLiteral("X-Flatpak")) || programName == QStringLiteral("flatpak"))
+        return fail(Code::flatpakApplication);
+    if (entry->has(QStringLiteral("X-SnapInstanceName")))
+        return fail(Code::protectedApplication);
+    if (programName == QStringLiteral("snap")
         || program.startsWith(QStringLiteral("/snap/")))
         return fail(Code::protectedApplication);
     if (!program.startsWith(QLatin1Char('/')))

@@ -13,6 +13,9 @@ QString UninstallError::message() const {
     case Code::protectedApplication:
         return QStringLiteral("Only apps installed in your home folder can be removed here. Apps of the system, "
                               "a package manager, Flatpak or Snap, and TALVORN itself, cannot.");
+    case Code::flatpakApplication:
+        return QStringLiteral("This is a Flatpak app. Remove it with \u201Cflatpak uninstall\u201D or the "
+                              "software manager.");
     case Code::unavailable:
         return QStringLiteral("This location is unavailable or cannot be read. Reconnect its disk or review its "
                               "permissions.");

@@ -10,6 +10,8 @@ struct UninstallError {
         chooseApplication,
         identity,
         protectedApplication,
+        // A Flatpak app, also one whose exported menu entry is linked into the user's menu folder.
+        flatpakApplication,
         unavailable,
         // The chosen app's menu entry is gone: it was removed since the list was made.
         notInstalled,

@@ -520,6 +520,17 @@ void FolderFavoritesView::editSelected() {
     editor->open();
 }
 
+bool FolderFavoritesView::confirmed(QWidget* parent, const Dependencies& dependencies, const QString& title,
+                                    const QString& message, const QString& button) {
+    if (dependencies.confirm)
+        return dependencies.confirm(title, message, button);
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
+    QPushButton* confirming = box.addButton(button, QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == confirming;
+}
+
 void FolderFavoritesView::removeSelected() {
     const auto folder = selectedFolder();
     if (!folder)
@@ -527,9 +538,7 @@ void FolderFavoritesView::removeSelected() {
     const QString title = QStringLiteral("Remove saved location?");
     const QString message = QStringLiteral("The original folder and its contents will not be deleted.");
     const QString button = QStringLiteral("Remove \u201C%1\u201D").arg(folder->name);
-    const bool confirmed = m_deps.confirm ? m_deps.confirm(title, message, button)
-                                          : QMessageBox::question(this, title, message) == QMessageBox::Yes;
-    if (!confirmed)
+    if (!confirmed(this, m_deps, title, message, button))
         return;
     const auto outcome = m_deps.controller.removeFolder(folder->id);
     applyOutcome(outcome.has_value(), outcome ? QString() : errorDescription(outcome.error()));
@@ -538,9 +547,7 @@ void FolderFavoritesView::removeSelected() {
 void FolderFavoritesView::resetLibrary() {
     const QString title = QStringLiteral("Reset saved locations?");
     const QString message = QStringLiteral("TALVORN will preserve a recovery copy of the saved data. Original folders are unchanged.");
-    const bool confirmed = m_deps.confirm ? m_deps.confirm(title, message, QStringLiteral("Reset Saved Locations"))
-                                          : QMessageBox::question(this, title, message) == QMessageBox::Yes;
-    if (!confirmed)
+    if (!confirmed(this, m_deps, title, message, QStringLiteral("Reset Saved Locations")))
         return;
     const auto outcome = m_deps.controller.resetLibrary();
     applyOutcome(outcome.has_value(), outcome ? QString() : errorDescription(outcome.error()));

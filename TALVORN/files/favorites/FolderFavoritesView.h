@@ -42,6 +42,11 @@ public:
 
     explicit FolderFavoritesView(Dependencies dependencies, QWidget* parent = nullptr);
 
+    // Asks through `dependencies.confirm`, else a message box whose confirming button names the
+    // action (never "Yes"), with Cancel as the default.
+    static bool confirmed(QWidget* parent, const Dependencies& dependencies, const QString& title, const QString& message,
+                          const QString& button);
+
     // The folders the current section and search show, in their order.
     QList<SavedFolder> visibleFolders() const;
     // The folders a section shows for a search: recents as they are, saved folders by name (numbers

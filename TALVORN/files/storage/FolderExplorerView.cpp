@@ -120,8 +120,17 @@ void FolderExplorerView::trashRow(int row) {
     const auto item = m_deps.model.items()[row];
     const QString title = QStringLiteral("Move \u201C%1\u201D to the Trash?").arg(item.name);
     const QString message = QStringLiteral("%1. You can put it back from the Trash.").arg(bytesText(item.bytes));
-    const bool confirmed = m_deps.confirm ? m_deps.confirm(title, message)
-                                          : QMessageBox::question(this, title, message) == QMessageBox::Yes;
+    bool confirmed = false;
+    if (m_deps.confirm) {
+        confirmed = m_deps.confirm(title, message);
+    } else {
+        // The button names the action, never "Yes".
+        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, this);
+        QPushButton* move = box.addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        confirmed = box.clickedButton() == move;
+    }
     if (confirmed)
         m_deps.model.trash(item);
 }

@@ -335,8 +335,14 @@ TEST_F(ViewFixture, ACheckWhereNoAppCouldBeAskedSaysSoAndWhy) {
     ASSERT_TRUE(controller->checkForUpdates());
     ASSERT_TRUE(waitUntil([this] { return controller->updatesCheckedAt().has_value(); }, 30000)) << "the check to end";
     EXPECT_EQ(view().summaryTitle(), "No app could be checked");
-    // Each source that refused, with its own reason.
+    // Each source that refused, with its own reason; the count is the one "Check N Apps" offered.
     const QString subtitle = view().summarySubtitle();
+    const int asked = controller->updateTotal();
+    ASSERT_GT(asked, 0);
+    const QString checked = asked == controller->snapshot()->apps.size() ? QStringLiteral(" \u00B7 checked ")
+                                                                          : QStringLiteral(" \u00B7 %1 checked ").arg(asked);
+    EXPECT_TRUE(subtitle.startsWith(QStringLiteral("%1 apps").arg(controller->snapshot()->apps.size()) + checked))
+        << subtitle.toStdString();
     EXPECT_TRUE(subtitle.endsWith(" \u00B7 none could be checked: Flatpak: The network is unreachable. \u00B7 System "
                                   "package cache: PackageKit is not running."))
         << subtitle.toStdString();

@@ -206,7 +206,7 @@ TEST(UninstallRecordsTest, ManagedAndForeignAppsAreProtected) {
         QByteArray keys;
         Code expected;
     } cases[] = {
-        {"Flatpak", "Name=Editor\nX-Flatpak=org.example.Editor\nExec=/usr/bin/flatpak run org.example.Editor\n", Code::protectedApplication},
+        {"Flatpak", "Name=Editor\nX-Flatpak=org.example.Editor\nExec=/usr/bin/flatpak run org.example.Editor\n", Code::flatpakApplication},
         {"Snap", "Name=Editor\nExec=/snap/bin/editor\n", Code::protectedApplication},
         {"dpkg payload", "Name=Editor\nExec=/usr/bin/editor\n", Code::protectedApplication},
         {"bare command", "Name=Editor\nExec=editor %U\n", Code::identity},
@@ -218,6 +218,21 @@ TEST(UninstallRecordsTest, ManagedAndForeignAppsAreProtected) {
         auto read = UninstallApplicationReader(locations).read(fixture.entry());
         ASSERT_FALSE(read) << row.name;
         EXPECT_EQ(read.error().code, row.expected) << row.name;
+    }
+    // A Flatpak export linked into the menu folder says whose it is to remove, not that links are refused.
+    {
+        fixture.write(".local/share/flatpak/exports/share/applications/org.example.Editor.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Editor\nExec=/usr/bin/flatpak run org.example.Editor\n");
+        QFile::remove(fixture.entry());
+        ASSERT_TRUE(QFile::link(fixture.path(".local/share/flatpak/exports/share/applications/org.example.Editor.desktop"),
+                                fixture.entry()));
+        const auto linked = UninstallApplicationReader(locations).read(fixture.entry());
+        ASSERT_FALSE(linked);
+        EXPECT_EQ(linked.error().code, Code::flatpakApplication);
+        EXPECT_EQ(linked.error().message(), QStringLiteral("This is a Flatpak app. Remove it with \u201Cflatpak uninstall\u201D "
+                                                           "or the software manager."));
+        QFile::remove(fixture.entry());
+        QDir(fixture.path(".local/share/flatpak")).removeRecursively();
     }
     fixture.writeEntry("Name=Editor\nExec=" + image + "\n");
     ASSERT_TRUE(UninstallApplicationReader(locations).read(fixture.entry()));
