@@ -152,6 +152,10 @@ QJsonObject KeepAwakeTaskCommand::toJson() const {
 std::expected<KeepAwakeTaskCommand, PowerRecordError> KeepAwakeTaskCommand::fromJson(const QJsonObject& object) {
     const QString record = QStringLiteral("keep-awake task");
     auto verb = powerjson::string(object, QStringLiteral("verb"), record);
+    // A request of another kind altogether (a newer copy's, a stray client's) is not a keep-awake
+    // request missing its parts.
+    if (!verb || (*verb != QStringLiteral("start") && *verb != QStringLiteral("finish")))
+        return std::unexpected(PowerRecordError{QStringLiteral("The request is not one this copy of TALVORN knows.")});
     auto subject = powerjson::string(object, QStringLiteral("subject"), record);
     auto minutes = powerjson::integer(object, QStringLiteral("minutes"), record);
     auto display = powerjson::boolean(object, QStringLiteral("display"), record);
@@ -159,7 +163,7 @@ std::expected<KeepAwakeTaskCommand, PowerRecordError> KeepAwakeTaskCommand::from
     if (!verb || !subject || !minutes || !display || !outcomeText)
         return std::unexpected(PowerRecordError{QStringLiteral("The keep-awake task request is incomplete.")});
     const auto outcome = awakeTaskOutcomeFromText(*outcomeText);
-    if ((*verb != QStringLiteral("start") && *verb != QStringLiteral("finish")) || !outcome)
+    if (!outcome)
         return std::unexpected(PowerRecordError{QStringLiteral("The keep-awake task request is not one TALVORN knows.")});
     KeepAwakeTaskCommand command;
     command.verb = *verb == QStringLiteral("start") ? Verb::start : Verb::finish;

@@ -192,6 +192,16 @@ TEST(KeepAwakeRecordsTest, taskCommandsReadTheirVerbsFromTheCommandLine) {
     EXPECT_EQ((**start).minutes, 90);
     EXPECT_TRUE((**start).display);
     EXPECT_EQ(KeepAwakeTaskCommand::fromJson((**start).toJson()), **start);
+    // A request of another kind is told apart from a keep-awake request that lacks a part.
+    const QJsonObject unknown{{QStringLiteral("verb"), QStringLiteral("frobnicate")}};
+    EXPECT_EQ(KeepAwakeTaskCommand::fromJson(unknown).error().message,
+              QStringLiteral("The request is not one this copy of TALVORN knows."));
+    EXPECT_EQ(KeepAwakeTaskCommand::fromJson({}).error().message,
+              QStringLiteral("The request is not one this copy of TALVORN knows."));
+    QJsonObject lacking = (**start).toJson();
+    lacking.remove(QStringLiteral("minutes"));
+    EXPECT_EQ(KeepAwakeTaskCommand::fromJson(lacking).error().message,
+              QStringLiteral("The keep-awake task request is incomplete."));
     const auto finish = KeepAwakeTaskCommand::fromArguments({"TALVORN", "--keep-awake-finish", "ID", "--outcome", "cancelled"});
     ASSERT_TRUE(finish && *finish);
     EXPECT_EQ((**finish).outcome, AwakeTaskOutcome::cancelled);
