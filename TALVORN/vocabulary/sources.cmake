@@ -18,6 +18,7 @@ list(APPEND VOCABULARY_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/OCRError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OCRImage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageSection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UnsavedWork.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PortableValueChecks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessApplication.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProcessMetric.cpp

@@ -3,6 +3,7 @@
 #include "platform/PlatformError.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -48,7 +49,8 @@ public:
 
     // Sentences for the user about what opening the domain found and did (a damaged store kept
     // aside, a newer one only read, an earlier file that could not be imported); empty when all went
-    // well. Meant to be shown once, at start.
+    // well. Shown from the start; a notice whose fault is over (the database could be opened after
+    // all) is withdrawn, and the save observer is told.
     virtual QStringList notices() const { return {}; }
 
     // Why changes made here are held in memory only (a full disk, a read-only file or folder, a
@@ -56,6 +58,9 @@ public:
     virtual std::optional<PlatformError> unsavedChanges() const { return std::nullopt; }
     // Writes the changes held in memory again; succeeds when none are left.
     virtual std::expected<void, PlatformError> saveUnsavedChanges() { return {}; }
+    // The changes held in memory, by key: the value to write, or nothing for a removal; empty while
+    // every change is saved. What a quit that cannot ask keeps aside for the next start.
+    virtual QMap<QString, std::optional<QVariant>> unsavedValues() const { return {}; }
     // Called, on the thread that wrote, whenever unsavedChanges() may have changed. One observer at
     // a time; once replaced or cleared it is never called again, so its owner may then go.
     virtual void setSaveObserver(std::function<void()> observer) { (void)observer; }

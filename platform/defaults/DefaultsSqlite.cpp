@@ -411,6 +411,11 @@ std::expected<void, PlatformError> DefaultsSqlite::saveUnsavedChanges() {
     return change([] {});
 }
 
+QMap<QString, std::optional<QVariant>> DefaultsSqlite::unsavedValues() const {
+    std::lock_guard lock(m_mutex);
+    return m_pending;
+}
+
 void DefaultsSqlite::setSaveObserver(std::function<void()> observer) {
     std::lock_guard lock(m_observerMutex);
     m_observer = std::move(observer);
@@ -486,7 +491,13 @@ void DefaultsSqlite::openLocked() {
 }
 
 std::expected<void, PlatformError> DefaultsSqlite::openOrMoveAsideLocked() {
-    const auto unavailable = [&](const QString& reason) {
+    const auto unavailable = [&](const QString& reason, bool full = false) {
+        // A full disk is named as such: no permission would help there.
+        if (full || withDiskFull(m_folder, reason) != reason)
+            return std::unexpected(PlatformError{
+                QStringLiteral("TALVORN cannot open its settings database %1 because the disk is full. Free "
+                               "some space on that disk.")
+                    .arg(m_path)});
         return std::unexpected(PlatformError{
             QStringLiteral("TALVORN cannot open its settings database %1 (%2), so it leaves the file as it "
                            "is. Check the file and its permissions.")
@@ -520,7 +531,7 @@ std::expected<void, PlatformError> DefaultsSqlite::openOrMoveAsideLocked() {
     if (!tried && (tried.error().code & 0xff) != SQLITE_BUSY && tryReadOnlyLocked(withDiskFull(m_folder, tried.error().reason)))
         return {};
     if (!tried)
-        return unavailable(tried.error().reason);
+        return unavailable(tried.error().reason, (tried.error().code & 0xff) == SQLITE_FULL);
     return {};
 }
 
@@ -616,6 +627,8 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
                 return synchronous;
         makeLog = !brandNew && *version == formatVersion;
         m_state = State::Writable;
+        // What kept the database from being opened or written is over: its notice is no longer true.
+        m_notices.removeAll(m_problem);
         m_problem.clear();
     }
     if (auto prepared = m_connection->prepareAll(); !prepared)
@@ -867,8 +880,14 @@ std::expected<void, PlatformError> DefaultsSqlite::flushLocked() {
             m_undecodable = std::move(undecodable);
         }
     }
-    if (m_state != State::Writable)
-        return fail(PlatformError{QStringLiteral("The setting was not saved. ") + m_problem});
+    if (m_state != State::Writable) {
+        // The caller of one write hears that it was refused; what stays unsaved is said by its cause
+        // alone, under words of the caller's own ("…not saved yet").
+        const std::expected<void, PlatformError> refused =
+            fail(PlatformError{QStringLiteral("The setting was not saved. ") + m_problem});
+        m_unsaved = PlatformError{m_problem};
+        return refused;
+    }
     if (auto begun = m_connection->run(m_connection->begin.get()); !begun) {
         m_reopenBeforeWrite = true;
         return fail(writeError(begun.error().reason));

@@ -66,6 +66,7 @@ public:
     QStringList notices() const override;
     std::optional<PlatformError> unsavedChanges() const override;
     std::expected<void, PlatformError> saveUnsavedChanges() override;
+    QMap<QString, std::optional<QVariant>> unsavedValues() const override;
     void setSaveObserver(std::function<void()> observer) override;
 
 private:

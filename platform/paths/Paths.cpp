@@ -54,6 +54,8 @@ Paths Paths::fromEnvironment(const QProcessEnvironment& environment) {
         baseFolder(environment, "XDG_DATA_HOME", home, ".local/share") + QLatin1Char('/') + applicationFolder;
     paths.caches =
         baseFolder(environment, "XDG_CACHE_HOME", home, ".cache") + QLatin1Char('/') + applicationFolder;
+    paths.state =
+        baseFolder(environment, "XDG_STATE_HOME", home, ".local/state") + QLatin1Char('/') + applicationFolder;
     const QString temporary = environment.value(QStringLiteral("TMPDIR"));
     paths.temporary = usable(temporary) ? QDir::cleanPath(temporary) : QStringLiteral("/tmp");
     const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -69,6 +71,7 @@ Paths Paths::under(const QString& root) {
     paths.config = base + QStringLiteral("/config/") + applicationFolder;
     paths.applicationSupport = base + QStringLiteral("/data/") + applicationFolder;
     paths.caches = base + QStringLiteral("/cache/") + applicationFolder;
+    paths.state = base + QStringLiteral("/state/") + applicationFolder;
     paths.temporary = base + QStringLiteral("/tmp");
     paths.runtime = base + QStringLiteral("/runtime");
     paths.autostart = base + QStringLiteral("/config/autostart");

@@ -11,6 +11,7 @@ struct Paths {
     QString config;             // the user-defaults domain lives here ($XDG_CONFIG_HOME/TALVORN)
     QString applicationSupport; // $XDG_DATA_HOME/TALVORN (~/.local/share/TALVORN)
     QString caches;             // $XDG_CACHE_HOME/TALVORN
+    QString state;              // $XDG_STATE_HOME/TALVORN (~/.local/state/TALVORN): what a run leaves the next
     QString temporary;          // the user's temporary folder
     QString runtime;            // $XDG_RUNTIME_DIR (user-private sockets), else a private folder
     QString autostart;          // $XDG_CONFIG_HOME/autostart: what the desktop starts at login

@@ -277,11 +277,28 @@ void ClipboardController::keepUnsaved(const ClipboardLibrary& library, const Cli
     // Kept whole, images with their bytes: their files may not have been written either.
     publishLibrary(library);
     newRevision();
-    const QString said = failure.message + QStringLiteral(" History goes on: new copies are kept until you quit and "
-                                                          "saved as soon as they can be.");
-    setUnsaved(said);
-    setMessage(said);
+    // The reason alone goes to the list of unsaved work, which says the rest in its own words.
+    setUnsaved(failure.message);
+    setMessage(failure.message + QStringLiteral(" History goes on: TALVORN keeps new copies and saves them as soon "
+                                                "as it can, also past a quit."));
     m_unsavedRetry.start(m_unsavedRetryInterval);
+}
+
+std::optional<QByteArray> ClipboardController::unsavedLibraryBytes() const {
+    if (!m_unsaved)
+        return std::nullopt;
+    auto encoded = m_library.encoded(m_preferences.keepsHistoryAfterRestart);
+    if (!encoded)
+        return std::nullopt;
+    if (!seals(m_preferences))
+        return *std::move(encoded);
+    // Never plain text where the history is kept sealed.
+    if (!m_historyKey)
+        return std::nullopt;
+    auto sealed = ClipboardProcessor::seal(*encoded, *m_historyKey);
+    if (!sealed)
+        return std::nullopt;
+    return *std::move(sealed);
 }
 
 void ClipboardController::setUnsaved(std::optional<QString> reason) {

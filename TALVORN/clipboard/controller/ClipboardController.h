@@ -94,9 +94,14 @@ public:
     bool waitsForKeychain() const { return m_waitsForKeychain; }
     bool settingsIssue() const { return m_settingsIssue; }
     const std::optional<QString>& message() const { return m_message; }
-    // Why copies in the published library are not on disk yet (the disk refused a save); nothing
-    // while every copy is saved.
+    // Why copies in the published library are not on disk yet (the store's sentence for the write
+    // the disk refused); nothing while every copy is saved.
     const std::optional<QString>& unsavedHistory() const { return m_unsavedReason; }
+    // The library the disk refused, as the bytes a save would write now (sealed when the preferences
+    // seal it, with the key already at hand), for a quit that must keep it elsewhere; nothing when no
+    // copy waits, or when sealing would need the keyring first. Image bytes stay within the records,
+    // since their files may not have been written either.
+    std::optional<QByteArray> unsavedLibraryBytes() const;
     const QString& phase() const { return m_phase; }
     const QUuid& revision() const { return m_revision; }
     ClipboardAccess access() const { return m_access; }

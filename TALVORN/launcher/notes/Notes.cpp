@@ -324,7 +324,8 @@ std::optional<QString> NotesController::addNote(const QString& text) {
         m_createRetry.start();
         setUnsaved(QStringLiteral("A new note isn't saved in %1 yet: %2. Its text stays here, and TALVORN saves it as a "
                                   "note as soon as it can.")
-                       .arg(m_folder, cause));
+                       .arg(m_folder, cause),
+                   QStringLiteral("TALVORN could not write in %1: %2.").arg(m_folder, cause));
         return std::nullopt;
     }
     m_stamps.insert(*name, stamp);
@@ -363,7 +364,14 @@ std::optional<QString> NotesController::unsavedFailure() const {
     return m_unsavedText;
 }
 
-void NotesController::setUnsaved(const QString& text) {
+std::optional<QString> NotesController::unsavedCause() const {
+    if (!unsavedFailure())
+        return std::nullopt;
+    return m_unsavedCause;
+}
+
+void NotesController::setUnsaved(const QString& text, const QString& cause) {
+    m_unsavedCause = cause;
     setMessage(text);
     if (text == m_unsavedText)
         return;
@@ -457,9 +465,11 @@ void NotesController::saveFailed(const QString& id, int error) {
     // put right while TALVORN runs.
     m_unsaved.insert(id);
     scheduleSave(id, retryDelay);
+    const QString cause = platform::FileWriting::refusalCause(error);
     setUnsaved(QStringLiteral("Changes to “%1” aren't saved yet: %2. They stay here, and TALVORN saves them as soon "
                               "as it can.")
-                   .arg(id, platform::FileWriting::refusalCause(error)));
+                   .arg(id, cause),
+               QStringLiteral("TALVORN could not write “%1” in %2: %3.").arg(id, m_folder, cause));
 }
 
 void NotesController::noLongerUnsaved(const QString& id) {

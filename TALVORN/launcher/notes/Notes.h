@@ -126,6 +126,8 @@ public:
     // What the page and Home say while anything typed is held in memory for the disk: the latest
     // refusal with its cause; none once everything is saved.
     std::optional<QString> unsavedFailure() const;
+    // Why, alone, for the application's list of unsaved work, which says the rest in its own words.
+    std::optional<QString> unsavedCause() const;
     void togglePin(const QString& id);
     // Puts the note's text on the clipboard; false when the clipboard refused it.
     bool copyText(const QString& id);
@@ -150,7 +152,7 @@ private:
     void saveFailed(const QString& id, int error);
     void noLongerUnsaved(const QString& id);
     // Says `text` as the reason something is unsaved, on the page and to Home.
-    void setUnsaved(const QString& text);
+    void setUnsaved(const QString& text, const QString& cause);
     // Creates the files of the waiting new notes, oldest first, until the disk refuses one.
     void createWaitingNotes();
     void storePins();
@@ -170,6 +172,7 @@ private:
     QStringList m_waitingNotes;
     QTimer m_createRetry;
     QString m_unsavedText;
+    QString m_unsavedCause;
     quint64 m_reloadGeneration = 0;
     quint64 m_appliedGeneration = 0;
 };

@@ -97,7 +97,17 @@ QuitCoordinator::Reply QuitCoordinator::applicationShouldTerminate() {
             m_prepared = false;
             restoreAll();
         }
+        m_unsavedSettled = false;
         emit quitRefused();
+        return Reply::cancel;
+    }
+
+    // Asked before anything stops, so keeping running needs nothing put back.
+    if (m_settlingUnsaved)
+        return Reply::cancel;
+    if (!m_unsavedSettled && !m_running && m_unsaved.hasWaiting && m_unsaved.hasWaiting()) {
+        m_settlingUnsaved = true;
+        QTimer::singleShot(0, this, [this] { settleUnsaved(); });
         return Reply::cancel;
     }
 
@@ -133,6 +143,51 @@ QuitCoordinator::Reply QuitCoordinator::applicationShouldTerminate() {
     // The routine starts once this request has been answered.
     QTimer::singleShot(0, this, [this] { runSteps(0); });
     return defers ? Reply::cancel : Reply::later;
+}
+
+void QuitCoordinator::settleUnsaved() {
+    if (!m_unsaved.retry) {
+        unsavedTried();
+        return;
+    }
+    QPointer<QuitCoordinator> self(this);
+    m_unsaved.retry([self] {
+        if (self)
+            self->unsavedTried();
+    });
+}
+
+void QuitCoordinator::unsavedTried() {
+    if (!m_unsaved.hasWaiting || !m_unsaved.hasWaiting()) {
+        unsavedSettled();
+        return;
+    }
+    if (m_unattended || !m_unsaved.ask) {
+        if (m_unsaved.keepAside)
+            m_unsaved.keepAside();
+        unsavedSettled();
+        return;
+    }
+    switch (m_unsaved.ask()) {
+    case UnsavedCheck::Choice::tryAgain:
+        settleUnsaved();
+        return;
+    case UnsavedCheck::Choice::quitAndLose:
+        if (m_unsaved.drop)
+            m_unsaved.drop();
+        unsavedSettled();
+        return;
+    case UnsavedCheck::Choice::keepRunning:
+        m_settlingUnsaved = false;
+        emit quitRefused();
+        return;
+    }
+}
+
+void QuitCoordinator::unsavedSettled() {
+    m_settlingUnsaved = false;
+    m_unsavedSettled = true;
+    emit terminationRequested();
 }
 
 void QuitCoordinator::await(const QuitComponent& row, const std::function<void(std::function<void()>)>& step,
@@ -241,6 +296,9 @@ void QuitCoordinator::restoreAll() {
 
 void QuitCoordinator::finish(bool proceed) {
     m_running = false;
+    // A later quit asks again about what waits then.
+    if (!proceed)
+        m_unsavedSettled = false;
     if (m_defers) {
         m_defers = false;
         if (proceed) {

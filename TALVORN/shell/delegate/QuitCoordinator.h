@@ -36,6 +36,24 @@ public:
     // Puts a component in its place, replacing the one before; a row without an owner empties it.
     void setComponent(QuitSlot slot, QuitComponent component);
 
+    // Changes the disk refused, which quitting would lose. Before anything stops, a quit while some
+    // wait tries them once more; when they still wait it asks (or, unattended, keeps them aside for
+    // the next start) and the application runs on normally meanwhile.
+    struct UnsavedCheck {
+        enum class Choice { tryAgain, quitAndLose, keepRunning };
+        std::function<bool()> hasWaiting;
+        // Calls `done` once the attempt has ended.
+        std::function<void(std::function<void()> done)> retry;
+        std::function<Choice()> ask;
+        // Where nobody can answer: keeps what waits where the next start applies it.
+        std::function<void()> keepAside;
+        // The user chose to lose what waits.
+        std::function<void()> drop;
+    };
+    void setUnsavedCheck(UnsavedCheck check) { m_unsaved = std::move(check); }
+    // Whether the unsaved changes are being tried or asked about now.
+    bool isSettlingUnsaved() const { return m_settlingUnsaved; }
+
     // One quit request. Runs on every request, also the second one of a deferred routine.
     Reply applicationShouldTerminate();
 
@@ -78,6 +96,14 @@ private:
     void await(const QuitComponent& row, const std::function<void(std::function<void()>)>& step,
                std::function<void()> next);
 
+    void settleUnsaved();
+    void unsavedTried();
+    void unsavedSettled();
+
+    UnsavedCheck m_unsaved;
+    bool m_settlingUnsaved = false;
+    // What waited was saved, kept aside or given up by the user: this quit goes on without asking again.
+    bool m_unsavedSettled = false;
     std::array<QuitComponent, quitSlotCount> m_components;
     Review m_review;
     bool m_running = false;

@@ -118,6 +118,15 @@ QuitReview::Alert QuitReview::alertFor(const QuitFinding& finding) {
     return {};
 }
 
+QuitReview::Alert QuitReview::unsavedAlert(const QString& text) {
+    return {QStringLiteral("Some Changes Are Not Saved Yet"), text, QStringLiteral("Keep Running"),
+            QStringLiteral("Quit and Lose Them"), QStringLiteral("Try Again")};
+}
+
+QuitReview::Prompter::Choice QuitReview::askAboutUnsaved(const QString& text) {
+    return m_prompter->choose(unsavedAlert(text));
+}
+
 bool QuitReview::run(std::vector<QuitFinding> findings) {
     std::stable_sort(findings.begin(), findings.end(),
                      [](const QuitFinding& a, const QuitFinding& b) { return a.concern < b.concern; });

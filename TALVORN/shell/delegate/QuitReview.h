@@ -21,6 +21,8 @@ public:
         QString informativeText;
         QString cancelTitle;
         QString quitTitle;
+        // A third choice between the two that tries the failed work again; none when empty.
+        QString retryTitle = {};
 
         friend bool operator==(const Alert&, const Alert&) = default;
     };
@@ -30,6 +32,9 @@ public:
     public:
         virtual ~Prompter() = default;
         virtual bool confirmQuit(const Alert& alert) = 0;
+        enum class Choice { cancel, retry, quit };
+        // An alert that may offer retryTitle too; without one it is confirmQuit's.
+        virtual Choice choose(const Alert& alert) { return confirmQuit(alert) ? Choice::quit : Choice::cancel; }
     };
 
     explicit QuitReview(std::unique_ptr<Prompter> prompter);
@@ -48,6 +53,10 @@ public:
 
     // The alert that tells about one finding.
     static Alert alertFor(const QuitFinding& finding);
+    // The alert about changes still not saved when the user quits: `text` says what and why.
+    static Alert unsavedAlert(const QString& text);
+    // Asks it through the prompter.
+    Prompter::Choice askAboutUnsaved(const QString& text);
 
 private:
     std::unique_ptr<Prompter> m_prompter;

@@ -11,6 +11,8 @@ std::unique_ptr<QMessageBox> QuitReviewAlerts::makeBox(const QuitReview::Alert& 
     box->setText(alert.message);
     box->setInformativeText(alert.informativeText);
     QPushButton* cancel = box->addButton(alert.cancelTitle, QMessageBox::RejectRole);
+    if (!alert.retryTitle.isEmpty())
+        box->addButton(alert.retryTitle, QMessageBox::ActionRole);
     box->addButton(alert.quitTitle, QMessageBox::DestructiveRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
@@ -18,14 +20,22 @@ std::unique_ptr<QMessageBox> QuitReviewAlerts::makeBox(const QuitReview::Alert& 
 }
 
 bool QuitReviewAlerts::confirmQuit(const QuitReview::Alert& alert) {
+    return choose(alert) == Choice::quit;
+}
+
+QuitReview::Prompter::Choice QuitReviewAlerts::choose(const QuitReview::Alert& alert) {
     const std::unique_ptr<QMessageBox> box = makeBox(alert);
-    QAbstractButton* quit = nullptr;
-    for (QAbstractButton* button : box->buttons())
-        if (box->buttonRole(button) == QMessageBox::DestructiveRole)
-            quit = button;
+    box->setObjectName(QStringLiteral("quitAlert"));
     box->exec();
+    QAbstractButton* clicked = box->clickedButton();
     // Only the quit button goes on; closing the alert in any other way cancels.
-    return quit != nullptr && box->clickedButton() == quit;
+    if (!clicked)
+        return Choice::cancel;
+    switch (box->buttonRole(clicked)) {
+    case QMessageBox::DestructiveRole: return Choice::quit;
+    case QMessageBox::ActionRole: return Choice::retry;
+    default: return Choice::cancel;
+    }
 }
 
 } // namespace talvorn

@@ -3,6 +3,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QuitCoordinator.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuitReview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuitReviewAlerts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/QuitUnsavedWork.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatisticsTerminationDelegate.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemMenu.cpp

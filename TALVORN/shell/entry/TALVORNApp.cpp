@@ -23,6 +23,7 @@
 
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitCoordinator.h"
+#include "TALVORN/shell/delegate/QuitUnsavedWork.h"
 #include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
 #include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/shell/delegate/StatusItemController.h"
@@ -379,6 +380,8 @@ void TALVORNApp::performCommand(const platform::ActivationRequest& request,
 
 void TALVORNApp::registerQuitComponents() {
     QuitCoordinator& coordinator = m_delegate->quitCoordinator();
+    coordinator.setUnsavedCheck(
+        quitUnsavedCheck(m_model->unsavedWork(), m_delegate->quitReview(), m_model->unsavedAsideFolder()));
     for (const ToolRegistration::QuitStep& step : gatherToolRows(&ToolRegistration::quitSteps)) {
         if (std::optional<QuitComponent> component = step.make(*m_model))
             coordinator.setComponent(step.slot, std::move(*component));

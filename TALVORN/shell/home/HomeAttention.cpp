@@ -1,14 +1,12 @@
 #include "TALVORN/shell/home/HomeAttention.h"
 
-#include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/kit/DSSectionHeader.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
-#include "TALVORN/launcher/notes/Notes.h"
 #include "TALVORN/shell/mainwindow/MainWindowActions.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/model/AppModel.h"
-#include "TALVORN/shell/model/SettingsSaveWatch.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/shell/shortcutspage/ShortcutRefusals.h"
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeSystemHint.h"
@@ -44,9 +42,8 @@ HomeAttention::HomeAttention(AppModel& model, NavigationRouter& router,
     connect(&m_model, &AppModel::moduleStatesChanged, this, &HomeAttention::rebuild);
     connect(&m_model, &AppModel::windowShortcutRegistrationStatesChanged, this, &HomeAttention::rebuild);
     connect(&m_model, &AppModel::switcherShortcutConflictsChanged, this, &HomeAttention::rebuild);
-    connect(&m_model.settingsSaves(), &SettingsSaveWatch::failureChanged, this, &HomeAttention::rebuild);
-    // Making the notes controller reads only its pins; it holds nothing unsaved until something is typed.
-    connect(&m_model.notes(), &NotesController::unsavedChanged, this, &HomeAttention::rebuild);
+    // Every store that holds changes the disk refused reports to this one list, made or not yet.
+    connect(&m_model.unsavedWork(), &UnsavedWork::changed, this, &HomeAttention::rebuild);
     if (KeepAwakeController* awake = m_model.keepAwakeController())
         connect(awake, &KeepAwakeController::shortcutStatesChanged, this, &HomeAttention::rebuild);
     ShortcutRefusals::observe(m_model, this, [this] { rebuild(); });
@@ -143,12 +140,28 @@ QWidget* HomeAttention::failureActions(TalvornModule module) {
     return actions;
 }
 
+QWidget* HomeAttention::unsavedActions(const QString& id) {
+    auto* actions = new QWidget;
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
+    retry->setObjectName(id + QStringLiteral("SaveRetry"));
+    // Queued: the strip that holds the button is rebuilt by the state the retry publishes.
+    connect(retry, &KitBorderedButton::clicked, this, [this, id] {
+        QMetaObject::invokeMethod(this, [this, id] { m_model.unsavedWork().retry(id); }, Qt::QueuedConnection);
+    });
+    row->addWidget(retry);
+    const std::optional<TalvornDestination> page = id == QLatin1String("notes")       ? TalvornDestination::notes
+                                                   : id == QLatin1String("clipboard") ? TalvornDestination::clipboard
+                                                                                      : std::optional<TalvornDestination>();
+    if (page)
+        if (QWidget* open = button(QStringLiteral("Open"), *page, std::nullopt))
+            row->addWidget(open);
+    return actions;
+}
+
 void HomeAttention::rebuild() {
-    // The clipboard's controller is made when its module first starts, after this section may have.
-    if (ClipboardController* clipboard = m_model.clipboard(); clipboard && clipboard != m_watchedClipboard) {
-        m_watchedClipboard = clipboard;
-        connect(clipboard, &ClipboardController::unsavedHistoryChanged, this, &HomeAttention::rebuild);
-    }
     QLayout* column = layout();
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -172,12 +185,10 @@ void HomeAttention::rebuild() {
         shortcutsNeedReview(states, m_model.windowShortcutRegistrationStates(), m_model.switcherShortcutConflicts(),
                             awake ? awake->shortcutStates() : QMap<QString, GlobalHotKeyRegistrationState>());
     const QList<ModuleState> failing = failingModules(states);
-    const SettingsSaveWatch& saves = m_model.settingsSaves();
-    const std::optional<QString> notesUnsaved = m_model.notes().unsavedFailure();
-    const std::optional<QString> clipboardUnsaved =
-        m_watchedClipboard ? m_watchedClipboard->unsavedHistory() : std::optional<QString>();
-    m_hasProblems =
-        permission || shortcuts || !failing.isEmpty() || saves.hasFailure() || notesUnsaved || clipboardUnsaved;
+    const UnsavedWork& unsaved = m_model.unsavedWork();
+    const QList<UnsavedWork::Waiting> waiting = unsaved.waiting();
+    const QStringList restored = unsaved.notices();
+    m_hasProblems = permission || shortcuts || !failing.isEmpty() || !waiting.isEmpty() || !restored.isEmpty();
     if (!m_hasProblems) {
         hide();
         return;
@@ -187,37 +198,19 @@ void HomeAttention::rebuild() {
         show();
 
     column->addWidget(new DSSectionHeader(QStringLiteral("Needs Attention")));
-    if (saves.hasFailure()) {
-        auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
-        retry->setObjectName(QStringLiteral("settingsSaveRetry"));
-        // Queued: the strip that holds the button is rebuilt by the state the retry publishes.
-        connect(retry, &KitBorderedButton::clicked, this, [this] {
-            QMetaObject::invokeMethod(this, [this] { m_model.settingsSaves().retry(); }, Qt::QueuedConnection);
-        });
-        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, saves.failure(), retry));
-        m_strips.back()->setObjectName(QStringLiteral("settingsUnsaved"));
+    for (const UnsavedWork::Waiting& w : waiting) {
+        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, UnsavedWork::notSavedSentence(w),
+                                          unsavedActions(w.id)));
+        m_strips.back()->setObjectName(w.id + QStringLiteral("Unsaved"));
     }
-    if (notesUnsaved) {
-        auto* actions = new QWidget;
-        auto* row = new QHBoxLayout(actions);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(spacing);
-        auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
-        retry->setObjectName(QStringLiteral("notesSaveRetry"));
-        // Queued: the strip that holds the button is rebuilt by the state the retry publishes.
-        connect(retry, &KitBorderedButton::clicked, this, [this] {
-            QMetaObject::invokeMethod(this, [this] { m_model.notes().flushSaves(); }, Qt::QueuedConnection);
+    if (!restored.isEmpty()) {
+        auto* dismiss = new KitBorderedButton(QStringLiteral("OK"));
+        dismiss->setObjectName(QStringLiteral("keptAsideDismiss"));
+        connect(dismiss, &KitBorderedButton::clicked, this, [this] {
+            QMetaObject::invokeMethod(this, [this] { m_model.unsavedWork().dismissNotices(); }, Qt::QueuedConnection);
         });
-        row->addWidget(retry);
-        if (QWidget* open = button(QStringLiteral("Open"), TalvornDestination::notes, std::nullopt))
-            row->addWidget(open);
-        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, *notesUnsaved, actions));
-        m_strips.back()->setObjectName(QStringLiteral("notesUnsaved"));
-    }
-    if (clipboardUnsaved) {
-        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::critical, *clipboardUnsaved,
-                                          button(QStringLiteral("Open"), TalvornDestination::clipboard, std::nullopt)));
-        m_strips.back()->setObjectName(QStringLiteral("clipboardUnsaved"));
+        m_strips.append(new DSStatusStrip(DSStatusStrip::Tone::info, restored.join(QLatin1Char(' ')), dismiss));
+        m_strips.back()->setObjectName(QStringLiteral("keptAside"));
     }
     if (permission) {
         m_strips.append(new DSStatusStrip(

@@ -15,7 +15,6 @@
 namespace talvorn {
 
 class AppModel;
-class ClipboardController;
 class DSStatusStrip;
 class NavigationRouter;
 
@@ -67,6 +66,8 @@ private:
     // A failing module's way forward: "Try Again", which starts the module afresh, and "Open" to its
     // page where that exists.
     QWidget* failureActions(TalvornModule module);
+    // Try Again for one store of the unsaved list, and Open where it has a page.
+    QWidget* unsavedActions(const QString& id);
 
     AppModel& m_model;
     NavigationRouter& m_router;
@@ -74,7 +75,6 @@ private:
     QList<DSStatusStrip*> m_strips;
     bool m_hasProblems = false;
     // The clipboard controller whose unsaved copies are watched, once it exists.
-    QPointer<ClipboardController> m_watchedClipboard;
 };
 
 } // namespace talvorn

@@ -11,6 +11,7 @@
 #include "TALVORN/shell/mainwindow/SettingsSaveBanner.h"
 #include "TALVORN/shell/mainwindow/TalvornSidebar.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/shell/model/SettingsSaveWatch.h"
 #include "platform/Platform.h"
 #include "platform/defaults/Defaults.h"
 
@@ -112,6 +113,10 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
             auto* strip = new DSStatusStrip(DSStatusStrip::Tone::warning, notice);
             strip->setObjectName(QStringLiteral("settingsNotice"));
             layout->addWidget(strip);
+            // A database that could not be opened at the start and is written now: the notice is over.
+            SettingsSaveWatch& saves = model.settingsSaves();
+            connect(&saves, &SettingsSaveWatch::failureChanged, strip,
+                    [strip, &saves, notice] { strip->setVisible(saves.notices().contains(notice)); });
         }
     }
     layout->addWidget(makeSettingsSaveBanner(model.settingsSaves()));

@@ -6,6 +6,7 @@
 
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/SettingsSaveWatch.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
 #include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"

@@ -162,6 +162,11 @@ public:
     InterfaceSettings& interfaceSettings() const { return *m_interfaceSettings; }
     // Whether changes to settings wait in memory for the disk, and the retries that save them.
     SettingsSaveWatch& settingsSaves() const { return *m_settingsSaves; }
+    // The one list of changes any store holds in memory because the disk refused them: Home, the pages,
+    // the tray and the quit read it.
+    UnsavedWork& unsavedWork() const { return *m_unsavedWork; }
+    // Where a quit that cannot ask keeps those changes for the next start; empty: nowhere (tests).
+    QString unsavedAsideFolder() const;
     // The first-run tour's progress, over the settings store's defaults; suppressed in safe mode, so the
     // tour then never opens by itself.
     OnboardingController& onboarding() const { return *m_onboarding; }
@@ -706,6 +711,9 @@ private:
     void startModules();
     // Creates the router, the interface settings and the onboarding progress.
     void wireInterface();
+    // Tell the list of unsaved work what these stores hold in memory, and let it try them again.
+    void reportClipboardUnsaved(ClipboardController& clipboard);
+    void reportNotesUnsaved();
     void wireUpdates();
     void subscribeToApplicationChanges();
     // Registers every shortcut again whenever another window manager takes over.
@@ -810,6 +818,7 @@ private:
 
     std::unique_ptr<NavigationRouter> m_router;
     std::unique_ptr<InterfaceSettings> m_interfaceSettings;
+    std::unique_ptr<UnsavedWork> m_unsavedWork;
     std::unique_ptr<SettingsSaveWatch> m_settingsSaves;
     std::unique_ptr<OnboardingController> m_onboarding;
     std::unique_ptr<UpdateController> m_updates;

@@ -7,19 +7,41 @@
 #include "platform/power/ContinuousClockLinux.h"
 #include "platform/power/Power.h"
 
+#include "TALVORN/vocabulary/UnsavedWork.h"
+
 #include <QDir>
+#include <QPointer>
 
 namespace talvorn {
 
 NotesController& AppModel::notes() {
-    if (!m_notes)
+    if (!m_notes) {
         m_notes = std::make_unique<NotesController>(
             m_platform.paths.applicationSupport.isEmpty()
                 ? std::nullopt
                 : std::optional<QString>(QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("Notes"))),
             NotesController::Dependencies{*m_settingsStore.defaults(), m_platform.pasteboard.get(),
                                                         m_platform.trash.get(), {}});
+        reportNotesUnsaved();
+    }
     return *m_notes;
+}
+
+void AppModel::reportNotesUnsaved() {
+    UnsavedWork::Source source{QStringLiteral("notes"), QStringLiteral("note edits"), {}, {}};
+    QPointer<NotesController> notes(m_notes.get());
+    source.retry = [notes](std::function<void()> done) {
+        if (notes)
+            notes->flushSaves();
+        done();
+    };
+    m_unsavedWork->add(std::move(source));
+    const auto report = [this, notes] {
+        if (notes)
+            m_unsavedWork->report(QStringLiteral("notes"), notes->unsavedCause());
+    };
+    connect(m_notes.get(), &NotesController::unsavedChanged, m_unsavedWork.get(), report);
+    report();
 }
 
 TimerController& AppModel::timer() {

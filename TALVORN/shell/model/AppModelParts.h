@@ -101,6 +101,7 @@ class TrackpadHaptics;
 class WindowExtrasController;
 class InterfaceSettings;
 class SettingsSaveWatch;
+class UnsavedWork;
 class OnboardingController;
 class UpdateController;
 class IslandController;

@@ -1,14 +1,30 @@
 #include "TALVORN/shell/model/SettingsSaveWatch.h"
 
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/defaults/DefaultsJsonCodec.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
 
 namespace talvorn {
 
-SettingsSaveWatch::SettingsSaveWatch(std::shared_ptr<platform::Defaults> defaults, QObject* parent)
+namespace {
+
+const QString setKey = QStringLiteral("set");
+const QString removedKey = QStringLiteral("removed");
+
+} // namespace
+
+SettingsSaveWatch::SettingsSaveWatch(std::shared_ptr<platform::Defaults> defaults, UnsavedWork* unsaved,
+                                     QString asideFolder, QObject* parent)
     : QObject(parent)
-    , m_defaults(std::move(defaults)) {
+    , m_defaults(std::move(defaults))
+    , m_unsaved(unsaved)
+    , m_asideFolder(std::move(asideFolder)) {
     m_retry.setInterval(retryInterval);
     connect(&m_retry, &QTimer::timeout, this, &SettingsSaveWatch::retry);
     // The last chance at quitting: space freed a moment before the user quits is used.
@@ -17,6 +33,15 @@ SettingsSaveWatch::SettingsSaveWatch(std::shared_ptr<platform::Defaults> default
             if (hasFailure())
                 retry();
         });
+    if (m_unsaved) {
+        UnsavedWork::Source source{sourceID, QStringLiteral("settings changes"), {}, {}};
+        source.retry = [this](std::function<void()> done) {
+            retry();
+            done();
+        };
+        source.keepAside = [this](const QString& folder) { return !m_defaults || keepAside(*m_defaults, folder); };
+        m_unsaved->add(std::move(source));
+    }
     if (!m_defaults)
         return;
     // Queued always: the store calls from the writer's thread, and with its own lock held in fakes.
@@ -32,10 +57,8 @@ SettingsSaveWatch::~SettingsSaveWatch() {
         m_defaults->setSaveObserver(nullptr);
 }
 
-QString SettingsSaveWatch::failureText(const QString& reason) {
-    return QStringLiteral("Your latest settings changes are not saved yet. %1 They stay in effect, and "
-                          "TALVORN saves them as soon as it can.")
-        .arg(reason);
+QStringList SettingsSaveWatch::notices() const {
+    return m_defaults ? m_defaults->notices() : QStringList();
 }
 
 void SettingsSaveWatch::retry() {
@@ -47,15 +70,75 @@ void SettingsSaveWatch::retry() {
 
 void SettingsSaveWatch::refresh() {
     const auto unsaved = m_defaults ? m_defaults->unsavedChanges() : std::nullopt;
-    const QString failure = unsaved ? failureText(unsaved->message) : QString();
+    const QString failure =
+        unsaved ? UnsavedWork::notSavedSentence({sourceID, QStringLiteral("settings changes"), unsaved->message})
+                : QString();
     if (unsaved && !m_retry.isActive())
         m_retry.start();
     else if (!unsaved)
         m_retry.stop();
+    if (m_unsaved)
+        m_unsaved->report(sourceID, unsaved ? std::optional<QString>(unsaved->message) : std::nullopt);
+    // What a quit kept aside is on disk now.
+    if (!unsaved && !m_asideFolder.isEmpty())
+        forgetKeptAside(m_asideFolder);
     if (failure == m_failure)
         return;
     m_failure = failure;
     emit failureChanged();
+}
+
+bool SettingsSaveWatch::keepAside(const platform::Defaults& defaults, const QString& folder) {
+    const auto held = defaults.unsavedValues();
+    if (held.isEmpty())
+        return true;
+    QVariantMap set;
+    QVariantList removed;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (*it)
+            set.insert(it.key(), **it);
+        else
+            removed.append(it.key());
+    }
+    if (!QDir().mkpath(folder))
+        return false;
+    QSaveFile file(QDir(folder).filePath(sideFileName));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(platform::DefaultsJsonCodec::encode({{setKey, set}, {removedKey, removed}}));
+    return file.commit();
+}
+
+std::optional<int> SettingsSaveWatch::applyKeptAside(platform::Defaults& defaults, const QString& folder) {
+    QFile file(QDir(folder).filePath(sideFileName));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The few changes of one run; a file far larger is not ours.
+    constexpr qint64 sizeLimit = 16 * 1024 * 1024;
+    if (file.size() > sizeLimit)
+        return std::nullopt;
+    const auto decoded = platform::DefaultsJsonCodec::decode(file.readAll());
+    file.close();
+    if (!decoded) {
+        qWarning().noquote() << QStringLiteral("The settings kept aside at the last quit in %1 could not be read, "
+                                               "so they were left there: %2")
+                                    .arg(file.fileName(), decoded.error().message);
+        return std::nullopt;
+    }
+    const QVariantMap set = decoded->value(setKey).toMap();
+    const QVariantList removed = decoded->value(removedKey).toList();
+    for (auto it = set.cbegin(); it != set.cend(); ++it)
+        (void)defaults.setValue(it.key(), *it);
+    for (const QVariant& key : removed)
+        (void)defaults.remove(key.toString());
+    if (!defaults.unsavedChanges())
+        QFile::remove(file.fileName());
+    return int(set.size() + removed.size());
+}
+
+void SettingsSaveWatch::forgetKeptAside(const QString& folder) {
+    QFile::remove(QDir(folder).filePath(sideFileName));
 }
 
 } // namespace talvorn

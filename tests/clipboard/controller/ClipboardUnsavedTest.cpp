@@ -91,8 +91,8 @@ TEST_F(ClipboardUnsavedTest, aFullDiskKeepsHistoryWatchingAndSavesTheCopiesOnceT
         tick();
         EXPECT_TRUE(controller->isMonitoring()) << "one failed save switched history off";
         EXPECT_EQ(message(), QStringLiteral("Not enough space to save clipboard history. Existing saved data was kept. "
-                                            "History goes on: new copies are kept until you quit and saved as soon as "
-                                            "they can be."));
+                                            "History goes on: TALVORN keeps new copies and saves them as soon as it "
+                                            "can, also past a quit."));
     }
     EXPECT_EQ(texts(), (QStringList{QStringLiteral("saved first"), QStringLiteral("while full 1"), QStringLiteral("while full 2")}));
     EXPECT_EQ(savedTexts(), QStringList{QStringLiteral("saved first")});

@@ -63,7 +63,13 @@ TEST_P(DefaultsSqliteFault, aRefusedChangeIsKeptSaidAndSavedOnceTheFaultGoes) {
     EXPECT_EQ(store->persistentDomain().value(historyOn), QVariant(false));
     const auto unsaved = store->unsavedChanges();
     ASSERT_TRUE(unsaved.has_value());
-    EXPECT_EQ(unsaved->message, written.error().message);
+    // The cause alone, which the window puts under words of its own.
+    EXPECT_TRUE(written.error().message.endsWith(unsaved->message)) << unsaved->message.toStdString();
+    EXPECT_FALSE(unsaved->message.contains(QStringLiteral("not saved"))) << unsaved->message.toStdString();
+    if (param.fault == StoreFault::fullDisk)
+        EXPECT_FALSE(unsaved->message.contains(QStringLiteral("permissions"))) << unsaved->message.toStdString();
+    // What a quit that cannot ask keeps aside.
+    EXPECT_EQ(store->unsavedValues(), (QMap<QString, std::optional<QVariant>>{{historyOn, QVariant(false)}}));
     EXPECT_GE(told.load(), 1);
     EXPECT_FALSE(store->saveUnsavedChanges().has_value()) << "a retry while the fault holds fails";
     EXPECT_TRUE(store->unsavedChanges().has_value());
@@ -82,7 +88,10 @@ TEST_P(DefaultsSqliteFault, aRefusedChangeIsKeptSaidAndSavedOnceTheFaultGoes) {
     }
     if (param.catchUp != CatchUp::closing) {
         EXPECT_FALSE(store->unsavedChanges().has_value());
+        EXPECT_TRUE(store->unsavedValues().isEmpty());
         EXPECT_GT(told.load(), toldBefore) << "the window hears that all is saved";
+        // A notice of a fault that is over is withdrawn: the database opens and takes writes now.
+        EXPECT_TRUE(store->notices().isEmpty()) << store->notices().join(u'|').toStdString();
     }
     store->setSaveObserver(nullptr);
     store.reset();

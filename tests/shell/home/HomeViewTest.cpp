@@ -450,7 +450,7 @@ TEST(HomeAttentionTest, NotesTheDiskRefusedAreListedUntilTryAgainSavesThem) {
     DSStatusStrip* strip = attention->strips()[0];
     EXPECT_EQ(strip->objectName(), QStringLiteral("notesUnsaved"));
     EXPECT_EQ(strip->tone(), DSStatusStrip::Tone::critical);
-    EXPECT_TRUE(strip->text().startsWith(QStringLiteral("A new note isn't saved in %1 yet: ").arg(notes.folder()))) << strip->text().toStdString();
+    EXPECT_TRUE(strip->text().startsWith(QStringLiteral("Your latest note edits are not saved yet: TALVORN could not write in %1: ").arg(notes.folder()))) << strip->text().toStdString();
     const auto buttons = strip->action()->findChildren<KitBorderedButton*>();
     EXPECT_TRUE(std::any_of(buttons.cbegin(), buttons.cend(),
                             [](const KitBorderedButton* b) { return b->text() == QStringLiteral("Open"); }));

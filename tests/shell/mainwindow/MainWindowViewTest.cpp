@@ -451,7 +451,7 @@ TEST(MainWindowViewTest, ASettingTheDiskRefusedIsSaidAboveThePageAndOnHomeUntilI
     testing::StoreFaultScope full(testing::StoreFault::fullDisk, folder, folder + QStringLiteral("/settings.sqlite3"));
     EXPECT_FALSE(defaults->setValue(key, false).has_value());
     ASSERT_TRUE(testing::waitUntil([&] { return !banner->isHidden(); }, 5000)) << "the banner never showed";
-    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("Your latest settings changes are not saved yet."))) << banner->text().toStdString();
+    EXPECT_TRUE(banner->text().startsWith(QStringLiteral("Your latest settings changes are not saved yet: "))) << banner->text().toStdString();
     EXPECT_TRUE(banner->text().contains(folder)) << "it names the file";
     EXPECT_EQ(banner->tone(), DSStatusStrip::Tone::critical);
     ASSERT_TRUE(attention.hasProblems());

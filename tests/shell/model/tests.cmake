@@ -17,6 +17,7 @@ list(APPEND SHELL_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/AppModelLauncherCommandsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelColorsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelNotesTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UnsavedAtQuitTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelPrivateDataTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShelfTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppModelShortcutsTest.cpp

@@ -1,0 +1,271 @@
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/store/ClipboardPreferences.h"
+#include "TALVORN/shell/delegate/QuitCoordinator.h"
+#include "TALVORN/shell/delegate/QuitReview.h"
+#include "TALVORN/shell/delegate/QuitUnsavedWork.h"
+#include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
+#include "platform/defaults/DefaultsSqlite.h"
+#include "platform/testing/FakePasteboard.h"
+#include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/support/StoreFaults.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace talvorn {
+namespace {
+
+using namespace testing;
+
+const QString settingKey = QStringLiteral("talvorn.edgeSnappingEnabled");
+const QString copiedText = QStringLiteral("copied while the disk was full");
+
+// One run of the application over one home folder, on the real stores: the settings database and the
+// clipboard's library files.
+struct AppRun {
+    std::shared_ptr<platform::DefaultsSqlite> defaults;
+    platform::FakePasteboard* board = nullptr;
+    std::unique_ptr<SceneTestModel> app;
+
+    explicit AppRun(const QString& root) {
+        app = std::make_unique<SceneTestModel>(std::nullopt, QVariantMap{}, [&](platform::Platform& platform) {
+            platform.paths = platform::Paths::under(root);
+            defaults = std::make_shared<platform::DefaultsSqlite>(platform.paths.config);
+            platform.defaults = defaults;
+            auto pasteboard = std::make_unique<platform::FakePasteboard>();
+            board = pasteboard.get();
+            platform.pasteboard = std::move(pasteboard);
+        });
+    }
+    AppModel& model() const { return *app->model; }
+
+    // History on and kept across restarts, watching.
+    ClipboardController* startHistory() const {
+        model().setModuleEnabled(TalvornModule::clipboard, true);
+        if (!app->clipboardSettled())
+            return nullptr;
+        ClipboardController* clipboard = model().clipboard();
+        return waitUntil([&] { return clipboard->isMonitoring(); }, 5000) ? clipboard : nullptr;
+    }
+    QStringList history() const {
+        QStringList texts;
+        for (const ClipboardEntry& entry : model().clipboard()->library().entries)
+            texts.append(entry.payload.asText() ? *entry.payload.asText() : entry.title);
+        return texts;
+    }
+};
+
+void keepHistoryAcrossRestarts(const QString& root) {
+    platform::DefaultsSqlite defaults(platform::Paths::under(root).config);
+    ClipboardPreferences preferences;
+    preferences.keepsHistoryAfterRestart = true;
+    ASSERT_TRUE(defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson()).has_value());
+    ASSERT_TRUE(defaults.setValue(ClipboardController::historyOnKey, true).has_value());
+}
+
+enum class Store { settings, clipboard };
+enum class Ending { unattended, tryAgainWithRoom, quitAndLose, keepRunning };
+
+// Answers the quit's question as the row says, and counts what it was asked.
+class ScriptedPrompter final : public QuitReview::Prompter {
+public:
+    std::function<Choice(const QuitReview::Alert&)> answer;
+    QList<QuitReview::Alert> asked;
+
+    bool confirmQuit(const QuitReview::Alert&) override { return true; }
+    Choice choose(const QuitReview::Alert& alert) override {
+        asked.append(alert);
+        return answer(alert);
+    }
+};
+
+// Every store in the table holds a change the full disk refused when the user quits; a start after
+// that, with space back, finds the change, unless the user chose to lose it. A logout keeps it aside
+// in the state folder (on another disk: only the store's own writes are refused) and the start says
+// so; Keep Running quits nothing and stops nothing.
+TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDropsIt) {
+    const struct {
+        Store store;
+        Ending ending;
+    } rows[] = {
+        {Store::settings, Ending::unattended},  {Store::settings, Ending::tryAgainWithRoom},
+        {Store::settings, Ending::quitAndLose}, {Store::settings, Ending::keepRunning},
+        {Store::clipboard, Ending::unattended}, {Store::clipboard, Ending::tryAgainWithRoom},
+        {Store::clipboard, Ending::quitAndLose}, {Store::clipboard, Ending::keepRunning},
+    };
+    for (const auto& row : rows) {
+        const std::string name = std::string(row.store == Store::settings ? "settings" : "clipboard") + " / " +
+                                 std::to_string(int(row.ending));
+        SCOPED_TRACE(name);
+        const QString root = temporaryFolder();
+        if (row.store == Store::clipboard)
+            keepHistoryAcrossRestarts(root);
+        auto run = std::make_unique<AppRun>(root);
+        const QString config = platform::Paths::under(root).config;
+        ClipboardController* clipboard = row.store == Store::clipboard ? run->startHistory() : nullptr;
+        if (row.store == Store::clipboard)
+            ASSERT_NE(clipboard, nullptr) << "history never started watching";
+
+        auto full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config, config + QStringLiteral("/settings.sqlite3"));
+        const QString id = row.store == Store::settings ? QStringLiteral("settings") : QStringLiteral("clipboard");
+        if (row.store == Store::settings) {
+            EXPECT_FALSE(run->defaults->setValue(settingKey, true).has_value());
+        } else {
+            run->board->copyElsewhere(platform::Pasteboard::Item{{{QStringLiteral("UTF8_STRING"), copiedText.toUtf8()}}});
+            run->model().clipboard()->pollPasteboard();
+        }
+        UnsavedWork& unsaved = run->model().unsavedWork();
+        ASSERT_TRUE(waitUntil([&] { return unsaved.waitingFor(id).has_value(); }, 5000)) << "the store never reported";
+
+        auto prompter = std::make_unique<ScriptedPrompter>();
+        ScriptedPrompter* asked = prompter.get();
+        QuitReview review(std::move(prompter));
+        QuitCoordinator coordinator([](const std::vector<QuitFinding>&) { return true; });
+        QuitCoordinator::UnsavedCheck check = quitUnsavedCheck(unsaved, review, run->model().unsavedAsideFolder());
+        asked->answer = [&](const QuitReview::Alert&) {
+            switch (row.ending) {
+            case Ending::tryAgainWithRoom:
+                // Asked again after the room came back would mean the retry saved nothing.
+                if (asked->asked.size() > 1)
+                    return QuitReview::Prompter::Choice::cancel;
+                full->lift();
+                return QuitReview::Prompter::Choice::retry;
+            case Ending::quitAndLose: return QuitReview::Prompter::Choice::quit;
+            default: return QuitReview::Prompter::Choice::cancel;
+            }
+        };
+        if (row.ending == Ending::unattended) {
+            coordinator.setUnattended(true);
+            // The state folder is on a disk with room; the store's disk stays full until the end.
+            check.keepAside = [&, keep = check.keepAside] {
+                full->lift();
+                keep();
+                full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config, config + QStringLiteral("/settings.sqlite3"));
+            };
+        }
+        coordinator.setUnsavedCheck(check);
+        bool ended = false;
+        bool refused = false;
+        QObject::connect(&coordinator, &QuitCoordinator::terminationRequested, &coordinator, [&] {
+            ended = coordinator.applicationShouldTerminate() == QuitCoordinator::Reply::now;
+        });
+        QObject::connect(&coordinator, &QuitCoordinator::quitRefused, &coordinator, [&] { refused = true; });
+
+        EXPECT_EQ(coordinator.applicationShouldTerminate(), QuitCoordinator::Reply::cancel)
+            << "the first answer holds the quit while the change is tried again";
+        ASSERT_TRUE(waitUntil([&] { return ended || refused; }, 10000)) << "the quit never settled";
+        if (row.ending == Ending::unattended) {
+            EXPECT_TRUE(asked->asked.isEmpty()) << "a logout cannot be asked";
+        } else {
+            ASSERT_FALSE(asked->asked.isEmpty()) << "quit without asking";
+            const QuitReview::Alert& alert = asked->asked.first();
+            EXPECT_EQ(alert.cancelTitle, QStringLiteral("Keep Running"));
+            EXPECT_EQ(alert.retryTitle, QStringLiteral("Try Again"));
+            EXPECT_EQ(alert.quitTitle, QStringLiteral("Quit and Lose Them"));
+            EXPECT_TRUE(alert.informativeText.contains(unsaved.waitingFor(id) ? unsaved.waitingFor(id)->reason : QString()))
+                << alert.informativeText.toStdString();
+            EXPECT_TRUE(alert.informativeText.contains(row.store == Store::settings ? QStringLiteral("settings changes")
+                                                                                    : QStringLiteral("clipboard copies")));
+        }
+        if (row.ending == Ending::keepRunning) {
+            EXPECT_TRUE(refused);
+            EXPECT_FALSE(ended);
+            EXPECT_TRUE(unsaved.waitingFor(id).has_value()) << "kept in memory while it runs on";
+            if (clipboard)
+                EXPECT_TRUE(clipboard->isMonitoring()) << "Keep Running stopped history";
+            continue;
+        }
+        EXPECT_TRUE(ended);
+
+        // The quit ends this run with the disk still as the row left it, then space is back.
+        run.reset();
+        full.reset();
+        AppRun next(root);
+        const bool kept = row.ending != Ending::quitAndLose;
+        if (row.store == Store::settings) {
+            EXPECT_EQ(next.defaults->boolean(settingKey).value_or(false), kept);
+        } else {
+            ASSERT_NE(next.startHistory(), nullptr) << "history never started again";
+            EXPECT_EQ(next.history().contains(copiedText), kept) << next.history().join(u'|').toStdString();
+        }
+        EXPECT_EQ(next.model().unsavedWork().notices().isEmpty(), row.ending != Ending::unattended)
+            << "the start says what it applied, and only then";
+        EXPECT_FALSE(next.model().unsavedWork().hasWaiting());
+        EXPECT_FALSE(QDir(next.model().unsavedAsideFolder()).exists() &&
+                     !QDir(next.model().unsavedAsideFolder()).isEmpty())
+            << "a side file stayed after it was applied or given up";
+    }
+}
+
+// The question as the running program shows it: the delegate's own alert, answered by clicking its
+// buttons. Keep Running keeps the application; Try Again tries once more and asks again while the
+// disk refuses; Quit and Lose Them ends it.
+TEST(UnsavedAtQuitTest, TheQuitQuestionIsAnsweredByItsButtons) {
+    SceneTestModel app;
+    platform::Platform& platform = app.platform;
+    StatisticsTerminationDelegate delegate(platform);
+    UnsavedWork& unsaved = app.model->unsavedWork();
+    int retries = 0;
+    unsaved.add({QStringLiteral("settings"), QStringLiteral("settings changes"),
+                 [&](std::function<void()> done) {
+                     ++retries;
+                     done();
+                 },
+                 {}});
+    unsaved.report(QStringLiteral("settings"), QStringLiteral("The disk is full."));
+    delegate.quitCoordinator().setUnsavedCheck(quitUnsavedCheck(unsaved, delegate.quitReview(), {}));
+    bool quit = false;
+    QObject::connect(&delegate, &StatisticsTerminationDelegate::quitRequested, &delegate, [&] { quit = true; });
+
+    // Clicks the next title of `answers` on each question as it shows; a question that comes when none
+    // is left is answered Keep Running and fails the test.
+    QStringList answers;
+    QStringList shown;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->property("answered").toBool())
+            return;
+        box->setProperty("answered", true);
+        shown.append(box->text() + QStringLiteral(" / ") + box->informativeText());
+        if (answers.isEmpty())
+            ADD_FAILURE() << "asked once more than expected";
+        const QString title = answers.isEmpty() ? QStringLiteral("Keep Running") : answers.takeFirst();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        ADD_FAILURE() << "no button " << title.toStdString();
+        box->reject();
+    });
+    poll.start(20);
+
+    answers = {QStringLiteral("Keep Running")};
+    delegate.requestQuit();
+    ASSERT_TRUE(waitUntil([&] { return shown.size() == 1 && !QApplication::activeModalWidget(); }, 8000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(retries, 1) << "tried once more before asking";
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Some Changes Are Not Saved Yet / Your latest settings "
+                                                        "changes are not saved: The disk is full.")))
+        << shown.first().toStdString();
+
+    // Still refused after Try Again: asked again, and this time given up.
+    answers = {QStringLiteral("Try Again"), QStringLiteral("Quit and Lose Them")};
+    delegate.requestQuit();
+    ASSERT_TRUE(waitUntil([&] { return quit; }, 8000)) << "Quit and Lose Them did not quit";
+    EXPECT_EQ(shown.size(), 3);
+    EXPECT_EQ(retries, 3);
+    EXPECT_TRUE(answers.isEmpty());
+}
+
+} // namespace
+} // namespace talvorn
