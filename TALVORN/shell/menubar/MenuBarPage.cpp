@@ -84,11 +84,11 @@ MenuBarPage::MenuBarPage(AppModel& model, InterfaceSettings& interface, QWidget*
 
     m_builder = new MenuBarPanelBuilder(model, interface);
     auto* panel = new V3Section(QStringLiteral("panel"), QStringLiteral("Panel"), m_builder,
-                                new KitText(QStringLiteral("Opens from the T"), KitFont::make(11, QFont::Normal),
+                                new KitText(QStringLiteral("Opens from TALVORN's tray icon"), KitFont::make(11, QFont::Normal),
                                             KitSystemColors::secondaryLabel()));
 
     auto* intro = new KitText(QStringLiteral("Choose what TALVORN shows in the tray and how it looks, and build the panel "
-                                             "that opens from the T. Home keeps its own controls."),
+                                             "that opens from TALVORN's tray icon. Home keeps its own controls."),
                               KitFont::make(12, QFont::Normal), KitSystemColors::secondaryLabel());
     QList<QWidget*> parts{intro, preview, items, m_lookSection, panel};
     if (MenuBarManager* manager = model.menuBarManager()) {
@@ -226,7 +226,7 @@ void MenuBarPage::refresh() {
     }
     m_strip->update();
     m_caption->setText(shown.isEmpty()
-                           ? QStringLiteral("Nothing of TALVORN's is in the tray yet besides the T. Pick items below.")
+                           ? QStringLiteral("Nothing of TALVORN's is in the tray yet besides its own icon. Pick items below.")
                            : QStringLiteral("Click an item to change its look."));
     m_count->setText(QStringLiteral("%1 of %2 shown").arg(shown.size()).arg(offeredMenuBarValueKinds().size()));
     const MenuBarItemsSource source = itemsSource(m_model, *m_interface);
