@@ -1,8 +1,8 @@
 // The real program on the suite's X server, in a home of its own with clipboard history on and the
-// built-in exclusions in force, beside a left-out command-line password tool: the everyday copies a
-// user types in a terminal go through the real copiers (xclip, xsel) with their input given at once,
-// one after another as fast as history keeps them, and every one is kept; the left-out tool's copies
-// through the same copiers never are.
+// built-in exclusions in force: the everyday copies a user types in a terminal go through the real
+// copiers (xclip, xsel) with their input given at once, one after another as fast as history keeps
+// them, and every one is kept while a windowed application is left out; a left-out command-line
+// password tool's copies through the same copiers never are, however late the program looks at them.
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/store/ClipboardPreferences.h"
 #include "platform/defaults/DefaultsSqlite.h"
@@ -76,41 +76,102 @@ protected:
         terminal.write(line.toUtf8() + '\n');
         terminal.waitForBytesWritten(2000);
     }
-};
 
-TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALeftOutToolsNever) {
-    TALVORN_REQUIRE_X_SERVER();
-    const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
-    const QString xsel = QStandardPaths::findExecutable(QStringLiteral("xsel"));
-    if (xclip.isEmpty() || xsel.isEmpty())
-        TALVORN_SKIP_UNLESS_REQUIRED("xclip or xsel is not installed (scripts/install-deps installs them).");
-    session = std::make_unique<PrivateSessionBus>();
-    if (session->address.isEmpty())
-        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
-    environment = programEnvironment(session->address);
-    ASSERT_FALSE(environment.isEmpty());
-    environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-    const QString config = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
-    const QString data = environment.value(QStringLiteral("XDG_DATA_HOME"));
-    store = data + QStringLiteral("/TALVORN/Clipboard");
+    QString config, data, tools;
+    std::unique_ptr<platform::PasteboardXcb> board;
 
-    // A command-line password tool with a desktop entry of its own, left out of history; its secret
-    // comes a moment after its copier started, as from a decrypting tool, or at once, as from a file,
-    // and it stays (to clear it later), as `pass -c` does. (xsel given its input at once by it is not
-    // among the rows: it forks twice into a session of its own, and its first process has often been
-    // reaped by the tool before the server's announcement of its client arrives, so nothing that
-    // lasts tells who ran it.)
-    const QString tools = QFileInfo(config).dir().filePath(QStringLiteral("tools"));
-    ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(data + QStringLiteral("/applications")));
-    const QString passTool = tools + QStringLiteral("/passtool");
-    const auto write = [](const QString& path, const QByteArray& content, bool executable) {
+    static void write(const QString& path, const QByteArray& content, bool executable) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(content);
         file.close();
         if (executable)
             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    };
+    }
+
+    // A home of the program's own on a private bus, with a folder of tools; skips or fails the test when
+    // what it needs is missing (the caller then returns).
+    void makeHome() {
+        if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("xsel")).isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED("xclip or xsel is not installed (scripts/install-deps installs them).");
+        session = std::make_unique<PrivateSessionBus>();
+        if (session->address.isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+        environment = programEnvironment(session->address);
+        ASSERT_FALSE(environment.isEmpty());
+        environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        config = environment.value(QStringLiteral("XDG_CONFIG_HOME"));
+        data = environment.value(QStringLiteral("XDG_DATA_HOME"));
+        store = data + QStringLiteral("/TALVORN/Clipboard");
+        tools = QFileInfo(config).dir().filePath(QStringLiteral("tools"));
+        ASSERT_TRUE(QDir().mkpath(tools) && QDir().mkpath(data + QStringLiteral("/applications")));
+        // A windowed application to leave out: an installed program of its own that is no script.
+        write(data + QStringLiteral("/applications/org.example.Notes.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Notes\nExec=xterm\n", false);
+    }
+
+    // The program with clipboard history on, the built-in exclusions and `leftOut` in force, started
+    // and taking copies.
+    void startProgram(const QSet<QString>& leftOut) {
+        {
+            QDir().mkpath(config + QStringLiteral("/TALVORN"));
+            platform::DefaultsSqlite defaults(config + QStringLiteral("/TALVORN"));
+            defaults.setValue(QStringLiteral("talvorn.enabledModules"), QVariant(QStringList{QStringLiteral("CLIP")}));
+            defaults.setValue(ClipboardController::historyOnKey, true);
+            ClipboardPreferences preferences;
+            ASSERT_FALSE(preferences.excludedBundleIDs.isEmpty()) << "the built-in exclusions are what dropped copies";
+            preferences.excludedBundleIDs += leftOut;
+            preferences.maximumItems = 1'000;
+            // Kept across restarts and below a week: committed to disk unsealed, where the test reads it.
+            preferences.keepsHistoryAfterRestart = true;
+            preferences.retentionHours = 24;
+            defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
+        }
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        // Another build of the program for a review of it (the release build): TALVORN_CLIPBOARD_PROGRAM.
+        program.start(qEnvironmentVariable("TALVORN_CLIPBOARD_PROGRAM", QStringLiteral(TALVORN_PROGRAM)), {});
+        ASSERT_TRUE(program.waitForStarted(10'000));
+        // History is on once a copy of this test's own connection is kept.
+        if (!board)
+            board = platform::PasteboardXcb::open();
+        ASSERT_TRUE(board);
+        bool started = false;
+        for (int attempt = 0; attempt < 60 && !started; ++attempt) {
+            const QString warm = QStringLiteral("warming up %1 %2").arg(program.processId()).arg(attempt);
+            board->write(platform::Pasteboard::plainTextItem(warm));
+            started = waitUntil([&] { return kept(warm); }, 1000);
+        }
+        ASSERT_TRUE(started) << "the program kept no copy within a minute";
+    }
+
+    // A terminal's shell with job control, the tools before its search path.
+    void openTerminal() {
+        QProcessEnvironment shell = environment;
+        shell.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        terminal.setProcessEnvironment(shell);
+        terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        terminal.setChildProcessModifier([] { ::setsid(); });
+        terminal.start(QStandardPaths::findExecutable(QStringLiteral("bash")), {QStringLiteral("--norc"), QStringLiteral("-s")});
+        ASSERT_TRUE(terminal.waitForStarted(5000));
+        type(QStringLiteral("set -m"));
+    }
+};
+
+TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALeftOutToolsNever) {
+    TALVORN_REQUIRE_X_SERVER();
+    makeHome();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A command-line password tool with a desktop entry of its own, left out of history; its secret
+    // comes a moment after its copier started, as from a decrypting tool, or at once, as from a file,
+    // and it stays (to clear it later), as `pass -c` does. (xsel given its input at once by it is not
+    // among the rows: it forks twice into a session of its own, and its first process has often been
+    // reaped by the tool before the server's announcement of its client arrives, so nothing that
+    // lasts tells who ran it.)
+    const QString passTool = tools + QStringLiteral("/passtool");
     write(passTool, "#!/bin/bash\n"
                     "secret() { [ \"$3\" = now ] || sleep 0.3; printf '%s' \"$1\"; }\n"
                     "case \"$2\" in\n"
@@ -125,46 +186,10 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
     // A script that copies what it is given, as users wrap xclip.
     const QString script = tools + QStringLiteral("/copy-it");
     write(script, "#!/bin/sh\nprintf '%s' \"$1\" | xclip -selection clipboard\n", true);
-    {
-        QDir().mkpath(config + QStringLiteral("/TALVORN"));
-        platform::DefaultsSqlite defaults(config + QStringLiteral("/TALVORN"));
-        defaults.setValue(QStringLiteral("talvorn.enabledModules"), QVariant(QStringList{QStringLiteral("CLIP")}));
-        defaults.setValue(ClipboardController::historyOnKey, true);
-        ClipboardPreferences preferences;
-        ASSERT_FALSE(preferences.excludedBundleIDs.isEmpty()) << "the built-in exclusions are what dropped copies";
-        preferences.excludedBundleIDs.insert(QStringLiteral("org.example.PassTool"));
-        preferences.maximumItems = 1'000;
-        // Kept across restarts and below a week: committed to disk unsealed, where the test reads it.
-        preferences.keepsHistoryAfterRestart = true;
-        preferences.retentionHours = 24;
-        defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
-    }
-
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.setStandardOutputFile(QProcess::nullDevice());
-    // Another build of the program for a review of it (the release build): TALVORN_CLIPBOARD_PROGRAM.
-    program.start(qEnvironmentVariable("TALVORN_CLIPBOARD_PROGRAM", QStringLiteral(TALVORN_PROGRAM)), {});
-    ASSERT_TRUE(program.waitForStarted(10'000));
-    // History is on once a copy of this test's own connection is kept.
-    auto board = platform::PasteboardXcb::open();
-    ASSERT_TRUE(board);
-    bool started = false;
-    for (int attempt = 0; attempt < 60 && !started; ++attempt) {
-        const QString warm = QStringLiteral("warming up %1").arg(attempt);
-        board->write(platform::Pasteboard::plainTextItem(warm));
-        started = waitUntil([&] { return kept(warm); }, 1000);
-    }
-    ASSERT_TRUE(started) << "the program kept no copy within a minute";
-
-    QProcessEnvironment shell = environment;
-    shell.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
-    terminal.setProcessEnvironment(shell);
-    terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    terminal.setChildProcessModifier([] { ::setsid(); });
-    terminal.start(QStandardPaths::findExecutable(QStringLiteral("bash")), {QStringLiteral("--norc"), QStringLiteral("-s")});
-    ASSERT_TRUE(terminal.waitForStarted(5000));
-    type(QStringLiteral("set -m"));
+    // The everyday copies with a windowed application left out: while the script is, a copy whose
+    // copier nothing ties to what ran it may be its, and is held out (the next test's table).
+    ASSERT_NO_FATAL_FAILURE(startProgram({QStringLiteral("org.example.Notes")}));
+    ASSERT_NO_FATAL_FAILURE(openTerminal());
 
     // More for a longer look (100 each for a review): TALVORN_CLIPBOARD_SHAPE_COPIES.
     const int copies = std::max(20, qEnvironmentVariableIntValue("TALVORN_CLIPBOARD_SHAPE_COPIES"));
@@ -262,6 +287,8 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
         {"through xclip -quiet, its secret at once", QStringLiteral("quiet"), QStringLiteral("now")},
     };
     const int secrets = std::max(3, qEnvironmentVariableIntValue("TALVORN_CLIPBOARD_LEFT_OUT_COPIES"));
+    stop(program);
+    ASSERT_NO_FATAL_FAILURE(startProgram({QStringLiteral("org.example.Notes"), QStringLiteral("org.example.PassTool")}));
     for (const auto& row : leftOut) {
         for (int i = 1; i <= secrets; ++i) {
             const QString secret = QStringLiteral("secret %1 %2 %3").arg(row.how, row.when).arg(i);
@@ -272,10 +299,153 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
             // Given the time any copy takes to be kept, many times over.
             QThread::msleep(500);
             const QString after = QStringLiteral("after the tool's copy %1 %2 %3").arg(row.how, row.when).arg(i);
-            type(QStringLiteral("printf %s \"%1\" | xclip -selection clipboard").arg(after));
+            // From a program with a window of its own: kept whatever the catch of a copier's starters.
+            ASSERT_TRUE(board->write(platform::Pasteboard::plainTextItem(after)));
             EXPECT_TRUE(waitUntil([&] { return kept(after); }, 5000)) << row.shape << ": the copy after it was not kept";
             EXPECT_FALSE(kept(secret)) << row.shape << ": the left-out tool's copy was kept";
         }
+    }
+}
+
+// The worst a busy machine does: the program gets no processor from the moment a copy is made until
+// the tool that made it, and every process that ran its copier but the copier itself, has exited (it
+// is stopped meanwhile, so the server's announcements of the copier's client and of the copy wait for
+// it). A left-out password tool (a script with an entry of its own) that copies and exits at once is
+// never recorded, however it was started and whichever copier it used. Ordinary copies are all kept
+// with only windowed applications left out; with the script left out, those whose copier nothing
+// ties to what ran it are held out too: a copy it may have made cannot be told from the tool's.
+TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRecordedHoweverLateTheProgramLooks) {
+    TALVORN_REQUIRE_X_SERVER();
+    makeHome();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QString passTool = tools + QStringLiteral("/passtool");
+    write(passTool, "#!/bin/bash\n"
+                    "case \"$2\" in\n"
+                    "xsel) printf '%s' \"$1\" | xsel -ib ;;\n"
+                    "file) f=$(mktemp); printf '%s' \"$1\" > \"$f\"; xclip -selection clipboard -i \"$f\"; rm -f \"$f\" ;;\n"
+                    "*) printf '%s' \"$1\" | xclip -selection clipboard ;;\n"
+                    "esac\n",
+          true);
+    const QString entry = data + QStringLiteral("/applications/org.example.PassTool.desktop");
+    write(entry, "[Desktop Entry]\nType=Application\nName=Pass Tool\nExec=" + QFile::encodeName(passTool) + " %u\n", false);
+    const QString copyIt = tools + QStringLiteral("/copy-it");
+    write(copyIt, "#!/bin/sh\nprintf '%s' \"$1\" | xclip -selection clipboard\n", true);
+    const QString file = tools + QStringLiteral("/copied.txt");
+
+    enum class Start { typed, sessionShell, desktopEntry, ownWindow };
+    enum class Outcome { kept, heldOut };
+    const struct {
+        const char* shape;
+        Start start;
+        // Typed, or the tool's arguments after the text; %1 the text, %2 the file.
+        QString line;
+        // With a windowed application left out; with the script left out too.
+        Outcome windowed, script;
+    } shapes[] = {
+        {"the tool: printf … | xclip, typed in a terminal", Start::typed, QStringLiteral("passtool '%1' fork"), Outcome::kept, Outcome::heldOut},
+        {"the tool: printf … | xsel -ib, typed in a terminal", Start::typed, QStringLiteral("passtool '%1' xsel"), Outcome::kept, Outcome::heldOut},
+        {"the tool: xclip -i FILE, typed in a terminal", Start::typed, QStringLiteral("passtool '%1' file"), Outcome::kept, Outcome::heldOut},
+        {"the tool: printf … | xclip, from a session-leading shell", Start::sessionShell, QStringLiteral("fork"), Outcome::kept, Outcome::heldOut},
+        {"the tool: printf … | xsel -ib, from a session-leading shell", Start::sessionShell, QStringLiteral("xsel"), Outcome::kept, Outcome::heldOut},
+        {"the tool: xclip -i FILE, from a session-leading shell", Start::sessionShell, QStringLiteral("file"), Outcome::kept, Outcome::heldOut},
+        {"the tool: printf … | xclip, from its desktop entry", Start::desktopEntry, QStringLiteral("fork"), Outcome::kept, Outcome::heldOut},
+        {"the tool: printf … | xsel -ib, from its desktop entry", Start::desktopEntry, QStringLiteral("xsel"), Outcome::kept, Outcome::heldOut},
+        {"the tool: xclip -i FILE, from its desktop entry", Start::desktopEntry, QStringLiteral("file"), Outcome::kept, Outcome::heldOut},
+        {"printf … | xclip typed", Start::typed, QStringLiteral("printf %s '%1' | xclip -selection clipboard"), Outcome::kept, Outcome::heldOut},
+        {"printf … | xsel -ib typed", Start::typed, QStringLiteral("printf %s '%1' | xsel -ib"), Outcome::kept, Outcome::heldOut},
+        {"a script's forking xclip typed", Start::typed, QStringLiteral("copy-it '%1'"), Outcome::kept, Outcome::heldOut},
+        // Its own job, led by the copier: the terminal's shell started it.
+        {"xclip -i FILE typed", Start::typed, QStringLiteral("xclip -selection clipboard -i '%2'"), Outcome::kept, Outcome::kept},
+        {"a program with a window of its own", Start::ownWindow, {}, Outcome::kept, Outcome::kept},
+    };
+    const QSet<QString> lists[] = {{QStringLiteral("org.example.Notes")},
+                                   {QStringLiteral("org.example.Notes"), QStringLiteral("org.example.PassTool")}};
+    // More for a longer look: TALVORN_CLIPBOARD_LEFT_OUT_COPIES.
+    const int copies = std::max(2, qEnvironmentVariableIntValue("TALVORN_CLIPBOARD_LEFT_OUT_COPIES"));
+    QList<QProcess*> started;
+    const std::shared_ptr<void> endStarted(nullptr, [&started](void*) {
+        for (QProcess* process : started) {
+            stop(*process);
+            delete process;
+        }
+    });
+    const auto processesRunning = [](const QString& name) {
+        QProcess search;
+        search.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), name});
+        search.waitForFinished(2000);
+        return !search.readAllStandardOutput().trimmed().isEmpty();
+    };
+    for (int list = 0; list < 2; ++list) {
+        const bool scriptLeftOut = list == 1;
+        ASSERT_NO_FATAL_FAILURE(startProgram(lists[list]));
+        ASSERT_NO_FATAL_FAILURE(openTerminal());
+        for (const auto& row : shapes) {
+            const Outcome expected = scriptLeftOut ? row.script : row.windowed;
+            const bool tool = QString::fromLatin1(row.shape).startsWith(QStringLiteral("the tool"));
+            if (tool && !scriptLeftOut)
+                continue;
+            for (int i = 1; i <= copies; ++i) {
+                SCOPED_TRACE(std::string(row.shape) + (scriptLeftOut ? ", the tool left out" : ", a windowed application left out"));
+                const QString text = QStringLiteral("%1 %2 %3").arg(QString::number(list), QString::number(int(&row - shapes)), QString::number(i))
+                                     + (tool ? QStringLiteral(" secret") : QStringLiteral(" everyday"));
+                write(file, text.toUtf8(), false);
+                const qint64 before = board->changeCount();
+                ASSERT_EQ(::kill(pid_t(program.processId()), SIGSTOP), 0);
+                std::shared_ptr<void> resume(nullptr, [this](void*) { ::kill(pid_t(program.processId()), SIGCONT); });
+                switch (row.start) {
+                case Start::typed:
+                    type(QString(row.line).replace(QStringLiteral("%1"), text).replace(QStringLiteral("%2"), file));
+                    break;
+                case Start::sessionShell:
+                case Start::desktopEntry: {
+                    auto* process = new QProcess;
+                    started.append(process);
+                    QProcessEnvironment run = environment;
+                    run.insert(QStringLiteral("PATH"), tools + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+                    // As GIO's launchers start an entry's program: in a session of its own, told its entry.
+                    if (row.start == Start::desktopEntry)
+                        run.insert(QStringLiteral("GIO_LAUNCHED_DESKTOP_FILE"), entry);
+                    process->setProcessEnvironment(run);
+                    process->setChildProcessModifier([] { ::setsid(); });
+                    if (row.start == Start::desktopEntry)
+                        process->start(passTool, {text, row.line});
+                    else
+                        process->start(QStandardPaths::findExecutable(QStringLiteral("bash")),
+                                       {QStringLiteral("-c"), QStringLiteral("passtool \"$1\" \"$2\"; sleep 30"), QStringLiteral("shell"), text, row.line});
+                    ASSERT_TRUE(process->waitForStarted(5000));
+                    break;
+                }
+                case Start::ownWindow:
+                    ASSERT_TRUE(board->write(platform::Pasteboard::plainTextItem(text)));
+                    break;
+                }
+                ASSERT_TRUE(waitUntil([&] { return board->changeCount() != before && board->string() == text; }, 5000))
+                    << "nothing copied it";
+                // The tool and every copier's parent have exited: only the copiers serving the copy remain.
+                EXPECT_TRUE(waitUntil([&] { return !processesRunning(passTool) && !processesRunning(copyIt); }, 5000))
+                    << "the tool did not exit";
+                QThread::msleep(200);
+                resume.reset();
+                if (expected == Outcome::kept) {
+                    EXPECT_TRUE(waitUntil([&] { return kept(text); }, 5000)) << "not kept";
+                } else {
+                    // Given the time any copy takes to be kept, many times over; an ordinary copy after it
+                    // shows the program went on reading.
+                    QThread::msleep(1000);
+                    const QString after = text + QStringLiteral(" after");
+                    ASSERT_TRUE(board->write(platform::Pasteboard::plainTextItem(after)));
+                    EXPECT_TRUE(waitUntil([&] { return kept(after); }, 5000)) << "the copy after it was not kept";
+                    EXPECT_FALSE(kept(text)) << "recorded";
+                }
+            }
+        }
+        stop(program);
+        const qint64 leader = terminal.processId();
+        for (const qint64 member : sessionMembers(leader))
+            ::kill(pid_t(member), SIGKILL);
+        terminal.kill();
+        terminal.waitForFinished(2000);
     }
 }
 
