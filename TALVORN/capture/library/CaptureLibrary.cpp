@@ -471,10 +471,15 @@ std::expected<void, CaptureLibraryError> CaptureLibrary::ensureFolder(const QStr
         return S_ISDIR(status.st_mode) ? std::expected<void, CaptureLibraryError>{} : unusable(EEXIST);
     if (::lstat(path.constData(), &status) == 0)
         return unusable(EEXIST); // a dangling link
-    if (!QDir().mkpath(folder)) {
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent)) {
         // QDir says only that it failed; the last step's own errno says why.
-        return unusable(::mkdir(path.constData(), 0755) == 0 ? EIO : errno);
+        return unusable(::mkdir(QFile::encodeName(parent).constData(), 0755) == 0 ? EIO : errno);
     }
+    // Captures show whatever was on the screen: a folder made for them is the user's alone from the
+    // start, where the folders above it are left as the user keeps them.
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return unusable(errno);
     return {};
 }
 

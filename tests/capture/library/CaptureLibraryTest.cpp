@@ -71,6 +71,11 @@ TEST(CaptureLibraryTest, NewCapturesNeverReplaceAFile) {
     const auto first = library.makeCaptureURL("one", QStringLiteral("Screenshot"), date);
     ASSERT_TRUE(testing::isOk(first));
     EXPECT_EQ(QFileInfo(first->path).fileName(), QStringLiteral("Screenshot 2026-03-05 at 14.07.09.png"));
+    // The folder made for the captures is the user's alone from the start; the one above it is not
+    // TALVORN's to narrow.
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0700u);
     const auto second = library.makeCaptureURL("two", QStringLiteral("Screenshot"), date);
     ASSERT_TRUE(testing::isOk(second));
     EXPECT_EQ(QFileInfo(second->path).fileName(), QStringLiteral("Screenshot 2026-03-05 at 14.07.09 2.png"));
