@@ -1,5 +1,7 @@
 #include "TALVORN/output/ArchiveError.h"
 
+#include "TALVORN/output/FileJobCause.h"
+
 #include <QTextBoundaryFinder>
 
 namespace talvorn {
@@ -49,6 +51,10 @@ QString sentence(ArchiveError::Kind kind, const QString& path)
     case Kind::writeFailed:
         return QStringLiteral("The output could not be written. Check folder access and free disk space, then try "
                               "again.");
+    case Kind::diskFull:
+        return fileJobCauseSentence(FileJobCause::diskFull);
+    case Kind::folderRefuses:
+        return fileJobCauseSentence(FileJobCause::folderRefuses);
     case Kind::outputInsideSource:
         return QStringLiteral("Choose a destination outside the selected source folders so the output cannot "
                               "become part of its own archive.");
@@ -59,6 +65,16 @@ QString sentence(ArchiveError::Kind kind, const QString& path)
 }
 
 } // namespace
+
+ArchiveError ArchiveError::writeFailed(int error)
+{
+    switch (fileJobCauseOfWrite(error).value_or(FileJobCause::unreadableInput)) {
+    case FileJobCause::diskFull: return make(Kind::diskFull, {});
+    case FileJobCause::folderRefuses: return make(Kind::folderRefuses, {});
+    case FileJobCause::unreadableInput: break;
+    }
+    return writeFailed();
+}
 
 QString leadingGraphemes(const QString& text, int count)
 {

@@ -24,6 +24,8 @@ struct ArchiveError {
         inaccessible,
         destinationExists,
         writeFailed,
+        diskFull,
+        folderRefuses,
         outputInsideSource,
         cancelled,
     };
@@ -44,6 +46,8 @@ struct ArchiveError {
     static ArchiveError inaccessible() { return make(Kind::inaccessible, {}); }
     static ArchiveError destinationExists() { return make(Kind::destinationExists, {}); }
     static ArchiveError writeFailed() { return make(Kind::writeFailed, {}); }
+    // A write or create that failed with `error`: a full disk or a folder that refuses is named as such.
+    static ArchiveError writeFailed(int error);
     static ArchiveError outputInsideSource() { return make(Kind::outputInsideSource, {}); }
     static ArchiveError cancelled() { return make(Kind::cancelled, {}); }
 

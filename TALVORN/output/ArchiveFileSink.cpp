@@ -112,7 +112,7 @@ std::expected<void, ArchiveError> ArchiveFileSink::write(const char* data, qint6
         if (!written) {
             if (written.error() == EINTR)
                 continue;
-            return std::unexpected(ArchiveError::writeFailed());
+            return std::unexpected(ArchiveError::writeFailed(written.error()));
         }
         if (*written <= 0)
             return std::unexpected(ArchiveError::writeFailed());

@@ -120,7 +120,7 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::makeDirectory()
         return noted;
     if (const auto made = m_ops.makeFolder(m_parent, encoded(m_workingName), folderMode); !made) {
         return std::unexpected(made.error() == EEXIST ? ArchiveError::destinationExists()
-                                                      : ArchiveError::writeFailed());
+                                                      : ArchiveError::writeFailed(made.error()));
     }
     m_createdRoot = true;
     const auto stamp = ArchiveStamp::ofName(m_ops, m_parent, encoded(m_workingName));
@@ -203,7 +203,7 @@ std::expected<int, ArchiveError> ArchiveOutputWriter::openDirectory(const QStrin
             if (const auto made = m_ops.makeFolder(current, encoded(component), folderMode); !made) {
                 // A taken name is the user's to resolve; a full or failing disk is a failed write.
                 return fail(made.error() == EEXIST ? ArchiveError::destinationExists()
-                                                   : ArchiveError::writeFailed());
+                                                   : ArchiveError::writeFailed(made.error()));
             }
             const auto made = ArchiveStamp::ofName(m_ops, current, encoded(component));
             if (!made)
@@ -280,7 +280,7 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::writeFile(const QString& 
     const auto created = m_ops.createFile(folderFd, encoded(last), mode & 0777);
     if (!created) {
         return std::unexpected(created.error() == EEXIST ? ArchiveError::destinationExists()
-                                                         : ArchiveError::writeFailed());
+                                                         : ArchiveError::writeFailed(created.error()));
     }
     if (!m_folder)
         m_createdRoot = true;
@@ -418,7 +418,7 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::publish()
     if (m_folder) {
         const auto synced = m_ops.syncFileSystem(m_root);
         if (!synced && synced.error() != EINVAL && synced.error() != EOPNOTSUPP)
-            return std::unexpected(ArchiveError::writeFailed());
+            return std::unexpected(ArchiveError::writeFailed(synced.error()));
     } else {
         const auto opened = m_ops.openForReading(m_parent, encoded(m_workingName));
         if (!opened)
@@ -427,8 +427,8 @@ std::expected<void, ArchiveError> ArchiveOutputWriter::publish()
         const auto stamp = ArchiveStamp::ofDescriptor(m_ops, file.get());
         if (!stamp || !m_outputStamp || !(*stamp == *m_outputStamp))
             return std::unexpected(ArchiveError::changed());
-        if (!m_ops.sync(file.get()))
-            return std::unexpected(ArchiveError::writeFailed());
+        if (const auto synced = m_ops.sync(file.get()); !synced)
+            return std::unexpected(ArchiveError::writeFailed(synced.error()));
     }
     if (auto free = requireAbsent(m_parent, companion(m_name)); !free)
         return free;

@@ -10,6 +10,7 @@ set(OUTPUT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveStamp.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ArchiveWorkingNames.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExactJson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FileJobCause.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileOpsLinux.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HiddenOutputFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HistoryJournal.cpp

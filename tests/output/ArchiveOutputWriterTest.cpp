@@ -3,6 +3,7 @@
 #include "TALVORN/output/ArchiveOutputWriter.h"
 #include "TALVORN/output/ArchiveWorkingNames.h"
 #include "TALVORN/output/FileOpsLinux.h"
+#include "TALVORN/output/FileJobCause.h"
 #include "tests/output/FaultyFileOps.h"
 #include "tests/support/TestSupport.h"
 
@@ -297,9 +298,10 @@ TEST_F(ArchiveOutputWriterTest, FaultsOfTheFileSystemEndInTheRightErrorAndLeaveN
 {
     const FaultCase cases[] = {
         {"EIO on write", Call::write, 1, EIO, ArchiveError::writeFailed()},
-        {"ENOSPC on write", Call::write, 2, ENOSPC, ArchiveError::writeFailed()},
-        {"ENOSPC on mkdirat", Call::makeFolder, 2, ENOSPC, ArchiveError::writeFailed()},
+        {"ENOSPC on write", Call::write, 2, ENOSPC, ArchiveError::writeFailed(ENOSPC)},
+        {"ENOSPC on mkdirat", Call::makeFolder, 2, ENOSPC, ArchiveError::writeFailed(ENOSPC)},
         {"EIO on create", Call::createFile, 1, EIO, ArchiveError::writeFailed()},
+        {"EACCES on create", Call::createFile, 1, EACCES, ArchiveError::writeFailed(EACCES)},
         {"EIO on the job's one flush", Call::syncFileSystem, 1, EIO, ArchiveError::writeFailed()},
         {"a rename that fails", Call::renameNew, 1, EIO, ArchiveError::writeFailed()},
     };
@@ -316,6 +318,7 @@ TEST_F(ArchiveOutputWriterTest, FaultsOfTheFileSystemEndInTheRightErrorAndLeaveN
         if (c.expected) {
             ASSERT_FALSE(written) << c.label;
             EXPECT_EQ(written.error(), *c.expected) << c.label;
+            EXPECT_EQ(written.error().message, c.expected->message) << c.label;
             EXPECT_TRUE(writer->discard()) << c.label;
             EXPECT_FALSE(QFileInfo::exists(dest + QLatin1Char('/') + name)) << c.label;
         } else {
@@ -323,6 +326,16 @@ TEST_F(ArchiveOutputWriterTest, FaultsOfTheFileSystemEndInTheRightErrorAndLeaveN
         }
     }
     expectUntouched();
+}
+
+// A full disk and a folder that refuses are told in the words every file tool uses for them.
+TEST(ArchiveErrorTest, AFullDiskAndARefusingFolderAreNamed)
+{
+    EXPECT_EQ(ArchiveError::writeFailed(ENOSPC).kind, ArchiveError::Kind::diskFull);
+    EXPECT_EQ(ArchiveError::writeFailed(EDQUOT).message, fileJobCauseSentence(FileJobCause::diskFull));
+    EXPECT_EQ(ArchiveError::writeFailed(EROFS).message, fileJobCauseSentence(FileJobCause::folderRefuses));
+    EXPECT_EQ(ArchiveError::writeFailed(EACCES).kind, ArchiveError::Kind::folderRefuses);
+    EXPECT_EQ(ArchiveError::writeFailed(EIO), ArchiveError::writeFailed()) << "no cause to name";
 }
 
 TEST_F(ArchiveOutputWriterTest, FoldersThatCannotBeFlushedCommitOnlyWhenTheFileSystemOffersNoFlush)

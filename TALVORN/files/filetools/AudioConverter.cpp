@@ -1,5 +1,6 @@
 #include "TALVORN/files/filetools/AudioConverter.h"
 
+#include "TALVORN/output/FileJobCause.h"
 #include "TALVORN/output/HiddenOutputFile.h"
 
 #include "platform/files/FileDescriptor.h"
@@ -121,22 +122,42 @@ std::expected<void, AudioConvertFailure> decodeAll(Input& in, const ArchiveCance
     }
 }
 
+// The file the muxer fills, and the errno of its first failed write: the muxer only hears "error", the
+// user must hear why.
+struct Descriptor {
+    int fd = -1;
+    int error = 0;
+};
+
+// The failure of a write or create that failed with `error`.
+std::unexpected<AudioConvertFailure> failWrite(int error) {
+    switch (fileJobCauseOfWrite(error).value_or(FileJobCause::unreadableInput)) {
+    case FileJobCause::diskFull: return fail(AudioConvertError::diskFull);
+    case FileJobCause::folderRefuses: return fail(AudioConvertError::folderRefuses);
+    case FileJobCause::unreadableInput: break;
+    }
+    return fail(AudioConvertError::unwritable);
+}
+
 // The muxer writes through this descriptor, so the file it fills is the one made exclusively.
 int writeDescriptor(void* opaque, uint8_t* data, int size) {
-    const int fd = *static_cast<int*>(opaque);
+    auto* target = static_cast<Descriptor*>(opaque);
     for (int done = 0; done < size;) {
-        const ssize_t wrote = ::write(fd, data + done, size_t(size - done));
+        const ssize_t wrote = ::write(target->fd, data + done, size_t(size - done));
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0)
-            return AVERROR(EIO);
+        if (wrote <= 0) {
+            if (target->error == 0)
+                target->error = wrote < 0 ? errno : ENOSPC;
+            return AVERROR(target->error);
+        }
         done += int(wrote);
     }
     return size;
 }
 
 int64_t seekDescriptor(void* opaque, int64_t offset, int whence) {
-    const int fd = *static_cast<int*>(opaque);
+    const int fd = static_cast<Descriptor*>(opaque)->fd;
     if (whence == AVSEEK_SIZE) {
         const off_t here = ::lseek(fd, 0, SEEK_CUR);
         const off_t end = ::lseek(fd, 0, SEEK_END);
@@ -226,7 +247,7 @@ struct Writer {
     AVFrame* block = nullptr;
     AVPacket* packet = nullptr;
     InterleaverOf<Sample> interleaved;
-    int fd = -1;
+    Descriptor target;
     int channels = 0;
     int blockFrames = 4096;
     int64_t encoded = 0;
@@ -245,7 +266,7 @@ struct Writer {
     }
 
     bool open(int descriptor, AudioFormat format, int rate, int channelCount) {
-        fd = descriptor;
+        target.fd = descriptor;
         channels = channelCount;
         const Codec kind = codecOf(format, sizeof(Sample) > 2);
         const AVCodec* encoder = ff().avcodec_find_encoder(kind.id);
@@ -282,7 +303,7 @@ struct Writer {
             return false;
         constexpr int ioBuffer = 65536;
         auto* buffer = static_cast<unsigned char*>(ff().av_malloc(ioBuffer));
-        io = buffer ? ff().avio_alloc_context(buffer, ioBuffer, 1, &fd, nullptr, writeDescriptor, seekDescriptor) : nullptr;
+        io = buffer ? ff().avio_alloc_context(buffer, ioBuffer, 1, &target, nullptr, writeDescriptor, seekDescriptor) : nullptr;
         if (!io) {
             ff().av_free(buffer);
             return false;
@@ -381,12 +402,16 @@ std::expected<qint64, AudioConvertFailure> transcodeAs(Input& in, int fd, AudioF
         frames += frame->nb_samples;
         return writer.take(frame);
     });
+    if (!decoded && decoded.error().error == AudioConvertError::unwritable && writer.target.error != 0)
+        return failWrite(writer.target.error);
     if (!decoded)
         return std::unexpected(decoded.error());
     if (frames <= 0)
         return fail(AudioConvertError::unreadable);
-    if (!writer.finish() || ::fsync(fd) != 0)
-        return fail(AudioConvertError::unwritable);
+    if (!writer.finish())
+        return failWrite(writer.target.error);
+    if (::fsync(fd) != 0)
+        return failWrite(errno);
     return frames;
 }
 
@@ -554,12 +579,15 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
     const QFileInfo info(source);
     auto out = HiddenOutputFile::create(info.absolutePath(), info.completeBaseName() + QStringLiteral(".mp3"), notes);
     if (!out)
-        return fail(AudioConvertError::unwritable);
+        return failWrite(out.error());
     QFile from(mp3);
     bool copied = from.open(QIODevice::ReadOnly);
     while (copied && !from.atEnd()) {
         const QByteArray chunk = from.read(1 << 20);
-        copied = !chunk.isEmpty() && out->write(chunk).has_value();
+        if (chunk.isEmpty())
+            return fail(AudioConvertError::unwritable);
+        if (const auto written = out->write(chunk); !written)
+            return failWrite(written.error());
     }
     if (copied)
         if (auto published = out->publish(soundNames(info.completeBaseName(), QStringLiteral("mp3")), highestNumber))
@@ -573,6 +601,8 @@ QString AudioConvertFailure::message() const {
     switch (error) {
     case AudioConvertError::unreadable: return tr("This sound file can't be read.");
     case AudioConvertError::unwritable: return tr("The new file couldn't be written next to the original.");
+    case AudioConvertError::diskFull: return fileJobCauseSentence(FileJobCause::diskFull);
+    case AudioConvertError::folderRefuses: return fileJobCauseSentence(FileJobCause::folderRefuses);
     case AudioConvertError::unverified: return tr("The new file didn't read back complete, so it was removed.");
     case AudioConvertError::noMP3Encoder:
         return tr("MP3 needs LAME or FFmpeg, which this system doesn't include. Install one (sudo apt install lame) and "
@@ -667,12 +697,12 @@ std::expected<QString, AudioConvertFailure> convert(const QString& source, Audio
     auto out = HiddenOutputFile::create(info.absolutePath(), info.completeBaseName() + QLatin1Char('.') + extension(format),
                                         notes);
     if (!out)
-        return fail(AudioConvertError::unwritable);
+        return failWrite(out.error());
     auto frames = transcode(in, out->descriptor(), format, cancellation);
     if (!frames)
         return std::unexpected(frames.error());
-    if (!out->finish())
-        return fail(AudioConvertError::unwritable);
+    if (const auto finished = out->finish(); !finished)
+        return failWrite(finished.error());
     if (!readsBackComplete(out->path(), *frames, readBackTolerance, cancellation))
         return fail(isCancelled(cancellation) ? AudioConvertError::cancelled : AudioConvertError::unverified);
     if (auto published = out->publish(soundNames(info.completeBaseName(), extension(format)), highestNumber))

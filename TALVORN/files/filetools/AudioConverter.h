@@ -14,7 +14,17 @@ class ArchiveWorkingNames;
 // The format of a converted sound file, in the order the File Tools page lists them.
 enum class AudioFormat { m4a, alac, flac, wav, aiff, mp3 };
 
-enum class AudioConvertError { unreadable, unwritable, unverified, noMP3Encoder, cancelled, temporaryFolder, tooManyChannels };
+enum class AudioConvertError {
+    unreadable,
+    unwritable,
+    diskFull,
+    folderRefuses,
+    unverified,
+    noMP3Encoder,
+    cancelled,
+    temporaryFolder,
+    tooManyChannels
+};
 
 struct AudioConvertFailure {
     AudioConvertError error = AudioConvertError::unwritable;

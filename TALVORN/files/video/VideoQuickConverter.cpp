@@ -302,19 +302,19 @@ std::expected<QString, VideoQuickFailure> VideoQuickConverter::convertInto(const
     // Refused before anything is made, so no file is left to remove.
     auto made = HiddenOutputFile::create(folder, candidateName(base, 1, extension), notes);
     if (!made)
-        return std::unexpected(VideoQuickFailure{VideoQuickFailure::Kind::unwritable, {}});
+        return std::unexpected(VideoQuickFailure::ofWrite(made.error()));
     auto converted = VideoQuickMedia::convert(source, made->descriptor(), format, size, muted, gifRate, cancellation, progress);
-    const bool synced = converted && made->finish().has_value();
+    const auto synced = converted ? made->finish() : std::expected<void, int>();
     if (!converted || !synced || isCancelled(cancellation)) {
         made->discard();
         if (isCancelled(cancellation))
             return std::unexpected(VideoQuickFailure{VideoQuickFailure::Kind::cancelled, {}});
-        return std::unexpected(converted ? VideoQuickFailure{VideoQuickFailure::Kind::unwritable, {}} : converted.error());
+        return std::unexpected(converted ? VideoQuickFailure::ofWrite(synced.error()) : converted.error());
     }
     // The first free name, and never over a file that took that name since it was seen free.
     auto published = made->publish([&](int number) { return candidateName(base, number, extension); }, highestNumber);
     if (!published)
-        return std::unexpected(VideoQuickFailure{VideoQuickFailure::Kind::unwritable, {}});
+        return std::unexpected(VideoQuickFailure::ofWrite(published.error()));
     return *published;
 }
 
@@ -440,8 +440,8 @@ QFuture<VideoQuickDirectResult> VideoQuickConverter::convertFiles(const QStringL
                                     false, 12, [stop] { return stop->load(); }, {}, notes.get());
             if (made) {
                 result.saved.append(*made);
-                if (!facts->leftOut.isEmpty())
-                    result.notes.append(QFileInfo(source).fileName() + QStringLiteral(": ") + facts->leftOut);
+                if (const QString dropped = facts->leftOut(format, false); !dropped.isEmpty())
+                    result.notes.append(QFileInfo(source).fileName() + QStringLiteral(": ") + dropped);
             } else if (made.error().kind == VideoQuickFailure::Kind::cancelled)
                 stopped = true;
             else

@@ -3,6 +3,7 @@
 #include "TALVORN/files/video/VideoQuickMedia.h"
 
 #include "TALVORN/files/video/VideoQuickSource.h"
+#include "TALVORN/output/FileJobCause.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +26,8 @@ struct Sink {
     bool overLimit = false;
     // Told too, as the write that passed the limit ends the muxer's work wherever it was.
     bool* reached = nullptr;
+    // The errno of the first write that failed: the muxer only hears "error", and the user must hear why.
+    int writeError = 0;
 };
 
 int writeSink(void* opaque, uint8_t* data, int size)
@@ -43,8 +46,12 @@ int writeSink(void* opaque, uint8_t* data, int size)
         const ssize_t wrote = ::write(sink->fd, data + done, size_t(size - done));
         if (wrote < 0 && errno == EINTR)
             continue;
-        if (wrote <= 0)
-            return AVERROR(errno == ENOSPC ? ENOSPC : EIO);
+        if (wrote <= 0) {
+            const int error = wrote < 0 ? errno : ENOSPC;
+            if (sink->writeError == 0)
+                sink->writeError = error;
+            return AVERROR(error);
+        }
         done += int(wrote);
     }
     sink->end = std::max<qint64>(sink->end, qint64(::lseek(sink->fd, 0, SEEK_CUR)));
@@ -380,6 +387,15 @@ struct Plan {
     bool* limitReached = nullptr;
 };
 
+// A step that failed after the output was opened: when a write failed first, that is the cause.
+std::unexpected<Failure> failOr(const Output& output, Failure::Kind kind)
+{
+    if (output.sink.writeError != 0)
+        if (const auto cause = fileJobCauseOfWrite(output.sink.writeError))
+            return fail(*cause == FileJobCause::diskFull ? Failure::Kind::diskFull : Failure::Kind::folderRefuses);
+    return fail(kind);
+}
+
 std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, const Plan& plan,
                                                    const ArchiveCancellation& cancellation,
                                                    const VideoQuickMedia::Progress& progress)
@@ -408,7 +424,7 @@ std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, 
     Output output;
     Frames frames;
     if (!frames.ready() || !output.open(fd, plan.muxer))
-        return fail(Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
     output.sink.limit = plan.byteLimit;
     output.sink.reached = plan.limitReached;
 
@@ -419,7 +435,7 @@ std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, 
         picture.index = stream->index;
         picture.video = true;
         if (!picture.decoder.open(stream))
-            return fail(Failure::Kind::cantExport);
+            return failOr(output, Failure::Kind::cantExport);
         const QSizeF displayed = displayedSize(stream);
         QString chain = turnFilters(quarterTurns(stream));
         if (gif) {
@@ -434,24 +450,24 @@ std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, 
             chain += fitFilter(fittedSize(displayed, plan.box)) + QStringLiteral(",format=yuv420p");
         }
         if (!picture.graph.build("buffer", videoSourceArguments(picture.decoder.codec, stream->time_base), "buffersink", chain))
-            return fail(Failure::Kind::cantExport);
+            return failOr(output, Failure::Kind::cantExport);
     }
     if (keepAudio) {
         AVStream* stream = source.audioStream();
         sound.index = stream->index;
         if (!sound.decoder.open(stream) || sound.decoder.codec->sample_rate <= 0 || sound.decoder.codec->ch_layout.nb_channels <= 0)
-            return fail(Failure::Kind::cantExport);
+            return failOr(output, Failure::Kind::cantExport);
         const QString chain = QStringLiteral("aresample=%1,aformat=sample_fmts=fltp").arg(aacRate(sound.decoder.codec->sample_rate));
         if (!sound.graph.build("abuffer", audioSourceArguments(sound.decoder.codec, stream->time_base), "abuffersink", chain))
-            return fail(Failure::Kind::cantExport);
+            return failOr(output, Failure::Kind::cantExport);
     }
 
     // The encoders want the filters' output format, known once the graphs are configured.
     if (keepVideo && !(gif ? openGIFEncoder(picture, output)
                            : openVideoEncoder(picture, output, plan.hevc, plan.crf, source.videoStream())))
-        return fail(Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
     if (keepAudio && !openAudioEncoder(sound, output))
-        return fail(Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
 
     // No title, date, place or chapters of the source travel into the new file.
     AVDictionary* muxing = nullptr;
@@ -462,7 +478,7 @@ std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, 
     const int header = ff().avformat_write_header(output.context, &muxing);
     ff().av_dict_free(&muxing);
     if (header < 0)
-        return fail(Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
     output.started = true;
 
     const double stopSeconds = gif ? VideoQuickMedia::gifSeconds : 0;
@@ -493,6 +509,8 @@ std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, 
                 return fail(Failure::Kind::cancelled);
             if (read == AVERROR(EAGAIN))
                 continue;
+            if (read == AVERROR(EIO))
+                return fail(Failure::Kind::unreadableInput);
             return fail(Failure::Kind::other, platform::ffmpegSentence(read));
         }
         Lane* lane = frames.packet->stream_index == picture.index && keepVideo ? &picture
@@ -503,9 +521,9 @@ std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, 
             ff().av_packet_unref(frames.packet);
             // A damaged packet costs its frame, not the file.
             if (sent < 0 && sent != AVERROR_INVALIDDATA && sent != AVERROR(EAGAIN))
-                return fail(Failure::Kind::cantExport);
+                return failOr(output, Failure::Kind::cantExport);
             if (!feedDecoded(*lane, output, frames, gifFull, lane == &picture ? pictureLimit : soundLimit))
-                return fail(Failure::Kind::cantExport);
+                return failOr(output, Failure::Kind::cantExport);
             report();
         } else {
             ff().av_packet_unref(frames.packet);
@@ -515,21 +533,21 @@ std::expected<void, VideoQuickFailure> convertWith(const QString& path, int fd, 
             break;
     }
     if (keepVideo && !finishLane(picture, output, frames, gifFull, pictureLimit))
-        return fail(Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
     if (keepAudio && !finishLane(sound, output, frames, gifFull, soundLimit))
-        return fail(Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
     if (isCancelled(cancellation))
         return fail(Failure::Kind::cancelled);
     // A GIF to which no frame was added is not a GIF, whatever the muxer would write.
     if (keepVideo && picture.framesOut == 0)
-        return fail(Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
     if (ff().av_write_trailer(output.context) < 0)
-        return fail(Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
     ff().avio_flush(output.io);
     if (output.sink.overLimit)
         return fail(Failure::Kind::tooLarge);
     if (output.io->error < 0)
-        return fail(output.io->error == AVERROR(ENOSPC) ? Failure::Kind::unwritable : Failure::Kind::cantExport);
+        return failOr(output, Failure::Kind::cantExport);
     if (progress)
         progress(1.0);
     return {};
