@@ -1,6 +1,7 @@
 #include "TALVORN/files/video/VideoQuickMedia.h"
 
 #include "TALVORN/files/video/VideoQuickSource.h"
+#include "TALVORN/output/FileJobCause.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -84,6 +85,41 @@ std::optional<QImage> stillOf(Source& source, QSizeF displayed, double at)
 
 } // namespace
 
+QString VideoQuickFacts::leftOut(VideoQuickFormat format, bool muted) const
+{
+    const bool soundOut = hasAudio && format != VideoQuickFormat::gif && (format == VideoQuickFormat::audio || !muted);
+    const bool pictureOut = format != VideoQuickFormat::audio;
+    QStringList parts;
+    const auto count = [](int n, const QString& one, const QString& many) {
+        return n == 1 ? one : QStringLiteral("%1 %2").arg(n).arg(many);
+    };
+    if (otherSound > 0)
+        parts << count(otherSound, QStringLiteral("1 more sound track"), QStringLiteral("more sound tracks"));
+    // A file of sound alone has no picture at all, which its format already says.
+    if (otherPictures > 0 && pictureOut)
+        parts << count(otherPictures, QStringLiteral("1 more picture track"), QStringLiteral("more picture tracks"));
+    if (subtitles > 0)
+        parts << count(subtitles, QStringLiteral("1 subtitle track"), QStringLiteral("subtitle tracks"));
+    if (parts.isEmpty())
+        return {};
+    const QString list = parts.size() == 1 ? parts.first()
+                                           : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
+                                                 + parts.last();
+    const int total = otherSound + (pictureOut ? otherPictures : 0) + subtitles;
+    return (soundOut && otherSound > 0 ? QStringLiteral("The default sound track is kept; ") : QString()) + list
+        + (total == 1 ? QStringLiteral(" is left out.") : QStringLiteral(" are left out."));
+}
+
+VideoQuickFailure VideoQuickFailure::ofWrite(int error)
+{
+    switch (fileJobCauseOfWrite(error).value_or(FileJobCause::unreadableInput)) {
+    case FileJobCause::diskFull: return {Kind::diskFull, {}};
+    case FileJobCause::folderRefuses: return {Kind::folderRefuses, {}};
+    case FileJobCause::unreadableInput: break;
+    }
+    return {Kind::unwritable, {}};
+}
+
 QString VideoQuickFailure::message() const
 {
     switch (kind) {
@@ -93,6 +129,9 @@ QString VideoQuickFailure::message() const
     case Kind::cancelled: return tr("The conversion was stopped.");
     case Kind::unwritable: return tr("The new file couldn't be written in that folder.");
     case Kind::tooLarge: return tr("The new file would be larger than the tool allows.");
+    case Kind::diskFull: return fileJobCauseSentence(FileJobCause::diskFull);
+    case Kind::folderRefuses: return fileJobCauseSentence(FileJobCause::folderRefuses);
+    case Kind::unreadableInput: return fileJobCauseSentence(FileJobCause::unreadableInput);
     case Kind::other: return detail.isEmpty() ? tr("This video couldn't be converted to that format.") : detail;
     }
     return {};
@@ -110,7 +149,9 @@ std::optional<VideoQuickFacts> readFacts(const QString& path)
     facts.bytes = QFileInfo(path).size();
     facts.hasAudio = source.audio >= 0;
     facts.hasVideo = source.video >= 0;
-    facts.leftOut = leftOutOf(source);
+    facts.otherSound = source.otherSound;
+    facts.otherPictures = source.otherPictures;
+    facts.subtitles = source.subtitles;
     const AVStream* stream = source.videoStream();
     if (!stream)
         return facts;

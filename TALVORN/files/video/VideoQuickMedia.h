@@ -28,13 +28,22 @@ struct VideoQuickFacts {
     // Frames a second of the picture; 0 without one.
     double frameRate = 0;
     QImage thumbnail;
-    // The tracks a conversion does not keep, as a sentence; empty when there are none.
-    QString leftOut;
+    // The tracks besides the default sound and picture, which no conversion keeps.
+    int otherSound = 0;
+    int otherPictures = 0;
+    int subtitles = 0;
+
+    // What a conversion to `format` leaves out of the file, as a sentence; empty when nothing is. The
+    // default sound track is said to be kept only where the output has sound.
+    QString leftOut(VideoQuickFormat format, bool muted) const;
 };
 
 // Why one conversion failed: the converter's own cases, a cancel, or a sentence of the libraries'.
 struct VideoQuickFailure {
-    enum class Kind { cantExport, noSound, noPicture, cancelled, unwritable, tooLarge, other };
+    enum class Kind { cantExport, noSound, noPicture, cancelled, unwritable, tooLarge, diskFull, folderRefuses, unreadableInput, other };
+    // The failure of a write or create that failed with `error`: the disk or the folder where that is the
+    // cause, else the folder's own "couldn't be written".
+    static VideoQuickFailure ofWrite(int error);
     Kind kind = Kind::cantExport;
     QString detail;
     QString message() const;

@@ -85,29 +85,6 @@ std::expected<void, Failure> openSource(Source& source, const QString& path, con
     return {};
 }
 
-QString leftOutOf(const Source& source)
-{
-    QStringList parts;
-    const auto count = [](int n, const QString& one, const QString& many) {
-        return n == 1 ? one : QStringLiteral("%1 %2").arg(n).arg(many);
-    };
-    if (source.otherSound > 0)
-        parts << count(source.otherSound, QStringLiteral("1 more sound track"), QStringLiteral("more sound tracks"));
-    if (source.otherPictures > 0)
-        parts << count(source.otherPictures, QStringLiteral("1 more picture track"), QStringLiteral("more picture tracks"));
-    if (source.subtitles > 0)
-        parts << count(source.subtitles, QStringLiteral("1 subtitle track"), QStringLiteral("subtitle tracks"));
-    if (parts.isEmpty())
-        return {};
-    const QString list = parts.size() == 1 ? parts.first()
-                                           : parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ")
-                                                 + parts.last();
-    const int total = source.otherSound + source.otherPictures + source.subtitles;
-    return (source.audio >= 0 && source.otherSound > 0 ? QStringLiteral("The default sound track is kept; ")
-                                                         : QString())
-        + list + (total == 1 ? QStringLiteral(" is left out.") : QStringLiteral(" are left out."));
-}
-
 double durationOf(const Source& source)
 {
     if (source.context->duration != AV_NOPTS_VALUE && source.context->duration > 0)

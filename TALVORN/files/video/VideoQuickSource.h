@@ -44,9 +44,6 @@ int openWithThreads(AVCodecContext* context, const AVCodec* codec, AVDictionary*
 // a QuickTime file's references to other files: what we read is the file the user gave, nothing else.
 std::expected<void, Failure> openSource(Source& source, const QString& path, const ArchiveCancellation& cancellation);
 double durationOf(const Source& source);
-// The sentence naming the tracks a conversion leaves out ("1 subtitle track is left out."); empty when
-// it keeps everything it can.
-QString leftOutOf(const Source& source);
 // The picture's turn as the player shows it, in quarter turns clockwise.
 int quarterTurns(const AVStream* stream);
 QString turnFilters(int turns);

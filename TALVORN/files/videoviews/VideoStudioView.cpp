@@ -65,7 +65,8 @@ QStringList defaultPanel(QWidget* parent)
 // One listed video: its still (or the file's icon), its name and where it stands.
 class VideoTile final : public QFrame {
 public:
-    VideoTile(const VideoQuickItem& item, std::function<void()> remove)
+    // `leftOut`: what the chosen conversion leaves out of this video.
+    VideoTile(const VideoQuickItem& item, const QString& leftOut, std::function<void()> remove)
     {
         setObjectName(QStringLiteral("videoTile"));
         setFixedWidth(148);
@@ -128,12 +129,12 @@ public:
         caption->setMaxLines(1);
         column->addWidget(caption);
         // Tracks the conversion does not keep are named before it runs, not found missing after.
-        if (!item.leftOut.isEmpty()) {
-            KitText* leftOut = text(item.leftOut, 10, KitSystemColors::orange());
-            leftOut->setObjectName(QStringLiteral("videoTileLeftOut"));
-            leftOut->setMaxLines(3);
-            leftOut->setToolTip(item.leftOut);
-            column->addWidget(leftOut);
+        if (!leftOut.isEmpty()) {
+            KitText* dropped = text(leftOut, 10, KitSystemColors::orange());
+            dropped->setObjectName(QStringLiteral("videoTileLeftOut"));
+            dropped->setMaxLines(3);
+            dropped->setToolTip(leftOut);
+            column->addWidget(dropped);
         }
     }
 };
@@ -323,7 +324,8 @@ void VideoStudioView::rebuildTiles()
     for (const VideoQuickItem& item : m_converter.items()) {
         const QUuid id = item.id;
         VideoQuickConverter* converter = &m_converter;
-        m_tiles.row->addWidget(new VideoTile(item, [converter, id] { converter->remove(id); }));
+        m_tiles.row->addWidget(new VideoTile(item, item.leftOut(m_converter.format(), m_converter.muted()),
+                                             [converter, id] { converter->remove(id); }));
         m_tiles.captions.append(caption(item));
     }
 }

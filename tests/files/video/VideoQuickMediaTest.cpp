@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "TALVORN/output/FileJobCause.h"
+#include "TALVORN/output/ArchiveError.h"
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -349,6 +351,55 @@ TEST(VideoQuickMediaTest, AStopOrAFailureLeavesOnlyWhatWasThere)
     ASSERT_FALSE(noSound);
     EXPECT_EQ(noSound.error().message(), QStringLiteral("This video has no sound to keep."));
     EXPECT_EQ(namesIn(folder), before);
+}
+
+// What a conversion leaves out is said of its own output: the default sound track is "kept" only in a
+// file with sound, and a file of sound alone does not list picture tracks.
+TEST(VideoQuickMediaTest, TheLeftOutTracksAreThoseOfTheChosenOutput)
+{
+    VideoQuickFacts facts;
+    facts.hasAudio = true;
+    facts.hasVideo = true;
+    facts.otherSound = 1;
+    facts.otherPictures = 1;
+    struct Case {
+        VideoQuickFormat format;
+        bool muted;
+        QString said;
+    };
+    const Case cases[] = {
+        {VideoQuickFormat::mp4, false, "The default sound track is kept; 1 more sound track and 1 more picture track are left out."},
+        {VideoQuickFormat::mp4, true, "1 more sound track and 1 more picture track are left out."},
+        {VideoQuickFormat::gif, false, "1 more sound track and 1 more picture track are left out."},
+        {VideoQuickFormat::audio, true, "The default sound track is kept; 1 more sound track is left out."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(facts.leftOut(c.format, c.muted), c.said) << VideoQuickMedia::rawValue(c.format).toStdString() << c.muted;
+    facts.otherSound = 0;
+    EXPECT_EQ(facts.leftOut(VideoQuickFormat::audio, false), QString()) << "nothing a sound file could hold is left out";
+}
+
+// A disk that fills during the job is named as the image, PDF and sound tools name it, in every format.
+TEST(VideoQuickMediaTest, AFullDiskIsNamedWhateverTheFormat)
+{
+    const QString folder = testing::temporaryFolder();
+    const QString source = makeClip(folder, QStringLiteral("clip.webm"), QStringLiteral("320x240"), 1.0, 12,
+                                    {QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-c:a"),
+                                     QStringLiteral("libopus")});
+    ASSERT_FALSE(source.isEmpty());
+    for (const VideoQuickFormat format : {VideoQuickFormat::mp4, VideoQuickFormat::gif, VideoQuickFormat::audio}) {
+        SCOPED_TRACE(VideoQuickMedia::rawValue(format).toStdString());
+        // Every write to /dev/full fails as on a full disk.
+        const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto converted = VideoQuickMedia::convert(source, fd, format, VideoQuickSize::original, false, 12, {});
+        ::close(fd);
+        ASSERT_FALSE(converted);
+        EXPECT_EQ(converted.error().kind, VideoQuickFailure::Kind::diskFull);
+        EXPECT_EQ(converted.error().message(), fileJobCauseSentence(FileJobCause::diskFull));
+        EXPECT_EQ(converted.error().message(), ArchiveError::writeFailed(ENOSPC).message) << "the other tools' words";
+    }
+    EXPECT_EQ(VideoQuickFailure::ofWrite(EROFS).message(), fileJobCauseSentence(FileJobCause::folderRefuses));
 }
 
 TEST(VideoQuickMediaTest, BoxReaderCountsEntriesAndSeesProtection)
