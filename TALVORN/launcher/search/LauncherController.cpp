@@ -686,13 +686,14 @@ void LauncherController::runSlowSearch() {
     // Continued on the application object: a controller gone meanwhile is seen through the pointer.
     QFuture<QList<LauncherResult>> searching =
         QtConcurrent::run([find = search.files ? m_dependencies.findFiles : nullptr,
-                           define = search.definition ? m_dependencies.definition : nullptr, query = search.query, limit, cancelled] {
+                           define = search.definition ? m_dependencies.definition : nullptr,
+                           dictionary = m_dependencies.dictionaryApplication, query = search.query, limit, cancelled] {
             QList<LauncherResult> rows;
             if (find)
                 rows = find(query, limit, *cancelled);
             if (define && !cancelled->load()) {
                 if (const std::optional<QString> text = define(query))
-                    rows.append(definitionRow(query, *text));
+                    rows.append(definitionRow(query, *text, dictionary && dictionary()));
             }
             return rows;
         });
@@ -735,14 +736,15 @@ void LauncherController::refreshKeepingChoice() {
     }
 }
 
-LauncherResult LauncherController::definitionRow(const QString& word, const QString& definition) {
+LauncherResult LauncherController::definitionRow(const QString& word, const QString& definition, bool inDictionary) {
     LauncherResult row;
     row.id = QStringLiteral("define.") + word;
     row.title = word;
     row.subtitle = definition;
     row.section = LauncherSection::definition;
     row.icon = {LauncherResult::Icon::Kind::symbol, QStringLiteral("character.book.closed")};
-    row.actions = {LauncherAction{LauncherAction::Define{word}}, LauncherAction{LauncherAction::Copy{definition}}};
+    row.actions = inDictionary ? QList<LauncherAction>{LauncherAction{LauncherAction::Define{word}}, LauncherAction{LauncherAction::Copy{definition}}}
+                               : QList<LauncherAction>{LauncherAction{LauncherAction::Copy{definition}}};
     row.kind = QStringLiteral("Definition");
     return row;
 }

@@ -56,6 +56,9 @@ public:
         std::function<QList<LauncherResult>(const QString& text, int limit, const std::atomic<bool>& cancelled)> findFiles;
         // The beginning of a word's definition, or none. Runs on a worker like `findFiles`.
         std::function<std::optional<QString>(const QString& word)> definition;
+        // Whether the desktop opens "dict:" links with a dictionary application; runs on a worker like
+        // `findFiles`. Absent: none, and a definition row offers to copy what it shows.
+        std::function<bool()> dictionaryApplication;
     };
 
     // The window in front when the panel opened, and its process: where pastes go back to.
@@ -253,7 +256,9 @@ public:
     LauncherResult inAppRow(const LauncherResult& inApp, const QString& trimmedQuery) const;
 
     // The row of a word's definition, found by the slow search.
-    static LauncherResult definitionRow(const QString& word, const QString& definition);
+    // With `inDictionary`, Enter opens the word in the dictionary application; without, the row says
+    // and does what it can: copy the definition.
+    static LauncherResult definitionRow(const QString& word, const QString& definition, bool inDictionary = true);
 
 signals:
     void preferencesChanged();

@@ -130,7 +130,8 @@ LauncherController& AppModel::launcher() {
             return fileIndex->find(text, limit, cancelled);
         },
         // A dictd server on this computer, when one runs; a word is never sent anywhere else.
-        [dictionary = std::make_shared<const LauncherDictionary>()](const QString& word) { return dictionary->definition(word); }});
+        [dictionary = std::make_shared<const LauncherDictionary>()](const QString& word) { return dictionary->definition(word); },
+        [] { return DefaultApplicationLookup::system().entryFor({QStringLiteral("x-scheme-handler/dict")}).has_value(); }});
     LauncherController* launcher = made.get();
     launcher->watchApplicationFolders(platform::DesktopEntryIndex::Locations::fromEnvironment().applicationFolders);
     // The day's reference rates, fetched (bounded, at most twice a day) only when a currency is asked for.

@@ -865,7 +865,10 @@ TEST(LauncherControllerTest, ADefinitionIsLookedUpForOneWordOfThreeLettersOrMore
     EXPECT_EQ(defined, QStringList{QStringLiteral("ink")});
     const auto definition = std::ranges::find(f.launcher->results(), QStringLiteral("define.ink"), &LauncherResult::id);
     ASSERT_NE(definition, f.launcher->results().cend());
-    EXPECT_EQ(*definition, LauncherController::definitionRow(QStringLiteral("ink"), QStringLiteral("n. the meaning of ink")));
+    // No dictionary application here: the row offers what Enter does, a copy of the definition.
+    EXPECT_EQ(*definition, LauncherController::definitionRow(QStringLiteral("ink"), QStringLiteral("n. the meaning of ink"), false));
+    ASSERT_EQ(definition->actions.size(), 1);
+    EXPECT_EQ(definition->actions.first().title(), QStringLiteral("Copy"));
     EXPECT_EQ(definition->section, LauncherSection::definition);
     EXPECT_TRUE(has(QStringLiteral("file./home/u/ink.txt")));
     EXPECT_LT(definition - f.launcher->results().cbegin(), f.launcher->results().size() - 1);
