@@ -379,9 +379,14 @@ public:
         try {
             m_qpdf.setSuppressWarnings(true);
             m_qpdf.processMemoryFile("chosen PDF", m_bytes.data(), m_bytes.size());
+        } catch (const QPDFExc& error) {
+            // A locked document is one we do not read; a PDF that breaks off or is damaged is one that
+            // could not be read completely, not one with features we refuse.
+            if (error.getErrorCode() == qpdf_e_password || !bytes.startsWith("%PDF-"))
+                return PDFStructureFailure(Kind::unsupported);
+            return PDFStructureFailure(Kind::invalid);
         } catch (const std::exception&) {
-            // A password error means the document is locked; anything else means it is not a PDF we read.
-            return PDFStructureFailure(Kind::unsupported);
+            return PDFStructureFailure(bytes.startsWith("%PDF-") ? Kind::invalid : Kind::unsupported);
         }
         return {};
     }

@@ -113,6 +113,9 @@ TEST_F(PDFToolEngineTest, RefusalsCarryTheirMessages)
         {"skewed.pdf", edit([](QPDF& p) { QPDFPageDocumentHelper(p).getAllPages().front().getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(45)); }), unsupported},
         {"long.pdf", talvorn::testing::textPDF(twoHundredOne), invalid},
         {"not-a.pdf", QByteArray("This is a letter, not a document.\n"), unsupported},
+        // A download that broke off: neither locked nor annotated.
+        {"truncated.pdf", plain.left(plain.size() / 3), invalid},
+        {"cut-after-header.pdf", plain.left(40), invalid},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.name);
