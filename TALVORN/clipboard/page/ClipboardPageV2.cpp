@@ -1,5 +1,6 @@
 #include "TALVORN/clipboard/page/ClipboardPageV2.h"
 
+#include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitFont.h"
@@ -20,6 +21,7 @@
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/controller/ClipboardPasteSequence.h"
 #include "TALVORN/clipboard/page/ClipboardHistoryOffCard.h"
+#include "TALVORN/clipboard/page/ClipboardHistoryStatus.h"
 #include "TALVORN/clipboard/page/ClipboardOptions.h"
 #include "TALVORN/clipboard/page/ClipboardPageColors.h"
 #include "TALVORN/clipboard/page/ClipboardPageDialog.h"
@@ -30,6 +32,7 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/kit/LocalItemOpener.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -146,6 +149,19 @@ ClipboardPageV2::ClipboardPageV2(V3PageDestination destination, Dependencies dep
     layout->addWidget(m_sequenceCard);
     m_noticeSlot = column();
     layout->addWidget(m_noticeSlot);
+    auto* retry = new KitBorderedButton(QStringLiteral("Try Again"));
+    retry->setObjectName(QStringLiteral("clipboardSaveRetry"));
+    m_unsavedStrip = new DSStatusStrip(DSStatusStrip::Tone::critical, QString(), retry);
+    m_unsavedStrip->setObjectName(QStringLiteral("clipboardUnsaved"));
+    m_unsavedStrip->hide();
+    layout->addWidget(m_unsavedStrip);
+    if (UnsavedWork* unsaved = m_dependencies.unsaved) {
+        connect(retry, &QAbstractButton::clicked, unsaved, [unsaved] { unsaved->retry(QStringLiteral("clipboard")); });
+        connect(unsaved, &UnsavedWork::changed, this, [this] {
+            refreshUnsaved();
+            refreshMessage();
+        });
+    }
 
     m_clearHistory = new KitBorderedButton(QStringLiteral("Clear History"));
     connect(m_clearHistory, &QAbstractButton::clicked, this, &ClipboardPageV2::confirmClear);
@@ -362,7 +378,7 @@ QWidget* ClipboardPageV2::buildMore() {
         {QStringLiteral("Clean paste"), QStringLiteral("wand.and.sparkles"), cleanPasteSubtitle(), QStringLiteral("clean")},
         {QStringLiteral("Options"), QStringLiteral("gearshape"), QStringLiteral("How long, what's kept, privacy"),
          QStringLiteral("options")},
-        {QStringLiteral("Import history"), QStringLiteral("square.and.arrow.down"), QStringLiteral("Files from Maccy, Alfred, Clipy, Raycast"),
+        {QStringLiteral("Import history"), QStringLiteral("square.and.arrow.down"), QStringLiteral("Maccy, Alfred, Clipy, Raycast files copied from a Mac"),
          QStringLiteral("import")},
         {QStringLiteral("All records"), QStringLiteral("tray.full"), QStringLiteral("Select many, export, hand on"),
          QStringLiteral("records")},
@@ -426,6 +442,7 @@ void ClipboardPageV2::refreshStates() {
     }
     refreshHeader();
     refreshNotice();
+    refreshUnsaved();
     m_clearHistory->setEnabled(m_clipboard.isReady());
     refreshCollectionControls();
 }
@@ -443,11 +460,13 @@ void ClipboardPageV2::refreshKeepAfterRestart() {
 }
 
 void ClipboardPageV2::refreshHeader() {
-    // Paused for a review or hand-off that resumes it after, history is still on as far as the user is
-    // concerned: the header does not flip to "History is off" behind the review.
-    const bool monitoring = m_clipboard.isMonitoring() || m_clipboard.resumesHistory();
-    if (m_headerMonitoring != monitoring) {
-        m_headerMonitoring = monitoring;
+    // Held for a review or hand-off that resumes it after, history is still on as far as the user is
+    // concerned: the header does not flip to "History is off" behind the review. One the saved
+    // clipboard keeps from running is paused, as Home says too, never off.
+    const ClipboardHistoryState state = ClipboardHistoryStatus::of(m_clipboard);
+    const bool monitoring = state == ClipboardHistoryState::on;
+    if (m_headerState != state) {
+        m_headerState = state;
         // The control pressed goes with the old header: the keys stay on the new one's, not wherever
         // hiding the old sent them.
         const bool hadFocus = m_headerSlot->isAncestorOf(QApplication::focusWidget());
@@ -465,10 +484,17 @@ void ClipboardPageV2::refreshHeader() {
                     m_clipboard.pauseHistoryByUser();
             });
             m_historySwitch = toggle;
-            m_header = new V2Hero(QStringLiteral("History is on"),
+            m_header = new V2Hero(ClipboardHistoryStatus::title(state),
                                   QStringLiteral("Everything you copy is kept here. Click an item to copy it again."),
                                   new V2Orb(QStringLiteral("doc.on.clipboard.fill"), true, ClipboardPageColors::symbol()),
                                   {toggle});
+        } else if (state == ClipboardHistoryState::paused) {
+            // Turning on would not get past what holds it: the notice below says what to do.
+            m_header = new ClipboardHistoryOffCard(
+                ClipboardHistoryStatus::title(state) +
+                    QStringLiteral(": TALVORN can't use the saved clipboard yet, so nothing new is kept. What to do "
+                                   "is just below; your switch stays on."),
+                nullptr);
         } else {
             auto* turnOn = new V2Button(QStringLiteral("Turn On History"), std::nullopt, V2Button::Role::primary,
                                         ClipboardPageColors::accent());
@@ -477,10 +503,12 @@ void ClipboardPageV2::refreshHeader() {
             const QString shortcut = pickerShortcutText(m_dependencies.picker);
             const QString text =
                 shortcut.isEmpty()
-                    ? QStringLiteral("History is off. Turn it on and the clipboard picker brings back anything you copied. "
-                                     "Favorites always stay.")
-                    : QStringLiteral("History is off. Turn it on and %1 brings back anything you copied. Favorites always stay.")
-                          .arg(shortcut);
+                    ? ClipboardHistoryStatus::title(state) +
+                          QStringLiteral(". Turn it on and the clipboard picker brings back anything you copied. "
+                                         "Favorites always stay.")
+                    : ClipboardHistoryStatus::title(state) +
+                          QStringLiteral(". Turn it on and %1 brings back anything you copied. Favorites always stay.")
+                              .arg(shortcut);
             m_header = new ClipboardHistoryOffCard(text, turnOn);
         }
         m_headerSlot->layout()->addWidget(m_header);
@@ -488,7 +516,7 @@ void ClipboardPageV2::refreshHeader() {
         if (control) {
             // What the header now says is read with the control that takes the focus.
             control->setAccessibleDescription(monitoring ? QStringLiteral("History is on. Everything you copy is kept here.")
-                                                         : QStringLiteral("History is off."));
+                                                         : ClipboardHistoryStatus::title(state) + QLatin1Char('.'));
             // Once the layout has shown it: a hidden control takes no focus.
             if (hadFocus)
                 QMetaObject::invokeMethod(
@@ -551,11 +579,22 @@ bool ClipboardPageV2::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void ClipboardPageV2::refreshUnsaved() {
+    const auto waiting = m_dependencies.unsaved ? m_dependencies.unsaved->waitingFor(QStringLiteral("clipboard"))
+                                                : std::nullopt;
+    m_unsavedStrip->setVisible(waiting.has_value());
+    if (waiting)
+        m_unsavedStrip->textView()->setText(UnsavedWork::notSavedSentence(*waiting));
+}
+
 void ClipboardPageV2::refreshMessage() {
     const auto& message = m_clipboard.message();
+    // The unsaved line says it in the words Home uses; the same cause is not said twice.
+    const auto& unsaved = m_clipboard.unsavedHistory();
+    const bool told = m_dependencies.unsaved && message && unsaved && message->startsWith(*unsaved);
     m_message->setText(message.value_or(QString()));
-    m_message->setVisible(message.has_value());
-    if (!message)
+    m_message->setVisible(message.has_value() && !told);
+    if (!message || told)
         return;
     // Under the section the user acted in; with no action yet, near the top, under the notices.
     auto* layout = static_cast<QVBoxLayout*>(m_content->layout());

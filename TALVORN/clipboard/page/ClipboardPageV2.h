@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/clipboard/page/ClipboardHistoryStatus.h"
+
 #include "TALVORN/kit/PageSheet.h"
 #include "TALVORN/kit/V3Page.h"
 #include "TALVORN/kit/V3SectionItem.h"
@@ -20,6 +22,9 @@
 class QMenu;
 
 namespace talvorn {
+
+class DSStatusStrip;
+class UnsavedWork;
 
 namespace platform {
 class ApplicationIdentity;
@@ -80,6 +85,9 @@ public:
         const platform::ApplicationIdentity* identity = nullptr;
         // Seconds since 2001-01-01 UTC.
         std::function<double()> now = {};
+        // The application's one list of unsaved work, whose words the page shows for copies the disk
+        // refused; null: the page's message alone says it.
+        UnsavedWork* unsaved = nullptr;
     };
 
     static constexpr int limitStep = 20;
@@ -149,6 +157,8 @@ public:
     QWidget* notice() const { return m_notice; }
     QWidget& sequenceCard() const;
     KitText& messageText() const { return *m_message; }
+    // The line about copies not on disk yet; hidden while every copy is saved.
+    DSStatusStrip& unsavedStrip() const { return *m_unsavedStrip; }
     QList<QWidget*> moreTiles() const { return m_tiles; }
     QString cleanPasteSubtitle() const;
 
@@ -170,6 +180,7 @@ private:
     void refreshFavorites();
     void refreshCollectionControls();
     void refreshMessage();
+    void refreshUnsaved();
     void setCopied(std::optional<QUuid> copied);
     ClipRow* makeRow(const ClipboardEntry& entry);
     void prepareHandOff(const ClipboardEntry& entry, const HandOff& handOff);
@@ -197,7 +208,7 @@ private:
     QAbstractButton* m_historySwitch = nullptr;
     V3OptionRow* m_keepAfterRestart = nullptr;
     QAbstractButton* m_turnOn = nullptr;
-    std::optional<bool> m_headerMonitoring;
+    std::optional<ClipboardHistoryState> m_headerState;
     V3Card* m_sequenceCard = nullptr;
     QWidget* m_noticeSlot = nullptr;
     QWidget* m_notice = nullptr;
@@ -215,6 +226,7 @@ private:
     QList<QWidget*> m_tiles;
     KitText* m_cleanSubtitle = nullptr;
     KitText* m_message = nullptr;
+    DSStatusStrip* m_unsavedStrip = nullptr;
     // The page's column of sections, and the one the user acted in last: messages appear right
     // under it, where the user is looking, not at the foot of a long page.
     QWidget* m_content = nullptr;

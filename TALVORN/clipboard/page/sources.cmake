@@ -1,5 +1,6 @@
 list(APPEND CLIPBOARD_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardPageColors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ClipboardHistoryStatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipRow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardSearch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ClipboardRecentList.cpp

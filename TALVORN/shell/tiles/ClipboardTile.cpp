@@ -1,5 +1,7 @@
 #include "TALVORN/shell/tiles/ClipboardTile.h"
 
+#include "TALVORN/clipboard/page/ClipboardHistoryStatus.h"
+
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/kit/DSChip.h"
@@ -46,7 +48,8 @@ ClipboardTile::ClipboardTile(ClipboardController* clipboard, bool compact, std::
     if (clipboard) {
         for (auto signal : {&ClipboardController::isMonitoringChanged, &ClipboardController::libraryChanged,
                             &ClipboardController::isBusyChanged, &ClipboardController::isEnabledChanged,
-                            &ClipboardController::needsRecoveryChanged, &ClipboardController::revisionChanged})
+                            &ClipboardController::needsRecoveryChanged, &ClipboardController::waitsForKeychainChanged,
+                            &ClipboardController::settingsIssueChanged, &ClipboardController::revisionChanged})
             connect(clipboard, signal, this, &ClipboardTile::refresh);
     }
     refresh();
@@ -86,14 +89,12 @@ QString ClipboardTile::statusText(const State& state, bool compact, const QDateT
             return QString::number(count) + QStringLiteral(" · ") + when;
         return QString::number(count) + (count == 1 ? QStringLiteral(" copy · newest ") : QStringLiteral(" copies · newest ")) + when;
     }
-    if (state.monitoring)
-        return QStringLiteral("History is on");
-    if (state.paused)
-        return count == 0 ? QStringLiteral("History is paused")
-                          : QStringLiteral("History is paused · ") + QString::number(count) + QStringLiteral(" kept");
-    if (count == 0)
-        return QStringLiteral("History is off");
-    return QStringLiteral("History is off · ") + QString::number(count) + QStringLiteral(" kept");
+    const QString title = ClipboardHistoryStatus::title(state.monitoring ? ClipboardHistoryState::on
+                                                         : state.paused   ? ClipboardHistoryState::paused
+                                                                          : ClipboardHistoryState::off);
+    if (state.monitoring || count == 0)
+        return title;
+    return title + QStringLiteral(" · ") + QString::number(count) + QStringLiteral(" kept");
 }
 
 ClipboardTile::Chip ClipboardTile::chip(const State& state) {
@@ -108,9 +109,11 @@ ClipboardTile::Chip ClipboardTile::chip(const State& state) {
 void ClipboardTile::refresh() {
     State state;
     if (m_clipboard) {
-        state.monitoring = m_clipboard->isMonitoring();
+        // The page's header reads the same answer.
+        const ClipboardHistoryState history = ClipboardHistoryStatus::of(*m_clipboard);
+        state.monitoring = history == ClipboardHistoryState::on;
         state.ready = m_clipboard->isReady();
-        state.paused = !state.monitoring && m_clipboard->needsRecovery();
+        state.paused = history == ClipboardHistoryState::paused;
         for (const ClipboardEntry& entry : m_clipboard->library().entries)
             state.copies.append(
                 {entry.id, QDateTime::fromMSecsSinceEpoch(qint64(ClipboardDate::toUnix(entry.createdAt) * 1000.0), Qt::UTC)});

@@ -19,6 +19,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/mainwindow/PageHeader.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/shell/panel/ClipboardDetail.h"
 #include "TALVORN/shell/tiles/CleanPasteTile.h"
 #include "TALVORN/shell/tiles/ClipboardTile.h"
@@ -133,6 +134,7 @@ ToolRegistration clipboardTool() {
              dependencies.showCleanPaste = [&router] { router.showDestination(TalvornDestination::cleanPaste); };
              dependencies.importEnvironment = {QDir::homePath(), QDir::tempPath(), std::make_shared<RaycastExport>(), {}, {}};
              dependencies.identity = model.platform().applicationIdentity.get();
+             dependencies.unsaved = &model.unsavedWork();
              dependencies.makeRecordsView = [&model](ClipboardController& controller) -> QWidget* {
                  return new ClipboardView(controller, clipboardServices(model));
              };
