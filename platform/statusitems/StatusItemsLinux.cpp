@@ -15,11 +15,15 @@ StatusItemsLinux::StatusItemsLinux(const QString& busAddress, std::shared_ptr<Xc
 // that goes (a value item switched off) leaves the tray with its name.
 std::unique_ptr<StatusItem> StatusItemsLinux::create(const QString& identifier) {
     const QString name = QStringLiteral("talvorn-statusitem-%1").arg(++m_created);
-    QDBusConnection bus = m_busAddress.isEmpty()
-                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
-                              : QDBusConnection::connectToBus(m_busAddress, name);
+    // Each connection to the bus under a name of its own: Qt keeps a lost one under its name for good.
+    const auto connect = [address = m_busAddress, name, made = std::make_shared<int>(0)] {
+        const QString connection = QStringLiteral("%1-%2").arg(name).arg((*made)++);
+        return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection)
+                                 : QDBusConnection::connectToBus(address, connection);
+    };
     return std::make_unique<FallbackStatusItem>(
-        std::make_unique<StatusNotifierItem>(bus, QStringLiteral("/StatusNotifierItem"), identifier, true),
+        std::make_unique<StatusNotifierItem>(connect(), QStringLiteral("/StatusNotifierItem"), identifier, true,
+                                             connect),
         [x11 = m_x11] { return std::make_unique<TrayIconStatusItem>(x11); });
 }
 

@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,6 +189,8 @@ struct StatusNotifierItem::State {
     // The changes not yet announced to the tray, as bits of Change.
     unsigned announced = 0;
     QDBusServiceWatcher watcher;
+    StatusNotifierItem::Reconnect reconnect;
+    QTimer busCheck;
     bool shown = false;
     bool ownsBus = false;
     bool unavailableReported = false;
@@ -201,30 +204,58 @@ struct StatusNotifierItem::State {
 };
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier,
-                                       bool ownsBus)
+                                       bool ownsBus, Reconnect reconnect)
     : m_state(std::make_unique<State>(bus, path)) {
     m_state->ownsBus = ownsBus;
     qDBusRegisterMetaType<SniPixmap>();
     qDBusRegisterMetaType<QList<SniPixmap>>();
     qDBusRegisterMetaType<SniToolTip>();
     m_state->object.identifier = identifier;
-    if (!bus.isConnected() ||
-        !bus.registerObject(path, &m_state->object,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                QDBusConnection::ExportAllProperties)) {
-        // Later, never from within the constructor: the owner sets its handler first.
-        QMetaObject::invokeMethod(
-            &m_state->context, [this] { reportUnavailable(); }, Qt::QueuedConnection);
-        return;
-    }
     // A tray that starts (or restarts) later takes the item then.
-    m_state->watcher.setConnection(bus);
     m_state->watcher.addWatchedService(watcherService);
     QObject::connect(&m_state->watcher, &QDBusServiceWatcher::serviceRegistered, &m_state->context,
                      [this] { registerWithWatcher(); });
     QObject::connect(&m_state->watcher, &QDBusServiceWatcher::serviceUnregistered, &m_state->context,
                      [this] { setShown(false); });
+    const bool published = publish();
+    if (ownsBus && reconnect) {
+        m_state->reconnect = std::move(reconnect);
+        m_state->busCheck.setInterval(busCheck);
+        QObject::connect(&m_state->busCheck, &QTimer::timeout, &m_state->context, [this] { checkBus(); });
+        m_state->busCheck.start();
+    }
+    if (!published) {
+        // Later, never from within the constructor: the owner sets its handler first.
+        QMetaObject::invokeMethod(
+            &m_state->context, [this] { reportUnavailable(); }, Qt::QueuedConnection);
+    }
+}
+
+bool StatusNotifierItem::publish() {
+    QDBusConnection& bus = m_state->bus;
+    if (!bus.isConnected() ||
+        !bus.registerObject(m_state->path, &m_state->object,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                QDBusConnection::ExportAllProperties))
+        return false;
+    m_state->watcher.setConnection(bus);
     registerWithWatcher();
+    return true;
+}
+
+void StatusNotifierItem::checkBus() {
+    if (m_state->bus.isConnected())
+        return;
+    setShown(false);
+    QDBusConnection fresh = m_state->reconnect();
+    if (!fresh.isConnected()) {
+        QDBusConnection::disconnectFromBus(fresh.name());
+        return;
+    }
+    QDBusConnection::disconnectFromBus(m_state->bus.name());
+    m_state->bus = fresh;
+    if (!publish())
+        qWarning("The tray item could not be put on the session bus that came back.");
 }
 
 StatusNotifierItem::~StatusNotifierItem() {

@@ -3,6 +3,8 @@
 #include "platform/statusitems/StatusItem.h"
 
 #include <QDBusConnection>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 namespace talvorn::platform {
@@ -16,8 +18,13 @@ class StatusNotifierItem final : public StatusItem {
 public:
     // `path` must be unique on `bus` among the items of this process. With `ownsBus` the item closes the
     // connection when it goes, so watchers see its bus name vanish and drop it from the tray.
+    // `reconnect` (owned connections only) makes a new connection to the same bus: when the bus goes
+    // away (the session's bus restarted), the item asks for one every `busCheck` and, once it is
+    // connected, is published on it and registers with the tray there.
+    using Reconnect = std::function<QDBusConnection()>;
+    static constexpr std::chrono::milliseconds busCheck{1000};
     StatusNotifierItem(QDBusConnection bus, const QString& path, const QString& identifier,
-                       bool ownsBus = false);
+                       bool ownsBus = false, Reconnect reconnect = {});
     ~StatusNotifierItem() override;
 
     StatusNotifierItem(const StatusNotifierItem&) = delete;
@@ -46,6 +53,10 @@ public:
 
 private:
     struct State;
+    // Puts the item on the bus it has and watches for the tray there; false when the bus refused it.
+    bool publish();
+    // A lost bus: the item is no longer shown, and is put on a new connection once one can be had.
+    void checkBus();
     void registerWithWatcher();
     void setShown(bool shown);
     void reportUnavailable();
