@@ -25,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -90,7 +91,8 @@ const std::vector<Scenes::SingleScene>& Scenes::singleScenes() {
         {QStringLiteral("acknowledgements"), QStringLiteral("Acknowledgements"), QSize(560, 500),
          [](AppModel&, SceneBridge&) {
              return new AcknowledgementsView;
-         }},
+         },
+         true},
         {QStringLiteral("diagnostics"), QStringLiteral("Diagnostics"), QSize(560, 500),
          [](AppModel& model, SceneBridge&) {
              return makeDiagnosticsView(model);
@@ -246,6 +248,13 @@ void Scenes::openSingleWindow(const SingleScene& scene) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scene.makeContent(m_model, m_bridge));
+    // These windows have no menu bar of their own: Quit is reachable from them as from the main window.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window);
+    QObject::connect(quit, &QShortcut::activated, window, [this] { m_bridge.requestQuit(); });
+    if (scene.escapeCloses) {
+        auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+        QObject::connect(close, &QShortcut::activated, window, &QWidget::close);
+    }
     KitScreenFit::resize(*window, scene.defaultSize);
     placeOverActiveWindow(*window);
     if (m_appearance)

@@ -65,6 +65,9 @@ private:
         QString title;
         QSize defaultSize;
         std::function<QWidget*(AppModel& model, SceneBridge& bridge)> makeContent;
+        // A window that only shows something closes on Escape; one whose content has its own use for
+        // Escape (a tour, a form) leaves it to the content.
+        bool escapeCloses = false;
     };
     static const std::vector<SingleScene>& singleScenes();
 

@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QLabel>
 #include <QMainWindow>
@@ -410,6 +411,30 @@ TEST(ScenesTest, AcknowledgementsWindowOpensOnceAndComesForwardAgain) {
 
     scenes.openWindow(QStringLiteral("no-such-window"));
     EXPECT_EQ(scenes.singleWindow(QStringLiteral("no-such-window")), nullptr);
+}
+
+// A window without a menu bar still quits on Ctrl+Q; one that only shows something closes on Escape
+// (About closes on it by itself).
+TEST(ScenesTest, SingleWindowsQuitOnCtrlQAndTheOnesThatOnlyShowCloseOnEscape) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    int quits = 0;
+    bridge.setQuitAction([&quits] { ++quits; });
+    Scenes scenes(*app.model, bridge);
+    for (const char* identifier : {"acknowledgements", "about"}) {
+        SCOPED_TRACE(identifier);
+        scenes.openWindow(QString::fromLatin1(identifier));
+        QPointer<QWidget> window = scenes.singleWindow(QString::fromLatin1(identifier));
+        ASSERT_NE(window, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        const int before = quits;
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Q,
+                        Qt::ControlModifier);
+        EXPECT_EQ(quits, before + 1) << "Ctrl+Q did not reach the quit";
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
+        EXPECT_TRUE(window.isNull() || !window->isVisible()) << "Escape left the window open";
+    }
 }
 
 TEST(ScenesTest, AcknowledgementsLinkTheirAddressesAndEscapeTheRest) {
