@@ -475,7 +475,7 @@ void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files
                     self->m_note = (grown.size() == 1 ? QStringLiteral("Larger than its original: ")
                                                       : QStringLiteral("Larger than their originals: "))
                         + grown.join(QStringLiteral(", ")) + QLatin1Char('.')
-                        + (lossless ? QStringLiteral(" Every pixel is kept exactly.") : QString());
+                        + (lossless ? losslessGrowthNote() : QString());
             }
             tool->setOptions(saved);
             tool->setHeldByRecipe(false);

@@ -624,7 +624,7 @@ void ImageStudioView::refreshPreview()
             detailColumn->addWidget(new KitText(
                 QStringLiteral("Larger than the original (%1 \u2192 %2).%3")
                     .arg(decimalFileSize(result.input.entry.stamp.size), decimalFileSize(result.data.size()),
-                         result.quality ? QString() : QStringLiteral(" Every pixel is kept exactly.")),
+                         result.quality ? QString() : losslessGrowthNote()),
                 KitFont::make(11, QFont::Normal), KitSystemColors::orange()));
         if (!result.meetsTarget())
             detailColumn->addWidget(new KitText(QStringLiteral("Closest we could get. Raise the limit to save."),

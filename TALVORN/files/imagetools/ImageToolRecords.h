@@ -23,6 +23,11 @@ struct ImageToolInput {
     QUuid id() const { return root.id; }
 };
 
+// Said of a lossless output that came out larger than its original. The codec works on 8 bits a
+// channel, so a deeper source is not kept to the last bit: the sentence promises the compression's
+// losslessness, not the source's every pixel.
+inline QString losslessGrowthNote() { return QStringLiteral(" PNG and TIFF compress without loss, so they can be larger."); }
+
 // One prepared output for one input.
 struct ImageToolResult {
     ImageToolInput input;

@@ -217,7 +217,10 @@ TEST_F(ImageStudioViewTest, APictureThatComesOutLargerThanItsOriginalSaysSoOnIts
     };
     // The rows follow the preview a turn of the event loop after the controller has it.
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return !notes().isEmpty(); }, 10000));
-    EXPECT_EQ(notes(), QStringList{QStringLiteral("Larger than the original (%1 \u2192 %2). Every pixel is kept exactly.")
+    // The codec works on 8 bits a channel: what is promised is the compression's losslessness, which holds
+    // for a 16-bit source too, not that the source's every pixel survives.
+    EXPECT_EQ(notes(), QStringList{QStringLiteral("Larger than the original (%1 \u2192 %2). PNG and TIFF compress "
+                                                  "without loss, so they can be larger.")
                                      .arg(decimalFileSize(QFileInfo(source).size()), decimalFileSize(result.data.size()))});
     talvorn::testing::writeShot(*view, QStringLiteral("image-studio-larger"));
     EXPECT_FALSE(QImage::fromData(result.data, "PNG").hasAlphaChannel());
