@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace talvorn {
 
@@ -342,19 +343,8 @@ std::expected<UninstallReport, UninstallError> UninstallEngine::moveNow(const Un
         if (!candidate.isSelectable())
             return fail(Code::invalidSelection);
 
-    // Data first, then icons and file types, then the payload, and the menu entry, the identity
-    // every item is checked against, last.
     const UninstallApplication& app = review.snapshot.application;
-    auto rank = [&app](const UninstallCandidate& candidate) {
-        if (candidate.category != C::application)
-            return 0;
-        if (candidate.url == app.url)
-            return 3;
-        return candidate.url == app.payload ? 2 : 1;
-    };
-    QList<UninstallCandidate> order = chosen;
-    std::stable_sort(order.begin(), order.end(),
-                     [&rank](const UninstallCandidate& a, const UninstallCandidate& b) { return rank(a) < rank(b); });
+    const QList<UninstallCandidate> order = review.inMoveOrder();
     for (const UninstallCandidate& outer : order)
         for (const UninstallCandidate& inner : order)
             if (inner.url.startsWith(outer.url + QLatin1Char('/')))
@@ -377,6 +367,13 @@ std::expected<UninstallReport, UninstallError> UninstallEngine::moveNow(const Un
             return std::unexpected(tree.error());
         if (*tree != *candidate.tree)
             return fail(Code::changed);
+    }
+    // Every folder an item leaves must take the change before the first one moves: a program in a
+    // folder that is read-only would otherwise stop the removal after the settings had gone.
+    for (const UninstallCandidate& candidate : order) {
+        const QString parent = candidate.url.left(candidate.url.lastIndexOf(QLatin1Char('/')));
+        if (::faccessat(AT_FDCWD, QFile::encodeName(parent).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+            return fail(Code::readOnlyFolder);
     }
     const auto stored = m_deps.journal->load();
     if (!stored)

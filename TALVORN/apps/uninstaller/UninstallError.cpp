@@ -24,6 +24,9 @@ QString UninstallError::message() const {
     case Code::specialFile:
         return QStringLiteral("This location contains a socket, pipe or device file, which TALVORN never moves. "
                               "Quit the app that uses it and review the location in your file manager.");
+    case Code::readOnlyFolder:
+        return QStringLiteral("A folder holding one of these items is read-only, so nothing was moved. Make it writable, "
+                              "or remove the app as its installer says, then scan again.");
     case Code::changed:
         return QStringLiteral("The application or its related files changed. Scan again and review a new "
                               "selection.");

@@ -16,6 +16,8 @@ struct UninstallError {
         // The chosen app's menu entry is gone: it was removed since the list was made.
         notInstalled,
         specialFile,
+        // A folder an item would leave does not take changes: nothing was moved.
+        readOnlyFolder,
         changed,
         running,
         limit,

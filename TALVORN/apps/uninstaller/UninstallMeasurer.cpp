@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,8 @@ struct Walk {
     QList<QByteArray> lines;
     qint64 bytes = 0;
     bool models = false;
+    // Names met of files with several, by device and inode.
+    std::map<std::pair<quint64, quint64>, quint32> linkedNames;
 
     std::expected<void, UninstallError> record(const QByteArray& relative, const Facts& facts) {
         if (env.cancelled && env.cancelled->load())
@@ -54,7 +57,13 @@ struct Walk {
         if (facts.isRegular()) {
             if (facts.size < 0 || facts.size > std::numeric_limits<qint64>::max() - bytes)
                 return std::unexpected(UninstallError{Code::limit});
-            bytes += facts.size;
+            // What removing frees: a file's bytes once, however many of its names lie here, and only
+            // once every one of them does; a name kept elsewhere keeps the bytes on the disk.
+            if (facts.links <= 1) {
+                bytes += facts.size;
+            } else if (++linkedNames[{facts.device, facts.inode}] == facts.links) {
+                bytes += facts.size;
+            }
         }
         return {};
     }

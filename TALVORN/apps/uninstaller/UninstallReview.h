@@ -15,6 +15,10 @@ struct UninstallReview {
 
     // For each identifier in order, the first candidate of the snapshot with it; unknown ones skipped.
     QList<UninstallCandidate> candidates() const;
+    // The same, in the order they move, which is also the order the confirmation lists them: data
+    // first, then icons and file types, then the payload, and the menu entry, the identity every
+    // item is checked against, last.
+    QList<UninstallCandidate> inMoveOrder() const;
     // Something chosen may hold the user's own data or models.
     bool requiresDataReview() const;
 };

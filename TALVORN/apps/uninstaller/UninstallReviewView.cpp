@@ -25,7 +25,7 @@ UninstallReviewView::UninstallReviewView(UninstallController& controller, Uninst
     : QDialog(parent), m_controller(controller), m_review(std::move(review)) {
     setObjectName(QStringLiteral("UninstallReviewView"));
     setFixedWidth(620);
-    const QList<UninstallCandidate> items = m_review.candidates();
+    const QList<UninstallCandidate> items = m_review.inMoveOrder();
     m_title = titleFor(int(items.size()));
     setWindowTitle(m_title);
     auto* column = new QVBoxLayout(this);

@@ -265,6 +265,10 @@ TEST_F(ControllerTest, UninstallerPageShowsEachStateAndTheReviewSheet) {
     ASSERT_TRUE(waitUntil([&view] { return view.reviewSheet() && view.reviewSheet()->isVisible(); }, 3000));
     UninstallReviewView* sheet = view.reviewSheet();
     EXPECT_EQ(sheet->title(), "Move 2 items to the Trash?");
+    // Listed in the order they move, which the note above the list promises: the app's own items last.
+    ASSERT_EQ(sheet->itemLines().size(), 2);
+    EXPECT_TRUE(sheet->itemLines().last().startsWith(uninstallCategoryRawValue(UninstallCategory::application)))
+        << sheet->itemLines().join(" | ").toStdString();
     // Both lines in view, with nothing to scroll.
     const QScrollArea* lines = sheet->findChild<QScrollArea*>();
     ASSERT_TRUE(lines);

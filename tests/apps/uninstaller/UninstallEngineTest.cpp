@@ -1,6 +1,7 @@
 #include "TALVORN/apps/uninstaller/NativeUninstallTrash.h"
 #include "TALVORN/apps/uninstaller/UninstallController.h"
 #include "TALVORN/apps/uninstaller/UninstallReservedNames.h"
+#include "TALVORN/apps/uninstaller/UninstallMeasurer.h"
 #include "TALVORN/apps/uninstaller/UninstallSharedUse.h"
 #include "tests/apps/uninstaller/UninstallFixture.h"
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScopeGuard>
 
 namespace talvorn {
 namespace {
@@ -125,6 +127,28 @@ TEST_F(EngineTest, StartupEntriesRunningTheAppsProgramAreShownNeverSelectable) {
 // Gamma's program folder, or a folder named after it, that another installed app also starts or
 // reads: through the controller, the engine and the real Trash, such a row is shown uncertain, names
 // the other app, is not ticked, and a removal of what was ticked leaves every file of the other app.
+// A size is what removing frees: two names of one file inside count it once, as du does, and a file
+// that keeps a name outside counts nothing, since its bytes stay on the disk.
+TEST(UninstallMeasurerTest, HardLinkedNamesCountTheirFileOnceAndOnlyWhenEveryNameGoes) {
+    const QString root = temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(root + "/Editor"));
+    const auto put = [&](const QString& relative, qint64 size) {
+        QFile file(root + "/" + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, 'x'));
+    };
+    put("Editor/model.bin", 50'000);
+    put("Editor/plain.txt", 700);
+    put("kept.db", 9'000);
+    ASSERT_EQ(::link(QFile::encodeName(root + "/Editor/model.bin").constData(),
+                     QFile::encodeName(root + "/Editor/model copy.bin").constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(root + "/kept.db").constData(), QFile::encodeName(root + "/Editor/kept.db").constData()), 0);
+    const auto measured = UninstallMeasurer({}).measure(root, "Editor", UninstallFiles::boottimeNow() + 10'000'000'000);
+    ASSERT_TRUE(measured) << measured.error().message().toStdString();
+    EXPECT_EQ(measured->bytes, 50'000 + 700);
+    EXPECT_EQ(measured->entries, 5) << "every name is still listed";
+}
+
 TEST(UninstallSharedUseTest, WhatAnotherAppUsesIsNeverTickedAndSurvivesTheRemoval) {
     struct Case {
         const char* name;
@@ -473,6 +497,24 @@ TEST_F(EngineTest, ChecksBeforeTheFirstWriteRefuseAndWriteNothing) {
     running->running = true;
     QFile::remove(fixture.path(".cache/org.example.Editor/new.bin"));
     EXPECT_EQ(eng->moveNow(reviewOfAllSelectable(snapshot), nullptr, {}).error().code, Code::running);
+    EXPECT_FALSE(QFileInfo::exists(fixture.path(".local/share/TALVORN/Uninstaller/library-v1.json")));
+    EXPECT_TRUE(QFileInfo::exists(fixture.entry()));
+}
+
+// A program in a read-only folder is refused before anything moves: the settings, which move first,
+// are not gone while the program stays.
+TEST_F(EngineTest, AProgramInAReadOnlyFolderIsRefusedBeforeTheSettingsMove) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders.";
+    auto eng = engine(fixture.locations());
+    ASSERT_TRUE(journal->load());
+    ASSERT_TRUE(QFile::setPermissions(fixture.path("Apps"), QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard(
+        [&] { QFile::setPermissions(fixture.path("Apps"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    const auto readOnly = eng->moveNow(reviewOfAllSelectable(scan(*eng)), nullptr, {});
+    ASSERT_FALSE(readOnly);
+    EXPECT_EQ(readOnly.error().code, Code::readOnlyFolder);
+    EXPECT_TRUE(QFileInfo::exists(fixture.path(".config/org.example.Editor")));
     EXPECT_FALSE(QFileInfo::exists(fixture.path(".local/share/TALVORN/Uninstaller/library-v1.json")));
     EXPECT_TRUE(QFileInfo::exists(fixture.entry()));
 }
