@@ -16,6 +16,7 @@
 #include "TALVORN/power/rules/KeepAwakeTriggerController.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -288,6 +289,15 @@ std::vector<StatusItemController::MenuRow> StatusItemController::menuRows() {
         item(QStringLiteral("Quit TALVORN"), QStringLiteral("power"), [this] { m_bridge.requestQuit(); },
              QKeySequence(Qt::CTRL | Qt::Key_Q)),
     };
+    // Changes the disk refused are said here too, in the list's words, with the retry Home offers.
+    if (const QList<UnsavedWork::Waiting> waiting = m_model.unsavedWork().waiting(); !waiting.isEmpty())
+        rest.insert(rest.begin() + 1,
+                    item(UnsavedWork::shortLine(waiting) + QStringLiteral(" · Try Again"),
+                         QStringLiteral("exclamationmark.triangle"),
+                         [model = QPointer<AppModel>(&m_model)] {
+                             if (model)
+                                 model->unsavedWork().retryAll();
+                         }));
     std::move(rest.begin(), rest.end(), std::back_inserter(rows));
     return rows;
 }

@@ -3,10 +3,13 @@
 #include "TALVORN/clipboard/store/ClipboardPreferences.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/delegate/StatusItemController.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/home/HomeAttention.h"
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/tiles/ClipboardTile.h"
 #include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeStatusItems.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/support/StoreFaults.h"
 
@@ -37,8 +40,8 @@ QString shownText(const QWidget& widget) {
 }
 
 // The review's case: with a damaged library the page said "History is off" and offered a greyed Turn On
-// while Home said paused. Each fault is set, and the Clipboard page and Home (its tile and its list)
-// tell the one state the controller and the list of unsaved work give: paused, off, or on with copies
+// while Home said paused. Each fault is set, and the Clipboard page, Home (its tile and its list) and the
+// tray's menu tell the one state the controller and the list of unsaved work give: paused, off, or on with copies
 // not saved yet, in the same words.
 TEST(ClipboardOneStateTest, ThePageAndHomeTellOneStateForEachFault) {
     for (const Fault fault : {Fault::damagedLibrary, Fault::switchedOff, Fault::fullDisk}) {
@@ -79,6 +82,15 @@ TEST(ClipboardOneStateTest, ThePageAndHomeTellOneStateForEachFault) {
         ASSERT_NE(page, nullptr);
         ClipboardTile tile(&clipboard, false, [] { return QDateTime::currentDateTimeUtc(); });
         HomeAttention attention(*app.model, app.model->router(), [](TalvornDestination) { return true; });
+        SceneBridge bridge;
+        platform::FakeStatusItems items;
+        StatusItemController tray(*app.model, bridge, &items, nullptr);
+        const auto trayUnsaved = [&tray] {
+            for (const StatusItemController::MenuRow& row : tray.menuRows())
+                if (row.title.startsWith(QStringLiteral("Not saved yet: ")))
+                    return row.title;
+            return QString();
+        };
 
         std::optional<StoreFaultScope> full;
         if (fault == Fault::fullDisk) {
@@ -118,11 +130,13 @@ TEST(ClipboardOneStateTest, ThePageAndHomeTellOneStateForEachFault) {
                 << home->text().toStdString();
             EXPECT_TRUE(home->text().contains(*clipboard.unsavedHistory())) << "the store's own cause";
             EXPECT_FALSE(page->messageText().isVisibleTo(page)) << "the same cause said twice on the page";
+            EXPECT_EQ(trayUnsaved(), QStringLiteral("Not saved yet: clipboard copies · Try Again"));
             break;
         }
         }
         if (fault != Fault::fullDisk) {
             EXPECT_TRUE(page->unsavedStrip().isHidden());
+            EXPECT_TRUE(trayUnsaved().isEmpty());
             for (DSStatusStrip* strip : attention.strips())
                 EXPECT_NE(strip->objectName(), QStringLiteral("clipboardUnsaved"));
         }
