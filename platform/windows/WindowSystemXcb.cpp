@@ -487,8 +487,11 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
     // request sent after the restore (icewm keeps its borders). A manager that answered none sent before
     // it either (fluxbox) has them taken as they stand a short while after the state changed. Once a
     // restore has shown them, the new frame follows the request at once: waiting cost 17 ms under fluxbox.
+    // A full-screen window is left the same way: no manager places a window while it is full screen
+    // (fluxbox halves it but leaves it flagged and undecorated, icewm and xfwm4 put it back).
     auto isMaximized = [&](const QList<quint32>& values) {
-        return values.contains(atoms[stateMaximizedVert]) || values.contains(atoms[stateMaximizedHorz]);
+        return values.contains(atoms[stateMaximizedVert]) || values.contains(atoms[stateMaximizedHorz]) ||
+               values.contains(atoms[stateFullScreen]);
     };
     if (isMaximized(state)) {
         constexpr quint32 remove = 0;
@@ -497,6 +500,8 @@ WindowSystemXcb::moveResize(quint32 id, std::optional<QPoint> position, std::opt
         const std::optional<FrameExtents> known = m_restoredExtents.known(manager, maximized);
         if (!known)
             m_echoBefore->ask();
+        if (state.contains(atoms[stateFullScreen]))
+            sendToRoot(c, m_x->root(), id, atoms[wmState], {remove, atoms[stateFullScreen], 0, sourcePager, 0});
         sendToRoot(c, m_x->root(), id, atoms[wmState],
                    {remove, atoms[stateMaximizedVert], atoms[stateMaximizedHorz], sourcePager, 0});
         const auto end = Clock::now() + replyDeadline;

@@ -279,6 +279,10 @@ void WindowActionService::readLanded(const std::shared_ptr<LandingRun>& run) {
 
 void WindowActionService::applyEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled,
                                         Done<bool> done, bool readJustNow) {
+    // Full screen is the whole screen whatever the frame, and that frame is one a plain window can't
+    // always take (icewm keeps its title bar on the screen): the state alone is asked for.
+    if (earlier.fullScreen)
+        return enterFullScreen(window, 0, std::move(cancelled), std::move(done));
     applyFrame(
         window, earlier.frame, cancelled,
         [this, window, axes = earlier.maximized, cancelled, done = std::move(done)](bool applied) mutable {
@@ -287,6 +291,23 @@ void WindowActionService::applyEarlier(const WindowSnapshot& window, const Earli
             maximize(window, axes, 0, std::move(cancelled), std::move(done));
         },
         readJustNow);
+}
+
+void WindowActionService::enterFullScreen(const WindowSnapshot& window, int reads, Cancelled cancelled, Done<bool> done) {
+    if (cancelled())
+        return done(false);
+    const std::optional<platform::WindowDescription> now = m_windows.window(window.windowID);
+    if (!now || now->pid != window.processID)
+        return done(false);
+    if (now->fullScreen)
+        return done(true);
+    if (reads >= settleReads)
+        return done(false);
+    if (reads == 0 && !m_windows.setFullScreen(window.windowID, true))
+        return done(false);
+    after(settleInterval, [this, window, reads, cancelled = std::move(cancelled), done = std::move(done)]() mutable {
+        enterFullScreen(window, reads + 1, std::move(cancelled), std::move(done));
+    });
 }
 
 void WindowActionService::maximize(const WindowSnapshot& window, MaximizedAxes axes, int reads, Cancelled cancelled,
@@ -373,8 +394,10 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
     const QRectF current(described->frame);
     if (!(current.width() > 0) || !(current.height() > 0))
         return finish(R::frameUnavailable);
-    // A maximised window is taken out of that state to be arranged; Restore and a rollback put it back.
-    const EarlierFrame before{current, MaximizedAxes{described->maximizedVertically, described->maximizedHorizontally}};
+    // A maximised or full-screen window is taken out of that state to be arranged (the move itself
+    // does it); Restore and a rollback put it back.
+    const EarlierFrame before{current, MaximizedAxes{described->maximizedVertically, described->maximizedHorizontally},
+                              described->fullScreen};
     if (action == A::customRegion && !frame && !snap && !m_preferences.selectedRegion())
         return finish(R::noCustomRegion);
 
@@ -387,9 +410,11 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
 
     QRectF target;
     MaximizedAxes restoredState;
+    bool restoredFullScreen = false;
     if (frame) {
         target = frame->frame;
         restoredState = frame->maximized;
+        restoredFullScreen = frame->fullScreen;
     } else if (snap) {
         target = snap->frame;
     } else if (action == A::restore) {
@@ -398,6 +423,7 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
             return finish(R::noPreviousFrame);
         target = previous->frame;
         restoredState = previous->maximized;
+        restoredFullScreen = previous->fullScreen;
     } else {
         const QList<DisplayGeometry> displays = DisplayGeometry::currentDisplays(m_windows);
         if (displays.isEmpty())
@@ -414,15 +440,15 @@ void WindowActionService::arrange(WindowArrangement action, const WindowSnapshot
     // A maximised window's allowed actions are those of the maximised state: xfwm4 and marco leave
     // out moving and resizing until it is taken out of it, which the arrangement does first. Whether
     // the window then takes its frame is confirmed as for any other.
-    const bool maximised = before.maximized.any();
-    if (!maximised && (!described->canMove || (resizes && !described->canResize)))
+    const bool enlarged = before.maximized.any() || before.fullScreen;
+    if (!enlarged && (!described->canMove || (resizes && !described->canResize)))
         return finish(R::actionUnsupported);
     // Already there (the same half pressed again): nothing moves, so the frame to go back to stays the
     // one from before the arrangement that did. A window with no such record gets its own frame, as
     // a batch's undo needs one for every window it placed.
-    const bool movesNothing = !before.maximized.any() && matchFor(*described).holds(current, target);
+    const bool movesNothing = !enlarged && matchFor(*described).holds(current, target);
 
-    applyEarlier(window, EarlierFrame{target, restoredState}, cancelled,
+    applyEarlier(window, EarlierFrame{target, restoredState, restoredFullScreen}, cancelled,
                [=, this](bool applied) {
                    if (!applied || cancelled() || generation != m_historyGeneration) {
                        // A tiling manager ignores the request for a window of its layout: said as such,

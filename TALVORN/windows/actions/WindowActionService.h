@@ -104,11 +104,13 @@ private:
     void applyFrame(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done,
                     bool readJustNow = false);
     void readLanded(const std::shared_ptr<LandingRun>& run);
-    // Puts the window back to `earlier`: its frame, then the maximised state it had.
+    // Puts the window back to `earlier`: its frame, then the maximised and full-screen states it had.
     void applyEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled, Done<bool> done,
                       bool readJustNow = false);
     // Asks for the maximised state and waits until the window shows it.
     void maximize(const WindowSnapshot& window, MaximizedAxes axes, int reads, Cancelled cancelled, Done<bool> done);
+    // Asks for full screen and waits until the window shows it.
+    void enterFullScreen(const WindowSnapshot& window, int reads, Cancelled cancelled, Done<bool> done);
     // Shrinks to fit, moves, sizes, moves again, then confirms the whole frame.
     void writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
     void confirmActivation(const WindowSnapshot& window, int test, Cancelled cancelled,

@@ -260,33 +260,54 @@ TEST_F(WindowManagerShortcutsXTest, AShortcutTypedWithThePointerOnTheDesktopStil
         << "landed at " << text(m_windows->window(id)->frame) << ", wanted " << text(wanted);
 }
 
-// Maximised by the window manager, then a half: the frame must come out of the maximised state with
-// the decorations the manager gives a free window. Three times, so the later ones run on what the
-// first restores showed of this manager's decorations.
-TEST_F(WindowManagerShortcutsXTest, AWindowTheManagerMaximisedLandsOnItsHalfEveryTime) {
+// Maximised or full screen by the window manager, then a half: the frame must come out of that state
+// with the decorations the manager gives a free window, and not be left flagged. Three times, so the
+// later ones run on what the first restores showed of this manager's decorations; then Restore gives
+// the state back.
+TEST_F(WindowManagerShortcutsXTest, AMaximisedOrFullScreenWindowLandsOnItsHalfEveryTimeAndRestoreGivesItBack) {
     if (tiles())
-        GTEST_SKIP() << "a tiling manager keeps no maximised state of its own to leave";
-    const quint32 id = open("Maximised", QRect(260, 180, 420, 300));
-    focus(id);
+        GTEST_SKIP() << "a tiling manager keeps no maximised or full-screen state of its own to leave";
+    const struct {
+        const char* what;
+        std::function<bool(platform::WindowSystemXcb&, quint32)> enter;
+        bool (*shows)(const platform::WindowDescription&);
+    } rows[] = {
+        {"maximised", [](platform::WindowSystemXcb& w, quint32 id) { return w.maximize(id, true, true).has_value(); },
+         [](const platform::WindowDescription& d) { return d.maximizedVertically; }},
+        {"full screen", [](platform::WindowSystemXcb& w, quint32 id) { return w.setFullScreen(id, true).has_value(); },
+         [](const platform::WindowDescription& d) { return d.fullScreen; }},
+    };
     const QRect area = m_windows->displays().front().workArea;
-    for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_TRUE(m_windows->maximize(id, true, true).has_value());
-        ASSERT_TRUE(waitUntil([&] { return m_windows->window(id)->maximizedVertically; }, 5000))
-            << "the window manager did not maximise the window";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const quint32 id = open(row.what, QRect(260, 180, 420, 300));
+        focus(id);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_TRUE(row.enter(*m_windows, id));
+            ASSERT_TRUE(waitUntil([&] { return row.shows(*m_windows->window(id)); }, 5000))
+                << "the window manager did not make the window " << row.what;
+            const std::size_t count = m_results.size();
+            const bool left = round % 2 == 0;
+            pointAt(id);
+            type(left ? XK_Left : XK_Right);
+            ASSERT_TRUE(waitUntil([&] { return m_results.size() > count; }, 5000))
+                << "the shortcut never reached TALVORN under " << expectedManager().toStdString();
+            EXPECT_EQ(m_results.back().result, R::arranged);
+            const QRect wanted = left ? QRect(area.x(), area.y(), area.width() / 2, area.height())
+                                      : QRect(area.x() + area.width() - area.width() / 2, area.y(), area.width() / 2,
+                                              area.height());
+            EXPECT_TRUE(waitUntil([&] { return near(m_windows->window(id)->frame, wanted); }, 3000))
+                << "landed at " << text(m_windows->window(id)->frame) << ", wanted " << text(wanted);
+            EXPECT_FALSE(row.shows(*m_windows->window(id))) << "the window was left " << row.what;
+        }
         const std::size_t count = m_results.size();
-        const bool left = round % 2 == 0;
         pointAt(id);
-        type(left ? XK_Left : XK_Right);
-        ASSERT_TRUE(waitUntil([&] { return m_results.size() > count; }, 5000))
-            << "the shortcut never reached TALVORN under " << expectedManager().toStdString();
-        EXPECT_EQ(m_results.back().result, R::arranged);
-        const QRect wanted = left ? QRect(area.x(), area.y(), area.width() / 2, area.height())
-                                  : QRect(area.x() + area.width() - area.width() / 2, area.y(), area.width() / 2,
-                                          area.height());
-        EXPECT_TRUE(waitUntil([&] { return near(m_windows->window(id)->frame, wanted); }, 3000))
-            << "landed at " << text(m_windows->window(id)->frame) << ", wanted " << text(wanted);
-        EXPECT_FALSE(m_windows->window(id)->maximizedVertically) << "the window was left maximised";
+        type(XK_z);
+        ASSERT_TRUE(waitUntil([&] { return m_results.size() > count; }, 5000)) << "Restore never reached TALVORN";
+        EXPECT_EQ(m_results.back().result, R::restored);
+        EXPECT_TRUE(waitUntil([&] { return row.shows(*m_windows->window(id)); }, 3000))
+            << "Restore did not make the window " << row.what << " again";
     }
 }
 
