@@ -358,6 +358,31 @@ TEST_F(NowPlayingHelperTest, TheWatcherPrintsOneLinePerChange) {
     watcher.waitForFinished(2000);
 }
 
+// The player quits and starts again (an update, a crash): the watch goes on and shows the new
+// instance's track without being started again.
+TEST_F(NowPlayingHelperTest, TheWatcherShowsAPlayerThatQuitAndStartedAgain) {
+    auto player = std::make_unique<FakeMprisPlayer>(bus.address, QStringLiteral("restarted"));
+    fillCapablePlayer(*player, QStringLiteral("restarted"), QStringLiteral("Before"), true);
+    QProcess watcher;
+    watcher.setProcessEnvironment(environment());
+    watcher.start(QStringLiteral(TALVORN_NOWPLAYING_HELPER), {QStringLiteral("watch")});
+    QByteArray seen;
+    const auto shows = [&](const char* title) {
+        seen += watcher.readAllStandardOutput();
+        const QList<QByteArray> lines = seen.split('\n');
+        return lines.size() > 1 &&
+               QJsonDocument::fromJson(lines[lines.size() - 2]).object().value(QStringLiteral("title")) ==
+                   QLatin1String(title);
+    };
+    ASSERT_TRUE(waitUntil([&] { return shows("Before"); })) << "the first instance's track";
+    player.reset();
+    player = std::make_unique<FakeMprisPlayer>(bus.address, QStringLiteral("restarted"));
+    fillCapablePlayer(*player, QStringLiteral("restarted"), QStringLiteral("After"), true);
+    EXPECT_TRUE(waitUntil([&] { return shows("After"); }, 3000)) << "the new instance's track within 3 s: " << seen.toStdString();
+    watcher.kill();
+    watcher.waitForFinished(2000);
+}
+
 bool processGone(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
