@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -777,6 +778,10 @@ void StatisticsDashboardView::exportFile(Export what) {
     }
     if (path.isEmpty())
         return;
+    // Qt's own save dialog takes a name typed without its type as it is; the file is a CSV whatever
+    // the name, and is saved as one.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
     QSaveFile file(path);
     const QByteArray bytes = text->toUtf8();
     const bool saved = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();

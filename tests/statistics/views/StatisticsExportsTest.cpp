@@ -132,6 +132,11 @@ TEST(StatisticsExportsTest, TheExportMenuSavesWhatIsThereAndClearingStartsNewLin
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), SystemSnapshotExport::csvText(*s.controller.snapshot()));
+    // A name typed without its type is saved as the CSV it is.
+    target = folder.filePath(QStringLiteral("snap"));
+    view.exportAction(StatisticsDashboardView::Export::snapshot)->trigger();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("snap.csv"))));
 
     const quint64 lastId = s.controller.history().last().id;
     const quint64 lastSegment = s.controller.history().last().segment;
