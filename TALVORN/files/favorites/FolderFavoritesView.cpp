@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSaveFile>
 #include <QShortcut>
 #include <QApplication>
@@ -518,6 +519,12 @@ void FolderFavoritesView::editSelected() {
     auto* editor = new FolderFavoriteEditor(*folder, m_deps.controller, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->open();
+}
+
+void FolderFavoritesView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        m_deps.controller.followMovedFolders();
 }
 
 bool FolderFavoritesView::confirmed(QWidget* parent, const Dependencies& dependencies, const QString& title,

@@ -69,6 +69,10 @@ public:
     // Whether `haystack` holds `needle` ignoring case and accents.
     static bool looselyContains(const QString& haystack, const QString& needle);
 
+protected:
+    // Shown, the page first finds folders renamed outside, so the paths it shows are today's.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildOff();
     QWidget* buildRecovery();
