@@ -2,7 +2,6 @@
 
 #include "TALVORN/clipboard/store/ClipboardText.h"
 #include "TALVORN/kit/QueuedContinuation.h"
-#include "platform/instances/RunningApplications.h"
 #include "platform/pasteboard/Pasteboard.h"
 
 #include <QCoreApplication>
@@ -374,13 +373,13 @@ bool ClipboardPasteboard::copiesThroughCopiers(const platform::ApplicationIdenti
 }
 
 ClipboardForeground ClipboardPasteboard::attribution(const std::optional<ClipboardForeground>& front, const Owner& owner) {
-    const bool frontNamed = front && ClipboardText::isValidBundleIdentifier(front->bundleID);
-    // With TALVORN's own window in front, a copy another application made is that application's.
-    const bool frontIsUs = frontNamed && front->bundleID == platform::talvornApplicationIdentifier();
-    if (frontNamed && !(frontIsUs && owner.kind == Owner::Kind::named && owner.bundleID != front->bundleID))
-        return *front;
+    // The application that made the copy, whichever is in front (a copier run from a shell while a
+    // terminal has the focus is the copier's): a "Never remember from" made from the label leaves
+    // out the program that copied.
     if (owner.kind == Owner::Kind::named)
         return ClipboardForeground{owner.bundleID, owner.bundleID, owner.pid};
+    if (front && ClipboardText::isValidBundleIdentifier(front->bundleID))
+        return *front;
     return unknownApplication();
 }
 
@@ -419,10 +418,14 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
     QFuture<Pooled> work = QtConcurrent::run([board, identify = m_identify, copying = m_copiesThroughCopiers, frontNow,
                                               preferences]() -> Pooled {
         const Owner owner = identifyOwner(*board, identify);
-        const ClipboardForeground front = attribution(frontNow.get(), owner);
+        const std::optional<ClipboardForeground> inFront = frontNow.get();
+        const ClipboardForeground front = attribution(inFront, owner);
         const QSet<QString>& excluded = preferences.excludedBundleIDs;
         if (auto skipped = ownerSkip(owner, excluded, copying))
             return {owner, front, *skipped};
+        // An excluded application in front keeps the copy out too, whoever is credited with it.
+        if (inFront && excluded.contains(inFront->bundleID))
+            return {owner, front, skip(Skip::excluded, inFront->bundleID)};
         if (!ClipboardText::isValidBundleIdentifier(front.bundleID))
             return {owner, front, skip(Skip::unidentified)};
         if (excluded.contains(front.bundleID))
@@ -478,9 +481,12 @@ bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSe
     const Owner& owner = m_owner->second;
     if (ownerSkip(owner, excludedBundleIDs, m_copiesThroughCopiers))
         return false;
-    if (askFront && attribution(m_foreground ? m_foreground() : std::nullopt, owner).bundleID
-                        != snapshot.context.frontmostBundleID)
-        return false;
+    if (askFront) {
+        const std::optional<ClipboardForeground> inFront = m_foreground ? m_foreground() : std::nullopt;
+        if (attribution(inFront, owner).bundleID != snapshot.context.frontmostBundleID
+            || (inFront && excludedBundleIDs.contains(inFront->bundleID)))
+            return false;
+    }
     if (!snapshot.context.isValid() || excludedBundleIDs.contains(snapshot.context.frontmostBundleID))
         return false;
     return !snapshot.context.declaredSource || !excludedBundleIDs.contains(*snapshot.context.declaredSource);

@@ -110,9 +110,8 @@ public:
         friend bool operator==(const Owner&, const Owner&) = default;
     };
     static Owner identifyOwner(const platform::Pasteboard& board, const CopierIdentifier& identify);
-    // Whom a copy is credited to: the application in front, unless that is TALVORN and another
-    // application made the copy; else, as with all windows minimised or a front window that names no
-    // process, the owner's application; else an unknown one.
+    // Whom a copy is credited to: the application that made it, when it is named; else the one in
+    // front; else an unknown one.
     static ClipboardForeground attribution(const std::optional<ClipboardForeground>& front, const Owner& owner);
     // Why history must leave out a copy by who made it, whatever its contents. A copy is kept when its
     // maker is identified and not excluded, or when no excluded application could have made it: the

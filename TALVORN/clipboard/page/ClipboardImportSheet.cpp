@@ -108,8 +108,10 @@ void ClipboardImportSheet::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
-    layout->addWidget(textLabel(tr("Bring your clipboard history over from another app. Its files are only read, "
-                                   "never changed. Text, links and images come over; file copies stay behind."),
+    layout->addWidget(textLabel(tr("Bring your clipboard history over from Maccy, Alfred or Clipy on a Mac, or from a Raycast "
+                                   "export: copy the Mac's Library folder (or only the app's file) to this computer. "
+                                   "Its files are only read, never changed. Text, links and images come over; file "
+                                   "copies stay behind."),
                                 12, QFont::Normal, true, true));
 
     for (const ClipboardImportSource source :
@@ -252,11 +254,9 @@ void ClipboardImportSheet::refresh()
         setSymbol(row->symbol, found ? QStringLiteral("doc.on.clipboard") : QStringLiteral("questionmark.app.dashed"),
                   found ? accent : secondary);
         if (!found)
-            row->status->setText(tr("Not found on this computer. Choose a copy of its %1.").arg(databaseFileName(row->source)));
-        else if (row->source == ClipboardImportSource::maccy)
-            row->status->setText(tr("Found. The desktop may ask once whether TALVORN may read another app's data."));
+            row->status->setText(tr("Not found on this computer. Choose its %1, copied from the Mac.").arg(databaseFileName(row->source)));
         else
-            row->status->setText(tr("Found on this computer."));
+            row->status->setText(tr("Found in the Library folder copied into your home folder."));
         const bool readingThis = m_reading && m_source == row->source;
         row->read->setText(readingThis ? tr("Reading") + ellipsis
                            : found     ? tr("Read History")

@@ -434,6 +434,21 @@ TEST_F(ClipboardCaptureTest, aCopyMadeWhileTalvornIsInFrontIsCreditedToTheApplic
     copyText(QStringLiteral("nobody named"));
     tick();
     EXPECT_EQ(controller->library().entries.last().context->frontmostBundleID, QStringLiteral("app.talvorn.mac"));
+    // A copier run from a shell while a terminal has the focus is the copier's, by its own name: a
+    // "Never remember from" made from the label leaves out the program that copied.
+    processes.insert(62, QStringLiteral("xclip"));
+    front = ClipboardForeground{QStringLiteral("local.xterm"), QStringLiteral("XTerm"), 63};
+    copyText(QStringLiteral("from a shell"), 62);
+    tick();
+    ASSERT_EQ(texts().last(), QStringLiteral("from a shell"));
+    EXPECT_EQ(controller->library().entries.last().context->frontmostBundleID, QStringLiteral("local.xclip"));
+    EXPECT_EQ(controller->library().entries.last().context->shownName(), QStringLiteral("xclip"));
+    // An excluded application in front keeps a copy out whoever made it.
+    front = ClipboardForeground{QStringLiteral("org.keepassxc.KeePassXC"), QStringLiteral("KeePassXC"), 9};
+    copyText(QStringLiteral("typed beside the password manager"), 62);
+    tick();
+    EXPECT_NE(texts().last(), QStringLiteral("typed beside the password manager"));
+    EXPECT_EQ(message(), QStringLiteral("Skipped a copy from org.keepassxc.KeePassXC, which history leaves out."));
 }
 
 } // namespace

@@ -337,12 +337,14 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                                      << cleaner.message().value_or(QString()).toStdString();
                 if (kept) {
                     EXPECT_EQ(recorded(), QStringList{cleaning ? cleaned : dirty});
-                    // Credited to the copier as its source, beside the terminal in front.
+                    // Credited to the copier, whichever application is in front; a copy no one program
+                    // made by name is the one in front's.
                     const auto& entries = controller.library().entries;
                     if (!entries.isEmpty() && entries.last().context) {
                         EXPECT_EQ(entries.last().context->declaredSource.value_or(QString()).toStdString(),
                                   owner.named.value_or(QString()).toStdString());
-                        EXPECT_EQ(entries.last().context->frontmostBundleID, QStringLiteral("org.test.Terminal"));
+                        EXPECT_EQ(entries.last().context->frontmostBundleID,
+                                  owner.named.value_or(QStringLiteral("org.test.Terminal")));
                     }
                     // Clean paste's rewrite, read again at once, asks nothing of the user.
                     EXPECT_EQ(told, QStringList{QStringLiteral("New copy added to history.")});
