@@ -1,5 +1,6 @@
 #include "TALVORN/files/pdf/PDFStudioView.h"
 
+#include "TALVORN/files/archives/ArchiveNames.h"
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolsView.h"
 #include "TALVORN/files/studio/StudioChips.h"
@@ -612,10 +613,18 @@ void PDFStudioView::proposeName()
     QString candidate;
     for (int n = 1; n <= 999; ++n) {
         candidate = numberedFileName(base, n, QStringLiteral("pdf"));
-        if (!QFileInfo::exists(QDir(destination->path).filePath(candidate)))
+        if (!nameTaken(destination->path, candidate))
             break;
     }
+    m_proposedName = candidate;
     m_controller.setOutputName(candidate);
+}
+
+bool PDFStudioView::nameTaken(const QString& folder, const QString& name)
+{
+    // As the writer judges it: the name itself (a dangling link too) or its "._" companion.
+    const QDir dir(folder);
+    return archiveItemExists(dir.filePath(name)) || archiveItemExists(dir.filePath(QStringLiteral("._") + name));
 }
 
 void PDFStudioView::refresh()
@@ -691,7 +700,11 @@ void PDFStudioView::refresh()
     const bool saved = output != m_lastOutput && !output.isEmpty();
     m_lastDestination = destination;
     m_lastOutput = output;
-    if (destinationChanged || saved)
+    // A proposal that something else took meanwhile (a recipe's Combine into the same folder, another
+    // program) is made again; a name the user typed is theirs to change.
+    const bool proposalTaken = !destination.isEmpty() && !c.isBusy() && !m_proposedName.isEmpty() &&
+                               c.outputName() == m_proposedName && nameTaken(destination, m_proposedName);
+    if (destinationChanged || saved || proposalTaken)
         proposeName();
 
     const QString key = configurationKey();

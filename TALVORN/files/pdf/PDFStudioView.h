@@ -70,6 +70,7 @@ private:
     void refresh();
     void rebuildTiles();
     void proposeName();
+    static bool nameTaken(const QString& folder, const QString& name);
     QString configurationKey() const;
 
     PDFToolController& m_controller;
@@ -77,6 +78,8 @@ private:
     QString m_lastKey;
     QString m_lastDestination;
     QString m_lastOutput;
+    // The name last proposed, made again when it is taken while still the one shown.
+    QString m_proposedName;
     QString m_tilesKey;
     QPointer<QVariantAnimation> m_slide;
 

@@ -110,6 +110,14 @@ TEST_F(PDFStudioViewTest, ReadsChoosesTheFolderPreparesBySelfAndSaves)
     EXPECT_EQ(controller->outputName(), QStringLiteral("Combined.pdf"));
     EXPECT_EQ(view->done()->title(), QStringLiteral("Saved the PDF"));
     talvorn::testing::writeShot(*view, QStringLiteral("pdf-studio-done"));
+
+    // The proposal taken meanwhile (a Combine recipe into the same folder) is made again at the next
+    // change; the name stays free for Save.
+    write(QStringLiteral("Combined.pdf"), talvorn::testing::textPDF({QStringLiteral("Theirs")}));
+    hover(*view, 1, true);
+    QTest::mouseClick(view->tileButton(1, QStringLiteral("Turn")), Qt::LeftButton);
+    await([&] { return controller->isPreviewCurrent() && !controller->isBusy(); }, "the preview after a turn");
+    EXPECT_EQ(controller->outputName(), QStringLiteral("Combined 2.pdf"));
 }
 
 // A PDF the tools can't take (locked, with a form, with annotations) is refused with its sentence
