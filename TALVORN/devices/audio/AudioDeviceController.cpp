@@ -35,8 +35,10 @@ QString roleTitle(AudioDeviceRole role) {
 
 } // namespace
 
-const QString AudioDeviceController::rewatchNote = QStringLiteral(
-    " TALVORN listens again as soon as it answers; until then, refresh by hand and connection rules wait.");
+// What holds meanwhile comes last, as it did when the watch stayed lost.
+const QString AudioDeviceController::rewatchNote =
+    QStringLiteral(" TALVORN tries again by itself until the sound server answers. Refresh manually; connection "
+                   "rules are unavailable.");
 
 const QString AudioDeviceController::preferencesUnreadable = QStringLiteral(
     "Saved audio preferences could not be read. Connection rules are off; review and save your preferences.");
