@@ -53,7 +53,7 @@ bool SoundConverterController::convert(QStringList paths, AudioFormat format) {
             const auto result = AudioConverter::convert(paths[i], format, cancellation, folders, notes.get());
             if (!result) {
                 if (result.error().error == AudioConvertError::cancelled) {
-                    report(false, made.isEmpty() ? tr("Cancelled.") : tr("Cancelled after %n file(s).", nullptr, int(made.size())), made, problem);
+                    report(false, made.isEmpty() ? tr("Cancelled.") : (made.size() == 1 ? tr("Cancelled after 1 file.") : tr("Cancelled after %1 files.").arg(made.size())), made, problem);
                     return;
                 }
                 problem = QStringLiteral("%1: %2").arg(QFileInfo(paths[i]).fileName(), result.error().message());

@@ -548,7 +548,9 @@ void ShelfPage::trashSelected() {
         return;
     }
     const QString title = tr("Move to Trash?");
-    const QString text = tr("The original files of %n chosen item(s) go to the Trash.", nullptr, static_cast<int>(ids.size()));
+    // Spelled out: without a translation loaded, Qt shows a "%n" text's "(s)" as it stands.
+    const QString text = ids.size() == 1 ? tr("The original files of the chosen item go to the Trash.")
+                                         : tr("The original files of %1 chosen items go to the Trash.").arg(ids.size());
     const QString confirmLabel = tr("Move to Trash");
     if (ask(title, text, confirmLabel) && m_shelf)
         m_shelf->moveToTrash(ids, chosen.first().collection);
@@ -745,9 +747,11 @@ void ShelfPage::removeCollection() {
         return;
     const QString text = found->items.isEmpty()
         ? tr("Remove the collection “%1”?").arg(found->name)
-        : tr("Remove the collection “%1” and its %n item(s) from the shelf? Original files are not touched.", nullptr,
-             int(found->items.size()))
-              .arg(found->name);
+        : found->items.size() == 1
+            ? tr("Remove the collection “%1” and its item from the shelf? Original files are not touched.").arg(found->name)
+            : tr("Remove the collection “%1” and its %2 items from the shelf? Original files are not touched.")
+                  .arg(found->name)
+                  .arg(found->items.size());
     if (!ask(tr("Remove Collection"), text, tr("Remove Collection")))
         return;
     if (const auto removed = m_shelf->removeCollection(target); !removed)

@@ -353,9 +353,10 @@ QWidget* ConfigurationTransferView::sharedGroup() {
 QWidget* ConfigurationTransferView::rectangleGroup() {
     const ConfigurationTransferController& controller = *m_controller;
     QVBoxLayout* content = nullptr;
-    QGroupBox* box = group(tr("Migrate from Rectangle"), 12, content);
+    // Rectangle runs on the other platform only: the box is about its export file, brought from there.
+    QGroupBox* box = group(tr("Window Shortcuts from Another Computer"), 12, content);
     content->addWidget(
-        textLine(tr("Export a JSON configuration from Rectangle's preferences, then choose the window "
+        textLine(tr("Have a JSON configuration exported from Rectangle on another computer? Choose it, then pick the window "
                     "shortcuts to bring into TALVORN.")));
     auto* review =
         button(tr("Review Rectangle Export…"), !controller.isBusy() && !controller.hasPreparedRecord());

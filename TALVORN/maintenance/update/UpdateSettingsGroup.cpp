@@ -120,7 +120,7 @@ void UpdateSettingsGroup::refresh() {
     if (problem) {
         const bool temporary = problem->kind == UpdateFailure::Kind::translocated;
         m_noticeText->setText(temporary ? QStringLiteral("TALVORN runs from a temporary copy, so updates can't install by themselves.")
-                                        : QStringLiteral("TALVORN isn't in ~/Applications, the folder of your own programs, so "
+                                        : QStringLiteral("TALVORN isn't in ~/Applications, where an update can replace it, so "
                                                          "updates can't install by themselves."));
         m_move->setText(temporary ? QStringLiteral("Fix and Reopen…") : QStringLiteral("Move to ~/Applications…"));
     }

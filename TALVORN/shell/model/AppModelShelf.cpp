@@ -35,6 +35,18 @@
 
 namespace talvorn {
 
+namespace {
+
+// What a hand-off replaces in a tool, the count spelled out: without a translation loaded, a "%n"
+// text's "(s)" shows as it stands.
+QString replacesChosen(qsizetype count, const char* one, const char* many, const char* tool) {
+    if (count == 1)
+        return QStringLiteral("Replaces the %1 chosen in %2.").arg(QLatin1String(one), QLatin1String(tool));
+    return QStringLiteral("Replaces the %1 %2 chosen in %3.").arg(count).arg(QLatin1String(many), QLatin1String(tool));
+}
+
+} // namespace
+
 void AppModel::startShelf(bool enabled) {
     ShelfController::Dependencies dependencies{*m_settingsStore.defaults(), std::make_shared<ShelfFileAccess>()};
     // Files and links open through the kit's checked opener: a program or launcher is never run by
@@ -197,7 +209,7 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                 state.currentNames.append(QFileInfo(input.root.path).fileName());
             if (!state.currentNames.isEmpty())
                 state.replacementDescription =
-                    tr("Replaces the %n picture(s) chosen in Image Tools.", nullptr, int(state.currentNames.size()));
+                    replacesChosen(state.currentNames.size(), "picture", "pictures", "Image Tools");
         },
         [localPaths](ImageToolController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
             return tool.load(localPaths(files));
@@ -210,7 +222,7 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                 state.currentNames.append(input.entry.archivePath);
             if (!state.currentNames.isEmpty())
                 state.replacementDescription =
-                    tr("Replaces the %n video(s) chosen in Video Tools.", nullptr, int(state.currentNames.size()));
+                    replacesChosen(state.currentNames.size(), "video", "videos", "Video Tools");
         },
         [localPaths](VideoToolController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
             if (!tool.canReceiveFiles())
@@ -242,7 +254,7 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                 state.replacementDescription = tr("Switches Archives to making a ZIP and closes the preview of %1.")
                                                    .arg(state.currentNames.first());
             } else if (!state.currentNames.isEmpty())
-                state.replacementDescription = tr("Replaces the %n item(s) chosen in Archives.", nullptr, int(state.currentNames.size()));
+                state.replacementDescription = replacesChosen(state.currentNames.size(), "item", "items", "Archives");
         },
         [localPaths](ArchiveController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
             // Switching to create mode empties the extraction preview: only once the loading can start,
@@ -284,7 +296,7 @@ const QList<ShelfToolReceiver>& AppModel::shelfTools() {
                 state.currentNames.append(QFileInfo(path).fileName());
             if (!state.currentNames.isEmpty())
                 state.replacementDescription =
-                    tr("Replaces the %n file(s) chosen in Batch Rename.", nullptr, int(state.currentNames.size()));
+                    replacesChosen(state.currentNames.size(), "file", "files", "Batch Rename");
         },
         [](files::BatchRenameController& tool, const QList<QUrl>& files) -> std::optional<QFuture<void>> {
             return tool.receiveShelfFiles(files);
