@@ -1,6 +1,7 @@
 #include "TALVORN/kit/KitBorderedButton.h"
 
 #include "TALVORN/kit/KitBezel.h"
+#include "TALVORN/kit/KitButtonTitle.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -26,11 +27,14 @@ KitBorderedButton::KitBorderedButton(const QString& title, Size size, QWidget* p
     : QAbstractButton(parent)
     , m_size(size) {
     setText(title);
-    setAccessibleName(title);
     setFont(size == Size::regular ? V3Palette::body() : V3Palette::caption());
     setFocusPolicy(Qt::StrongFocus);
     KitFocusRing::setCornerRadius(*this, cornerRadius());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void KitBorderedButton::setText(const QString& text) {
+    setButtonTitle(*this, text);
 }
 
 int KitBorderedButton::horizontalPadding() const {

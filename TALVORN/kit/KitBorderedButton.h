@@ -22,6 +22,10 @@ public:
     static KitBorderedButton* acting(const QString& title, QObject* context, std::function<void()> action,
                                      Size size = Size::regular);
 
+    // Renames the button for assistive technologies too (setButtonTitle). Hides QAbstractButton's,
+    // which is not virtual; through a pointer to the base class the name stays as it was.
+    void setText(const QString& text);
+
     Size controlSize() const { return m_size; }
     bool isProminent() const { return m_prominent; }
     void setProminent(bool prominent);

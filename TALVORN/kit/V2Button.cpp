@@ -1,5 +1,6 @@
 #include "TALVORN/kit/V2Button.h"
 
+#include "TALVORN/kit/KitButtonTitle.h"
 #include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -22,14 +23,17 @@ V2Button::V2Button(const QString& title, const std::optional<QString>& symbol, R
     , m_symbol(symbol && !symbol->isEmpty() ? symbol : std::nullopt)
     , m_role(role)
     , m_tint(tint) {
-    setText(title);
-    setAccessibleName(title);
+    setButtonTitle(*this, title);
     setFont(labelFont());
     setFocusPolicy(Qt::TabFocus);
     KitFocusRing::setCornerRadius(*this, KitFocusRing::capsuleRadius);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     V2PressStyle::apply(this);
+}
+
+void V2Button::setText(const QString& text) {
+    setButtonTitle(*this, text);
 }
 
 const QFont& V2Button::labelFont() {

@@ -24,6 +24,10 @@ public:
         destructive,
     };
 
+    // Renames the button for assistive technologies too (setButtonTitle). Hides QAbstractButton's,
+    // which is not virtual.
+    void setText(const QString& text);
+
     static constexpr int horizontalPadding = 20;
     static constexpr int minimumHeight = 44;
     static constexpr int symbolSpacing = 6;

@@ -51,6 +51,22 @@ QColor pixel(QWidget& widget, QPoint at) {
 
 } // namespace
 
+// A reader hears the title the button shows now; a name given of its own stays.
+TEST(KitBorderedButtonTest, ItsAccessibleNameFollowsItsTitle) {
+    KitBorderedButton edit(QStringLiteral("Edit Controls"));
+    EXPECT_EQ(edit.accessibleName(), QStringLiteral("Edit Controls"));
+    edit.setText(QStringLiteral("Done"));
+    EXPECT_EQ(edit.accessibleName(), QStringLiteral("Done"));
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&edit);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->text(QAccessible::Name), QStringLiteral("Done"));
+
+    KitBorderedButton named(QStringLiteral("…"));
+    named.setAccessibleName(QStringLiteral("More Actions"));
+    named.setText(QStringLiteral("⋯"));
+    EXPECT_EQ(named.accessibleName(), QStringLiteral("More Actions"));
+}
+
 TEST(KitBorderedButtonTest, ItFitsItsTitleAtBothSizesAndAnswersPointerAndKeys) {
     auto* regular = new KitBorderedButton("Choose Folder…");
     auto* small = new KitBorderedButton("Reset", KitBorderedButton::Size::small);
