@@ -193,6 +193,7 @@ SwitcherPanelView::SwitcherPanelView(WindowSwitcherController& controller, QWidg
         }
     });
     connect(&m_controller, &WindowSwitcherController::hasScreenAccessChanged, this, &SwitcherPanelView::updateFooter);
+    connect(&m_controller, &WindowSwitcherController::usesHeldModifierChanged, this, &SwitcherPanelView::updateFooter);
     connect(&m_controller, &WindowSwitcherController::preferencesChanged, this, [this] {
         rebuildCards();
         updateFooter();
@@ -212,6 +213,12 @@ void SwitcherPanelView::beginSession() {
     updateSearchRow();
     updateState();
     updateFooter();
+    // Laid out for this session's frame before the selected card is brought into view: the last
+    // session's scroll, or one worked out on the old size, would leave it off the panel.
+    m_scroll->verticalScrollBar()->setValue(0);
+    if (QLayout* own = layout())
+        own->activate();
+    updateSelection();
 }
 
 int SwitcherPanelView::cardColumns() const {
@@ -404,6 +411,8 @@ QString SwitcherPanelView::stateTitle() const {
         return m_emptyTitle->text();
     return {};
 }
+
+QString SwitcherPanelView::shownFooterHint() const { return m_hint->text(); }
 
 QString SwitcherPanelView::footerHint() const {
     return m_controller.usesHeldModifier() ? QStringLiteral("Release to switch · Esc cancels")

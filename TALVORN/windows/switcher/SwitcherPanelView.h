@@ -47,6 +47,8 @@ public:
     SwitcherWindowCard* card(const QUuid& id) const { return m_cardsByID.value(id); }
     QString stateTitle() const;
     QString footerHint() const;
+    // What the footer shows now.
+    QString shownFooterHint() const;
     bool showsSearchRow() const;
     bool showsSearchButton() const;
     bool showsScreenRecordingPrompt() const;

@@ -179,6 +179,8 @@ signals:
     void searchFocusRequestChanged();
     // The panel was shown (also again for a message after a failed activation).
     void panelShown();
+    // Releasing the held modifiers switches, or no longer does (a card command or a message ended it).
+    void usesHeldModifierChanged();
 
 private:
     void load();
@@ -186,6 +188,7 @@ private:
     void setMessage(std::optional<QString> message);
     void setCommandMessage(std::optional<QString> message);
     void setPresented(bool presented);
+    void setUsesHeldModifier(bool uses);
     void setLoading(bool loading);
     void setWindowsValue(QList<SwitcherWindow> windows);
     void setThumbnails(QHash<QUuid, QImage> thumbnails);

@@ -89,7 +89,7 @@ void WindowSwitcherController::present(int steps, bool fromShortcut, bool curren
     // keyboard: the shortcut holds it already, a page's button asks for it here.
     const bool holding = m_input->isHoldingKeyboard() || m_input->holdKeyboard();
     const SwitcherOptions options = m_preferences.options();
-    m_usesHeldModifier = fromShortcut && holding && options.confirmation == SwitcherConfirmation::release;
+    setUsesHeldModifier(fromShortcut && holding && options.confirmation == SwitcherConfirmation::release);
     m_activeShortcut = currentApp ? options.currentAppShortcut : m_preferences.shortcut;
     m_currentAppSession = currentApp;
     m_orderedWindows.clear();
@@ -234,7 +234,7 @@ void WindowSwitcherController::queryDidChange(const QString& previous) {
     if (previous == m_query)
         return;
     if (!m_query.isEmpty())
-        m_usesHeldModifier = false;
+        setUsesHeldModifier(false);
     applyQuery();
 }
 
@@ -312,13 +312,20 @@ void WindowSwitcherController::startActivation(const SwitcherWindow& window) {
         m_inventory->activate(window.id, this, done);
 }
 
+void WindowSwitcherController::setUsesHeldModifier(bool uses) {
+    if (uses == m_usesHeldModifier)
+        return;
+    m_usesHeldModifier = uses;
+    emit usesHeldModifierChanged();
+}
+
 void WindowSwitcherController::activationFinished(std::optional<QString> message) {
     m_activationPending = false;
     if (!message)
         return;
     setMessage(std::move(message));
     setPresented(true);
-    m_usesHeldModifier = false;
+    setUsesHeldModifier(false);
     // The message stays until Escape: the keyboard is held again for it.
     m_input->holdKeyboard();
     showPanel();
@@ -331,7 +338,7 @@ void WindowSwitcherController::performCommand(SwitcherWindowCommand command, con
     if (!found)
         return;
     const SwitcherWindow window = *found;
-    m_usesHeldModifier = false;
+    setUsesHeldModifier(false);
     if (command == SwitcherWindowCommand::fullScreen || command == SwitcherWindowCommand::quitApp)
         endSession();
     const QUuid session = m_sessionID;
@@ -357,7 +364,7 @@ void WindowSwitcherController::performCommand(SwitcherWindowCommand command, con
             // that nothing of it can take the new message away.
             setMessage(result);
             setPresented(true);
-            m_usesHeldModifier = false;
+            setUsesHeldModifier(false);
             showPanel();
             return;
         }
@@ -417,7 +424,7 @@ void WindowSwitcherController::endSession() {
 }
 
 void WindowSwitcherController::focusSearch() {
-    m_usesHeldModifier = false;
+    setUsesHeldModifier(false);
     ++m_searchFocusRequest;
     emit searchFocusRequestChanged();
     if (m_panel && !m_searchRowAdded) {

@@ -434,6 +434,53 @@ TEST_F(WindowSwitcherControllerTest, CommandsReachTheWindowAndQuitAsksEveryWindo
     EXPECT_FALSE(windows.window(5));
 }
 
+// A card's command ends the held switch: the footer says so at once. With more windows than the panel
+// shows, every session opens with the selected card in view, the last session's scroll forgotten.
+TEST_F(WindowSwitcherControllerTest, TheFooterFollowsACardCommandAndTheSelectedCardOpensInView) {
+    for (quint32 id = 5; id <= 40; ++id) {
+        platform::WindowDescription window;
+        window.id = id;
+        window.pid = qint32(100 + id);
+        window.title = QStringLiteral("Window %1").arg(id);
+        window.ownerName = QStringLiteral("App %1").arg(id);
+        window.frame = QRect(20, 20, 600, 400);
+        windows.addWindow(window);
+    }
+    windows.setActiveWindow(1);
+    auto controller = make();
+    ASSERT_TRUE(input.pressShortcut(0, false));
+    ASSERT_NE(controller->panel(), nullptr);
+    SwitcherPanelView& view = *controller->panel()->view();
+    EXPECT_EQ(view.shownFooterHint(), QStringLiteral("Release to switch · Esc cancels"));
+    const auto inView = [&] {
+        SwitcherWindowCard* card = view.card(*controller->selectedID());
+        if (!card || !card->parentWidget() || !card->parentWidget()->parentWidget())
+            return false;
+        const QWidget* viewport = card->parentWidget()->parentWidget();
+        const QRect shown(card->mapTo(viewport, QPoint(0, 0)), card->size());
+        return viewport->rect().contains(shown);
+    };
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "the last card" : "the second card");
+        if (!controller->isPresented())
+            ASSERT_TRUE(input.pressShortcut(0, back));
+        else if (back)
+            input.pressShortcut(0, true), input.pressShortcut(0, true);
+        controller->panel()->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inView()) << "the selected card is off the panel";
+        input.changeModifiers(0);
+        EXPECT_FALSE(controller->isPresented());
+    }
+
+    ASSERT_TRUE(input.pressShortcut(0, false));
+    ASSERT_TRUE(controller->usesHeldModifier());
+    controller->performCommand(SwitcherWindowCommand::minimize, *controller->selectedID());
+    EXPECT_FALSE(controller->usesHeldModifier());
+    EXPECT_EQ(controller->panel()->view()->shownFooterHint(), QStringLiteral("Arrows choose · Return switches · Esc cancels"))
+        << "releasing no longer switches";
+}
+
 TEST_F(WindowSwitcherControllerTest, AHoldThatEndsOnItsOwnCancelsTheSession) {
     auto controller = make();
     input.pressShortcut(0, false);
