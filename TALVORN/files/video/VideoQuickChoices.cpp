@@ -166,8 +166,9 @@ std::optional<qint64> estimateBytes(const VideoQuickFacts& facts, VideoQuickForm
     }
     double bitsPerSecond = 0;
     const bool keepAudio = facts.hasAudio && (format == VideoQuickFormat::audio || !muted);
+    // As the encoder is set: 96 kbit/s a channel, at most 512 kbit/s (two channels when unknown).
     if (keepAudio)
-        bitsPerSecond += 2 * 96000.0;
+        bitsPerSecond += std::min(96000.0 * (facts.soundChannels > 0 ? facts.soundChannels : 2), 512000.0);
     if (format != VideoQuickFormat::audio && facts.hasVideo) {
         const QSize fitted = fittedSize(facts.size, size);
         const double rate = facts.frameRate > 0 ? facts.frameRate : 30;

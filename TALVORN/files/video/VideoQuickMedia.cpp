@@ -149,6 +149,8 @@ std::optional<VideoQuickFacts> readFacts(const QString& path)
     facts.bytes = QFileInfo(path).size();
     facts.hasAudio = source.audio >= 0;
     facts.hasVideo = source.video >= 0;
+    if (const AVStream* sound = source.audioStream())
+        facts.soundChannels = sound->codecpar->ch_layout.nb_channels;
     facts.otherSound = source.otherSound;
     facts.otherPictures = source.otherPictures;
     facts.subtitles = source.subtitles;

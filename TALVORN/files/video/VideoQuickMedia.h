@@ -25,6 +25,8 @@ struct VideoQuickFacts {
     qint64 bytes = 0;
     bool hasAudio = false;
     bool hasVideo = false;
+    // Of the default sound track: the AAC it becomes gets 96 kbit/s a channel.
+    int soundChannels = 0;
     // Frames a second of the picture; 0 without one.
     double frameRate = 0;
     QImage thumbnail;

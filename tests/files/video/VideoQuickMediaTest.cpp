@@ -379,6 +379,42 @@ TEST(VideoQuickMediaTest, TheLeftOutTracksAreThoseOfTheChosenOutput)
     EXPECT_EQ(facts.leftOut(VideoQuickFormat::audio, false), QString()) << "nothing a sound file could hold is left out";
 }
 
+// The sound-only estimate follows the sound's channels, as the encoder's rate does: a mono track is not
+// estimated at the rate of two.
+TEST(VideoQuickMediaTest, TheSoundOnlyEstimateIsNearTheFileMade)
+{
+    const QString folder = testing::temporaryFolder();
+    struct Case {
+        const char* name;
+        QStringList extra;
+        int channels;
+    };
+    const Case cases[] = {
+        {"mono.mp4", {}, 1},
+        {"stereo.mp4", {QStringLiteral("-ac"), QStringLiteral("2")}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = makeClip(folder, QString::fromLatin1(c.name), QStringLiteral("160x120"), 8.0, 12, c.extra);
+        ASSERT_FALSE(source.isEmpty());
+        const std::optional<VideoQuickFacts> facts = VideoQuickMedia::readFacts(source);
+        ASSERT_TRUE(facts);
+        EXPECT_EQ(facts->soundChannels, c.channels);
+        const std::optional<qint64> estimate =
+            VideoQuickMedia::estimateBytes(*facts, VideoQuickFormat::audio, VideoQuickSize::original, false, 12);
+        ASSERT_TRUE(estimate);
+        const QString made = QDir(folder).filePath(QStringLiteral("sound.m4a"));
+        const int fd = ::open(QFile::encodeName(made).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const auto converted = VideoQuickMedia::convert(source, fd, VideoQuickFormat::audio, VideoQuickSize::original, false, 12, {});
+        ::close(fd);
+        ASSERT_TRUE(converted) << converted.error().message().toStdString();
+        const double ratio = double(*estimate) / double(QFileInfo(made).size());
+        EXPECT_GT(ratio, 0.7) << *estimate << " estimated, " << QFileInfo(made).size() << " made";
+        EXPECT_LT(ratio, 1.4) << *estimate << " estimated, " << QFileInfo(made).size() << " made";
+    }
+}
+
 // A disk that fills during the job is named as the image, PDF and sound tools name it, in every format.
 TEST(VideoQuickMediaTest, AFullDiskIsNamedWhateverTheFormat)
 {
