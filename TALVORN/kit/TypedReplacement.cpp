@@ -84,21 +84,33 @@ void TypedReplacement::paste() {
 void TypedReplacement::sendPaste(platform::KeySender& keys, platform::Pasteboard& pasteboard, const Paste& paste,
                                  std::function<void(bool fetched)> done) {
     const platform::KeySender::Chord chord = keys.pasteChord();
+    auto send = [&keys, &pasteboard, paste, chord, done = std::move(done)](bool lent) mutable {
+        // Shift+Insert reads PRIMARY alone: without the text there it would paste whatever the user
+        // selected last.
+        if (chord.terminal && !lent && chord.modifiers == platform::KeyModifiers(platform::KeyModifier::shift)) {
+            if (done)
+                done(false);
+            return;
+        }
+        // Waited for before the key goes out: a quick application fetches the text before a wait asked
+        // for after it would be in place, which then sees no fetch and waits out its limit.
+        if (lent || done) {
+            pasteboard.whenFetched(paste.changeCount, paste.window, paste.fetchLimit, [&pasteboard, lent, done = std::move(done)](bool fetched) {
+                if (lent)
+                    static_cast<void>(pasteboard.givePrimaryBack());
+                if (done)
+                    done(fetched);
+            });
+        }
+        keys.postKeyPress(chord.keyCode, chord.modifiers, paste.mark);
+    };
+    if (!chord.terminal)
+        return send(false);
     // A terminal's paste key may read PRIMARY (xterm's Shift+Insert): the text is offered there too,
     // and the user's own selection goes back once the text was fetched, so a middle-click later
-    // pastes what they selected and never the text that passed through.
-    const bool lent = chord.terminal && pasteboard.offerClipboardAsPrimary();
-    // Waited for before the key goes out: a quick application fetches the text before a wait asked
-    // for after it would be in place, which then sees no fetch and waits out its limit.
-    if (lent || done) {
-        pasteboard.whenFetched(paste.changeCount, paste.window, paste.fetchLimit, [&pasteboard, lent, done = std::move(done)](bool fetched) {
-            if (lent)
-                static_cast<void>(pasteboard.givePrimaryBack());
-            if (done)
-                done(fetched);
-        });
-    }
-    keys.postKeyPress(chord.keyCode, chord.modifiers, paste.mark);
+    // pastes what they selected and never the text that passed through. The key waits for the offer:
+    // sent before it, it would paste whatever PRIMARY held.
+    pasteboard.offerClipboardAsPrimary(std::move(send));
 }
 
 void TypedReplacement::finish(Outcome outcome) {

@@ -172,7 +172,9 @@ std::expected<void, QString> KeyListenerXcb::Shared::setUp() {
     if (!xinput || !xinput->present)
         return std::unexpected(QStringLiteral("TALVORN can't read typed keys because the X server has no XInput 2 extension."));
     xinputOpcode = xinput->major_opcode;
-    const auto version = own(xcb_input_xi_query_version_reply(c(), xcb_input_xi_query_version(c(), 2, 0), nullptr));
+    // From 2.1 on the server sends raw events whoever grabs the keyboard: the keys typed while an
+    // expansion holds them are read as they are pressed, not first when they are typed again after it.
+    const auto version = own(xcb_input_xi_query_version_reply(c(), xcb_input_xi_query_version(c(), 2, 2), nullptr));
     if (!version || version->major_version < 2)
         return std::unexpected(QStringLiteral("TALVORN can't read typed keys because the X server has no XInput 2 extension."));
 

@@ -74,6 +74,10 @@ public:
     }
     // Ends a hold and types what it held; nothing without one. Any thread.
     virtual void releaseHeldKeys() {}
+    // Types the first `presses` key presses the hold took (with their releases), in order, and keeps
+    // holding the rest and what comes next: the keys up to an abbreviation typed during an expansion
+    // go in before its own expansion, the keys after it only after that. Any thread.
+    virtual void releaseHeldKeys(int presses) { static_cast<void>(presses); }
 };
 
 } // namespace talvorn::platform

@@ -4,6 +4,8 @@
 #include "platform/input/XcbWindowFacts.h"
 #include "platform/x11/XcbConnection.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -107,11 +109,12 @@ struct KeySenderXtest::Private {
         return reply ? quint16(reply->mask & 0xff) : quint16(0);
     }
 
-    std::array<uint8_t, 32> keysDown() const {
+    // Whether a key is down now, on any of the keyboard's devices.
+    std::function<bool(quint32)> downNow() const {
         std::array<uint8_t, 32> down{};
         if (const auto keymap = own(xcb_query_keymap_reply(c(), xcb_query_keymap(c()), nullptr)))
             std::copy(std::begin(keymap->keys), std::end(keymap->keys), down.begin());
-        return down;
+        return [down](quint32 code) { return code < 256 && (down[code / 8] & (1u << (code % 8))) != 0; };
     }
 
     KeySenderXtest::ModifierMap modifierMap() const {
@@ -276,6 +279,37 @@ void KeySenderXtest::releaseHeldKeys() {
     releaseLocked();
 }
 
+void KeySenderXtest::releaseHeldKeys(int presses) {
+    QList<HeldKey> first;
+    {
+        const std::scoped_lock lock(m_hold->mutex);
+        if (!m_hold->holding)
+            return;
+        readHeld(std::nullopt, {});
+        qsizetype split = m_hold->held.size();
+        int seen = 0;
+        for (qsizetype i = 0; i < m_hold->held.size(); ++i)
+            if (m_hold->held[i].press && ++seen > presses) {
+                split = i;
+                break;
+            }
+        first = m_hold->held.mid(0, split);
+        m_hold->held.remove(0, split);
+    }
+    const QList<HeldKey> replay = replayOf(first, d->modifierMap(), d->modifierState(), d->downNow());
+    if (replay.isEmpty())
+        return;
+    sendFree([&] {
+        for (const HeldKey& key : replay) {
+            if (key.press)
+                d->ledger->record(key.keyCode, InjectionMark::replayed);
+            d->fake(key.press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key.keyCode);
+        }
+        d->sync();
+        return replay.last().keyCode;
+    });
+}
+
 void KeySenderXtest::releaseLocked() {
     if (!m_hold->holding)
         return;
@@ -302,10 +336,7 @@ void KeySenderXtest::releaseLocked() {
     const QList<HeldKey> held = std::exchange(m_hold->held, {});
     if (held.isEmpty())
         return;
-    const std::array<uint8_t, 32> down = d->keysDown();
-    const QList<HeldKey> replay = replayOf(held, modifiers, d->modifierState(), [&down](quint32 code) {
-        return code < 256 && (down[code / 8] & (1u << (code % 8))) != 0;
-    });
+    const QList<HeldKey> replay = replayOf(held, modifiers, d->modifierState(), d->downNow());
     for (const HeldKey& key : replay) {
         if (key.press)
             d->ledger->record(key.keyCode, InjectionMark::replayed);
@@ -316,6 +347,7 @@ void KeySenderXtest::releaseLocked() {
 
 QList<KeySenderXtest::HeldKey> KeySenderXtest::replayOf(const QList<HeldKey>& held, const ModifierMap& modifiers, quint16 stateNow,
                                                         const std::function<bool(quint32)>& downNow) {
+    QSet<quint32> lifted;
     // The index of the release that ends the press at `i`; -1 when the key goes down again first or
     // the hold never saw it come up.
     const auto releaseOf = [&held](qsizetype i) -> qsizetype {
@@ -337,9 +369,6 @@ QList<KeySenderXtest::HeldKey> KeySenderXtest::replayOf(const QList<HeldKey>& he
                 replay.append({{true, key.keyCode, 0}, {false, key.keyCode, 0}});
             continue;
         }
-        // Still down on the user's keyboard: its own release comes later and no key is left down on ours.
-        if (release < 0 && downNow(key.keyCode))
-            continue;
         QList<quint32> pressed;
         for (int bit = 0; bit < int(modifiers.size()); ++bit) {
             const quint16 mask = quint16(1u << bit);
@@ -348,6 +377,10 @@ QList<KeySenderXtest::HeldKey> KeySenderXtest::replayOf(const QList<HeldKey>& he
         }
         for (const quint32 code : pressed)
             replay.append({true, code, 0});
+        if (!lifted.contains(key.keyCode) && downNow(key.keyCode)) {
+            lifted.insert(key.keyCode);
+            replay.append({false, key.keyCode, 0});
+        }
         replay.append({{true, key.keyCode, 0}, {false, key.keyCode, 0}});
         for (auto it = pressed.crbegin(); it != pressed.crend(); ++it)
             replay.append({false, *it, 0});
@@ -506,6 +539,16 @@ KeySenderXtest::PasteKeys KeySenderXtest::pasteKeysOf(const QString& windowClass
     return terminals.contains(name) ? PasteKeys::controlShiftV : PasteKeys::controlV;
 }
 
+bool KeySenderXtest::holdsTerminalMaster(qint64 pid, const QString& procRoot) {
+    // A terminal emulator is the program that opened the master side of its shell's terminal.
+    QDir fds(procRoot + QStringLiteral("/proc/%1/fd").arg(pid));
+    const QStringList entries = fds.entryList(QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(entries.begin(), entries.end(), [&fds](const QString& entry) {
+        const QString target = QFile::symLinkTarget(fds.filePath(entry));
+        return target == QLatin1String("/dev/ptmx") || target == QLatin1String("/dev/pts/ptmx");
+    });
+}
+
 KeySender::Chord KeySenderXtest::pasteChord() const {
     const xcb_window_t window = focusedWindow();
     if (xcbfacts::isTkWindow(d->c(), d->connection.root(), window)) {
@@ -513,7 +556,14 @@ KeySender::Chord KeySenderXtest::pasteChord() const {
         chord.replacesSelection = false;
         return chord;
     }
-    switch (pasteKeysOf(xcbfacts::windowClass(d->c(), window))) {
+    PasteKeys keys = pasteKeysOf(xcbfacts::windowClass(d->c(), window));
+    // A terminal of no name we know is told by what it is: Control+V would reach its shell as a
+    // literal ^V. Shift+Insert pastes in the terminals of every family, the text offered on both
+    // selections.
+    if (keys == PasteKeys::controlV)
+        if (const std::optional<quint32> pid = xcbfacts::windowPid(d->c(), window); pid && holdsTerminalMaster(*pid))
+            keys = PasteKeys::shiftInsert;
+    switch (keys) {
     case PasteKeys::shiftInsert:
         if (const auto insert = d->keyForSymbol(XKB_KEY_Insert))
             return Chord{*insert, KeyModifier::shift, true};

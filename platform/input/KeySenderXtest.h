@@ -34,12 +34,16 @@ public:
     // An active grab of the keyboard on our connection: the held keys queue there as events.
     bool holdTypedKeys(std::chrono::milliseconds limit) override;
     void releaseHeldKeys() override;
+    void releaseHeldKeys(int presses) override;
 
     // How a window of this WM_CLASS pastes by default: whether it is a terminal, and then whether its
     // paste key is Shift+Insert (reading PRIMARY) rather than Control+Shift+V.
     // `none` for the Xaw applications, whose text binds no paste key.
     enum class PasteKeys { controlV, controlShiftV, shiftInsert, none };
     static PasteKeys pasteKeysOf(const QString& windowClass);
+    // The process holds the master side of a pseudo-terminal open: it is a terminal emulator,
+    // whatever its name. `procRoot` is the folder /proc is under.
+    static bool holdsTerminalMaster(qint64 pid, const QString& procRoot = {});
 
     // One key event the hold took: a press or release, its key code and the X modifier mask (Shift 0x1,
     // Control 0x4, Mod1…Mod5 0x8…0x80) in force as it came.
@@ -54,8 +58,11 @@ public:
     // The key events (with no state) that type the held keys again, each as it was typed: a key whose modifiers are
     // not all down now (`stateNow`) gets the missing ones pressed around it. The user's own modifier
     // presses are not typed again (each key carries what they did), except a modifier tapped alone.
-    // A key still down now (`downNow`) is still held on the user's keyboard and not typed; a press whose
-    // release the hold never saw (it came while the keyboard was let go) is typed whole.
+    // Every other press the hold swallowed is typed whole, in order, whether its key is still down or
+    // its release came while the keyboard was let go: programs type on the press, and the user's own
+    // release of a key already up again is dropped by the server. A key still down now (`downNow`) is
+    // let up first: the server drops a synthetic press of a key its device holds down (another
+    // program's synthetic typing, as xdotool's, shares that device).
     static QList<HeldKey> replayOf(const QList<HeldKey>& held, const ModifierMap& modifiers, quint16 stateNow,
                                    const std::function<bool(quint32)>& downNow);
 

@@ -44,6 +44,9 @@ public:
         return true;
     }
     void releaseHeldKeys() override { m_holding = false; }
+    // The hold goes on; the counts of presses typed so are kept in order.
+    void releaseHeldKeys(int presses) override { m_partialReleases.append(presses); }
+    const QList<int>& partialReleases() const { return m_partialReleases; }
     bool isHolding() const { return m_holding; }
     int holds() const { return m_holds; }
 
@@ -72,6 +75,7 @@ private:
     QList<Sent> m_sent;
     bool m_holding = false;
     int m_holds = 0;
+    QList<int> m_partialReleases;
 };
 
 } // namespace talvorn::platform

@@ -47,8 +47,10 @@ void SnippetEventTap::retune(const QStringList& abbreviations, SnippetExpansionT
 std::optional<TypingKey> SnippetEventTap::readKey(const ObservedKey& key) {
     if (key.kind != ObservedKey::Kind::key)
         return TypingKey::forget();
+    // An expansion's own deletions and paste: the buffer was emptied at its match, and the user's keys
+    // read since (held, and typed in after the paste) may already begin the next abbreviation.
     if (key.mark == platform::InjectionMark::typingShortcut)
-        return TypingKey::forget();
+        return std::nullopt;
     // Typed by the user during an expansion and already read then.
     if (key.mark == platform::InjectionMark::replayed)
         return std::nullopt;
@@ -71,6 +73,11 @@ std::optional<TypingKey> SnippetEventTap::readKey(const ObservedKey& key) {
 }
 
 void SnippetEventTap::handle(const ObservedKey& key) {
+    // Counted as a keyboard hold counts the presses it takes, so an expansion can tell which of them
+    // were typed before a later abbreviation.
+    const qint64 presses = key.kind == ObservedKey::Kind::key && key.mark == platform::InjectionMark::none && !key.captured
+                               ? ++m_userPresses
+                               : m_userPresses.load();
     const auto typing = readKey(key);
     if (!typing)
         return;
@@ -80,7 +87,7 @@ void SnippetEventTap::handle(const ObservedKey& key) {
         match = m_buffer.consume(*typing, m_abbreviations, m_trigger);
     }
     if (match && m_onMatch)
-        m_onMatch(*match, key.window);
+        m_onMatch(*match, key.window, presses);
 }
 
 } // namespace talvorn

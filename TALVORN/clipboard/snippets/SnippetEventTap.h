@@ -6,6 +6,7 @@
 #include "platform/input/KeyListener.h"
 
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,8 +22,9 @@ namespace talvorn {
 // after the lock is released.
 class SnippetEventTap final {
 public:
-    // Called on the listener's thread with the match and the window it was typed in.
-    using MatchHandler = std::function<void(const SnippetTypingBuffer::Match& match, quint32 window)>;
+    // Called on the listener's thread with the match, the window it was typed in, and how many of the
+    // user's own key presses (any key, modifiers too) the listener had seen by the match's last key.
+    using MatchHandler = std::function<void(const SnippetTypingBuffer::Match& match, quint32 window, qint64 presses)>;
 
     SnippetEventTap(platform::KeyListener& listener, MatchHandler onMatch);
     ~SnippetEventTap();
@@ -48,6 +50,7 @@ private:
     MatchHandler m_onMatch;
     std::unique_ptr<platform::KeyListener::Listening> m_listening;
 
+    std::atomic<qint64> m_userPresses = 0;
     std::mutex m_mutex;
     SnippetTypingBuffer m_buffer;
     QStringList m_abbreviations;

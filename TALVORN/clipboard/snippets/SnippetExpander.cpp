@@ -49,7 +49,7 @@ void SnippetExpander::update(const QList<TextSnippet>& snippets, const SnippetEx
             QPointer<SnippetExpander> self(this);
             platform::KeySender* keys = &m_dependencies.keys;
             auto tap = std::make_unique<SnippetEventTap>(m_dependencies.listener,
-                                                         [self, keys](const SnippetTypingBuffer::Match& match, quint32 window) {
+                                                         [self, keys](const SnippetTypingBuffer::Match& match, quint32 window, qint64 presses) {
                 // Keys typed from here on would reach the window before the expansion, which takes a
                 // paste's round trip: they are held, at once on the listener's thread, and typed
                 // after it.
@@ -57,9 +57,9 @@ void SnippetExpander::update(const QList<TextSnippet>& snippets, const SnippetEx
                 // On the listener's thread: hand the match to the main thread.
                 QMetaObject::invokeMethod(
                     self.data(),
-                    [self, match, window] {
+                    [self, match, window, presses] {
                         if (self)
-                            self->expand(match, window);
+                            self->expand(match, window, presses);
                     },
                     Qt::QueuedConnection);
             });
@@ -76,20 +76,25 @@ void SnippetExpander::update(const QList<TextSnippet>& snippets, const SnippetEx
     setStatus(next);
 }
 
-void SnippetExpander::expand(const SnippetTypingBuffer::Match& match, quint32 window) {
-    // An expansion already running releases the keys at its end.
-    if (m_replacement->isBusy())
+void SnippetExpander::expand(const SnippetTypingBuffer::Match& match, quint32 window, qint64 presses) {
+    if (m_replacement->isBusy() || !m_waiting.isEmpty()) {
+        m_waiting.append({match, window, presses});
         return;
+    }
+    run({match, window, presses});
+}
+
+void SnippetExpander::run(const Waiting& waiting) {
+    const SnippetTypingBuffer::Match& match = waiting.match;
+    m_heldFrom = waiting.presses;
     const auto text = m_texts.constFind(match.abbreviation);
     const auto rendered = text == m_texts.constEnd()
                               ? std::nullopt
                               : std::optional(SnippetTemplate::render(*text, {}, m_dependencies.now(), m_dependencies.zone()));
-    if (!rendered || !*rendered) {
-        m_dependencies.keys.releaseHeldKeys();
-        return;
-    }
+    if (!rendered || !*rendered)
+        return next();
     TypedReplacement::Request request;
-    request.window = window;
+    request.window = waiting.window;
     request.deleting = match.deleting;
     request.text = **rendered + match.trailing;
     request.deletionMark = platform::InjectionMark::typingShortcut;
@@ -97,10 +102,22 @@ void SnippetExpander::expand(const SnippetTypingBuffer::Match& match, quint32 wi
     m_replacement->start(request, [self](TypedReplacement::Outcome) {
         if (!self)
             return;
-        // The text is in place (or nothing was sent): what the user typed meanwhile follows it.
-        self->m_dependencies.keys.releaseHeldKeys();
-        emit self->expansionFinished();
+        self->next();
+        if (self)
+            emit self->expansionFinished();
     });
+}
+
+void SnippetExpander::next() {
+    // The text is in place (or nothing was sent): what the user typed meanwhile follows it, up to the
+    // next abbreviation, whose expansion then runs while the keys after it are still held.
+    if (m_waiting.isEmpty()) {
+        m_dependencies.keys.releaseHeldKeys();
+        return;
+    }
+    const Waiting waiting = m_waiting.takeFirst();
+    m_dependencies.keys.releaseHeldKeys(int(std::max<qint64>(0, waiting.presses - m_heldFrom)));
+    run(waiting);
 }
 
 void SnippetExpander::setStatus(Status status) {

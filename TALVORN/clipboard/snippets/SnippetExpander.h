@@ -66,8 +66,10 @@ public:
     // (module on, library readable). Starts, retunes or stops listening; statusChanged when the
     // status changed.
     void update(const QList<TextSnippet>& snippets, const SnippetExpansionPreferences& preferences, bool active);
-    // One replacement for a match typed in `window`; reached from the tap through the event loop.
-    void expand(const SnippetTypingBuffer::Match& match, quint32 window);
+    // One replacement for a match typed in `window`, `presses` the user's key presses counted by its
+    // last key; reached from the tap through the event loop. A match typed while another expands waits
+    // for it, with the keys typed before it let through first.
+    void expand(const SnippetTypingBuffer::Match& match, quint32 window, qint64 presses = 0);
 
 signals:
     void statusChanged(talvorn::SnippetExpander::Status status);
@@ -75,6 +77,14 @@ signals:
     void expansionFinished();
 
 private:
+    struct Waiting {
+        SnippetTypingBuffer::Match match;
+        quint32 window = 0;
+        qint64 presses = 0;
+    };
+    // The expansion running ended: the next waiting one starts, after the held keys typed before it.
+    void next();
+    void run(const Waiting& waiting);
     void setStatus(Status status);
 
     Dependencies m_dependencies;
@@ -82,6 +92,9 @@ private:
     QHash<QString, QString> m_texts;
     std::unique_ptr<SnippetEventTap> m_tap;
     TypedReplacement* m_replacement;
+    QList<Waiting> m_waiting;
+    // The presses counted when the running expansion's keyboard hold began.
+    qint64 m_heldFrom = 0;
 };
 
 } // namespace talvorn

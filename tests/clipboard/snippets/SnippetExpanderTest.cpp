@@ -72,6 +72,24 @@ TEST_F(SnippetExpanderTest, InATerminalKeysTypedMeanwhileAreHeldUntilTheTextIsFe
     EXPECT_FALSE(keys.isHolding());
 }
 
+// A second abbreviation typed while the first expands waits for it; the keys typed up to its end are
+// let through first (the hold goes on for those after), then it expands in turn.
+TEST_F(SnippetExpanderTest, AnAbbreviationTypedDuringAnExpansionExpandsAfterItWithTheKeysBetween) {
+    listener.typeText(QStringLiteral("a ;sig ;sig"), 7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.sent().size() >= 2; }, 5000)) << "the first expansion sent nothing";
+    QSignalSpy finished(&expander, &SnippetExpander::expansionFinished);
+    EXPECT_EQ(keys.sent().size(), 2) << "the second expansion did not wait for the first";
+    pasteboard.fetchBy(7);
+    EXPECT_EQ(keys.partialReleases(), QList<int>{5}) << "the space and the second abbreviation go in first";
+    EXPECT_TRUE(keys.isHolding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.sent().size() >= 4; }, 5000)) << "the second abbreviation was not expanded";
+    EXPECT_EQ(keys.sent().at(2).count, 4);
+    pasteboard.fetchBy(7);
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_FALSE(keys.isHolding()) << "the keys after the last expansion were not let through";
+    EXPECT_EQ(pasteboard.string(), QStringLiteral("user's clipboard"));
+}
+
 TEST_F(SnippetExpanderTest, SendsNothingWhenTheFocusMovedAfterTheAbbreviation) {
     listener.typeText(QStringLiteral(";sig"), 7);
     keys.setFocusedWindow(8);

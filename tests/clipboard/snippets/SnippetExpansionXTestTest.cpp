@@ -8,11 +8,16 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <xcb/xcb.h>
 
 namespace talvorn {
 namespace {
@@ -208,6 +213,219 @@ TEST(SnippetExpansionXTest, KeysTypedDuringAnExpansionComeAfterItInOrderAtAnySpe
             EXPECT_TRUE(finished.count() == 1 || finished.wait(5000)) << "the abbreviation was not expanded";
             EXPECT_EQ(editor.text(), QStringLiteral("A Today is fine ok Bc"));
             editor.stop();
+        }
+    }
+}
+
+// Types `text` with xdotool as a person does: each key pressed `intervalMs` after the one before and
+// held 80–100 ms (so keys overlap at a quick pace); `lastHeldMs` holds the last key longer.
+bool typeHeld(const QString& text, int intervalMs, int lastHeldMs = 0) {
+    struct Event {
+        int at;
+        bool press;
+        QString key;
+    };
+    QList<Event> events;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const QString key = c == u' ' ? QStringLiteral("space") : c == u';' ? QStringLiteral("semicolon") : QString(c);
+        const int at = int(i) * intervalMs;
+        int held = i + 1 == text.size() && lastHeldMs > 0 ? lastHeldMs : 80 + int(i * 7 % 21);
+        // A finger lifts a key before it presses it again.
+        if (const qsizetype again = text.indexOf(c, i + 1); again > 0)
+            held = std::min(held, int(again - i) * intervalMs - 5);
+        events.append({at, true, key});
+        events.append({at + held, false, key});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+    QStringList arguments;
+    int now = 0;
+    for (const Event& event : events) {
+        if (event.at > now)
+            arguments << QStringLiteral("sleep") << QString::number((event.at - now) / 1000.0, 'f', 3);
+        now = event.at;
+        arguments << (event.press ? QStringLiteral("keydown") : QStringLiteral("keyup")) << event.key;
+    }
+    return xdotool(arguments);
+}
+
+// A selection owner that answers only from the main thread's event loop, as the program's own Qt
+// fields do when one of them holds PRIMARY.
+class MainThreadSelection final {
+public:
+    explicit MainThreadSelection(const QByteArray& text) : m_text(text) {
+        m_c = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(m_c))
+            return;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data;
+        m_window = xcb_generate_id(m_c);
+        const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        m_utf8 = atom("UTF8_STRING");
+        m_targets = atom("TARGETS");
+        // A timestamp of the server's own: a property change's.
+        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+        xcb_flush(m_c);
+        xcb_timestamp_t time = XCB_CURRENT_TIME;
+        while (xcb_generic_event_t* event = xcb_wait_for_event(m_c)) {
+            const bool property = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+            if (property)
+                time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
+            std::free(event);
+            if (property)
+                break;
+        }
+        xcb_set_selection_owner(m_c, m_window, XCB_ATOM_PRIMARY, time);
+        xcb_flush(m_c);
+        m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_c), QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { serve(); });
+    }
+    ~MainThreadSelection() {
+        m_notifier.reset();
+        xcb_disconnect(m_c);
+    }
+    bool owns() const {
+        const auto reply = std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)>(
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, XCB_ATOM_PRIMARY), nullptr), &std::free);
+        return reply && reply->owner == m_window;
+    }
+
+private:
+    xcb_atom_t atom(const char* name) {
+        const auto reply = std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)>(
+            xcb_intern_atom_reply(m_c, xcb_intern_atom(m_c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    void serve() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(m_c)) {
+            if ((event->response_type & 0x7f) == XCB_SELECTION_REQUEST) {
+                const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+                xcb_selection_notify_event_t notify{};
+                notify.response_type = XCB_SELECTION_NOTIFY;
+                notify.time = request->time;
+                notify.requestor = request->requestor;
+                notify.selection = request->selection;
+                notify.target = request->target;
+                notify.property = request->property == XCB_ATOM_NONE ? request->target : request->property;
+                if (request->target == m_targets) {
+                    const xcb_atom_t offered[] = {m_targets, m_utf8, XCB_ATOM_STRING};
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request->requestor, notify.property, XCB_ATOM_ATOM, 32, 3, offered);
+                } else if (request->target == m_utf8 || request->target == XCB_ATOM_STRING) {
+                    xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request->requestor, notify.property, request->target, 8,
+                                        uint32_t(m_text.size()), m_text.constData());
+                } else {
+                    notify.property = XCB_ATOM_NONE;
+                }
+                xcb_send_event(m_c, 0, request->requestor, 0, reinterpret_cast<const char*>(&notify));
+                xcb_flush(m_c);
+            }
+            std::free(event);
+        }
+    }
+
+    QByteArray m_text;
+    xcb_connection_t* m_c = nullptr;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_utf8 = 0, m_targets = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// What a selection holds, read by xclip with the event loop turning (a main-thread owner answers through it).
+QByteArray selectionNow(const char* selection) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QString::fromLatin1(selection)});
+    if (!QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 5000))
+        return QByteArrayLiteral("(xclip did not finish)");
+    return xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArrayLiteral("(empty)");
+}
+
+// Typing as a person does, keys held and overlapping, into xterm, a Tk box and a Qt editor: every key lands
+// once, in order, after and between the expansions; the text expanded is the saved text's whoever holds
+// PRIMARY; PRIMARY and the clipboard are as they were.
+TEST(SnippetExpansionXTest, HeldKeysAndAbbreviationsInARowLandInOrderWhoeverHoldsPrimary) {
+    TALVORN_REQUIRE_X_SERVER();
+    for (const char* tool : {"xdotool", "xclip"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED(std::string(tool) + " is not installed (scripts/install-deps installs it).");
+    auto ledger = std::make_shared<platform::InjectionLedger>();
+    platform::KeyListenerXcb listener(ledger);
+    auto keys = platform::KeySenderXtest::open(ledger);
+    auto pasteboard = platform::PasteboardXcb::open();
+    auto user = platform::PasteboardXcb::open();
+    ASSERT_TRUE(keys && pasteboard && user);
+    ASSERT_TRUE(user->write({{{QStringLiteral("UTF8_STRING"), QByteArrayLiteral("the user's copy")}}}));
+    SnippetExpander expander({listener, *keys, *pasteboard});
+    expander.update({TextSnippet{QUuid::createUuid(), QStringLiteral("Day"), {}, QStringLiteral("Today is fine ok"), QStringLiteral(";dd")}},
+                    {true, SnippetExpansionTrigger::immediately}, true);
+    ASSERT_EQ(expander.status(), SnippetExpander::Status::running);
+
+    enum class Primary { nobody, anotherProgram, ownField };
+    struct Case {
+        QString typed;
+        int intervalMs;
+        Primary primary;
+        int lastHeldMs = 0;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("a ;dd bxyz"), 20, Primary::nobody},
+        {QStringLiteral("a ;dd bxyz"), 40, Primary::anotherProgram},
+        {QStringLiteral("a ;dd bxyz"), 60, Primary::ownField},
+        {QStringLiteral("a ;dd bxyz"), 80, Primary::nobody},
+        {QStringLiteral("a ;dd bxyz"), 100, Primary::anotherProgram},
+        {QStringLiteral("a ;dd b"), 60, Primary::ownField, 450},
+        {QStringLiteral("g ;dd ;dd z"), 40, Primary::nobody},
+        {QStringLiteral("g ;dd ;dd z"), 150, Primary::ownField},
+        {QStringLiteral("g ;dd ;dd ;dd z"), 80, Primary::anotherProgram},
+        {QStringLiteral("g ;dd ;dd z"), 300, Primary::nobody},
+    };
+    for (const std::function<Editor()>& make : {std::function<Editor()>(qtEditor), std::function<Editor()>(tkEditor),
+                                                 std::function<Editor()>(xtermEditor)}) {
+        for (const Case& item : cases) {
+            Editor editor = make();
+            SCOPED_TRACE(editor.name.toStdString() + ": \"" + item.typed.toStdString() + "\" at " + std::to_string(item.intervalMs)
+                         + " ms a key, PRIMARY held by " + std::to_string(int(item.primary)));
+            if (!editor.start()) {
+                editor.stop();
+                TALVORN_SKIP_UNLESS_REQUIRED(editor.name.toStdString() + " could not be started (scripts/install-deps installs xterm and tk).");
+            }
+            QProcess selecting;
+            std::unique_ptr<MainThreadSelection> ownField;
+            QByteArray primaryBefore = QByteArrayLiteral("(empty)");
+            if (item.primary == Primary::anotherProgram) {
+                selecting.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i"),
+                                                          QStringLiteral("-quiet")});
+                ASSERT_TRUE(selecting.waitForStarted(5000));
+                selecting.write("another program's words");
+                selecting.closeWriteChannel();
+                primaryBefore = QByteArrayLiteral("another program's words");
+            } else if (item.primary == Primary::ownField) {
+                ownField = std::make_unique<MainThreadSelection>(QByteArrayLiteral("Zed"));
+                ASSERT_TRUE(ownField->owns());
+                primaryBefore = QByteArrayLiteral("Zed");
+            } else {
+                // Nobody's: a fresh owner that leaves at once.
+                MainThreadSelection leaving(QByteArrayLiteral("gone"));
+                ASSERT_TRUE(leaving.owns()) << "PRIMARY could not be taken";
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return selectionNow("primary") == primaryBefore; }, 5000))
+                << "PRIMARY was not set up; it holds " << selectionNow("primary").toStdString();
+
+            const int expansions = int(item.typed.count(QStringLiteral(";dd")));
+            QSignalSpy finished(&expander, &SnippetExpander::expansionFinished);
+            EXPECT_TRUE(typeHeld(item.typed, item.intervalMs, item.lastHeldMs));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() >= expansions; }, 8000))
+                << finished.count() << " of " << expansions << " expansions finished";
+            QString expected = item.typed;
+            expected.replace(QStringLiteral(";dd"), QStringLiteral("Today is fine ok"));
+            EXPECT_EQ(editor.text().value_or(QStringLiteral("(nothing)")).toStdString(), expected.toStdString());
+            EXPECT_EQ(selectionNow("primary").toStdString(), primaryBefore.toStdString());
+            EXPECT_EQ(selectionNow("clipboard").toStdString(), "the user's copy");
+            editor.stop();
+            if (selecting.state() != QProcess::NotRunning) {
+                selecting.kill();
+                selecting.waitForFinished(2000);
+            }
         }
     }
 }

@@ -79,7 +79,7 @@ TEST(SnippetEventTap, ReadsKeysAsTheBufferNeedsThem) {
     };
     EXPECT_EQ(read([](auto&) {}), TypingKey::typed(QStringLiteral("a")));
     EXPECT_EQ(read([](auto& k) { k.shortcutModifiers = true; }), TypingKey::forget());
-    EXPECT_EQ(read([](auto& k) { k.mark = platform::InjectionMark::typingShortcut; }), TypingKey::forget());
+    EXPECT_EQ(read([](auto& k) { k.mark = platform::InjectionMark::typingShortcut; }), std::nullopt);
     EXPECT_EQ(read([](auto& k) { k.ownApplication = true; }), TypingKey::forget());
     EXPECT_EQ(read([](auto& k) { k.kind = platform::ObservedKey::Kind::pointerPress; }), TypingKey::forget());
     EXPECT_EQ(read([](auto& k) { k.key = Key::backspace; }), TypingKey::backspace());

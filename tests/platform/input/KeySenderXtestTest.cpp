@@ -24,6 +24,13 @@ namespace {
 
 using PasteKeys = KeySenderXtest::PasteKeys;
 
+// Offers the clipboard as PRIMARY and waits for the answer, the event loop turning.
+bool lend(Pasteboard& board) {
+    std::optional<bool> lent;
+    board.offerClipboardAsPrimary([&lent](bool answer) { lent = answer; });
+    return QTest::qWaitFor([&] { return lent.has_value(); }, 5000) && *lent;
+}
+
 } // namespace
 
 TEST(KeySenderXtestTest, EachWindowClassPastesWithTheKeyItBindsByDefault) {
@@ -70,7 +77,7 @@ TEST(KeySenderXtestTest, EachHeldKeyIsTypedAgainWithTheModifiersItWasTypedWith) 
          {press(b, 0x1), release(b, 0x1), release(shiftL, 0x1)}, 0, {},
          {press(shiftL), press(b), release(b), release(shiftL)}},
         {"Shift went down in the hold and is still held at the replay",
-         {press(shiftL), press(b, 0x1), release(b, 0x1)}, 0x1, {shiftL},
+         {press(shiftL), press(b, 0x1), release(b, 0x1)}, 0x1, {},
          {press(b), release(b)}},
         {"Shift went up while the keyboard was let go: the letter keeps it, the next one does not",
          {press(shiftL), press(b, 0x1), release(b, 0x1), press(c), release(c)}, 0, {},
@@ -80,9 +87,10 @@ TEST(KeySenderXtestTest, EachHeldKeyIsTypedAgainWithTheModifiersItWasTypedWith) 
          {press(shiftL), press(b), release(b), release(shiftL)}},
         {"a small letter while nothing is held", {press(b), release(b)}, 0, {}, {press(b), release(b)}},
         {"a key's release whose press came before the hold", {release(b)}, 0, {}, {}},
-        {"a key's release that went to the window while the keyboard was let go", {press(space)}, 0, {},
-         {press(space), release(space)}},
-        {"a key still down on the user's keyboard", {press(space)}, 0, {space}, {}},
+        {"a press whose release the hold never saw (up while the keyboard was let go): typed whole",
+         {press(space)}, 0, {}, {press(space), release(space)}},
+        {"a key still down: let up, then typed whole, as the window would have typed it on its press",
+         {press(space), press(b), release(b)}, 0, {space}, {release(space), press(space), release(space), press(b), release(b)}},
         {"the same key twice, its first release unseen", {press(c), press(c), release(c)}, 0, {},
          {press(c), release(c), press(c), release(c)}},
         {"a modifier tapped alone", {press(super), release(super, 0x40)}, 0, {}, {press(super), release(super)}},
@@ -123,10 +131,10 @@ TEST(KeySenderXtestTest, TheUsersSelectionComesBackOnPrimaryOnceTheOfferIsGivenB
     auto board = PasteboardXcb::open();
     ASSERT_TRUE(board);
     ASSERT_TRUE(board->write({{{QStringLiteral("UTF8_STRING"), QByteArrayLiteral("pasted text")}}}));
-    ASSERT_TRUE(board->offerClipboardAsPrimary());
+    ASSERT_TRUE(lend(*board));
     EXPECT_EQ(primary(), QByteArrayLiteral("pasted text"));
     // A second offer before the give-back keeps the user's words, not the first offer.
-    ASSERT_TRUE(board->offerClipboardAsPrimary());
+    ASSERT_TRUE(lend(*board));
     ASSERT_TRUE(board->givePrimaryBack());
     EXPECT_EQ(primary(), QByteArrayLiteral("the user's words"));
     EXPECT_FALSE(board->givePrimaryBack()) << "nothing is given back twice";
@@ -143,7 +151,7 @@ TEST(KeySenderXtestTest, TheClipboardOfferedAsPrimaryIsWhatASelectionReaderGets)
     ASSERT_TRUE(board);
     ASSERT_TRUE(board->write({{{QStringLiteral("UTF8_STRING"), QByteArrayLiteral("both selections")}}}));
     const qint64 count = board->changeCount();
-    ASSERT_TRUE(board->offerClipboardAsPrimary());
+    ASSERT_TRUE(lend(*board));
     EXPECT_EQ(board->changeCount(), count);
     for (const char* selection : {"primary", "clipboard"}) {
         QProcess xclip;
@@ -258,6 +266,32 @@ TEST(PlatformHeadStartX11Child, ShiftHeldAsTheHeadStartOpensIsTheFirstAnswerOnly
     ASSERT_TRUE(platform.x11) << "the probe found no X session";
     EXPECT_TRUE(platform.keyboardState->isShiftHeld()) << "the launch's answer is the head start's reading";
     EXPECT_FALSE(platform.keyboardState->isShiftHeld()) << "a later ask is the server's answer now";
+}
+
+// A terminal of a name on no list (xterm under another class, as pterm or any new one would be) is
+// told by the pseudo-terminal it holds: its paste key is a terminal's, never Control+V.
+TEST(KeySenderXtestTest, ATerminalOfAnUnknownNameIsToldByThePseudoTerminalItHolds) {
+    TALVORN_REQUIRE_X_SERVER();
+    EXPECT_FALSE(KeySenderXtest::holdsTerminalMaster(QCoreApplication::applicationPid())) << "this test is no terminal";
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xterm or xdotool is not installed; scripts/install-deps installs them");
+    QProcess terminal;
+    terminal.start(QStringLiteral("xterm"), {QStringLiteral("-class"), QStringLiteral("Zterm"), QStringLiteral("-e"), QStringLiteral("sleep 30")});
+    ASSERT_TRUE(terminal.waitForStarted(5000));
+    QProcess activate;
+    activate.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                               QStringLiteral("--pid"), QString::number(terminal.processId()), QStringLiteral("--class"),
+                                               QStringLiteral("Zterm"), QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+    ASSERT_TRUE(activate.waitForFinished(10000) && activate.exitCode() == 0) << "the terminal's window never came forward";
+    EXPECT_TRUE(KeySenderXtest::holdsTerminalMaster(terminal.processId()));
+    auto keys = KeySenderXtest::open(std::make_shared<InjectionLedger>());
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(KeySenderXtest::pasteKeysOf(QStringLiteral("Zterm")), PasteKeys::controlV) << "the name alone tells nothing";
+    const KeySender::Chord chord = keys->pasteChord();
+    EXPECT_TRUE(chord.terminal);
+    EXPECT_NE(chord.modifiers, KeyModifiers(KeyModifier::control)) << "Control+V would reach the shell";
+    terminal.kill();
+    terminal.waitForFinished(2000);
 }
 
 } // namespace talvorn::platform
