@@ -12,14 +12,24 @@ namespace talvorn::testing {
 // punishes by aborting the whole process.
 class PrivateSessionBus final {
 public:
-    PrivateSessionBus();
+    // `restartable`: the bus listens on a fixed path and `address` names it by the path alone, as a
+    // desktop's user bus is named, so restart() gives a bus its clients can reach at the same address.
+    explicit PrivateSessionBus(bool restartable = false);
     ~PrivateSessionBus();
+    // Kills the daemon (as a crash would) and starts it again on its configuration; false when it
+    // did not answer again within 5 s.
+    bool restart();
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
     QString address;
 
 private:
+    bool start();
+
+    QString m_program;
+    QString m_config;
+    bool m_restartable = false;
     QProcess m_daemon;
 };
 

@@ -292,6 +292,38 @@ TEST_F(StatusNotifierItemDBusTest, AWatcherThatComesLaterGetsALiveItemEvenAfterR
     QDBusConnection::disconnectFromBus(QStringLiteral("sni-late-app"));
 }
 
+// The session's bus is killed and started again at its address: the item is put on a new connection
+// once the bus answers and registers with the tray there, as the program's own items do.
+TEST(StatusNotifierItemBusRestart, AnItemWhoseBusCameBackRegistersWithTheTrayThere) {
+    testing::PrivateSessionBus bus(true);
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not available.");
+    int made = 0;
+    const auto connect = [&] {
+        return QDBusConnection::connectToBus(bus.address, QStringLiteral("sni-restart-app-%1").arg(made++));
+    };
+    const auto tray = [&](const QString& name, FakeWatcher& watcher) {
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address, name);
+        EXPECT_TRUE(connection.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                                              QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(connection.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+        return connection;
+    };
+    FakeWatcher before;
+    tray(QStringLiteral("sni-restart-tray-0"), before);
+    StatusNotifierItem item(connect(), QStringLiteral("/StatusNotifierItem"), QStringLiteral("talvorn"), true, connect);
+    ASSERT_TRUE(waitUntil([&] { return item.isShown() && before.registered.size() == 1; })) << "shown on the first bus";
+
+    ASSERT_TRUE(bus.restart()) << "the bus started again";
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-restart-tray-0"));
+    FakeWatcher after;
+    ASSERT_TRUE(tray(QStringLiteral("sni-restart-tray-1"), after).isConnected());
+    EXPECT_TRUE(waitUntil([&] { return item.isShown() && after.registered.size() == 1; },
+                          int(3 * StatusNotifierItem::busCheck.count())))
+        << "registered with the tray on the bus that came back";
+    QDBusConnection::disconnectFromBus(QStringLiteral("sni-restart-tray-1"));
+}
+
 // Hosts that draw themed icons at their own size and tint look the name up under the item's theme path;
 // the bitmaps stay for hosts that draw only those.
 TEST_F(StatusNotifierItemDBusTest, PublishesTheSymbolicIconUnderItsNameBesideThePixmaps) {
