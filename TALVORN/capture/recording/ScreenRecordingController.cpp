@@ -308,7 +308,14 @@ void ScreenRecordingController::runStopping(const std::shared_ptr<Run>& run)
             self->m_keptWorkspace = run->workspace;
         }
         self->m_failed = true;
-        self->m_message = messageOf(stopped.error());
+        QString message = messageOf(stopped.error());
+        // A full disk or a writer that failed still leaves what was recorded until then: the user is
+        // told it is kept, where, and how to reach it.
+        if (self->m_cleanupIssue)
+            message += tr(" What was recorded until then is kept as a draft, %1. Open Recovery Folder on "
+                                  "the Recording page shows it.")
+                                   .arg(QFileInfo(*self->m_cleanupIssue).fileName());
+        self->m_message = message;
         self->runClose();
     });
 }

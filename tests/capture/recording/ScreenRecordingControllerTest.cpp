@@ -243,11 +243,17 @@ TEST_F(ScreenRecordingControllerTest, AKeptDraftIsReviewedWithoutBlockingRecordi
     controller.setName(QStringLiteral("Next"));
     task = controller.start();
     ASSERT_TRUE(waitForPhase(Phase::recording));
-    m_capture->stopFailure = ScreenRecordingError::capture(QStringLiteral("no answer"));
+    m_capture->stopFailure = ScreenRecordingError::recordingFailed(QStringLiteral("No space left on device."));
     controller.stop(Intent::save);
     ASSERT_TRUE(settle(task));
     EXPECT_TRUE(controller.failed());
     ASSERT_TRUE(controller.cleanupIssue());
+    EXPECT_EQ(controller.message(),
+              ScreenRecordingError::recordingFailed(QStringLiteral("No space left on device.")).message +
+                  QStringLiteral(" What was recorded until then is kept as a draft, %1. Open Recovery Folder on the "
+                                 "Recording page shows it.")
+                      .arg(QFileInfo(*controller.cleanupIssue()).fileName()))
+        << "the stop says what was kept and where to open it";
     EXPECT_EQ(controller.runtimeState(), ModuleRuntimeState::active);
     controller.keepUnfinishedDraft();
     EXPECT_TRUE(controller.cleanupIssue()) << "not while capture still runs";
