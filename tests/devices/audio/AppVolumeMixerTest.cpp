@@ -49,6 +49,12 @@ struct AudioAppVolumeTest : ::testing::Test {
         settle(*mixer);
         return mixer;
     }
+    // Per-app volume on, the player at half its volume, its stream 3 playing.
+    std::unique_ptr<AppVolumeMixer> startWithPlayerAtHalf() {
+        defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
+        audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+        return start();
+    }
     // Runs a pass and waits for it (and any it left pending) to end.
     static void settle(AppVolumeMixer& mixer) {
         EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); })) << "the running pass";
@@ -259,11 +265,9 @@ TEST_F(AudioAppVolumeTest, AWaitingMixerAsksNothingUntilItStartsThenPutsBackACra
 }
 
 TEST_F(AudioAppVolumeTest, ACancelledQuitPutsTheLevelsInPlaceAgain) {
-    defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
-    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
-    auto mixer = start();
+    auto mixer = startWithPlayerAtHalf();
     const QList<quint32> ours = volumeOf(3);
-    ASSERT_NE(ours, (QList<quint32>{normal, normal}));
+    ASSERT_NE(ours, (QList<quint32>{normal, normal})) << "the player's stream at its level";
     mixer->prepareForQuit();
     bool finished = false;
     mixer->finishForQuit([&] { finished = true; });
@@ -286,11 +290,9 @@ TEST_F(AudioAppVolumeTest, ACancelledQuitPutsTheLevelsInPlaceAgain) {
 // The sound server goes away and comes back: the stream watch is asked for again by itself, and the
 // application's streams the server has then are given its level again.
 TEST_F(AudioAppVolumeTest, AfterTheServerComesBackTheStreamWatchAndTheLevelsAreBack) {
-    defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{QStringLiteral("player"), 0.5}}));
-    audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
-    auto mixer = start();
+    auto mixer = startWithPlayerAtHalf();
     const QList<quint32> ours = volumeOf(3);
-    ASSERT_NE(ours, (QList<quint32>{normal, normal}));
+    ASSERT_NE(ours, (QList<quint32>{normal, normal})) << "the player's stream at its level";
     ASSERT_TRUE(testing::waitUntil([&] { return mixer->isListening(); })) << "the stream watch";
 
     audio.setServerError(QStringLiteral("The sound server is not running."));
