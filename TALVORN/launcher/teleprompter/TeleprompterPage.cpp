@@ -520,8 +520,14 @@ void TeleprompterPage::askToDelete(const QUuid& id) {
     QPushButton* remove = m_confirmation->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     m_confirmation->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
-    connect(remove, &QPushButton::clicked, this, &TeleprompterPage::deleteConfirmed);
-    connect(m_confirmation, &QMessageBox::finished, this, [this] { m_confirmingDelete.reset(); });
+    // One answer, read at the end: the box finishes before the button's own clicked reaches us, so a
+    // dismissal handled apart would forget the script before the deletion.
+    connect(m_confirmation, &QMessageBox::finished, this, [this, box = m_confirmation.data(), remove] {
+        if (box->clickedButton() == remove)
+            deleteConfirmed();
+        else
+            m_confirmingDelete.reset();
+    });
     m_confirmation->open();
 }
 

@@ -15,6 +15,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QAbstractButton>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -186,8 +188,14 @@ TEST(TeleprompterPageTest, EditingDeletingAndTheSettingsGoThroughTheController) 
     f.page->askToDelete(*f.page->selection());
     ASSERT_TRUE(f.page->deleteConfirmation());
     EXPECT_EQ(f.page->deleteConfirmation()->text(), QStringLiteral("Delete this script?"));
-    f.page->deleteConfirmed();
-    ASSERT_EQ(f.controller.scripts().size(), 1);
+    // The box's own Delete button, as the user clicks it.
+    QAbstractButton* remove = nullptr;
+    for (QAbstractButton* button : f.page->deleteConfirmation()->buttons())
+        if (button->text() == QStringLiteral("Delete"))
+            remove = button;
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_EQ(f.controller.scripts().size(), 1) << "the Delete button left the script";
     EXPECT_EQ(f.page->selection(), f.controller.scripts().first().id);
     EXPECT_EQ(f.page->editor()->toPlainText(), QStringLiteral("Older"));
 
