@@ -527,10 +527,11 @@ void FolderFavoritesView::showEvent(QShowEvent* event) {
         m_deps.controller.followMovedFolders();
 }
 
-bool FolderFavoritesView::confirmed(QWidget* parent, const Dependencies& dependencies, const QString& title,
-                                    const QString& message, const QString& button) {
-    if (dependencies.confirm)
-        return dependencies.confirm(title, message, button);
+bool FolderFavoritesView::confirmed(QWidget* parent,
+                                    const std::function<bool(const QString&, const QString&, const QString&)>& confirm,
+                                    const QString& title, const QString& message, const QString& button) {
+    if (confirm)
+        return confirm(title, message, button);
     QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, parent);
     QPushButton* confirming = box.addButton(button, QMessageBox::DestructiveRole);
     box.setDefaultButton(QMessageBox::Cancel);
@@ -545,7 +546,7 @@ void FolderFavoritesView::removeSelected() {
     const QString title = QStringLiteral("Remove saved location?");
     const QString message = QStringLiteral("The original folder and its contents will not be deleted.");
     const QString button = QStringLiteral("Remove \u201C%1\u201D").arg(folder->name);
-    if (!confirmed(this, m_deps, title, message, button))
+    if (!confirmed(this, m_deps.confirm, title, message, button))
         return;
     const auto outcome = m_deps.controller.removeFolder(folder->id);
     applyOutcome(outcome.has_value(), outcome ? QString() : errorDescription(outcome.error()));
@@ -554,7 +555,7 @@ void FolderFavoritesView::removeSelected() {
 void FolderFavoritesView::resetLibrary() {
     const QString title = QStringLiteral("Reset saved locations?");
     const QString message = QStringLiteral("TALVORN will preserve a recovery copy of the saved data. Original folders are unchanged.");
-    if (!confirmed(this, m_deps, title, message, QStringLiteral("Reset Saved Locations")))
+    if (!confirmed(this, m_deps.confirm, title, message, QStringLiteral("Reset Saved Locations")))
         return;
     const auto outcome = m_deps.controller.resetLibrary();
     applyOutcome(outcome.has_value(), outcome ? QString() : errorDescription(outcome.error()));

@@ -42,10 +42,10 @@ public:
 
     explicit FolderFavoritesView(Dependencies dependencies, QWidget* parent = nullptr);
 
-    // Asks through `dependencies.confirm`, else a message box whose confirming button names the
-    // action (never "Yes"), with Cancel as the default.
-    static bool confirmed(QWidget* parent, const Dependencies& dependencies, const QString& title, const QString& message,
-                          const QString& button);
+    // Asks through `confirm` when given, else a message box whose confirming button names the action
+    // (never "Yes"), with Cancel as the default. The file pages' one way of asking.
+    static bool confirmed(QWidget* parent, const std::function<bool(const QString&, const QString&, const QString&)>& confirm,
+                          const QString& title, const QString& message, const QString& button);
 
     // The folders the current section and search show, in their order.
     QList<SavedFolder> visibleFolders() const;

@@ -345,7 +345,7 @@ QWidget* FolderManagerView::makeCard(const SavedFolder& folder) {
         menu->addAction(QStringLiteral("Remove…"), this, [this, folder] {
             const QString title = QStringLiteral("Remove saved location?");
             const QString message = QStringLiteral("The original folder and its contents will not be deleted.");
-            if (!FolderFavoritesView::confirmed(this, m_deps, title, message, QStringLiteral("Remove \u201C%1\u201D").arg(folder.name)))
+            if (!FolderFavoritesView::confirmed(this, m_deps.confirm, title, message, QStringLiteral("Remove \u201C%1\u201D").arg(folder.name)))
                 return;
             const auto outcome = m_deps.controller.removeFolder(folder.id);
             setError(outcome ? std::nullopt : std::optional<QString>(errorDescription(outcome.error())));

@@ -557,13 +557,7 @@ void ShelfPage::trashSelected() {
 }
 
 bool ShelfPage::ask(const QString& title, const QString& text, const QString& confirmLabel) {
-    if (m_dependencies.confirm)
-        return m_dependencies.confirm(title, text, confirmLabel);
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Cancel, this);
-    QPushButton* confirmButton = box.addButton(confirmLabel, QMessageBox::DestructiveRole);
-    box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
-    return box.clickedButton() == confirmButton;
+    return FolderFavoritesView::confirmed(this, m_dependencies.confirm, title, text, confirmLabel);
 }
 
 void ShelfPage::addRecoveryButtons(QBoxLayout& layout, QWidget* parent) {

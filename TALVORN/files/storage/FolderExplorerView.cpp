@@ -1,5 +1,6 @@
 #include "TALVORN/files/storage/FolderExplorerView.h"
 
+#include "TALVORN/files/favorites/FolderFavoritesView.h"
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/CountedNoun.h"
@@ -120,18 +121,10 @@ void FolderExplorerView::trashRow(int row) {
     const auto item = m_deps.model.items()[row];
     const QString title = QStringLiteral("Move \u201C%1\u201D to the Trash?").arg(item.name);
     const QString message = QStringLiteral("%1. You can put it back from the Trash.").arg(bytesText(item.bytes));
-    bool confirmed = false;
-    if (m_deps.confirm) {
-        confirmed = m_deps.confirm(title, message);
-    } else {
-        // The button names the action, never "Yes".
-        QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Cancel, this);
-        QPushButton* move = box.addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
-        box.setDefaultButton(QMessageBox::Cancel);
-        box.exec();
-        confirmed = box.clickedButton() == move;
-    }
-    if (confirmed)
+    std::function<bool(const QString&, const QString&, const QString&)> confirm;
+    if (m_deps.confirm)
+        confirm = [this](const QString& title, const QString& message, const QString&) { return m_deps.confirm(title, message); };
+    if (FolderFavoritesView::confirmed(this, confirm, title, message, QStringLiteral("Move to Trash")))
         m_deps.model.trash(item);
 }
 

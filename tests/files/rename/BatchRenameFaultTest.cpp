@@ -3,6 +3,7 @@
 // says what the disk shows, the batch stops at the first doubt, and undo brings back what it can and
 // can be run again for the rest.
 
+#include "tests/files/rename/SystemRenameFilesRelay.h"
 #include "TALVORN/files/rename/BatchRenameEngine.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,35 +18,19 @@ namespace {
 
 // The real file layer, with the `failAt`-th rename (counting from 1, forward and back alike) failing
 // as a full disk would fail it, either before it happens or, with `afterRenaming`, after it did.
-class FaultyRenameFiles final : public RenameFileOperating {
+class FaultyRenameFiles final : public SystemRenameFilesRelay {
 public:
     int failAt = 0;
     bool afterRenaming = false;
     int renames = 0;
 
-    std::expected<RenameEntry, RenameError> makeEntry(const QString& path, const QString& proposedName) override {
-        return m_real.makeEntry(path, proposedName);
-    }
-    std::expected<void, RenameError> withParentDirectory(const RenameEntry& entry, const FolderWork& work) override {
-        return m_real.withParentDirectory(entry, work);
-    }
-    std::expected<void, RenameError> verifyBeforeRename(int folder, const QString& volume, const RenameEntry& entry) override {
-        return m_real.verifyBeforeRename(folder, volume, entry);
-    }
     std::expected<void, RenameError> rename(int folder, const QString& volume, const RenameEntry& entry, bool back) override {
         if (++renames != failAt)
-            return m_real.rename(folder, volume, entry, back);
+            return real.rename(folder, volume, entry, back);
         if (afterRenaming)
-            (void)m_real.rename(folder, volume, entry, back);
+            (void)real.rename(folder, volume, entry, back);
         return std::unexpected(RenameError::make(RenameError::Code::system, EIO));
     }
-    RenameOutcome currentOutcome(int folder, const QString& volume, const RenameEntry& entry) override {
-        return m_real.currentOutcome(folder, volume, entry);
-    }
-    bool supportsCaseSensitiveNames(const QString& folder) override { return m_real.supportsCaseSensitiveNames(folder); }
-
-private:
-    SystemRenameFiles m_real;
 };
 
 class BatchRenameFaultTest : public ::testing::Test {

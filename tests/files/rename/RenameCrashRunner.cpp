@@ -4,6 +4,7 @@
 // it as it begins the file after the N-th (N files done and recorded), "N+" just after the N-th
 // file's rename, before the record says so.
 #include "TALVORN/files/rename/BatchRenameEngine.h"
+#include "tests/files/rename/SystemRenameFilesRelay.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,34 +16,20 @@ using namespace talvorn::files;
 
 namespace {
 
-class KilledAt final : public RenameFileOperating {
+class KilledAt final : public SystemRenameFilesRelay {
 public:
     KilledAt(int after, bool beforeRecord) : m_after(after), m_beforeRecord(beforeRecord) {}
-    std::expected<RenameEntry, RenameError> makeEntry(const QString& path, const QString& name) override {
-        return m_files.makeEntry(path, name);
-    }
-    std::expected<void, RenameError> withParentDirectory(const RenameEntry& entry, const FolderWork& work) override {
-        return m_files.withParentDirectory(entry, work);
-    }
-    std::expected<void, RenameError> verifyBeforeRename(int folder, const QString& volume, const RenameEntry& entry) override {
-        return m_files.verifyBeforeRename(folder, volume, entry);
-    }
     std::expected<void, RenameError> rename(int folder, const QString& volume, const RenameEntry& entry, bool back) override {
         if (m_after >= 0 && m_done == m_after && !m_beforeRecord)
             std::raise(SIGKILL);
-        auto renamed = m_files.rename(folder, volume, entry, back);
+        auto renamed = real.rename(folder, volume, entry, back);
         ++m_done;
         if (m_after >= 0 && m_done == m_after && m_beforeRecord)
             std::raise(SIGKILL);
         return renamed;
     }
-    RenameOutcome currentOutcome(int folder, const QString& volume, const RenameEntry& entry) override {
-        return m_files.currentOutcome(folder, volume, entry);
-    }
-    bool supportsCaseSensitiveNames(const QString& folder) override { return m_files.supportsCaseSensitiveNames(folder); }
 
 private:
-    SystemRenameFiles m_files;
     int m_after;
     bool m_beforeRecord;
     int m_done = 0;
