@@ -41,27 +41,38 @@ PlatformError failure(const QString& reason) {
 } // namespace
 
 struct NotificationsDBus::Bus {
+    QString address;
     QDBusConnection connection;
-    QString privateConnectionName;
     std::unique_ptr<NotificationsProxy> proxy;
     // Owns the calls in flight: gone with this object, so no answer reaches a destroyed one.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
-    explicit Bus(const QString& address)
-        : connection(address.isEmpty()
-                         ? QDBusConnection::sessionBus()
-                         : QDBusConnection::connectToBus(
-                               address, QStringLiteral("talvorn-notifications-") +
-                                            QUuid::createUuid().toString(QUuid::WithoutBraces))) {
-        if (!address.isEmpty())
-            privateConnectionName = connection.name();
+    // A connection of our own, also to the session's bus: Qt keeps the shared one lost for good once
+    // the bus goes, where our own is simply made again.
+    static QDBusConnection connect(const QString& address) {
+        const QString name =
+            QStringLiteral("talvorn-notifications-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                                 : QDBusConnection::connectToBus(address, name);
+    }
+
+    // Not connected until first used: the start does not wait for the bus.
+    explicit Bus(const QString& busAddress)
+        : address(busAddress)
+        , connection(QStringLiteral("talvorn-notifications-unopened")) {}
+
+    // The bus went away (the session's bus restarted): a new connection, and the signals followed on it
+    // from the next notification on.
+    void reconnect() {
+        proxy.reset();
+        QDBusConnection::disconnectFromBus(connection.name());
+        connection = connect(address);
     }
 
     ~Bus() {
         context.reset();
         proxy.reset();
-        if (!privateConnectionName.isEmpty())
-            QDBusConnection::disconnectFromBus(privateConnectionName);
+        QDBusConnection::disconnectFromBus(connection.name());
     }
 };
 
@@ -82,6 +93,20 @@ void NotificationsDBus::followSignals() {
 }
 
 NotificationsDBus::~NotificationsDBus() = default;
+
+bool NotificationsDBus::connected() {
+    if (m_bus->connection.isConnected())
+        return true;
+    const bool first = m_bus->connection.name() == QLatin1String("talvorn-notifications-unopened");
+    m_bus->reconnect();
+    if (!first) {
+        m_identifiers.clear();
+        m_ids.clear();
+        m_order.clear();
+        m_bodyMarkup.reset();
+    }
+    return m_bus->connection.isConnected();
+}
 
 namespace {
 
@@ -114,7 +139,7 @@ QVariantList NotificationsDBus::notifyArguments(const NotificationRequest& reque
 
 void NotificationsDBus::post(const NotificationRequest& request,
                              std::function<void(Outcome outcome)> onPosted) {
-    if (!m_bus->connection.isConnected()) {
+    if (!connected()) {
         if (onPosted) {
             QTimer::singleShot(0, m_bus->context.get(), [onPosted = std::move(onPosted)] {
                 onPosted(std::unexpected(failure(QStringLiteral("it cannot reach the session bus"))));
@@ -178,7 +203,7 @@ void NotificationsDBus::sendWaiting(std::optional<bool> bodyMarkup) {
 }
 
 void NotificationsDBus::checkService(std::function<void(bool answered)> answered) {
-    if (!m_bus->connection.isConnected()) {
+    if (!connected()) {
         QTimer::singleShot(0, m_bus->context.get(), [answered = std::move(answered)] { answered(false); });
         return;
     }
@@ -249,7 +274,7 @@ void NotificationsDBus::withdraw(const QStringList& identifiers) {
         if (id == 0)
             continue;
         forget(id);
-        if (!m_bus->connection.isConnected())
+        if (!connected())
             continue;
         QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName,
                                                            QStringLiteral("CloseNotification"));

@@ -52,6 +52,9 @@ private:
     // Sends what waits for the service's capabilities; `bodyMarkup` is this answer's when given.
     void sendWaiting(std::optional<bool> bodyMarkup = std::nullopt);
     void followSignals();
+    // A connection that is up: made on first use, and made again after the bus went away, when what
+    // the old service had shown is forgotten (its numbers mean nothing to the one there now).
+    bool connected();
     void actionInvoked(quint32 id, const QString& action);
     void closed(quint32 id, quint32 reason);
     void forget(quint32 id);

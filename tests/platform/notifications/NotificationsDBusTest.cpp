@@ -302,6 +302,38 @@ TEST(NotificationsDBusTest, bodiesAreEscapedOnlyForAServiceThatRendersMarkup) {
     }
 }
 
+// The session's bus is killed and started again at its address, with the notification service: the
+// next notification reaches the service there.
+TEST(NotificationsDBusTest, aNotificationAfterTheBusCameBackReachesTheServiceThere) {
+    testing::PrivateSessionBus bus(true);
+    if (bus.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED(
+            "dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    NotificationsDBus notifications(bus.address);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QThread serverThread;
+        serverThread.start();
+        auto* server = new NotificationServer;
+        server->moveToThread(&serverThread);
+        const QString name = QStringLiteral("test-server-%1").arg(round);
+        {
+            QDBusConnection serverConnection = QDBusConnection::connectToBus(bus.address, name);
+            ASSERT_TRUE(serverConnection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server,
+                                                        QDBusConnection::ExportAllSlots));
+            ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
+            ASSERT_OK(postAndWait(notifications, {QStringLiteral("Shown"), QString(), QStringLiteral("one")}));
+            EXPECT_EQ(server->calls().size(), 1);
+        }
+        QDBusConnection::disconnectFromBus(name);
+        serverThread.quit();
+        serverThread.wait();
+        delete server;
+        if (round == 0)
+            ASSERT_TRUE(bus.restart());
+    }
+}
+
 TEST(NotificationsDBusTest, unreachableBusIsASentence) {
     NotificationsDBus notifications(QStringLiteral("unix:path=/nonexistent/talvorn-bus"));
     const auto result = postAndWait(notifications, {QStringLiteral("Title"), QString(), QString()});
