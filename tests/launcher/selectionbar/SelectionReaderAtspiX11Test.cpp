@@ -23,10 +23,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 #include <QWidget>
 #include <xcb/xtest.h>
 #include <atomic>
@@ -141,6 +144,24 @@ TEST(SelectionReaderAtspiX11Test, TheFocusedFieldIsReadWithItsBoundsReplacedInPl
     EXPECT_FALSE(reader.read(request).has_value());
 }
 
+// Whether the accessibility registry lists an application of the process `pid`. A Qt application
+// joins the bus on its own time after its window shows (its embedding in the registry is an
+// asynchronous call), and on a busy machine that can come well after its first field has focus: only
+// an application that has joined can be found, by us or by a screen reader.
+bool registryLists(const QString& address, qint64 pid) {
+    const QString name = QStringLiteral("registry-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool listed = false;
+    {
+        const QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        const testing::AccessibilityBus tree(address);
+        for (const testing::Node& application :
+             tree.children({QStringLiteral("org.a11y.atspi.Registry"), testing::rootPath}))
+            listed = listed || bus.interface()->servicePid(application.service).value() == uint(pid);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return listed;
+}
+
 // An application that had its focus before we listened announced it to nobody: the reader finds the
 // focused field of the application in front by itself, without waiting for the focus to move.
 TEST(SelectionReaderAtspiX11Test, AFocusGivenBeforeWeListenedIsFoundInTheApplicationInFront) {
@@ -166,6 +187,8 @@ TEST(SelectionReaderAtspiX11Test, AFocusGivenBeforeWeListenedIsFoundInTheApplica
     ASSERT_TRUE(pid.has_value()) << "the test application never showed its window";
     program.write("plain\nwhere\n");
     ASSERT_TRUE(lineStartingWith(program, QStringLiteral("field:")).has_value());
+    ASSERT_TRUE(testing::waitUntil([&] { return registryLists(launcher.accessibilityAddress, pid->toLongLong()); }, 20'000))
+        << "the test application never joined the accessibility bus";
 
     auto primary = std::make_shared<platform::FakeSelectionReader>();
     const qint64 active = pid->toLongLong();
