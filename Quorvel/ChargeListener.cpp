@@ -147,13 +147,16 @@ bool ChargeListener::listen() {
 
 void ChargeListener::acceptPending() {
     bool anyTaken = false;
-    for (int accepted = 0; accepted < acceptBatch; ++accepted) {
+    for (int taken = 0, seen = 0; taken < acceptBatch && seen < drainBatch; ++seen) {
         if (!m_accepting)
             return;
         const int socket = ::accept4(m_listenSocket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (socket < 0)
             return;
-        anyTaken = take(socket) || anyTaken;
+        if (take(socket)) {
+            anyTaken = true;
+            ++taken;
+        }
     }
     // More may be waiting. The notifier rests until the loop has had a turn, so the admitted connections
     // and the authority's answers are served between two batches however fast others connect; after a

@@ -87,6 +87,11 @@ public:
     // Connections taken from the socket in one turn of the event loop: a user who connects without pause
     // delays the others' replies by at most this many checks.
     static constexpr int acceptBatch = 4;
+    // Connections looked at in one turn: those turned away unasked cost a credentials read each, so a turn
+    // goes on past them, through the socket's whole queue (16) and what arrives meanwhile, and a
+    // connection of the active user behind a refused user's queue is taken in the same turn instead of
+    // one rest per four refusals later.
+    static constexpr int drainBatch = 32;
     // After a turn whose connections were all turned away, the socket rests this long: a user who is
     // refused and reconnects without pause then costs the helper a few hundred cheap refusals a second,
     // not a core, while the others wait in the socket's queue, whose order the kernel keeps.

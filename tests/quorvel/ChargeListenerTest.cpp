@@ -22,6 +22,8 @@
 #include "shared/DriveHealthLogReply.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -55,12 +57,18 @@ protected:
     const NVMeHealthLog* driveHealth = nullptr;
     void startListener(QStringList allowed = {selfExecutable()}) {
         // Every connection made while `connectingUser` is set stands for a process of that user.
-        PeerVerifier peers(allowed, ::geteuid(), QStringLiteral("/proc"), [this](int socket) {
-            auto credentials = PeerVerifier::socketCredentials(socket);
-            if (credentials && connectingUser)
-                credentials->uid = *connectingUser;
-            return credentials;
-        });
+        startListenerWith(
+            [this](int socket) {
+                auto credentials = PeerVerifier::socketCredentials(socket);
+                if (credentials && connectingUser)
+                    credentials->uid = *connectingUser;
+                return credentials;
+            },
+            std::move(allowed));
+    }
+    template <typename Credentials>
+    void startListenerWith(Credentials credentialsOf, QStringList allowed = {selfExecutable()}) {
+        PeerVerifier peers(allowed, ::geteuid(), QStringLiteral("/proc"), std::move(credentialsOf));
         HelperConfig config = quorvel::testing::admittedBy(authority, HelperConfig{
             -1, socket, peers, charge, fans, [this] { return smc.battery(); },
             [] { return false; }, [] { return false; }, clock, clock, &power,
@@ -426,7 +434,7 @@ TEST_F(ChargeListenerTest, ARefusedUsersChurnAsksTheAuthorityOnlyAFewTimesASecon
 // A refused user's queued connections are turned away a batch at a time with a rest between batches,
 // so however fast they come the helper refuses a bounded number a second; the active user is still
 // answered after them.
-TEST_F(ChargeListenerTest, ARefusedUsersQueuedConnectionsAreTurnedAwayABatchPerRest) {
+TEST_F(ChargeListenerTest, ARefusedUsersQueuedConnectionsAreTurnedAwayInOneTurn) {
     constexpr uid_t other = 4244;
     authority.refused.insert(other);
     startListener();
@@ -470,11 +478,11 @@ TEST_F(ChargeListenerTest, ARefusedUsersQueuedConnectionsAreTurnedAwayABatchPerR
     window.start();
     while (window.elapsed() < windowMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    // Within less than one rest: the first batch, and one more after each batch that took a connection
-    // in (the few the authority is still asked about).
-    const int bound = ChargeListener::acceptBatch * (1 + ChargeListener::checksPerSecondAfterRefusal);
-    ASSERT_GT(int(queued.size()), bound) << "the queue holds fewer connections than the test needs";
-    EXPECT_LE(turnedAway(), bound) << "of " << queued.size() << " queued connections";
+    // Within less than one rest the whole queue has been looked at: those turned away unasked cost next
+    // to nothing, so no rest comes between them; only the few the authority is asked about may wait.
+    ASSERT_LE(int(queued.size()), ChargeListener::drainBatch) << "the queue is one turn's worth";
+    EXPECT_GE(turnedAway(), int(queued.size()) - ChargeListener::maxPendingPerUser)
+        << "of " << queued.size() << " queued connections";
     // This test's own connect would wait for a place in the queue without the loop turning.
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return turnedAway() == int(queued.size()); }, 10000))
         << turnedAway() << " of " << queued.size() << " turned away";
@@ -485,6 +493,77 @@ TEST_F(ChargeListenerTest, ARefusedUsersQueuedConnectionsAreTurnedAwayABatchPerR
     answered.start();
     EXPECT_EQ(ask(active, request(ChargeRequest::Operation::status), 1).state, "system");
     EXPECT_LT(answered.elapsed(), 1000);
+}
+
+// Twelve processes of a refused user that reconnect without pause keep the socket's queue full; the
+// active user's new connections are still answered within 50 ms at the median.
+TEST_F(ChargeListenerTest, TheActiveUserIsAnsweredPromptlyUnderAChurnOfRefusedClients) {
+    constexpr uid_t other = 4245;
+    authority.refused.insert(other);
+    const pid_t self = ::getpid();
+    // Connections from the churning processes stand for the refused user; this process's for the active one.
+    startListenerWith([self, other](int socket) {
+        auto credentials = PeerVerifier::socketCredentials(socket);
+        if (credentials && credentials->pid != self)
+            credentials->uid = other;
+        return credentials;
+    });
+    const QByteArray path = QFile::encodeName(socket);
+    std::vector<pid_t> churners;
+    for (int i = 0; i < 12; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only system calls here: this is a copy of a threaded process.
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            for (;;) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+                    char byte;
+                    (void)::recv(fd, &byte, 1, 0); // until the helper turns it away
+                }
+                ::close(fd);
+                if (::getppid() == 1)
+                    ::_exit(0);
+            }
+        }
+        ASSERT_GT(child, 0);
+        churners.push_back(child);
+    }
+    const auto stop = qScopeGuard([&] {
+        for (const pid_t child : churners) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    });
+    QElapsedTimer warm;
+    warm.start();
+    while (warm.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    QList<qint64> answers;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer answered;
+        answered.start();
+        // A connect that must not block the loop the helper runs on: it waits for a place in the queue.
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        bool connected = false;
+        while (!connected && answered.elapsed() < 5000) {
+            connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+            if (!connected)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        ASSERT_TRUE(connected) << "a place in the helper's queue within 5 s";
+        SocketClient active(fd);
+        EXPECT_EQ(ask(active, request(ChargeRequest::Operation::status), 1).state, "system") << "request " << i;
+        answers.append(answered.elapsed());
+    }
+    std::sort(answers.begin(), answers.end());
+    EXPECT_LE(answers.at(answers.size() / 2), 50) << "median of 20 answers, in ms";
 }
 
 TEST_F(ChargeListenerTest, AClientThatNeverReadsDoesNotGrowTheHelperPastItsBound) {

@@ -30,6 +30,8 @@ public:
         std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
+    // Takes over a descriptor already connected to the helper.
+    explicit SocketClient(int connected) : m_fd(connected), m_connected(connected >= 0) {}
     ~SocketClient() { close(); }
     SocketClient(const SocketClient&) = delete;
     SocketClient& operator=(const SocketClient&) = delete;
