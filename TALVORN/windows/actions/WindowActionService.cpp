@@ -282,52 +282,50 @@ void WindowActionService::applyEarlier(const WindowSnapshot& window, const Earli
     // Full screen is the whole screen whatever the frame, and that frame is one a plain window can't
     // always take (icewm keeps its title bar on the screen): the state alone is asked for.
     if (earlier.fullScreen)
-        return enterFullScreen(window, 0, std::move(cancelled), std::move(done));
+        return enterFullScreen(window, std::move(cancelled), std::move(done));
     applyFrame(
         window, earlier.frame, cancelled,
         [this, window, axes = earlier.maximized, cancelled, done = std::move(done)](bool applied) mutable {
             if (!applied || !axes.any())
                 return done(applied);
-            maximize(window, axes, 0, std::move(cancelled), std::move(done));
+            maximize(window, axes, std::move(cancelled), std::move(done));
         },
         readJustNow);
 }
 
-void WindowActionService::enterFullScreen(const WindowSnapshot& window, int reads, Cancelled cancelled, Done<bool> done) {
-    if (cancelled())
-        return done(false);
-    const std::optional<platform::WindowDescription> now = m_windows.window(window.windowID);
-    if (!now || now->pid != window.processID)
-        return done(false);
-    if (now->fullScreen)
-        return done(true);
-    if (reads >= settleReads)
-        return done(false);
-    if (reads == 0 && !m_windows.setFullScreen(window.windowID, true))
-        return done(false);
-    after(settleInterval, [this, window, reads, cancelled = std::move(cancelled), done = std::move(done)]() mutable {
-        enterFullScreen(window, reads + 1, std::move(cancelled), std::move(done));
-    });
+void WindowActionService::maximize(const WindowSnapshot& window, MaximizedAxes axes, Cancelled cancelled,
+                                   Done<bool> done) {
+    awaitState(
+        window, [axes](const platform::WindowDescription& now) { return showsMaximized(now, axes.vertically, axes.horizontally); },
+        [this, window, axes] { return bool(m_windows.maximize(window.windowID, axes.vertically, axes.horizontally)); }, 0,
+        std::move(cancelled), std::move(done));
 }
 
-void WindowActionService::maximize(const WindowSnapshot& window, MaximizedAxes axes, int reads, Cancelled cancelled,
-                                   Done<bool> done) {
+void WindowActionService::enterFullScreen(const WindowSnapshot& window, Cancelled cancelled, Done<bool> done) {
+    awaitState(
+        window, [](const platform::WindowDescription& now) { return now.fullScreen; },
+        [this, window] { return bool(m_windows.setFullScreen(window.windowID, true)); }, 0, std::move(cancelled),
+        std::move(done));
+}
+
+void WindowActionService::awaitState(const WindowSnapshot& window, std::function<bool(const platform::WindowDescription&)> shows,
+                                     std::function<bool()> ask, int reads, Cancelled cancelled, Done<bool> done) {
     if (cancelled())
         return done(false);
     const std::optional<platform::WindowDescription> now = m_windows.window(window.windowID);
     if (!now || now->pid != window.processID)
         return done(false);
-    if (showsMaximized(*now, axes.vertically, axes.horizontally))
+    if (shows(*now))
         return done(true);
     if (reads >= settleReads)
         return done(false);
     // Asked once; the window manager answers by changing the state, which is read until it shows.
-    if (reads == 0 && !m_windows.maximize(window.windowID, axes.vertically, axes.horizontally))
+    if (reads == 0 && !ask())
         return done(false);
-    after(settleInterval,
-          [this, window, axes, reads, cancelled = std::move(cancelled), done = std::move(done)]() mutable {
-              maximize(window, axes, reads + 1, std::move(cancelled), std::move(done));
-          });
+    after(settleInterval, [this, window, shows = std::move(shows), ask = std::move(ask), reads,
+                           cancelled = std::move(cancelled), done = std::move(done)]() mutable {
+        awaitState(window, std::move(shows), std::move(ask), reads + 1, std::move(cancelled), std::move(done));
+    });
 }
 
 void WindowActionService::writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled,

@@ -107,10 +107,12 @@ private:
     // Puts the window back to `earlier`: its frame, then the maximised and full-screen states it had.
     void applyEarlier(const WindowSnapshot& window, const EarlierFrame& earlier, Cancelled cancelled, Done<bool> done,
                       bool readJustNow = false);
-    // Asks for the maximised state and waits until the window shows it.
-    void maximize(const WindowSnapshot& window, MaximizedAxes axes, int reads, Cancelled cancelled, Done<bool> done);
-    // Asks for full screen and waits until the window shows it.
-    void enterFullScreen(const WindowSnapshot& window, int reads, Cancelled cancelled, Done<bool> done);
+    // Asks for the maximised state, or full screen, and waits until the window shows it.
+    void maximize(const WindowSnapshot& window, MaximizedAxes axes, Cancelled cancelled, Done<bool> done);
+    void enterFullScreen(const WindowSnapshot& window, Cancelled cancelled, Done<bool> done);
+    // Asks once with `ask`, then reads the window until `shows` holds, within the settle reads.
+    void awaitState(const WindowSnapshot& window, std::function<bool(const platform::WindowDescription&)> shows,
+                    std::function<bool()> ask, int reads, Cancelled cancelled, Done<bool> done);
     // Shrinks to fit, moves, sizes, moves again, then confirms the whole frame.
     void writeStepByStep(const WindowSnapshot& window, const QRectF& target, Cancelled cancelled, Done<bool> done);
     void confirmActivation(const WindowSnapshot& window, int test, Cancelled cancelled,

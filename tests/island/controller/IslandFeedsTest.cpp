@@ -254,6 +254,24 @@ public:
             return a.kind == IslandActivityKind::call && a.title.endsWith(title);
         });
     }
+    // Time passes in steps, the incoming-call watch reading meanwhile, until the island shows `call`'s banner.
+    bool bannerShows(const IncomingCall& call) {
+        return testing::waitUntil(
+            [&] {
+                advance(250ms);
+                return controller->notice() && controller->notice()->incomingCall == call;
+            },
+            3000);
+    }
+    // A press on a call's button has been answered.
+    bool callActionEnded() {
+        return testing::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return !controller->noticeActionBusy();
+            },
+            3000);
+    }
     // Time passes in steps, the call watch looking every 3 s, until `done` holds.
     bool runUntil(const std::function<bool()>& done) {
         return testing::waitUntil(
@@ -571,12 +589,7 @@ TEST_F(IslandFeedsTest, ARingingCallIsShownWhileTheIslandMayShowItAndOnePressAns
     island.respondToIncomingCall(IncomingCallAction::decline);
     EXPECT_TRUE(island.noticeActionBusy());
     incoming->hold(false);
-    ASSERT_TRUE(testing::waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return !island.noticeActionBusy();
-        },
-        3000));
+    ASSERT_TRUE(callActionEnded());
     EXPECT_EQ(incoming->presses.size(), 1) << "a second press while one is under way is ignored";
     ASSERT_TRUE(island.notice());
     EXPECT_EQ(island.notice()->title, QStringLiteral("Open Phone to decline"));
@@ -588,19 +601,9 @@ TEST_F(IslandFeedsTest, ARingingCallIsShownWhileTheIslandMayShowItAndOnePressAns
     const IncomingCall again{QStringLiteral("a2"), anna.bundleID, anna.name, anna.app};
     incoming->ring(again);
     incoming->pressSucceeds = true;
-    ASSERT_TRUE(testing::waitUntil(
-        [&] {
-            advance(250ms);
-            return island.notice() && island.notice()->incomingCall == again;
-        },
-        3000));
+    ASSERT_TRUE(bannerShows(again));
     island.respondToIncomingCall(IncomingCallAction::answer);
-    ASSERT_TRUE(testing::waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return !island.noticeActionBusy();
-        },
-        3000));
+    ASSERT_TRUE(callActionEnded());
     EXPECT_FALSE(island.notice());
 
     incoming->ring(anna);
@@ -627,12 +630,8 @@ TEST_F(IslandFeedsTest, ACallsBannerStaysUnderARestingPointerAndComesBackWhenThe
         desktop.moved(IslandDesktop::PointerEvent::mouseMoved, 0);
         QCoreApplication::processEvents();
     };
-    const auto ringingShown = [&] {
-        return testing::waitUntil([&] { return (advance(250ms), island.notice() && island.notice()->incomingCall == anna); },
-                                  3000);
-    };
     incoming->ring(anna);
-    ASSERT_TRUE(ringingShown()) << "waited for the call's banner";
+    ASSERT_TRUE(bannerShows(anna)) << "waited for the call's banner";
     for (const auto rest : {0ms, 300ms, 1000ms, 3000ms}) {
         SCOPED_TRACE(rest.count());
         // Over Answer, in the strip along the banner's lower edge.
@@ -649,18 +648,12 @@ TEST_F(IslandFeedsTest, ACallsBannerStaysUnderARestingPointerAndComesBackWhenThe
     }
     const auto pressesBefore = incoming->presses.size();
     island.respondToIncomingCall(IncomingCallAction::answer);
-    ASSERT_TRUE(testing::waitUntil(
-        [&] {
-            QCoreApplication::processEvents();
-            return !island.noticeActionBusy();
-        },
-        3000));
+    ASSERT_TRUE(callActionEnded());
     EXPECT_EQ(incoming->presses.size(), pressesBefore + 1) << "the click after the longest rest answered";
 
     const IncomingCall again{QStringLiteral("a2"), anna.bundleID, anna.name, anna.app};
     incoming->ring(again);
-    ASSERT_TRUE(testing::waitUntil([&] { return (advance(250ms), island.notice() && island.notice()->incomingCall == again); },
-                                   3000));
+    ASSERT_TRUE(bannerShows(again));
     island.handleClick(island.pointerRect().center());
     EXPECT_EQ(island.phase(), IslandPhase::notice) << "a click on the banner itself opens nothing";
     island.open(false);
