@@ -36,14 +36,20 @@ void TypedReplacement::start(const Request& request, std::function<void(Outcome)
         // Deleting what was typed with no way to paste its replacement would only lose it.
         if (!m_keys.pasteChord().pastes)
             return finish(Outcome::noPasteKey);
-        m_snapshot = m_pasteboard.capture();
-        // The text goes on the clipboard before anything is deleted, so a refused clipboard loses
-        // nothing the user typed.
-        if (!m_pasteboard.write(transientText(m_request.text)))
-            return finish(Outcome::clipboardRefused);
-        m_ownChange = m_pasteboard.changeCount();
-        m_keys.postBackspaces(std::min(m_request.deleting, maximumDeletions), m_request.deletionMark);
-        QTimer::singleShot(m_timing.pasteDelay, this, [this] { paste(); });
+        // Read without holding the main thread: the copy may be one of this program's own fields'.
+        QPointer<TypedReplacement> self(this);
+        m_pasteboard.capture([self](platform::Pasteboard::Snapshot snapshot) {
+            if (!self)
+                return;
+            self->m_snapshot = std::move(snapshot);
+            // The text goes on the clipboard before anything is deleted, so a refused clipboard loses
+            // nothing the user typed.
+            if (!self->m_pasteboard.write(transientText(self->m_request.text)))
+                return self->finish(Outcome::clipboardRefused);
+            self->m_ownChange = self->m_pasteboard.changeCount();
+            self->m_keys.postBackspaces(std::min(self->m_request.deleting, maximumDeletions), self->m_request.deletionMark);
+            QTimer::singleShot(self->m_timing.pasteDelay, self, [self] { self->paste(); });
+        });
     });
 }
 

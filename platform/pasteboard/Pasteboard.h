@@ -84,6 +84,9 @@ public:
     // Every type of the current contents with its data, types that cannot be read left out, bounded so
     // that a huge owner never stalls the caller.
     virtual Snapshot capture() const = 0;
+    // As capture, with `done` called once on the main thread, which is not held meanwhile: the owner
+    // may be a field of this very program, which answers only through the main thread's event loop.
+    virtual void capture(std::function<void(Snapshot snapshot)> done) const { done(capture()); }
     // Puts `snapshot` back when the change count is still `expectedChangeCount` (nobody copied since
     // our own write); otherwise touches nothing. False when it did not restore. The restored contents
     // carry the snapshot's origin and offer the restored marker type too, so clipboard history does not

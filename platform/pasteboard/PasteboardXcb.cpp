@@ -902,6 +902,14 @@ Pasteboard::Snapshot PasteboardXcb::capture() const {
     return d->call<Snapshot>([d = d.get()] { return d->snapshot(); }).value_or(Snapshot{});
 }
 
+void PasteboardXcb::capture(std::function<void(Snapshot snapshot)> done) const {
+    d->post([d = d.get(), done = std::move(done)]() mutable {
+        Snapshot snapshot = d->snapshot();
+        QMetaObject::invokeMethod(d->mainContext.get(), [done = std::move(done), snapshot = std::move(snapshot)] { done(snapshot); },
+                                  Qt::QueuedConnection);
+    });
+}
+
 bool PasteboardXcb::restore(const Snapshot& snapshot, qint64 expectedChangeCount) {
     return d->call<bool>([d = d.get(), snapshot, expectedChangeCount] {
         if (d->counter != expectedChangeCount)

@@ -35,6 +35,7 @@ public:
     bool writeCarrying(const Item& item, std::optional<qint64> originProcessID) override;
     std::unique_ptr<ChangeWatch> watchChanges(std::function<void()> changed) override;
     Snapshot capture() const override;
+    void capture(std::function<void(Snapshot snapshot)> done) const override;
     bool restore(const Snapshot& snapshot, qint64 expectedChangeCount) override;
     void whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
                      std::function<void(bool fetched)> done) override;

@@ -250,10 +250,10 @@ bool typeHeld(const QString& text, int intervalMs, int lastHeldMs = 0) {
 }
 
 // A selection owner that answers only from the main thread's event loop, as the program's own Qt
-// fields do when one of them holds PRIMARY.
+// fields do when one of them holds PRIMARY (or the clipboard, after a copy).
 class MainThreadSelection final {
 public:
-    explicit MainThreadSelection(const QByteArray& text) : m_text(text) {
+    explicit MainThreadSelection(const QByteArray& text, const char* selection = "PRIMARY") : m_text(text) {
         m_c = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(m_c))
             return;
@@ -264,6 +264,7 @@ public:
                           XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
         m_utf8 = atom("UTF8_STRING");
         m_targets = atom("TARGETS");
+        m_selection = atom(selection);
         // A timestamp of the server's own: a property change's.
         xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
         xcb_flush(m_c);
@@ -276,7 +277,7 @@ public:
             if (property)
                 break;
         }
-        xcb_set_selection_owner(m_c, m_window, XCB_ATOM_PRIMARY, time);
+        xcb_set_selection_owner(m_c, m_window, m_selection, time);
         xcb_flush(m_c);
         m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_c), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { serve(); });
@@ -287,7 +288,7 @@ public:
     }
     bool owns() const {
         const auto reply = std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)>(
-            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, XCB_ATOM_PRIMARY), nullptr), &std::free);
+            xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_selection), nullptr), &std::free);
         return reply && reply->owner == m_window;
     }
 
@@ -327,7 +328,7 @@ private:
     QByteArray m_text;
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_window = 0;
-    xcb_atom_t m_utf8 = 0, m_targets = 0;
+    xcb_atom_t m_utf8 = 0, m_targets = 0, m_selection = XCB_ATOM_PRIMARY;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
@@ -366,16 +367,18 @@ TEST(SnippetExpansionXTest, HeldKeysAndAbbreviationsInARowLandInOrderWhoeverHold
         int intervalMs;
         Primary primary;
         int lastHeldMs = 0;
+        // The user's copy was made in one of the program's own fields.
+        bool ownCopy = false;
     };
     const QList<Case> cases{
         {QStringLiteral("a ;dd bxyz"), 20, Primary::nobody},
         {QStringLiteral("a ;dd bxyz"), 40, Primary::anotherProgram},
         {QStringLiteral("a ;dd bxyz"), 60, Primary::ownField},
-        {QStringLiteral("a ;dd bxyz"), 80, Primary::nobody},
+        {QStringLiteral("a ;dd bxyz"), 80, Primary::nobody, 0, true},
         {QStringLiteral("a ;dd bxyz"), 100, Primary::anotherProgram},
         {QStringLiteral("a ;dd b"), 60, Primary::ownField, 450},
         {QStringLiteral("g ;dd ;dd z"), 40, Primary::nobody},
-        {QStringLiteral("g ;dd ;dd z"), 150, Primary::ownField},
+        {QStringLiteral("g ;dd ;dd z"), 150, Primary::ownField, 0, true},
         {QStringLiteral("g ;dd ;dd ;dd z"), 80, Primary::anotherProgram},
         {QStringLiteral("g ;dd ;dd z"), 300, Primary::nobody},
     };
@@ -384,13 +387,20 @@ TEST(SnippetExpansionXTest, HeldKeysAndAbbreviationsInARowLandInOrderWhoeverHold
         for (const Case& item : cases) {
             Editor editor = make();
             SCOPED_TRACE(editor.name.toStdString() + ": \"" + item.typed.toStdString() + "\" at " + std::to_string(item.intervalMs)
-                         + " ms a key, PRIMARY held by " + std::to_string(int(item.primary)));
+                         + " ms a key, PRIMARY held by " + std::to_string(int(item.primary)) + (item.ownCopy ? ", copied in our own field" : ""));
             if (!editor.start()) {
                 editor.stop();
                 TALVORN_SKIP_UNLESS_REQUIRED(editor.name.toStdString() + " could not be started (scripts/install-deps installs xterm and tk).");
             }
             QProcess selecting;
             std::unique_ptr<MainThreadSelection> ownField;
+            std::unique_ptr<MainThreadSelection> ownCopy;
+            if (item.ownCopy) {
+                ownCopy = std::make_unique<MainThreadSelection>(QByteArrayLiteral("the user's copy"), "CLIPBOARD");
+                ASSERT_TRUE(ownCopy->owns());
+            } else {
+                ASSERT_TRUE(user->write({{{QStringLiteral("UTF8_STRING"), QByteArrayLiteral("the user's copy")}}}));
+            }
             QByteArray primaryBefore = QByteArrayLiteral("(empty)");
             if (item.primary == Primary::anotherProgram) {
                 selecting.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("primary"), QStringLiteral("-i"),
