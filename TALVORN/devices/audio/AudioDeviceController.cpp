@@ -149,15 +149,19 @@ void AudioDeviceController::startMonitoring() {
 }
 
 void AudioDeviceController::watchLost(const QString& why) {
+    const QString issue = why + rewatchNote;
+    // A try that failed as the last one did changes nothing the pages show.
+    const bool told = !m_monitoring && m_monitoringIssue == issue;
     m_watch.reset();
     m_monitoring = false;
-    m_monitoringIssue = why + rewatchNote;
+    m_monitoringIssue = issue;
     if (m_enabled && !m_terminating && m_monitor) {
         m_rewatching = true;
         m_rewatch->start(m_rewatchPause);
         m_rewatchPause = std::min(m_rewatchPause * 2, rewatchLongest);
     }
-    publish();
+    if (!told)
+        publish();
 }
 
 void AudioDeviceController::stopMonitoring() {
