@@ -67,12 +67,12 @@ TEST_F(KitEnterKeyTest, ReturnPressesTheFocusedButtonOrSwitchAndNotTheSheetsDone
     }
     EXPECT_TRUE(toggle->isChecked()) << "Return toggles a switch as Space does";
 
-    // A disabled button and a field leave the key to the sheet: Done.
+    // A text field keeps its Return for its own action: the sheet stays open.
     plain->setFocus(Qt::TabFocusReason);
     plain->setEnabled(false);
     field->setFocus(Qt::TabFocusReason);
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(done, 1);
+    EXPECT_EQ(done, 0) << "Return in a field closed the sheet";
     // A stock check box leaves Return to what is around it.
     auto* box = new QCheckBox("Remember");
     box->setParent(field->parentWidget());
@@ -80,7 +80,7 @@ TEST_F(KitEnterKeyTest, ReturnPressesTheFocusedButtonOrSwitchAndNotTheSheetsDone
     box->setFocus(Qt::TabFocusReason);
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_FALSE(box->isChecked());
-    EXPECT_EQ(done, 2);
+    EXPECT_EQ(done, 1);
     // A modified Return is not an activation.
     icon->setFocus(Qt::TabFocusReason);
     QSignalSpy clicked(icon, &QAbstractButton::clicked);

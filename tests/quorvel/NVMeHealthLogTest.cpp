@@ -1,5 +1,6 @@
 #include "Quorvel/NVMeHealthLog.h"
 #include "shared/DriveHealthLogReply.h"
+#include "tests/platform/sensors/HardwareFixtures.h"
 
 #include <QFile>
 #include <cerrno>
@@ -8,27 +9,10 @@
 using quorvel::NVMeHealthLog;
 using talvorn::DriveHealthLogReply;
 
-namespace {
-
-QString fixtures() { return QStringLiteral(QT_TESTCASE_SOURCEDIR "/fixtures/hardware/"); }
-
-QByteArray fixtureLog() {
-    QFile file(fixtures() + QStringLiteral("nvme-health-log.hex"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray page;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.startsWith('#'))
-            page += QByteArray::fromHex(line);
-    return page;
-}
-
-} // namespace
-
 // The helper reads the log for a disk it finds itself, by the disk's name only: the controller's device
 // comes from the kernel's tree (also through a multipath subsystem), and no name reaches a path unchecked.
 TEST(NVMeHealthLogTest, ReadsTheControllerOfANamedDiskOnly) {
-    const QByteArray page = fixtureLog();
+    const QByteArray page = talvorn::testing::nvmeHealthLogFixture();
     ASSERT_EQ(page.size(), 512);
     struct Case {
         const char* machine;
@@ -50,7 +34,7 @@ TEST(NVMeHealthLogTest, ReadsTheControllerOfANamedDiskOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.machine) + " " + c.request.toStdString() + " " + std::to_string(c.status));
-        const QString root = fixtures() + QString::fromLatin1(c.machine);
+        const QString root = talvorn::testing::hardwareFixture(QString::fromLatin1(c.machine));
         QByteArrayList asked;
         const NVMeHealthLog reader({root, [&](const QByteArray& device, QByteArray& out) {
                                         asked.append(device.mid(QFile::encodeName(root).size()));

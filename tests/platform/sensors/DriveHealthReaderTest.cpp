@@ -182,18 +182,6 @@ TEST(DriveHealthReaderTest, UDisksNvmeReadingsMakeTheLogPageTheyStandFor) {
     EXPECT_FALSE(NVMeHealth::parse(nvmeLogPageFromUDisks({}, 0, 0, {}))) << "udisks that read nothing gives no health";
 }
 
-// The 512 bytes of a drive's health log as the fixture writes them in hex.
-QByteArray fixtureLog() {
-    QFile file(hardwareFixture(QStringLiteral("nvme-health-log.hex")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray page;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.startsWith('#'))
-            page += QByteArray::fromHex(line);
-    return page;
-}
-
 // Quorvel as a socket of the test's own on a thread of its own (the client blocks): it answers every
 // drive-health frame with `answer`, or stays silent when that gives none.
 class FakeHelper final {
@@ -262,7 +250,7 @@ private:
 // drive says what is missing instead of blaming the drive, and a helper that cannot ask the controller
 // makes a failed read.
 TEST(DriveHealthReaderTest, AnNvmeDriveIsReadThroughTheHelperOrSaysWhatIsMissing) {
-    const QByteArray page = fixtureLog();
+    const QByteArray page = talvorn::testing::nvmeHealthLogFixture();
     ASSERT_EQ(page.size(), 512);
     const auto olderUDisks = [](const QString&) -> std::expected<QByteArray, Failure> {
         return std::unexpected(Failure::noReader);
