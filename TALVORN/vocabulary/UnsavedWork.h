@@ -57,6 +57,10 @@ public:
     void retryAll(std::function<void()> done = {});
     // Keeps what every waiting store holds in `folder`; answers what could not be kept.
     QList<Waiting> keepAside(const QString& folder);
+    // The user chose to lose what waits: a store that is still refused when it closes keeps nothing
+    // aside then.
+    void giveUp() { m_givenUp = true; }
+    bool givenUp() const { return m_givenUp; }
 
     // The sentences every surface shows.
     // One store: "Your latest settings changes are not saved yet: <reason> They stay in effect, and
@@ -82,6 +86,7 @@ private:
     QList<Source> m_sources;
     QList<Waiting> m_waiting;
     QStringList m_notices;
+    bool m_givenUp = false;
 };
 
 } // namespace talvorn

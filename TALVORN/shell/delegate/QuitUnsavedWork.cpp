@@ -30,7 +30,8 @@ QuitCoordinator::UnsavedCheck quitUnsavedCheck(UnsavedWork& unsaved, QuitReview&
                                         .arg(lost.what, asideFolder, lost.reason);
     };
     // What an earlier quit kept aside goes too: the user chose to lose what waited.
-    check.drop = [asideFolder] {
+    check.drop = [&unsaved, asideFolder] {
+        unsaved.giveUp();
         if (!asideFolder.isEmpty())
             QDir(asideFolder).removeRecursively();
     };

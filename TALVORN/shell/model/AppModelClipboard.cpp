@@ -204,7 +204,11 @@ void AppModel::reportClipboardUnsaved(ClipboardController& clipboard) {
         if (!file.open(QIODevice::WriteOnly))
             return false;
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(*bytes);
+        // A write the disk refuses must not replace what an earlier quit kept with an empty file.
+        if (file.write(*bytes) != bytes->size() || !file.flush()) {
+            file.cancelWriting();
+            return false;
+        }
         return file.commit();
     };
     m_unsavedWork->add(std::move(source));

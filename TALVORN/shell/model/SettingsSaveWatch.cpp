@@ -52,9 +52,20 @@ SettingsSaveWatch::SettingsSaveWatch(std::shared_ptr<platform::Defaults> default
 }
 
 SettingsSaveWatch::~SettingsSaveWatch() {
+    if (!m_defaults)
+        return;
     // Once cleared the store never calls the observer again, so no news reaches a watch that is gone.
-    if (m_defaults)
-        m_defaults->setSaveObserver(nullptr);
+    m_defaults->setSaveObserver(nullptr);
+    // Changes made while the application ends (the start counter a clean end clears) come after the
+    // quit asked about what waited: they are kept aside too, unless the user chose to lose what waited.
+    if (m_asideFolder.isEmpty() || (m_unsaved && m_unsaved->givenUp()) || !m_defaults->unsavedChanges())
+        return;
+    if (m_defaults->saveUnsavedChanges())
+        return;
+    if (!keepAside(*m_defaults, m_asideFolder))
+        qWarning().noquote() << QStringLiteral("TALVORN ends without saving your latest settings changes, and could "
+                                               "not keep them aside in %1 either.")
+                                    .arg(m_asideFolder);
 }
 
 QStringList SettingsSaveWatch::notices() const {
@@ -106,7 +117,12 @@ bool SettingsSaveWatch::keepAside(const platform::Defaults& defaults, const QStr
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(platform::DefaultsJsonCodec::encode({{setKey, set}, {removedKey, removed}}));
+    const QByteArray bytes = platform::DefaultsJsonCodec::encode({{setKey, set}, {removedKey, removed}});
+    // A write the disk refuses must not replace what an earlier quit kept with an empty file.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 
