@@ -1,6 +1,7 @@
 #include "TALVORN/kit/FolderPanel.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 namespace talvorn {
 
@@ -16,11 +17,18 @@ void setUp(QFileDialog& panel, const QString& acceptLabel) {
 } // namespace
 
 std::optional<QString> FolderPanel::choose(QWidget* parent) const {
-    QFileDialog panel(parent, m_title, m_start);
-    setUp(panel, m_acceptLabel);
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+    // On the heap: a view that goes while its panel is open (its page left from the tray or a global
+    // shortcut) deletes the panel with its other children, which a panel on this stack would not survive.
+    const QPointer<QFileDialog> panel = new QFileDialog(parent, m_title, m_start);
+    setUp(*panel, m_acceptLabel);
+    const int answer = panel->exec();
+    if (!panel)
         return std::nullopt;
-    return panel.selectedFiles().constFirst();
+    const QStringList chosen = panel->selectedFiles();
+    delete panel.data();
+    if (answer != QDialog::Accepted || chosen.isEmpty())
+        return std::nullopt;
+    return chosen.constFirst();
 }
 
 void FolderPanel::open(QWidget* parent, std::function<void(const QString&)> chosen) const {
