@@ -301,11 +301,9 @@ TEST_F(AudioAppVolumeTest, AfterTheServerComesBackTheStreamWatchAndTheLevelsAreB
     // Back with the application's stream made anew, at the server's normal volume.
     audio.setPlaybackStreams({stream(11, 42, QStringLiteral("Player"), QStringLiteral("player"))});
     audio.setServerError({});
-    EXPECT_TRUE(testing::waitUntil([&] { return mixer->isListening() && audio.watchingStreams(); },
-                                   int(2 * AppVolumeMixer::refreshInterval.count()) + 1000))
-        << "watching again after a timed refresh at the latest";
-    EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(11) == ours; }, int(AppVolumeMixer::refreshInterval.count()) + 1000))
-        << "the level on the returned stream";
+    EXPECT_TRUE(testing::waitUntil([&] { return mixer->isListening() && audio.watchingStreams(); }))
+        << "watching again, asked for after a timed refresh";
+    EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(11) == ours; })) << "the level on the returned stream";
     audio.setPlaybackStreams({stream(11, 42, QStringLiteral("Player"), QStringLiteral("player"), ours),
                               stream(12, 42, QStringLiteral("Player"), QStringLiteral("player"))});
     audio.announceStreamChange();

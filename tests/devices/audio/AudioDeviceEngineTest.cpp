@@ -6,6 +6,7 @@
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -168,15 +169,19 @@ TEST_F(AudioDeviceEngineTest, ABurstOfDeviceChangesGivesOneReadAndALostWatchCome
     // changed meanwhile is read without a refresh.
     const auto tries = [&] { return audio.calls().count(QStringLiteral("watchDevices")); };
     audio.setServerError(QStringLiteral("The sound server is not running."));
+    const qsizetype lostAt = tries();
+    QElapsedTimer sinceLost;
+    sinceLost.start();
     audio.loseDeviceWatch();
     ASSERT_TRUE(testing::waitUntil([&] { return !controller.isMonitoring(); })) << "the lost watch to be noticed";
     ASSERT_TRUE(controller.monitoringIssue());
     EXPECT_EQ(*controller.monitoringIssue(), QStringLiteral("The sound server went away.") + AudioDeviceController::rewatchNote);
-    const qsizetype lostAt = tries();
-    testing::waitUntil([] { return false; }, 2000);
-    const qsizetype refused = tries() - lostAt;
-    EXPECT_GE(refused, 2) << "tried again while it is away";
-    EXPECT_LE(refused, 5) << "not tried in a tight loop";
+    ASSERT_TRUE(testing::waitUntil([&] { return tries() - lostAt >= 3; })) << "tried again while it is away";
+    // Three tries wait the first three pauses, 250, 500 and 1000 ms (less the 5 % a coarse timer may
+    // fire early), however busy the machine.
+    const auto firstThree = AudioDeviceController::rewatchShortest * 3 + AudioDeviceController::rewatchLongest;
+    EXPECT_GE(sinceLost.elapsed(), firstThree.count() * 95 / 100)
+        << "each try waits longer than the one before, not a tight loop";
     EXPECT_TRUE(controller.monitoringIssue()->endsWith(AudioDeviceController::rewatchNote));
     server.devices << device(true, 6, QStringLiteral("returned"));
     audio.setServerDevices(server);

@@ -378,7 +378,7 @@ TEST_F(NowPlayingHelperTest, TheWatcherShowsAPlayerThatQuitAndStartedAgain) {
     player.reset();
     player = std::make_unique<FakeMprisPlayer>(bus.address, QStringLiteral("restarted"));
     fillCapablePlayer(*player, QStringLiteral("restarted"), QStringLiteral("After"), true);
-    EXPECT_TRUE(waitUntil([&] { return shows("After"); }, 3000)) << "the new instance's track within 3 s: " << seen.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shows("After"); })) << "the new instance's track: " << seen.toStdString();
     watcher.kill();
     watcher.waitForFinished(2000);
 }

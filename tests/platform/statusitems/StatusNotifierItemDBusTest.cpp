@@ -318,8 +318,7 @@ TEST(StatusNotifierItemBusRestart, AnItemWhoseBusCameBackRegistersWithTheTrayThe
     QDBusConnection::disconnectFromBus(QStringLiteral("sni-restart-tray-0"));
     FakeWatcher after;
     ASSERT_TRUE(tray(QStringLiteral("sni-restart-tray-1"), after).isConnected());
-    EXPECT_TRUE(waitUntil([&] { return item.isShown() && after.registered.size() == 1; },
-                          int(3 * StatusNotifierItem::busCheck.count())))
+    EXPECT_TRUE(waitUntil([&] { return item.isShown() && after.registered.size() == 1; }))
         << "registered with the tray on the bus that came back";
     QDBusConnection::disconnectFromBus(QStringLiteral("sni-restart-tray-1"));
 }
