@@ -39,16 +39,30 @@ protected:
     QProcess terminal;
 
     void TearDown() override {
-        if (terminal.state() != QProcess::NotRunning) {
-            // The terminal's session with every job it ran and what those forked (copiers serving).
-            const qint64 leader = terminal.processId();
-            for (const qint64 member : sessionMembers(leader))
-                ::kill(pid_t(member), SIGKILL);
-            terminal.kill();
-            terminal.waitForFinished(2000);
-        }
+        closeTerminal();
         stop(program);
     }
+
+    // The terminal's session with every job it ran and what those forked (copiers serving).
+    void closeTerminal() {
+        if (terminal.state() == QProcess::NotRunning)
+            return;
+        const qint64 leader = terminal.processId();
+        for (const qint64 member : sessionMembers(leader))
+            ::kill(pid_t(member), SIGKILL);
+        terminal.kill();
+        terminal.waitForFinished(2000);
+    }
+
+    // A command-line password tool with a desktop entry of its own: the script `content` in the tools.
+    QString writePassTool(const QByteArray& content) {
+        const QString passTool = tools + QStringLiteral("/passtool");
+        write(passTool, content, true);
+        write(passToolEntry(), "[Desktop Entry]\nType=Application\nName=Pass Tool\nExec=" + QFile::encodeName(passTool) + " %u\n",
+              false);
+        return passTool;
+    }
+    QString passToolEntry() const { return data + QStringLiteral("/applications/org.example.PassTool.desktop"); }
 
     static QList<qint64> sessionMembers(qint64 session) {
         QList<qint64> members;
@@ -171,18 +185,14 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
     // among the rows: it forks twice into a session of its own, and its first process has often been
     // reaped by the tool before the server's announcement of its client arrives, so nothing that
     // lasts tells who ran it.)
-    const QString passTool = tools + QStringLiteral("/passtool");
-    write(passTool, "#!/bin/bash\n"
+    writePassTool("#!/bin/bash\n"
                     "secret() { [ \"$3\" = now ] || sleep 0.3; printf '%s' \"$1\"; }\n"
                     "case \"$2\" in\n"
                     "xsel) secret \"$1\" \"$2\" \"$3\" | xsel -ib ;;\n"
                     "quiet) secret \"$1\" \"$2\" \"$3\" | xclip -selection clipboard -quiet & ;;\n"
                     "*) secret \"$1\" \"$2\" \"$3\" | xclip -selection clipboard ;;\n"
                     "esac\n"
-                    "sleep 30\n",
-          true);
-    write(data + QStringLiteral("/applications/org.example.PassTool.desktop"),
-          "[Desktop Entry]\nType=Application\nName=Pass Tool\nExec=" + QFile::encodeName(passTool) + " %u\n", false);
+                    "sleep 30\n");
     // A script that copies what it is given, as users wrap xclip.
     const QString script = tools + QStringLiteral("/copy-it");
     write(script, "#!/bin/sh\nprintf '%s' \"$1\" | xclip -selection clipboard\n", true);
@@ -319,16 +329,13 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
     makeHome();
     if (IsSkipped() || HasFatalFailure())
         return;
-    const QString passTool = tools + QStringLiteral("/passtool");
-    write(passTool, "#!/bin/bash\n"
+    const QString passTool = writePassTool("#!/bin/bash\n"
                     "case \"$2\" in\n"
                     "xsel) printf '%s' \"$1\" | xsel -ib ;;\n"
                     "file) f=$(mktemp); printf '%s' \"$1\" > \"$f\"; xclip -selection clipboard -i \"$f\"; rm -f \"$f\" ;;\n"
                     "*) printf '%s' \"$1\" | xclip -selection clipboard ;;\n"
-                    "esac\n",
-          true);
-    const QString entry = data + QStringLiteral("/applications/org.example.PassTool.desktop");
-    write(entry, "[Desktop Entry]\nType=Application\nName=Pass Tool\nExec=" + QFile::encodeName(passTool) + " %u\n", false);
+                    "esac\n");
+    const QString entry = passToolEntry();
     const QString copyIt = tools + QStringLiteral("/copy-it");
     write(copyIt, "#!/bin/sh\nprintf '%s' \"$1\" | xclip -selection clipboard\n", true);
     const QString file = tools + QStringLiteral("/copied.txt");
@@ -391,8 +398,11 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
                                      + (tool ? QStringLiteral(" secret") : QStringLiteral(" everyday"));
                 write(file, text.toUtf8(), false);
                 const qint64 before = board->changeCount();
-                ASSERT_EQ(::kill(pid_t(program.processId()), SIGSTOP), 0);
-                std::shared_ptr<void> resume(nullptr, [this](void*) { ::kill(pid_t(program.processId()), SIGCONT); });
+                // Never 0, which would stop this test's own process group.
+                const qint64 running = program.processId();
+                ASSERT_GT(running, 0) << "the program is not running";
+                ASSERT_EQ(::kill(pid_t(running), SIGSTOP), 0);
+                std::shared_ptr<void> resume(nullptr, [running](void*) { ::kill(pid_t(running), SIGCONT); });
                 switch (row.start) {
                 case Start::typed:
                     type(QString(row.line).replace(QStringLiteral("%1"), text).replace(QStringLiteral("%2"), file));
@@ -441,11 +451,7 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
             }
         }
         stop(program);
-        const qint64 leader = terminal.processId();
-        for (const qint64 member : sessionMembers(leader))
-            ::kill(pid_t(member), SIGKILL);
-        terminal.kill();
-        terminal.waitForFinished(2000);
+        closeTerminal();
     }
 }
 
