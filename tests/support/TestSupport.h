@@ -79,6 +79,10 @@ bool integrationRequired();
 // offscreen.
 void runOnXcbInAChild(const char* marker, const QString& filter);
 
+// The X server's clock now (the time of a property change of the test's own), for a selection taken
+// as a client would take it; 0 when no server answers on `display` (empty: $DISPLAY).
+quint32 xServerTime(const QString& display = {});
+
 } // namespace talvorn::testing
 
 #define ASSERT_OK(expr) ASSERT_TRUE(::talvorn::testing::isOk(expr))

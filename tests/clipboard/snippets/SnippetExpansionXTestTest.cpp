@@ -265,19 +265,7 @@ public:
         m_utf8 = atom("UTF8_STRING");
         m_targets = atom("TARGETS");
         m_selection = atom(selection);
-        // A timestamp of the server's own: a property change's.
-        xcb_change_property(m_c, XCB_PROP_MODE_APPEND, m_window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
-        xcb_flush(m_c);
-        xcb_timestamp_t time = XCB_CURRENT_TIME;
-        while (xcb_generic_event_t* event = xcb_wait_for_event(m_c)) {
-            const bool property = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
-            if (property)
-                time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
-            std::free(event);
-            if (property)
-                break;
-        }
-        xcb_set_selection_owner(m_c, m_window, m_selection, time);
+        xcb_set_selection_owner(m_c, m_window, m_selection, testing::xServerTime());
         xcb_flush(m_c);
         m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_c), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { serve(); });

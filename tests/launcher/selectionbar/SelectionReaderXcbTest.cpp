@@ -1,6 +1,7 @@
 #include "platform/selection/SelectionReaderXcb.h"
 
 #include "tests/support/OwnXServer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 
@@ -121,29 +122,6 @@ platform::SelectionReader::Request pressedAt(quint32 time) {
     return request;
 }
 
-// The server's clock now: the time of a property change of the test's own.
-quint32 serverNow(const QString& display) {
-    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const xcb_window_t window = xcb_generate_id(c);
-    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 1, "t");
-    xcb_flush(c);
-    quint32 time = 0;
-    // The change is always reported; a broken connection ends the wait with no event.
-    while (auto* event = xcb_wait_for_event(c)) {
-        const bool property = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
-        if (property)
-            time = reinterpret_cast<xcb_property_notify_event_t*>(event)->time;
-        std::free(event);
-        if (property)
-            break;
-    }
-    xcb_disconnect(c);
-    return time;
-}
 
 TEST(SelectionReaderXcbTest, ReadsOnlyASelectionTheFrontApplicationMadeAfterThePress) {
     testing::OwnXServer server;
@@ -152,14 +130,14 @@ TEST(SelectionReaderXcbTest, ReadsOnlyASelectionTheFrontApplicationMadeAfterTheP
     platform::SelectionReaderXcb reader(server.display());
     {
         // The owner answers TIMESTAMP with 0, as Tk does: the server's own time of the change counts.
-        const quint32 before = serverNow(server.display());
+        const quint32 before = testing::xServerTime(server.display());
         SelectionOwner owner(server.display(), "grüße", 0);
         const auto fresh = reader.read(pressedAt(before));
         ASSERT_TRUE(fresh);
         EXPECT_EQ(fresh->text, QStringLiteral("grüße"));
         EXPECT_EQ(fresh->ownerProcess, QCoreApplication::applicationPid());
         // A selection taken before the gesture began is someone else's old one.
-        EXPECT_FALSE(reader.read(pressedAt(serverNow(server.display()) + 1)));
+        EXPECT_FALSE(reader.read(pressedAt(testing::xServerTime(server.display()) + 1)));
         // The server's clock wraps after 49 days: a press just before the wrap is still earlier.
         SelectionOwner wrapped(server.display(), "later", 0);
         EXPECT_TRUE(reader.read(pressedAt(0xFFFFFF00u)));
@@ -192,22 +170,22 @@ TEST(SelectionReaderXcbTest, AnOwnerThatKeepsPrimaryTellsOfEachNewSelectionByIts
         GTEST_SKIP() << "Xvfb is not installed";
     platform::SelectionReaderXcb reader(server.display());
     // Tk takes PRIMARY at the first drag in a window and keeps it for the next ones.
-    const quint32 before = serverNow(server.display());
+    const quint32 before = testing::xServerTime(server.display());
     SelectionOwner owner(server.display(), "first", 0);
     const auto first = reader.read(pressedAt(before));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->text, QStringLiteral("first"));
     for (const char* text : {"second", "third"}) {
         owner.select(text);
-        const auto next = reader.read(pressedAt(serverNow(server.display()) + 1));
+        const auto next = reader.read(pressedAt(testing::xServerTime(server.display()) + 1));
         ASSERT_TRUE(next) << text;
         EXPECT_EQ(next->text, QString::fromLatin1(text));
         // A press that selected nothing new (a click, a window moved) leaves the same text: nothing.
-        EXPECT_FALSE(reader.read(pressedAt(serverNow(server.display()) + 1))) << text;
+        EXPECT_FALSE(reader.read(pressedAt(testing::xServerTime(server.display()) + 1))) << text;
     }
     // A reader that never read this owner cannot tell an old selection from a new one: nothing.
     platform::SelectionReaderXcb fresh(server.display());
-    EXPECT_FALSE(fresh.read(pressedAt(serverNow(server.display()) + 1)));
+    EXPECT_FALSE(fresh.read(pressedAt(testing::xServerTime(server.display()) + 1)));
 }
 
 // mlterm, like many owners, offers no TIMESTAMP target: with no time to go by, its selection is read.
@@ -218,7 +196,7 @@ TEST(SelectionReaderXcbTest, AnOwnerThatOffersNoTimestampIsStillRead) {
     // The owner took PRIMARY before the reader watched, so only the owner itself could tell when.
     SelectionOwner owner(server.display(), "mlterm words", 0, false, false);
     platform::SelectionReaderXcb reader(server.display());
-    const auto read = reader.read(pressedAt(serverNow(server.display())));
+    const auto read = reader.read(pressedAt(testing::xServerTime(server.display())));
     ASSERT_TRUE(read) << "an owner without TIMESTAMP was taken for one with nothing selected";
     EXPECT_EQ(read->text, QStringLiteral("mlterm words"));
 }
