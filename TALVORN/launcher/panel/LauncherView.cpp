@@ -171,6 +171,22 @@ public:
                 selected = i;
         }
         const QString said = selected < 0 ? QString() : items.at(selected).name;
+        // A reader keeps each row's name from when it first asked, and the rows are the same objects
+        // under the same index while the query is refined: every row whose name changed is told so,
+        // or "7*8" would be read out as the row "7*" had.
+        QStringList names;
+        for (const Item& item : items)
+            names.append(item.name);
+        if (KitAccessibleEvents::wanted()) {
+            for (int i = 0; i < names.size(); ++i) {
+                if (i < m_announcedNames.size() && m_announcedNames.at(i) == names.at(i))
+                    continue;
+                QAccessibleEvent renamed(this, QAccessible::NameChanged);
+                renamed.setChild(i);
+                KitAccessibleEvents::send(renamed);
+            }
+        }
+        m_announcedNames = names;
         if (selected == m_announcedIndex && said == m_announcedName)
             return;
         const int previous = m_announcedIndex;
@@ -515,6 +531,7 @@ private:
     QPoint m_lastPointer;
     int m_announcedIndex = -1;
     QString m_announcedName;
+    QStringList m_announcedNames;
 };
 
 namespace {

@@ -7,11 +7,13 @@
 #include "platform/testing/FakeHotKeys.h"
 #include "platform/testing/FakeWindowSystem.h"
 #include "tests/kit/AccessibleEvents.h"
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -329,6 +331,53 @@ TEST(LauncherViewTest, AScreenReaderReadsTheRowsAndHearsTheHighlightMove) {
     launcher.setQuery(QStringLiteral("xyzzyq"));
     EXPECT_EQ(list->childCount(), 0);
     EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("No results for “xyzzyq”."));
+}
+
+// The rows are the same objects under the same index while the query is refined: a reader that keeps
+// the names it read hears each row renamed, with the name now shown.
+TEST(LauncherViewTest, ARefinedQueryTellsEveryRowWhoseNameChanged) {
+    struct Renamed {
+        int child;
+        QString name;
+    };
+    QList<Renamed> renamed;
+    KitAccessibleEvents::setListener([&renamed](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::NameChanged)
+            renamed.append({event.child(), event.accessibleInterface() ? event.accessibleInterface()->text(QAccessible::Name)
+                                                                         : QString()});
+    });
+    const auto stop = qScopeGuard([] { KitAccessibleEvents::setListener({}); });
+    LauncherController launcher(LauncherController::Dependencies{
+        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(), [](bool, bool) {
+            return QList<LauncherEntry>{};
+        }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
+    LauncherView view(launcher);
+    view.show();
+    launcher.show();
+    ASSERT_TRUE(testing::waitUntil([&] { return !launcher.isIndexing(); }, 5000)) << "the index was never built";
+    auto* content = view.findChild<QWidget*>(QStringLiteral("launcherContent"));
+    ASSERT_NE(content, nullptr);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(content);
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(view.searchField(), &press);
+        }
+    };
+    type(QStringLiteral("7*"));
+    ASSERT_GE(list->childCount(), 1);
+    const QString before = list->child(0)->text(QAccessible::Name);
+    renamed.clear();
+    type(QStringLiteral("8"));
+    ASSERT_TRUE(testing::waitUntil([&] { return list->child(0)->text(QAccessible::Name).contains(QStringLiteral("56")); }, 5000))
+        << "7*8 shows its result first";
+    const QString after = list->child(0)->text(QAccessible::Name);
+    ASSERT_NE(before, after);
+    const auto told = std::find_if(renamed.cbegin(), renamed.cend(), [](const Renamed& r) { return r.child == 0; });
+    ASSERT_NE(told, renamed.cend()) << "the first row's new name was never told";
+    EXPECT_EQ(renamed.last().child == 0 ? renamed.last().name : told->name, after);
+    for (const Renamed& r : renamed)
+        EXPECT_FALSE(r.name.isEmpty()) << "row " << r.child << " was told renamed to nothing";
 }
 
 } // namespace

@@ -17,10 +17,12 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
+#include <QMap>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <iostream>
 
 namespace talvorn {
@@ -55,6 +57,8 @@ public:
         int value;
         QString service;
         QString path;
+        // What a property change carries when it is a text: the new name of an accessible-name change.
+        std::optional<QString> text;
     };
 
     explicit HeardEvents(const QString& address)
@@ -64,6 +68,7 @@ public:
         for (const auto& [interface, member] :
              {std::pair{object, QStringLiteral("StateChanged")}, std::pair{object, QStringLiteral("SelectionChanged")},
               std::pair{object, QStringLiteral("ActiveDescendantChanged")},
+              std::pair{object, QStringLiteral("PropertyChange")},
               std::pair{QStringLiteral("org.a11y.atspi.Event.Focus"), QStringLiteral("Focus")}})
             m_bus.connect(QString(), QString(), interface, member, this, SLOT(record(QDBusMessage)));
         // The program sends events only for the kinds a listener registered.
@@ -80,11 +85,31 @@ public:
     bool registered = true;
     QList<Heard> heard;
 
+private:
+    // A property change's value, when it is a text: it arrives as a variant, which the bus may hand
+    // over still marshalled. Qt sends the object's reference instead of the new name, which a reader's
+    // cache takes as "read the name again".
+    static std::optional<QString> carriedText(const QVariant& value) {
+        QVariant inner = value;
+        for (int depth = 0; depth < 4; ++depth) {
+            if (inner.userType() == qMetaTypeId<QDBusVariant>())
+                inner = inner.value<QDBusVariant>().variant();
+            else if (inner.userType() == qMetaTypeId<QDBusArgument>() &&
+                     inner.value<QDBusArgument>().currentType() == QDBusArgument::BasicType)
+                inner = inner.value<QDBusArgument>().asVariant();
+            else
+                break;
+        }
+        if (inner.userType() != QMetaType::QString)
+            return std::nullopt;
+        return inner.toString();
+    }
+
 private Q_SLOTS:
     void record(const QDBusMessage& message) {
         const QVariantList arguments = message.arguments();
         heard.append({message.member(), arguments.value(0).toString(), arguments.value(1).toInt(), message.service(),
-                      message.path()});
+                      message.path(), carriedText(arguments.value(3))});
     }
 
 private:
@@ -430,6 +455,41 @@ TEST(ScreenReaderX11EndToEnd,
                "selected; heard "
             << events.heard.size() << " events";
         faults += unreadableWindows(reader.windows(service));
+
+        // A reader keeps the names it has read and follows the name changes it hears, as libatspi's
+        // cache does: a change that carries the new name is kept, one that carries none makes the next
+        // read ask again. The rows stay the same objects while the query is refined, so a row whose
+        // title changed must be told renamed, or "7*8" is read out with the title "7*" had.
+        for (int i = 0; i < 4; ++i)
+            key(QStringLiteral("BackSpace"));
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("7*")});
+        ASSERT_TRUE(testing::waitFor<bool>([&] {
+            const QList<Seen> now = rows();
+            return !now.isEmpty() && std::ranges::any_of(now, [](const Seen& row) {
+                return row.name.contains(QStringLiteral("7*"));
+            });
+        })) << "typing 7* lists rows for it";
+        QMap<QString, QString> cached;
+        for (const Seen& row : rows())
+            cached.insert(row.node.path, row.name);
+        pumpUntil([] { return false; }, 300);
+        events.heard.clear();
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("8")});
+        ASSERT_TRUE(testing::waitFor<bool>([&] {
+            return std::ranges::any_of(rows(), [](const Seen& row) { return row.name.contains(QStringLiteral("56")); });
+        })) << "7*8 shows its result, 56";
+        pumpUntil([] { return false; }, 500);
+        for (const HeardEvents::Heard& heard : events.heard) {
+            if (heard.member != QStringLiteral("PropertyChange") || heard.detail != QStringLiteral("accessible-name"))
+                continue;
+            if (heard.text)
+                cached[heard.path] = *heard.text;
+            else
+                cached.remove(heard.path);
+        }
+        for (const Seen& row : rows())
+            EXPECT_EQ(cached.value(row.node.path, row.name), row.name)
+                << "a reader that keeps what it read still hears a row's old title";
         key(QStringLiteral("Escape"));
         QThread::msleep(500);
     }
