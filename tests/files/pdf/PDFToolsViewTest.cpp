@@ -167,8 +167,9 @@ TEST_F(PDFToolsViewTest, ShowsTheBusyRowThePartialNoticeAndTheOffPlaceholder)
     ASSERT_TRUE(running);
     EXPECT_EQ(view->progressText(), QStringLiteral("Exporting PDF…"));
     click(QStringLiteral("Cancel"));
-    EXPECT_EQ(view->button(QStringLiteral("Cancelling…")), nullptr); // the title changes, the name stays
-    EXPECT_FALSE(view->button(QStringLiteral("Cancel"))->isEnabled());
+    // A reader hears the title it shows.
+    ASSERT_NE(view->button(QStringLiteral("Cancelling…")), nullptr);
+    EXPECT_FALSE(view->button(QStringLiteral("Cancelling…"))->isEnabled());
     await([&] { return running->isFinished(); }, "the cancelled job");
     EXPECT_TRUE(view->shownText().contains(QStringLiteral("Partial PDF Output Needs Review")));
     EXPECT_FALSE(view->button(QStringLiteral("Choose PDFs…"))->isEnabled());

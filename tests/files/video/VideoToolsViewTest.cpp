@@ -177,7 +177,9 @@ TEST(VideoToolsViewTest, ACleanupIssueBlocksNewWorkUntilDismissedAndCancelRemove
     std::optional<VideoToolController::Task> preparing = c.prepare();
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return c.progress().phase == QLatin1String("Converting Video"); }, 60000));
     c.cancel();
-    EXPECT_EQ(view.button(QStringLiteral("Cancel"))->text(), QStringLiteral("Cancelling\u2026"));
+    // Named by the title it shows, as a reader hears it.
+    ASSERT_NE(view.button(QStringLiteral("Cancelling\u2026")), nullptr);
+    EXPECT_EQ(view.button(QStringLiteral("Cancelling\u2026"))->text(), QStringLiteral("Cancelling\u2026"));
     await(preparing);
     EXPECT_EQ(c.message(), QStringLiteral("Cancelled. Temporary files and unfinished output created by this operation were removed."));
     EXPECT_FALSE(c.failed());
