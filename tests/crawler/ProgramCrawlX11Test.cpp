@@ -1,0 +1,760 @@
+// The real program walked as a user presses through it: in a home of its own on the suite's X server
+// under openbox with a tray, every module on, two saved folders and two documents, read and pressed over
+// AT-SPI as an assistive technology does. First every page of the main window is opened and each of its
+// controls pressed once, with the sheets, dialogs and menus they open pressed in turn (each of their
+// buttons on a visit of its own, refusals first, so a confirmation is both refused and accepted); then a
+// random walk from a printed seed for a fixed time. It fails on a crash, a sanitizer's report, an event
+// loop that leaves a call unanswered for more than two seconds, or Qt's warning of a shared object deleted
+// under its owners, and prints the seed and the steps that led there.
+//
+// TALVORN_CRAWL_SEED=<n> walks the same way again; TALVORN_CRAWL_REPLAY='window|role|name;…' (printed
+// with a failure) presses only those steps, and TALVORN_CRAWL_VERBOSE lists each window's controls after
+// each of them. TALVORN_CRAWL_SWEEP_SECONDS and TALVORN_CRAWL_WALK_SECONDS bound the two parts (150 and
+// 45 s by default, so that the sanitizer build in CI stays within its time).
+
+#include "TALVORN/files/favorites/FolderAccess.h"
+#include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+#include "platform/defaults/DefaultsSqlite.h"
+#include "tests/support/AccessibilityDriver.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRect>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace talvorn {
+namespace {
+
+using namespace talvorn::testing;
+
+// An event loop that leaves a call unanswered this long (less the time its thread waited for a CPU)
+// is one the user sees frozen.
+constexpr qint64 blockedMilliseconds = 2'000;
+// How long one call waits for its answer before the loop counts as blocked for that long.
+constexpr int callMilliseconds = 5'000;
+// Dialogs, menus and sheets opened from a page are followed this many windows deep.
+constexpr int deepestWindow = 3;
+// A window opened again for the next of its buttons: at most this many of them, so a sheet with a long
+// list of rows does not take the whole sweep.
+constexpr int mostButtonsOfAWindow = 12;
+
+// What a press would take out of the walk or off this machine: the quit, a restart, the session's
+// power, and the other buttons that end the program or hand it over.
+bool leavesTheWalk(const QString& name) {
+    static const QStringList words{QStringLiteral("Quit"),      QStringLiteral("Restart"),   QStringLiteral("Log Out"),
+                                   QStringLiteral("Shut Down"), QStringLiteral("Power Off"), QStringLiteral("Sleep"),
+                                   QStringLiteral("Suspend"),   QStringLiteral("Hibernate"), QStringLiteral("Lock Screen"),
+                                   QStringLiteral("Reboot"),    QStringLiteral("Uninstall"), QStringLiteral("Safe Mode")};
+    for (const QString& word : words)
+        if (name.contains(word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool pressable(const QString& role) {
+    static const QSet<QString> roles{QStringLiteral("push button"),  QStringLiteral("toggle button"),
+                                     QStringLiteral("check box"),    QStringLiteral("radio button"),
+                                     QStringLiteral("page tab"),     QStringLiteral("menu item"),
+                                     QStringLiteral("check menu item"), QStringLiteral("radio menu item"),
+                                     QStringLiteral("combo box"),    QStringLiteral("button menu")};
+    return roles.contains(role);
+}
+
+// A refusal among a window's buttons: pressed first, so a confirmation is refused before it is accepted.
+bool refuses(const QString& name) {
+    static const QStringList words{QStringLiteral("Cancel"), QStringLiteral("Close"), QStringLiteral("No"),
+                                   QStringLiteral("Don't"), QStringLiteral("Not Now"), QStringLiteral("Keep")};
+    for (const QString& word : words)
+        if (name.startsWith(word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+struct Control {
+    QString path;
+    QString name;
+    QString role;
+};
+
+// One press of the walk, as it is printed for a replay.
+struct Step {
+    QString window;
+    QString name;
+    QString role;
+};
+
+QString describe(const Step& step) {
+    return QStringLiteral("[%1] %2 \"%3\"").arg(step.window, step.role, step.name);
+}
+
+// The main thread's time spent waiting for a CPU, from the scheduler's own count: a busy machine
+// delays an answer by that much without the program's loop being blocked.
+qint64 runQueueNanoseconds(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+}
+
+class ProgramCrawlX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TALVORN_REQUIRE_X_SERVER();
+        if (!QFileInfo(launcherPath).isExecutable())
+            TALVORN_SKIP_UNLESS_REQUIRED("at-spi-bus-launcher is not installed; scripts/install-deps installs at-spi2-core.");
+        const QString tint2 = QStandardPaths::findExecutable(QStringLiteral("tint2"));
+        if (tint2.isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED("tint2 is not installed, and the walk needs a desktop's tray; scripts/install-deps installs it.");
+        session = std::make_unique<PrivateSessionBus>();
+        if (session->address.isEmpty())
+            TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+        launcher = std::make_unique<AccessibilityLauncher>(session->address);
+        ASSERT_FALSE(launcher->accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";
+        environment = programEnvironment(session->address);
+        ASSERT_FALSE(environment.isEmpty());
+        // Whatever a press hands to the desktop (a browser, a file manager) goes nowhere.
+        const QString bin = environment.value(QStringLiteral("HOME")) + QStringLiteral("/bin");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly) && opener.write("#!/bin/sh\nexit 0\n") > 0);
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        bus = QDBusConnection::connectToBus(launcher->accessibilityAddress, busName);
+        ASSERT_TRUE(bus.isConnected());
+        tray.setProcessEnvironment(environment);
+        tray.setStandardOutputFile(QProcess::nullDevice());
+        tray.setStandardErrorFile(QProcess::nullDevice());
+        tray.start(tint2, {});
+        ASSERT_TRUE(tray.waitForStarted(5'000));
+        errorLog = environment.value(QStringLiteral("HOME")) + QStringLiteral("/program-errors.log");
+        sinceStart.start();
+    }
+
+    void TearDown() override {
+        stop(program);
+        stop(tray);
+        QDBusConnection::disconnectFromBus(busName);
+    }
+
+    // Two of each thing the profile can be given before the start, written where the program reads it.
+    void prepareProfile() {
+        const QString home = environment.value(QStringLiteral("HOME"));
+        const QString settings = environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/TALVORN");
+        ASSERT_TRUE(QDir().mkpath(settings));
+        platform::DefaultsSqlite defaults(settings);
+        ASSERT_TRUE(defaults.setValue(OnboardingController::progressKey, OnboardingController::Progress{2, true, true}.encoded()));
+        QStringList modules;
+        for (const TalvornModule module : allModules())
+            modules.append(moduleCode(module));
+        ASSERT_TRUE(defaults.setValue(QStringLiteral("talvorn.enabledModules"), QVariant(modules)));
+
+        // Two saved folders, kept through the folder library's own controller as the Shelf page adds them.
+        FolderFavoritesController favorites({defaults, std::make_shared<FolderAccess>(), {}, {}});
+        favorites.setEnabled(true);
+        for (const QString& name : {QStringLiteral("Projects"), QStringLiteral("Receipts")}) {
+            ASSERT_TRUE(QDir().mkpath(home + QLatin1Char('/') + name));
+            const qsizetype before = favorites.library().folders.size();
+            ASSERT_TRUE(waitUntil([&] { return !favorites.isBusy(); }, 20'000));
+            ASSERT_TRUE(favorites.addFolder(home + QLatin1Char('/') + name));
+            ASSERT_TRUE(waitUntil([&] { return favorites.library().folders.size() > before && !favorites.isBusy(); }, 20'000))
+                << "the folder " << name.toStdString() << " was not saved";
+        }
+        // Files for the pages that list a folder's contents.
+        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
+        for (const QString& file : {QStringLiteral("/Documents/a.txt"), QStringLiteral("/Documents/b.txt")}) {
+            QFile text(home + file);
+            ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("a note\n") > 0);
+        }
+    }
+
+    void start() {
+        program.setProcessEnvironment(environment);
+        program.setStandardOutputFile(QProcess::nullDevice());
+        program.setStandardErrorFile(errorLog);
+        program.start(QStringLiteral(TALVORN_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(10'000));
+        pid = program.processId();
+        std::cout << "crawl: the program runs as process " << pid << std::endl;
+    }
+
+    // The call's answer; a call left unanswered, or answered late for a reason other than a busy
+    // machine, is written down as a blocked loop.
+    QDBusMessage call(const QString& path, const QString& interface, const QString& method, const QVariantList& arguments = {}) {
+        QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+        message.setArguments(arguments);
+        const qint64 waitedBefore = runQueueNanoseconds(pid);
+        QElapsedTimer timer;
+        timer.start();
+        const QDBusMessage reply = bus.call(message, QDBus::Block, callMilliseconds);
+        ++calls;
+        callTime += timer.elapsed();
+        const qint64 blocked = timer.elapsed() - (runQueueNanoseconds(pid) - waitedBefore) / 1'000'000;
+        if (blocked > blockedMilliseconds && !blockedFor && programRuns())
+            blockedFor = QStringLiteral("%1 ms answering %2.%3").arg(blocked).arg(interface.section(QLatin1Char('.'), -1), method);
+        return reply;
+    }
+
+    QList<QString> children(const QString& path) {
+        const QDBusMessage reply = call(path, accessibleInterface, QStringLiteral("GetChildren"));
+        QList<QString> result;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return result;
+        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            QString owner;
+            QDBusObjectPath child;
+            list.beginStructure();
+            list >> owner >> child;
+            list.endStructure();
+            if (owner == service)
+                result.append(child.path());
+        }
+        list.endArray();
+        return result;
+    }
+
+    QString role(const QString& path) {
+        const QDBusMessage reply = call(path, accessibleInterface, QStringLiteral("GetRoleName"));
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().first().toString();
+    }
+
+    QString name(const QString& path) {
+        const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {accessibleInterface, QStringLiteral("Name")});
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().first().value<QDBusVariant>().variant().toString();
+    }
+
+    // By AT-SPI's numbers: 8 enabled, 25 showing.
+    bool enabledAndShowing(const QString& path) {
+        const QDBusMessage reply = call(path, accessibleInterface, QStringLiteral("GetState"));
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
+        QList<uint> bits;
+        words.beginArray();
+        while (!words.atEnd()) {
+            uint word = 0;
+            words >> word;
+            bits.append(word);
+        }
+        words.endArray();
+        return !bits.isEmpty() && (bits[0] & (1u << 8)) && (bits[0] & (1u << 25));
+    }
+
+    // The shown, enabled controls under `path`, in the order the window lists them; hidden parts (the
+    // pages behind the one in front) are not walked.
+    QList<Control> controls(const QString& path, bool includeTabs = true) {
+        QList<Control> found;
+        QList<QString> queue = children(path);
+        for (qsizetype index = 0; index < queue.size() && index < 4'000 && programRuns(); ++index) {
+            const QString node = queue[index];
+            if (!enabledAndShowing(node))
+                continue;
+            const QString kind = role(node);
+            if (pressable(kind) && (includeTabs || kind != QStringLiteral("page tab"))) {
+                const QString label = name(node);
+                if (!leavesTheWalk(label))
+                    found.append({node, label, kind});
+            }
+            queue.append(children(node));
+        }
+        return found;
+    }
+
+    // The program's windows on the accessibility bus, each with its title.
+    QList<Control> windows() {
+        QList<Control> result;
+        for (const QString& window : children(rootPath))
+            if (enabledAndShowing(window))
+                result.append({window, name(window), role(window)});
+        return result;
+    }
+
+    bool programRuns() const { return program.state() == QProcess::Running; }
+
+    // Presses without waiting for the press to return: a press that opens a modal dialog or a menu
+    // returns only when it closes, and the walk is what closes it.
+    void press(const Control& control, const QString& window) {
+        steps.append({window, control.name, control.role});
+        // Each step as it is taken, so a run stopped from outside still shows where it was.
+        std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << " at "
+                  << sinceStart.elapsed() << " ms, " << calls << " calls taking " << callTime << " ms" << std::endl;
+        QDBusMessage message = QDBusMessage::createMethodCall(service, control.path, QStringLiteral("org.a11y.atspi.Action"),
+                                                              QStringLiteral("DoAction"));
+        message.setArguments({0});
+        // A popup opens from a real press of the pointer, as Qt's own press action would open it inside
+        // the accessibility call and leave the window behind it unpainted.
+        if (opensMenu(control)) {
+            if (const QRect box = extents(control.path); !box.isEmpty()) {
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(box.center().x()),
+                                                              QString::number(box.center().y()), QStringLiteral("click"),
+                                                              QStringLiteral("1")});
+                QThread::msleep(250);
+                settle();
+                return;
+            }
+        }
+        bus.send(message);
+        settle();
+        if (control.role == QStringLiteral("menu item"))
+            key(QStringLiteral("Escape"));
+    }
+
+    // Where the object is drawn, in root-window pixels.
+    QRect extents(const QString& path) {
+        const QDBusMessage reply = call(path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {0u});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QDBusArgument box = reply.arguments().first().value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        return {x, y, width, height};
+    }
+
+    // Lets the press's work run, then asks the loop for an answer, which it gives only once it is free.
+    void settle() {
+        QThread::msleep(50);
+        (void)role(rootPath);
+    }
+
+    void key(const QString& name) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+        settle();
+    }
+    // A key the walk chose (not a window closed after it), written down as a step.
+    void pressKey(const QString& name, const QString& window) {
+        steps.append({window, name, QStringLiteral("key")});
+        std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << std::endl;
+        key(name);
+    }
+
+    // A press that opens a popup menu: Qt leaves popups out of the windows AT-SPI lists, so their items
+    // are chosen as a keyboard user chooses them, the n-th on the n-th visit.
+    // The menu bar's menus are opened and closed again, not chosen from: their items are not in the tree
+    // either, so a keyboard walk through them could not tell the quit from the rest.
+    static bool opensMenu(const Control& control) {
+        return control.role == QStringLiteral("button menu") || control.role == QStringLiteral("combo box");
+    }
+
+    // Presses the control of that name and role in the window named `from`, or in any window of `within`.
+    bool pressAgain(const Control& pressed, const QString& from, const QSet<QString>& within) {
+        for (const Control& window : windows())
+            if (window.name == from || within.contains(window.path))
+                for (const Control& c : controls(window.path))
+                    if (c.name == pressed.name && c.role == pressed.role) {
+                        press(c, from);
+                        return !fault();
+                    }
+        return false;
+    }
+
+    void visitMenu(const Control& opener, const QString& from, const QSet<QString>& before, int depth, const QElapsedTimer& clock,
+                   qint64 budget) {
+        for (int item = 1; item <= mostButtonsOfAWindow && clock.elapsed() < budget && !fault(); ++item) {
+            if (item > 1 && !pressAgain(opener, from, before))
+                return;
+            for (int down = 0; down < item; ++down)
+                pressKey(QStringLiteral("Down"), from);
+            pressKey(QStringLiteral("Return"), from);
+            if (fault())
+                return;
+            const auto reopen = [this, opener, from, before, item]() -> bool {
+                closeWindowsBeyond(before);
+                if (!pressAgain(opener, from, before))
+                    return false;
+                for (int down = 0; down < item; ++down)
+                    pressKey(QStringLiteral("Down"), from);
+                pressKey(QStringLiteral("Return"), from);
+                return !fault();
+            };
+            followNewWindow(before, reopen, depth, clock, budget);
+            // A menu's choice may have left the window or its page: the walk goes back to where it was.
+            if (!fault())
+                closeWindowsBeyond(before);
+        }
+        key(QStringLiteral("Escape"));
+    }
+
+    // What a press opened: a menu's items are visited, a window's buttons too.
+    void follow(const QSet<QString>& before, const Control& pressed, const QString& from, int depth, const QElapsedTimer& clock,
+                qint64 budget) {
+        if (opensMenu(pressed)) {
+            visitMenu(pressed, from, before, depth, clock, budget);
+            return;
+        }
+        followNewWindow(before, [this, before, pressed, from] {
+            closeWindowsBeyond(before);
+            return pressAgain(pressed, from, before);
+        }, depth, clock, budget);
+    }
+
+    // The windows that opened over `kept`, closed as a user does with Escape, the newest first.
+    void closeWindowsBeyond(const QSet<QString>& kept) {
+        for (int attempt = 0; attempt < 6 && programRuns(); ++attempt) {
+            bool extra = false;
+            for (const Control& window : windows())
+                extra = extra || !kept.contains(window.path);
+            if (!extra)
+                return;
+            key(QStringLiteral("Escape"));
+        }
+    }
+
+    // The title of the window the window manager made active.
+    static QString activeWindowTitle() {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+        if (!xdotool.waitForFinished(5'000)) {
+            xdotool.kill();
+            xdotool.waitForFinished(1'000);
+            return {};
+        }
+        return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    }
+
+    QSet<QString> windowPaths() {
+        QSet<QString> paths;
+        for (const Control& window : windows())
+            paths.insert(window.path);
+        return paths;
+    }
+
+    // Why the walk must stop, or nothing.
+    std::optional<QString> fault() {
+        if (program.state() == QProcess::NotRunning || program.waitForFinished(0)) {
+            if (program.exitStatus() == QProcess::CrashExit)
+                return QStringLiteral("the program crashed (%1)").arg(program.error() == QProcess::Crashed ? QStringLiteral("a signal")
+                                                                                                         : program.errorString());
+            return QStringLiteral("the program ended with status %1").arg(program.exitCode());
+        }
+        if (blockedFor)
+            return QStringLiteral("the event loop was blocked: ") + *blockedFor;
+        QFile log(errorLog);
+        if (log.open(QIODevice::ReadOnly)) {
+            const QByteArray text = log.readAll();
+            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "shared QObject was deleted directly",
+                                       "ERROR: LeakSanitizer"})
+                if (text.contains(report))
+                    return QStringLiteral("the program reported \"%1\"").arg(QString::fromLatin1(report));
+        }
+        return std::nullopt;
+    }
+
+    // The walk so far, for the one who replays it.
+    std::string replay() {
+        QString text = QStringLiteral("seed %1 (TALVORN_CRAWL_SEED=%1 walks the same way again); the last steps:\n").arg(seed);
+        QStringList replayed;
+        for (qsizetype i = std::max<qsizetype>(0, steps.size() - 40); i < steps.size(); ++i) {
+            text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(describe(steps[i]));
+            replayed.append(QStringList{steps[i].window, steps[i].role, steps[i].name}.join(QLatin1Char('|')));
+        }
+        text += QStringLiteral("these steps alone: TALVORN_CRAWL_REPLAY='%1'\n").arg(replayed.join(QLatin1Char(';')));
+        QFile log(errorLog);
+        if (log.open(QIODevice::ReadOnly)) {
+            const QByteArray tail = log.readAll().right(6'000);
+            text += QStringLiteral("the program's last words:\n") + QString::fromLocal8Bit(tail);
+        }
+        return text.toStdString();
+    }
+
+    // Presses each control of the window that `opened` by the last press made, each on a visit of its
+    // own (the window is opened again through `reopen` for the next one), following what they open.
+    void visitWindow(Control window, const std::function<bool()>& reopen, int depth, const QElapsedTimer& clock, qint64 budget) {
+        QList<Control> buttons = controls(window.path);
+        // Refusals first: a confirmation is refused on its first visit, accepted on a later one.
+        std::stable_partition(buttons.begin(), buttons.end(), [](const Control& c) { return refuses(c.name); });
+        QSet<QString> done;
+        for (int visit = 0; visit < mostButtonsOfAWindow && clock.elapsed() < budget && !fault(); ++visit) {
+            // The first button not pressed yet, as the window shows it now.
+            const QList<Control> now = controls(window.path);
+            std::optional<Control> next;
+            for (qsizetype i = 0; i < buttons.size() && !next; ++i)
+                if (!done.contains(buttons[i].role + buttons[i].name))
+                    for (const Control& c : now)
+                        if (c.name == buttons[i].name && c.role == buttons[i].role) {
+                            next = c;
+                            break;
+                        }
+            if (!next)
+                return;
+            done.insert(next->role + next->name);
+            const QSet<QString> before = windowPaths();
+            press(*next, window.name);
+            if (fault())
+                return;
+            follow(before, *next, window.name, depth, clock, budget);
+            if (fault() || windowPaths().contains(window.path))
+                continue;
+            // Gone with the press (a confirmation answered, a menu's item chosen): opened again.
+            if (!reopen())
+                return;
+            std::optional<QString> again;
+            for (const Control& w : windows())
+                if (w.name == window.name && !before.contains(w.path))
+                    again = w.path;
+            if (!again)
+                return;
+            window.path = *again;
+        }
+    }
+
+    // A window that the last press opened is visited (`reopen` does that press again from where it
+    // was made), then every window beyond `before` closed.
+    void followNewWindow(const QSet<QString>& before, const std::function<bool()>& reopen, int depth, const QElapsedTimer& clock,
+                         qint64 budget) {
+        std::optional<Control> opened;
+        for (const Control& window : windows())
+            if (!before.contains(window.path))
+                opened = window;
+        if (opened && depth < deepestWindow)
+            visitWindow(*opened, reopen, depth + 1, clock, budget);
+        if (!fault())
+            closeWindowsBeyond(before);
+    }
+
+    std::unique_ptr<PrivateSessionBus> session;
+    std::unique_ptr<AccessibilityLauncher> launcher;
+    QString busName = QStringLiteral("crawl-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDBusConnection bus{QString()};
+    QProcessEnvironment environment;
+    QProcess program;
+    QProcess tray;
+    QString errorLog;
+    qint64 pid = 0;
+    QString service;
+    std::optional<QString> blockedFor;
+    QList<Step> steps;
+    quint32 seed = 0;
+    QElapsedTimer sinceStart;
+    qint64 calls = 0;
+    qint64 callTime = 0;
+};
+
+qint64 secondsFrom(const char* variable, qint64 otherwise) {
+    bool ok = false;
+    const qint64 value = qEnvironmentVariable(variable).toLongLong(&ok);
+    return ok && value >= 0 ? value : otherwise;
+}
+
+TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesTheProgramRunningAndAnswering) {
+    prepareProfile();
+    if (HasFatalFailure())
+        return;
+    bool seeded = false;
+    seed = qEnvironmentVariable("TALVORN_CRAWL_SEED").toUInt(&seeded);
+    if (!seeded)
+        seed = QRandomGenerator::global()->generate();
+    std::cout << "crawl: seed " << seed << std::endl;
+    start();
+    if (HasFatalFailure())
+        return;
+
+    // The program's own connection to the accessibility bus, found by its process.
+    const std::optional<QString> own = waitFor<std::optional<QString>>([&]() -> std::optional<QString> {
+        for (const QString& name : bus.interface()->registeredServiceNames().value()) {
+            if (!name.startsWith(QLatin1Char(':')) || bus.interface()->servicePid(name).value() != uint(pid))
+                continue;
+            service = name;
+            for (const Control& window : windows())
+                if (window.role == QStringLiteral("frame") || window.role == QStringLiteral("window"))
+                    return name;
+        }
+        return std::nullopt;
+    }, 120'000);
+    ASSERT_TRUE(own.has_value()) << "the program's window never appeared on the accessibility bus; " << replay();
+    service = *own;
+    blockedFor.reset();
+    // The start's deferred work (the second half of the start, each tool's first load) is over before
+    // the first press, so a slow start is not taken for a blocked loop.
+    QThread::sleep(3);
+    settle();
+    blockedFor.reset();
+
+    // A replay presses the steps it is given, each in the window of that name (else the newest), and
+    // nothing else.
+    if (const QString replayed = qEnvironmentVariable("TALVORN_CRAWL_REPLAY"); !replayed.isEmpty()) {
+        for (const QString& line : replayed.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList parts = line.split(QLatin1Char('|'));
+            if (parts.size() != 3)
+                continue;
+            if (parts[1] == QStringLiteral("key")) {
+                pressKey(parts[2], parts[0]);
+                continue;
+            }
+            const QList<Control> shown = windows();
+            std::optional<Control> where;
+            for (const Control& window : shown)
+                if (window.name == parts[0])
+                    where = window;
+            if (!where && !shown.isEmpty())
+                where = shown.last();
+            std::optional<Control> target;
+            if (where)
+                for (const Control& c : controls(where->path))
+                    if (!target && c.role == parts[1] && c.name == parts[2])
+                        target = c;
+            if (!target) {
+                std::cout << "crawl: the step " << line.toStdString() << " found nothing to press" << std::endl;
+                continue;
+            }
+            press(*target, parts[0]);
+            QThread::msleep(500);
+            if (qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
+                for (const Control& window : windows()) {
+                    std::cout << "crawl:   window \"" << window.name.toStdString() << "\" (" << window.role.toStdString() << "):";
+                    for (const Control& c : controls(window.path, false))
+                        std::cout << " " << c.role.toStdString() << " \"" << c.name.toStdString() << "\";";
+                    std::cout << std::endl;
+                }
+            if (const auto why = fault())
+                FAIL() << "crawl: " << why->toStdString() << " in the replay\n" << replay();
+        }
+        for (int i = 0; i < 4; ++i)
+            key(QStringLiteral("Escape"));
+        QThread::msleep(1000);
+        if (const auto why = fault())
+            FAIL() << "crawl: " << why->toStdString() << " at the end of the replay\n" << replay();
+        return;
+    }
+
+    std::optional<Control> mainWindow;
+    for (const Control& window : windows())
+        mainWindow = mainWindow ? mainWindow : std::optional(window);
+    ASSERT_TRUE(mainWindow.has_value());
+    const QSet<QString> baseline = windowPaths();
+
+    // The sidebar's pages, by the names its tabs carry.
+    QList<Control> pages;
+    for (const Control& c : controls(mainWindow->path))
+        if (c.role == QStringLiteral("page tab"))
+            pages.append(c);
+    std::cout << "crawl: " << pages.size() << " pages" << std::endl;
+    ASSERT_GE(pages.size(), 5) << "the sidebar lists the pages; " << replay();
+
+    const qint64 sweepBudget = secondsFrom("TALVORN_CRAWL_SWEEP_SECONDS", 150) * 1000;
+    QElapsedTimer clock;
+    clock.start();
+    int pressed = 0;
+    QSet<QString> pressedOnce;
+    QStringList unvisited;
+    for (const Control& page : pages) {
+        if (clock.elapsed() > sweepBudget) {
+            unvisited.append(page.name);
+            continue;
+        }
+        // The page it left goes on a later turn of the loop, and until then its controls are still in the
+        // tree: two answers of the loop after the press, and it has gone.
+        const auto openPage = [&]() -> bool {
+            closeWindowsBeyond(baseline);
+            press(page, mainWindow->name);
+            QThread::msleep(150);
+            settle();
+            return !fault();
+        };
+        if (!openPage())
+            break;
+        const QList<Control> onPage = controls(mainWindow->path, false);
+        for (const Control& control : onPage) {
+            if (clock.elapsed() > sweepBudget || fault())
+                break;
+            // The sidebar, the menu bar and what every page shares are pressed on the first page only.
+            if (pressedOnce.contains(control.role + control.name))
+                continue;
+            pressedOnce.insert(control.role + control.name);
+            // Still there, as the page drew it: a press may have rebuilt the page or left it.
+            if (!enabledAndShowing(control.path) && (!openPage() || !enabledAndShowing(control.path)))
+                continue;
+            const QSet<QString> before = windowPaths();
+            press(control, page.name);
+            ++pressed;
+            if (fault())
+                break;
+            follow(before, control, page.name, 0, clock, sweepBudget);
+        }
+        if (const auto why = fault())
+            FAIL() << "crawl: " << why->toStdString() << " on the page " << page.name.toStdString() << "\n" << replay();
+    }
+    std::cout << "crawl: the sweep pressed " << pressed << " controls of " << pages.size() - unvisited.size() << " pages and "
+              << steps.size() << " steps in all, in " << clock.elapsed() / 1000 << " s" << std::endl;
+    if (!unvisited.isEmpty())
+        std::cout << "crawl: the sweep's time was up before the pages " << unvisited.join(QStringLiteral(", ")).toStdString()
+                  << std::endl;
+
+    // The random walk: any shown control of any of the program's windows, from the seed.
+    QRandomGenerator random(seed);
+    const qint64 walkBudget = secondsFrom("TALVORN_CRAWL_WALK_SECONDS", 45) * 1000;
+    clock.restart();
+    const qsizetype walkStart = steps.size();
+    while (clock.elapsed() < walkBudget) {
+        // Only the window the window manager made active takes presses, as the user's pointer and keys
+        // go there: a modal dialog (the desktop's own file panel among them) leaves nothing else to press.
+        // AT-SPI itself would press behind a modal dialog, where no user can.
+        QList<Control> shown;
+        const QString active = activeWindowTitle();
+        for (const Control& window : windows())
+            if (window.name == active)
+                shown = {window};
+        if (shown.isEmpty()) {
+            pressKey(QStringLiteral("Escape"), active);
+            continue;
+        }
+        QList<Control> all;
+        QList<QString> owners;
+        for (const Control& window : std::as_const(shown))
+            for (const Control& c : controls(window.path)) {
+                all.append(c);
+                owners.append(window.name);
+            }
+        if (all.isEmpty()) {
+            closeWindowsBeyond(baseline);
+            continue;
+        }
+        const qsizetype chosen = qsizetype(random.bounded(quint32(all.size())));
+        press(all[chosen], owners[chosen]);
+        if (opensMenu(all[chosen])) {
+            for (quint32 down = random.bounded(1u, 8u); down > 0; --down)
+                pressKey(QStringLiteral("Down"), owners[chosen]);
+            pressKey(QStringLiteral("Return"), owners[chosen]);
+        }
+        if (const auto why = fault())
+            FAIL() << "crawl: " << why->toStdString() << " in the random walk\n" << replay();
+        // Now and then a window left open is closed, as a user gives up on it.
+        if (random.bounded(4u) == 0)
+            closeWindowsBeyond(baseline);
+    }
+    std::cout << "crawl: the walk took " << steps.size() - walkStart << " steps in " << clock.elapsed() / 1000 << " s"
+              << std::endl;
+    closeWindowsBeyond(baseline);
+    if (const auto why = fault())
+        FAIL() << "crawl: " << why->toStdString() << " at the end of the walk\n" << replay();
+}
+
+} // namespace
+} // namespace talvorn

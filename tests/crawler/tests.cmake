@@ -1,0 +1,3 @@
+list(APPEND CRAWLER_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/ProgramCrawlX11Test.cpp
+)
