@@ -112,8 +112,7 @@ public:
     // What the rules watch: running applications, displays, mounts; null without keep-awake.
     KeepAwakeTriggerMonitor* keepAwakeMonitor() const { return m_keepAwakeMonitor; }
     LidAwakeController* lidAwake() const { return m_lidAwake.get(); }
-    // The sleep diary (AppModelSleep.cpp): made right after the keep-awake controller and kept for the
-    // whole run; null without it.
+    // The sleep diary (AppModelSleep.cpp), made after the keep-awake controller; null without it.
     SleepDiagnosticsController* sleepDiagnostics() const { return m_sleepDiagnostics.get(); }
     // The one shared battery reading of this process: a reading younger than the asked age is reused.
     BatteryReadCoordinator& batteryReadings();
@@ -143,15 +142,12 @@ public:
     // Reads the battery now while the Battery module is on: through the statistics sampler while
     // Statistics is on, else through the battery controller's own read.
     void refreshBatteryReading();
-    // The battery history's quit steps: its pending work, the last save and the resumption after a
-    // cancelled quit.
+    // The battery history's quit steps: pending work, the last save, resuming a cancelled quit.
     QuitComponent batteryHistoryQuitComponent() const;
-    // The statistics archive's quit steps: its unsaved points, the last save and the resumption after a
-    // cancelled quit.
+    // The statistics archive's quit steps: unsaved points, the last save, resuming a cancelled quit.
     QuitComponent statisticsArchiveQuitComponent() const;
 
-    // The window switcher (AppModelSwitcher.cpp): created once by the start-up step and kept for the
-    // run; null before that step.
+    // The window switcher (AppModelSwitcher.cpp), made once by its start-up step; null before it.
     WindowSwitcherController* switcher() const override { return m_switcher.get(); }
     void startSwitcher();
 
