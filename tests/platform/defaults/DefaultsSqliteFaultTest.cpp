@@ -66,8 +66,9 @@ TEST_P(DefaultsSqliteFault, aRefusedChangeIsKeptSaidAndSavedOnceTheFaultGoes) {
     // The cause alone, which the window puts under words of its own.
     EXPECT_TRUE(written.error().message.endsWith(unsaved->message)) << unsaved->message.toStdString();
     EXPECT_FALSE(unsaved->message.contains(QStringLiteral("not saved"))) << unsaved->message.toStdString();
-    if (param.fault == StoreFault::fullDisk)
+    if (param.fault == StoreFault::fullDisk) {
         EXPECT_FALSE(unsaved->message.contains(QStringLiteral("permissions"))) << unsaved->message.toStdString();
+    }
     // What a quit that cannot ask keeps aside.
     EXPECT_EQ(store->unsavedValues(), (QMap<QString, std::optional<QVariant>>{{historyOn, QVariant(false)}}));
     EXPECT_GE(told.load(), 1);
