@@ -45,10 +45,12 @@ TEST(NVMeHealthLogTest, ReadsTheControllerOfANamedDiskOnly) {
         ASSERT_TRUE(reply);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(reply->log.has_value(), c.log);
-        if (c.log)
+        if (c.log) {
             EXPECT_EQ(*reply->log, page);
+        }
         EXPECT_EQ(reply->unsupported, c.unsupported);
-        if (!c.log)
+        if (!c.log) {
             EXPECT_TRUE(reply->message.endsWith(QLatin1Char('.'))) << reply->message.toStdString();
+        }
     }
 }

@@ -428,7 +428,7 @@ void CaptureDocument::open(const std::optional<CaptureItem>& item, const std::op
     QPointer<CaptureDocument> self(this);
     const std::optional<QString> path = item ? std::optional<QString>(item->path) : std::nullopt;
     thenQueued(QtConcurrent::run(m_thread.get(),
-                                 [path, given = picture] { return path ? openFile(*path) : decoded(Opened{*given, {}, {}, {}}); }),
+                                 [path, given = picture] { return path ? openFile(*path) : decoded(Opened{*given, {}, {}, {}, {}, false}); }),
         QCoreApplication::instance(), [self, path, finish, done](const std::expected<Opened, ScreenshotError>& opened) {
             if (!self)
                 return;

@@ -329,8 +329,9 @@ TEST(NotificationsDBusTest, aNotificationAfterTheBusCameBackReachesTheServiceThe
         serverThread.quit();
         serverThread.wait();
         delete server;
-        if (round == 0)
+        if (round == 0) {
             ASSERT_TRUE(bus.restart());
+        }
     }
 }
 
