@@ -374,6 +374,45 @@ TEST(MainWindowViewTest, LeavingThePageThatHeldTheFocusRingsNothing) {
     talvorn::testing::writeShot(window, QStringLiteral("main-window-after-go-menu"));
 }
 
+// A page's control runs a dialog of its own (a file panel, a confirmation), and the page is left
+// meanwhile from outside the dialog (the tray, a shortcut): the dialog's loop returns into the control,
+// which is still there, and the page goes once the dialog has.
+TEST(MainWindowViewTest, APageLeftWhileItsOwnDialogRunsGoesOnceTheDialogHas) {
+    SceneTestModel app;
+    std::vector<DestinationPageRow> rows;
+    for (TalvornDestination destination : {TalvornDestination::battery, TalvornDestination::notes})
+        rows.push_back({destination, [destination](AppModel&, NavigationRouter&) -> QWidget* {
+                            auto* button = new QPushButton(destinationTitle(destination));
+                            button->setObjectName(destinationName(destination));
+                            return button;
+                        }});
+    QMainWindow window;
+    auto* view = new MainWindowView(*app.model, std::nullopt, rows);
+    window.setCentralWidget(view);
+    window.show();
+    app.model->router().showDestination(TalvornDestination::battery);
+    QPointer<QWidget> page = view->destinationPage();
+    QPointer<QPushButton> control = page->findChild<QPushButton*>(QStringLiteral("battery"));
+    ASSERT_FALSE(control.isNull());
+    QString answered;
+    QObject::connect(control, &QPushButton::clicked, control, [&] {
+        QDialog dialog(control);
+        QTimer::singleShot(0, &dialog, [&] {
+            app.model->router().showDestination(TalvornDestination::notes);
+            settle();
+            dialog.reject();
+        });
+        dialog.exec();
+        // Back in the control's own handler, after the page was left.
+        answered = control ? control->text() : QString();
+    });
+    control->click();
+    EXPECT_EQ(answered, destinationTitle(TalvornDestination::battery)) << "the control was still there for its handler";
+    EXPECT_TRUE(testing::waitUntil([&] { return page.isNull(); }, 5'000)) << "the page left goes once its dialog has";
+    ASSERT_NE(view->destinationPage(), nullptr);
+    EXPECT_EQ(view->destinationPage()->destination(), TalvornDestination::notes);
+}
+
 TEST(MainWindowViewTest, NavigationRequestedWhileNoWindowWasOpenShowsWhenOneOpens) {
     SceneTestModel app;
     FakePages pages;
