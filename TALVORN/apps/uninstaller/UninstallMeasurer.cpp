@@ -166,7 +166,7 @@ std::expected<UninstallTree, UninstallError> UninstallMeasurer::measure(const QS
     if (!top->isDirectory() && !top->isRegular())
         return std::unexpected(UninstallError{Code::unavailable});
 
-    Walk walk{m_env, rootPath + '/' + relative, rootFacts->device, deadline, {}, 0, false};
+    Walk walk{m_env, rootPath + '/' + relative, rootFacts->device, deadline, {}, 0, false, {}};
     if (auto recorded = walk.record({}, *top); !recorded)
         return std::unexpected(recorded.error());
     if (top->isDirectory()) {
