@@ -35,8 +35,10 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -567,6 +569,17 @@ std::optional<double> PDFStudioView::tileAngle(int position) const
     return shown ? std::optional<double>(shown->angle()) : std::nullopt;
 }
 
+void PDFStudioView::bringPagesIntoView()
+{
+    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(above)) {
+            QWidget* target = m_controller.pages().isEmpty() ? static_cast<QWidget*>(m_files) : m_grid;
+            area->ensureWidgetVisible(target, 0, 24);
+            return;
+        }
+    }
+}
+
 void PDFStudioView::rebuildTiles()
 {
     QString key;
@@ -588,6 +601,11 @@ void PDFStudioView::rebuildTiles()
     // click is over, never under the button still handling it.
     emptyLayout(m_gridLayout);
     const QList<PDFToolPage>& pages = m_controller.pages();
+    // Fewer pages (Keep These, a removal, Clear) shorten the view under the scroll position that showed
+    // the longer grid: the pages, or the drop area once none is left, are brought back into sight.
+    if (pages.size() < m_shownPages)
+        QTimer::singleShot(0, this, [this] { bringPagesIntoView(); });
+    m_shownPages = pages.size();
     const int columns = std::max(1, (std::max(width(), 600) - 40) / 116);
     QList<PDFPageTile*> tiles;
     for (int i = 0; i < pages.size(); ++i) {

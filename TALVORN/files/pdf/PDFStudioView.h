@@ -70,6 +70,7 @@ private:
     void refresh();
     void rebuildTiles();
     void proposeName();
+    void bringPagesIntoView();
     static bool nameTaken(const QString& folder, const QString& name);
     QString configurationKey() const;
 
@@ -92,6 +93,8 @@ private:
     KitText* m_refusal = nullptr;
     QWidget* m_steps = nullptr;
     QWidget* m_grid = nullptr;
+    // The pages the grid showed last: fewer now bring them back into sight.
+    qsizetype m_shownPages = 0;
     QGridLayout* m_gridLayout = nullptr;
     QLineEdit* m_range = nullptr;
     KitBorderedButton* m_undo = nullptr;

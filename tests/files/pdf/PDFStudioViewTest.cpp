@@ -4,9 +4,11 @@
 #include "TALVORN/files/pdf/PDFToolController.h"
 #include "TALVORN/files/pdf/PDFToolEngine.h"
 #include "TALVORN/files/studio/StudioDone.h"
+#include "TALVORN/files/studio/StudioFiles.h"
 #include "TALVORN/files/studio/StudioSaveBar.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/V2Button.h"
+#include "TALVORN/kit/V3SheetFrame.h"
 #include "tests/files/pdf/PDFFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,6 +17,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,6 +126,44 @@ TEST_F(PDFStudioViewTest, ReadsChoosesTheFolderPreparesBySelfAndSaves)
 
 // A PDF the tools can't take (locked, with a form, with annotations) is refused with its sentence
 // under the drop area, where the user is looking, not in the hidden save bar.
+// In the sheet that scrolls it, the view keeps showing pages when Keep These cuts a long document short
+// and the drop area when Clear empties it, never the blank space below the shortened content.
+TEST_F(PDFStudioViewTest, FewerPagesAreBroughtBackIntoSightInTheScrollingSheet)
+{
+    QStringList many;
+    for (int i = 0; i < 41; ++i)
+        many.append(QStringLiteral("Page %1").arg(i + 1));
+    write(QStringLiteral("Many.pdf"), talvorn::testing::textPDF(many));
+    auto* view = new PDFStudioView(PDFStudioView::Dependencies{*controller, {}, {}, [this](QWidget*) { return chosen; }, {}});
+    V3SheetFrame frame("PDF", false, std::nullopt, [] {}, view);
+    frame.resize(780, 700);
+    frame.show();
+    view->addPDFs({base + QStringLiteral("/Many.pdf")});
+    await([&] { return controller->pages().size() == 41 && !controller->isBusy(); }, "the 41 pages");
+    auto* area = qobject_cast<QScrollArea*>(frame.scrollView());
+    ASSERT_TRUE(area);
+    const auto inSight = [&](QWidget* widget) {
+        const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+        return area->viewport()->rect().contains(shown);
+    };
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return area->verticalScrollBar()->maximum() > 300; }, 5000));
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    ASSERT_FALSE(inSight(view->tile(1))) << "scrolled past the first pages";
+
+    controller->keepPages(QStringLiteral("1-4"));
+    await([&] { return controller->pages().size() == 4 && !controller->isBusy(); }, "the four pages kept");
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return view->tile(1) && inSight(view->tile(1)); }, 5000))
+        << "the pages kept are in sight";
+
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
+        if (button->text() == QStringLiteral("Clear"))
+            button->click();
+    await([&] { return controller->pages().isEmpty(); }, "the clearing");
+    auto* files = view->findChild<StudioFiles*>();
+    ASSERT_TRUE(files);
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return inSight(files); }, 5000)) << "the drop area is in sight";
+}
+
 TEST_F(PDFStudioViewTest, ARefusedPDFSaysWhyUnderTheDropArea)
 {
     const QByteArray plain = talvorn::testing::textPDF({QStringLiteral("One")});
@@ -231,3 +273,4 @@ TEST_F(PDFStudioViewTest, ATilesBarShowsOnlyUnderThePointerAndATurnSwingsFromThe
 
 } // namespace
 } // namespace talvorn
+
