@@ -330,7 +330,14 @@ std::expected<void, PlatformError> ActivationChannel::listen(Handler handler) {
 }
 
 void ActivationChannel::acceptPending() {
-    while (std::unique_ptr<LocalStream> incoming = m_server->nextPendingConnection()) {
+    // A few at a time, and the rest on the listener's next turn: between turns the connections already
+    // taken are read, so a later copy, which sends as soon as it connects, is read before the
+    // connections arriving after it can make it the oldest unfinished one and close it. The listener
+    // comes again while any wait.
+    for (int taken = 0; taken < acceptedPerTurn; ++taken) {
+        std::unique_ptr<LocalStream> incoming = m_server->nextPendingConnection();
+        if (!incoming)
+            return;
         const auto peer = incoming->peerCredentials();
         // Dropping it closes it.
         if (!peer || peer->uid != ::getuid())

@@ -53,6 +53,9 @@ public:
     // request yet, since a later copy sends at once and is the newest: however many idle or stalled
     // connections another process of this user holds, a verb is read as it arrives.
     static constexpr int maxOpenConnections = 256;
+    // Connections taken from the listener before the ones already open are read again: far fewer than
+    // the open connections, so one that has just connected outlives many turns of a flood.
+    static constexpr int acceptedPerTurn = 16;
 
     static QString folder(const QString& runtimeFolder);
     static QString lockPath(const QString& runtimeFolder);

@@ -21,6 +21,8 @@
 #include <fcntl.h>
 #include <future>
 #include <linux/capability.h>
+#include <atomic>
+#include <deque>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -616,4 +618,58 @@ TEST(ActivationChannelTest, AVerbIsAnsweredAtOnceWhateverTheUsersOtherConnection
         for (const int fd : held)
             ::close(fd);
     }
+}
+
+TEST(ActivationChannelTest, VerbsAreAnsweredWhileAnotherProgramOfTheUserKeepsConnecting) {
+    const QString runtime = talvorn::testing::temporaryFolder();
+    ActivationChannel first(runtime);
+    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
+    ASSERT_OK(first.listen([](const ActivationRequest&) {}));
+    first.setCommandHandler([](const ActivationRequest&, ActivationChannel::Reply reply) {
+        reply({true, QStringLiteral("done")});
+    });
+
+    // Connections that never send a thing, opened as fast as they go for as long as the verbs run: far
+    // more of them arrive between a verb's connect and its first byte than there are open connections.
+    const sockaddr_un address = addressOf(ActivationChannel::socketPath(runtime));
+    std::atomic<bool> stop = false;
+    auto flooding = std::async(std::launch::async, [&] {
+        std::deque<int> held;
+        int made = 0;
+        while (!stop) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd < 0)
+                break;
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+                ::close(fd);
+                continue;
+            }
+            ++made;
+            held.push_back(fd);
+            if (held.size() > 400) {
+                ::close(held.front());
+                held.pop_front();
+            }
+        }
+        for (const int fd : held)
+            ::close(fd);
+        return made;
+    });
+    pump(100);
+
+    int answered = 0;
+    constexpr int verbs = 8;
+    for (int i = 0; i < verbs; ++i) {
+        ActivationChannel later(runtime);
+        ActivationRequest request;
+        request.command = QJsonObject{{QStringLiteral("verb"), QStringLiteral("report")}};
+        const auto claimed = whileServing([&] { return later.claim(request); }, std::chrono::milliseconds(15000));
+        if (claimed && *claimed == Claim::handedToRunningCopy &&
+            later.commandReply() == std::optional(ActivationReply{true, QStringLiteral("done")}))
+            ++answered;
+    }
+    stop = true;
+    const int made = whileServing([&] { return flooding.get(); });
+    EXPECT_GT(made, ActivationChannel::maxOpenConnections) << "the flood must be more than the open connections";
+    EXPECT_EQ(answered, verbs) << "a verb was closed to make room for the connections that came after it";
 }
