@@ -183,7 +183,7 @@ QWidget* NotchPageV2::buildState() {
     card->addContent(notchsettings::row({badge, texts}, 1, 16));
     auto* info = new SymbolTile(QStringLiteral("info.circle"), 12, KitSystemColors::secondaryLabel(), QSizeF(16, 16));
     m_noNotch = notchsettings::row(
-        {info, caption(QStringLiteral("These screens have no notch, so the island waits at the top centre of the screen: turn on “Displays without a notch” below to see it."))},
+        {info, caption(QStringLiteral("No screen here has a notch, so nothing is drawn until “Displays without a notch” below is on; then the island waits at the top centre of the screen."))},
         1, 6);
     card->addContent(m_noNotch);
     m_onCard = card;
@@ -191,7 +191,8 @@ QWidget* NotchPageV2::buildState() {
 
     auto* turnOn = new V2Button(QStringLiteral("Turn On"), std::nullopt, V2Button::Role::primary,
                                 notchsettings::deepAccent());
-    connect(turnOn, &QAbstractButton::clicked, this, [this] { (void)m_deps.interface.setNotchEnabled(true); });
+    // Turned on to be seen: where no screen has a notch that means on displays without one too.
+    connect(turnOn, &QAbstractButton::clicked, this, [this] { (void)m_deps.interface.turnOnNotch(hasNotch()); });
     m_turnOn = turnOn;
     m_off = new V3DemoEmpty({QColor(0x12B5A5), QColor(0x0B5C7A)}, SceneThumb::Anchor::top,
                             QStringLiteral("Off. Nothing appears at the top of the screen until you turn it on."),
@@ -387,9 +388,12 @@ void NotchPageV2::refresh() {
     m_stateSwitch->setChecked(enabled);
     m_onCard->setVisible(enabled);
     m_off->setVisible(!enabled);
-    m_onLine->setText(hover ? QStringLiteral("Rest the pointer on it to open it.")
-                            : QStringLiteral("Click it to open it. Pointing only leans it out a little."));
-    m_noNotch->setVisible(!hasNotch() && !preferences.notchOnDisplaysWithoutNotch);
+    // On, but drawn on no screen here: there is nothing to point at or click yet.
+    const bool drawn = hasNotch() || preferences.notchOnDisplaysWithoutNotch;
+    m_onLine->setText(!drawn  ? QStringLiteral("Not drawn yet: no screen here has a notch.")
+                      : hover ? QStringLiteral("Rest the pointer on it to open it.")
+                              : QStringLiteral("Click it to open it. Pointing only leans it out a little."));
+    m_noNotch->setVisible(!drawn);
 
     m_openingGrid->setEnabled(enabled);
     m_hoverChoice->setSelected(hover);

@@ -68,7 +68,9 @@ TEST_F(NotchPageTest, ANewRecordShowsTheOffStateWithEveryControlVisibleAndDisabl
     page->turnOnButton()->click();
     InterfacePreferences expected = before;
     expected.notchEnabled = true;
-    EXPECT_EQ(preferences(), expected) << "Turn On sets the switch and nothing else";
+    // No screen here has a notch: turned on to be seen, it is drawn on displays without one.
+    expected.notchOnDisplaysWithoutNotch = true;
+    EXPECT_EQ(preferences(), expected) << "Turn On sets the switch, and where it is drawn, and nothing else";
     EXPECT_TRUE(page->offState()->isHidden());
     EXPECT_FALSE(page->onCard()->isHidden());
     EXPECT_EQ(page->onLine()->text(), QStringLiteral("Click it to open it. Pointing only leans it out a little."));
@@ -80,6 +82,7 @@ TEST_F(NotchPageTest, ANewRecordShowsTheOffStateWithEveryControlVisibleAndDisabl
 
 TEST_F(NotchPageTest, PointingToOpenShowsTheDelayWhichIsStoredInTwentiethsOfASecond) {
     ASSERT_TRUE(interface.setNotchEnabled(true).value_or(false));
+    notch = true;
     make();
     page->hoverChoice()->click();
     EXPECT_EQ(preferences().notchPresence, NotchPresence::hover);
@@ -112,9 +115,12 @@ TEST_F(NotchPageTest, WithoutANotchTheLabelPointsAtDisplaysWithoutANotchUntilItI
     make();
     EXPECT_TRUE(page->introduction()->text().startsWith(QStringLiteral("TALVORN draws an island at the top centre of the screen")));
     EXPECT_FALSE(page->noNotchLabel()->isHidden());
+    // Nothing is drawn yet, so the page offers nothing to point at.
+    EXPECT_EQ(page->onLine()->text(), QStringLiteral("Not drawn yet: no screen here has a notch."));
     flip(tile(10));
     EXPECT_TRUE(preferences().notchOnDisplaysWithoutNotch);
     EXPECT_TRUE(page->noNotchLabel()->isHidden());
+    EXPECT_FALSE(page->onLine()->text().startsWith(QStringLiteral("Not drawn")));
     testing::writeShot(*page, QStringLiteral("notch-page-on"));
 
     notch = true;
