@@ -151,8 +151,9 @@ TEST_F(DuplicateScannerTest, NamesOfAnyBytesGroupAsFdupesGroupsThem) {
         {"plain", QByteArray(1000, 'b')},
     };
     for (const auto& [name, contents] : files) {
-        if (name.contains('/'))
+        if (name.contains('/')) {
             ASSERT_EQ(::mkdir((root + '/' + name.left(name.indexOf('/'))).constData(), 0700), 0);
+        }
         const int fd = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         ASSERT_GE(fd, 0) << name.toStdString();
         ASSERT_EQ(::write(fd, contents.constData(), size_t(contents.size())), contents.size());
