@@ -108,8 +108,8 @@ void ClipboardImportSheet::build()
 {
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(16);
-    layout->addWidget(textLabel(tr("Bring your clipboard history over from Maccy, Alfred or Clipy on a Mac, or from a Raycast "
-                                   "export: copy the Mac's Library folder (or only the app's file) to this computer. "
+    layout->addWidget(textLabel(tr("Bring your clipboard history over from Maccy, Alfred or Clipy on another computer, or from a "
+                                   "Raycast export: copy that computer's Library folder (or only the app's file) to this one. "
                                    "Its files are only read, never changed. Text, links and images come over; file "
                                    "copies stay behind."),
                                 12, QFont::Normal, true, true));
@@ -254,7 +254,7 @@ void ClipboardImportSheet::refresh()
         setSymbol(row->symbol, found ? QStringLiteral("doc.on.clipboard") : QStringLiteral("questionmark.app.dashed"),
                   found ? accent : secondary);
         if (!found)
-            row->status->setText(tr("Not found on this computer. Choose its %1, copied from the Mac.").arg(databaseFileName(row->source)));
+            row->status->setText(tr("Not found on this computer. Choose its %1, copied from the other computer.").arg(databaseFileName(row->source)));
         else
             row->status->setText(tr("Found in the Library folder copied into your home folder."));
         const bool readingThis = m_reading && m_source == row->source;

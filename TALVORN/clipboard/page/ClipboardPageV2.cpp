@@ -378,7 +378,7 @@ QWidget* ClipboardPageV2::buildMore() {
         {QStringLiteral("Clean paste"), QStringLiteral("wand.and.sparkles"), cleanPasteSubtitle(), QStringLiteral("clean")},
         {QStringLiteral("Options"), QStringLiteral("gearshape"), QStringLiteral("How long, what's kept, privacy"),
          QStringLiteral("options")},
-        {QStringLiteral("Import history"), QStringLiteral("square.and.arrow.down"), QStringLiteral("Maccy, Alfred, Clipy, Raycast files copied from a Mac"),
+        {QStringLiteral("Import history"), QStringLiteral("square.and.arrow.down"), QStringLiteral("Maccy, Alfred, Clipy, Raycast files copied from another computer"),
          QStringLiteral("import")},
         {QStringLiteral("All records"), QStringLiteral("tray.full"), QStringLiteral("Select many, export, hand on"),
          QStringLiteral("records")},
