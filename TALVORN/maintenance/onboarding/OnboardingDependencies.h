@@ -64,6 +64,8 @@ struct OnboardingDependencies {
     // while the switcher's keys are free or held by it, why not when another program holds them.
     // None (or empty): the card says nothing of switching.
     std::function<std::optional<QString>()> windowSwitching = {};
+    // Whether TALVORN's icon is in a tray on this desktop; none: taken to be.
+    std::function<bool()> trayShown = {};
     // Calls `refresh` (with `context` as receiver) whenever any feature above publishes a change.
     std::function<void(QObject* context, std::function<void()> refresh)> observe = {};
     // Brings the main window forward, opening one when none is visible.

@@ -16,7 +16,13 @@ namespace {
 
 const QColor violet(123, 97, 255);
 
-QWidget* wayCard(const QString& symbol, const QString& title, const QString& text) {
+struct WayCard {
+    QWidget* card;
+    KitText* heading;
+    KitText* line;
+};
+
+WayCard wayCard(const QString& symbol, const QString& title, const QString& text) {
     QWidget* card = OnboardingLook::card(16, 0.7);
     card->setAccessibleName(title + QStringLiteral(". ") + text);
     auto* layout = new QVBoxLayout(card);
@@ -30,13 +36,14 @@ QWidget* wayCard(const QString& symbol, const QString& title, const QString& tex
     line->setAlignment(Qt::AlignHCenter);
     layout->addWidget(line);
     layout->addStretch();
-    return card;
+    return {card, heading, line};
 }
 
 } // namespace
 
 WelcomeSlide::WelcomeSlide(const OnboardingDependencies& dependencies, QWidget* parent)
-    : OnboardingSlide(dependencies, parent) {
+    : OnboardingSlide(dependencies, parent)
+    , m_trayShown(dependencies.trayShown) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(60, 20, 60, 0);
     layout->setSpacing(14);
@@ -51,22 +58,26 @@ WelcomeSlide::WelcomeSlide(const OnboardingDependencies& dependencies, QWidget* 
     layout->addWidget(title);
     rise(title, 1);
 
-    KitText* subtitle = OnboardingLook::body(
-        QStringLiteral("Keep Awake, Capture, Clipboard and %1 more tools. One app, one icon in the panel.").arg(27), 17);
-    subtitle->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(subtitle);
-    rise(subtitle, 2);
+    m_subtitle = OnboardingLook::body(QString(), 17);
+    m_subtitle->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(m_subtitle);
+    rise(m_subtitle, 2);
 
     auto* cards = new QWidget;
     auto* row = new QHBoxLayout(cards);
     row->setContentsMargins(30, 6, 30, 0);
     row->setSpacing(12);
-    row->addWidget(wayCard(QStringLiteral("menubar.rectangle"), QStringLiteral("The panel"),
-                           QStringLiteral("Click TALVORN's icon in the desktop's panel for quick controls.")));
+    const WayCard quickControls = wayCard(QStringLiteral("menubar.rectangle"), {}, {});
+    m_quickControls = quickControls.card;
+    m_quickControlsTitle = quickControls.heading;
+    m_quickControlsText = quickControls.line;
+    row->addWidget(m_quickControls);
     row->addWidget(wayCard(QStringLiteral("sidebar.left"), QStringLiteral("The TALVORN window"),
-                           QStringLiteral("Every tool has its own page, with what it does now.")));
-    row->addWidget(wayCard(QStringLiteral("command"), QStringLiteral("Ctrl+K"),
-                           QStringLiteral("Type the name of what you want to do.")));
+                           QStringLiteral("Every tool has its own page, with what it does now."))
+                       .card);
+    row->addWidget(
+        wayCard(QStringLiteral("command"), QStringLiteral("Ctrl+K"), QStringLiteral("Type the name of what you want to do."))
+            .card);
     layout->addWidget(cards);
     rise(cards, 3);
 
@@ -77,6 +88,22 @@ WelcomeSlide::WelcomeSlide(const OnboardingDependencies& dependencies, QWidget* 
     layout->addWidget(footnote);
     rise(footnote, 4);
     layout->addStretch();
+    refresh();
+}
+
+void WelcomeSlide::refresh() {
+    // A desktop with no tray shows no icon to click; the same controls open from the window's menu.
+    const bool tray = !m_trayShown || m_trayShown();
+    const QString title = tray ? QStringLiteral("The panel") : QStringLiteral("Quick Controls");
+    const QString text = tray ? QStringLiteral("Click TALVORN's icon in the desktop's panel for quick controls.")
+                              : QStringLiteral("This desktop shows no tray: choose File › Quick Controls in the "
+                                               "TALVORN window.");
+    m_subtitle->setText(QStringLiteral("Keep Awake, Capture, Clipboard and %1 more tools. One app, %2.")
+                            .arg(27)
+                            .arg(tray ? QStringLiteral("one icon in the panel") : QStringLiteral("one window")));
+    m_quickControlsTitle->setText(title);
+    m_quickControlsText->setText(text);
+    m_quickControls->setAccessibleName(title + QStringLiteral(". ") + text);
 }
 
 } // namespace talvorn

@@ -282,6 +282,7 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
         return audio && audio->availability() != AudioDeviceController::Availability::unavailable;
     };
     dependencies.windowSwitching = [&model] { return tourWindowSwitching(model); };
+    dependencies.trayShown = [&bridge] { return bridge.trayShown(); };
     InterfaceSettings& interface = model.interfaceSettings();
     // No screen of an X11 desktop reports a camera housing, so the island is drawn only where it is
     // also on for displays without a notch: the tour calls it on only then.

@@ -6,6 +6,7 @@
 #include "TALVORN/maintenance/onboarding/OnboardingLook.h"
 #include "TALVORN/maintenance/onboarding/OnboardingView.h"
 #include "TALVORN/maintenance/onboarding/PresetSlide.h"
+#include "TALVORN/maintenance/onboarding/WelcomeSlide.h"
 #include "TALVORN/kit/KitText.h"
 #include "platform/appearance/Appearance.h"
 #include "platform/testing/FakeAccessibilityTrust.h"
@@ -36,6 +37,7 @@ struct Tour {
     RecordedSwitch notch, history, launcher, dictation, mouse, radial;
     bool launcherConflict = false;
     bool snapping = false;
+    bool tray = true;
     QList<bool> permissions;
     QList<bool> presetNotch;
     int mainWindowShown = 0;
@@ -58,6 +60,7 @@ struct Tour {
         d.radialHoldKeyName = [] { return std::optional<QString>(QStringLiteral("Left Ctrl")); };
         d.showMainWindow = [this] { ++mainWindowShown; };
         d.edgeSnapping = [this] { return snapping; };
+        d.trayShown = [this] { return tray; };
         d.reduceMotion = [] { return true; };
         d.trustPoll = std::chrono::milliseconds(10);
         window = std::make_unique<QWidget>();
@@ -268,6 +271,23 @@ TEST(OnboardingView, MoreCardsShowEachFeaturesLiveStateNotesAndAccessLinks) {
     writeShot(*tour.view, QStringLiteral("onboarding-more"));
     tour.trust.setTrusted(true);
     EXPECT_TRUE(waitUntil([&] { return !mouse->accessLink()->isVisible(); }, 3000));
+}
+
+// Welcome sends the user to the tray's icon only where a tray shows it, else to the window's menu.
+TEST(OnboardingView, WelcomeSaysWhereQuickControlsOpenWithAndWithoutATray) {
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        Tour tour;
+        tour.tray = tray;
+        tour.view->go(int(OnboardingStep::welcome));
+        auto* slide = tour.slide<WelcomeSlide>();
+        ASSERT_TRUE(slide);
+        slide->refresh();
+        const QString said = slide->quickControlsCard()->accessibleName();
+        EXPECT_EQ(said.contains(QStringLiteral("icon in the desktop's panel")), tray) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("File › Quick Controls")), !tray) << said.toStdString();
+        EXPECT_EQ(slide->subtitle()->text().endsWith(QStringLiteral("one icon in the panel.")), tray);
+    }
 }
 
 TEST(OnboardingView, TheLastSlideListsWhatRunsNowInItsFixedOrder) {
