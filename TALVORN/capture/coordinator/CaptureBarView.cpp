@@ -12,6 +12,7 @@
 #include "platform/appearance/Appearance.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,6 +39,35 @@ const AdaptiveColor& barRecordTint() {
     return color;
 }
 
+// The arrows walk every control of the bar in its Tab order, each segment too: Tab stops once on the
+// mode segments, at the chosen one, as on any set of radio buttons, and Qt's own arrows would choose
+// as they move (choosing a mode rebuilds the bar). False for the rest, which the button's own handling
+// gets: Space presses (Return and Enter too, through the kit's Enter key), and every other key (the
+// bar's letters, Escape) goes on to the bar and its panel.
+bool barButtonKey(QAbstractButton& button, QKeyEvent* event) {
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down: {
+        const bool back = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up;
+        event->accept();
+        QWidget* next = &button;
+        do
+            next = back ? next->previousInFocusChain() : next->nextInFocusChain();
+        while (next != &button
+               && !(qobject_cast<QAbstractButton*>(next) && next->isVisible() && next->isEnabled()
+                    && next->window() == button.window()));
+        next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // A button of the bar drawn as its symbol over its title (either may be empty), with the tint and the
 // key badge while the pointer rests on it, or a round well when `round`.
 class BarButton final : public QAbstractButton {
@@ -48,9 +78,18 @@ public:
         setText(title);
         setFixedSize(size);
         setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab and the arrows, not by a click: the pointer's press leaves the focus where
+        // the keyboard put it, and the bar's letter keys reach the bar from any button.
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         V2PressStyle::apply(this);
+    }
+    // A mode segment: read as one of a set of radio buttons, checked while its mode is chosen.
+    void makeSegment(bool chosen) {
+        setCheckable(true);
+        setAutoExclusive(true);
+        setChecked(chosen);
+        selected = chosen;
     }
     QString key;
     bool round = false;
@@ -65,6 +104,11 @@ public:
     }
 
 protected:
+    void nextCheckState() override {} // a segment is checked by the mode it chooses, never toggled off
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!barButtonKey(*this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -140,7 +184,7 @@ public:
         , m_off(std::move(offSymbol)) {
         setFixedSize(34, 34);
         setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(m_name);
         V2PressStyle::apply(this);
@@ -158,6 +202,10 @@ public:
 
 protected:
     void nextCheckState() override {} // the preference, once published, decides
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!barButtonKey(*this, event))
+            QAbstractButton::keyPressEvent(event);
+    }
     bool hitButton(const QPoint& position) const override {
         return QLineF(QPointF(rect().center()), QPointF(position)).length() <= width() / 2.0;
     }
@@ -281,15 +329,19 @@ CaptureBarView::CaptureBarView(CaptureCoordinator& coordinator, CaptureMode mode
     : QWidget(parent)
     , m_coordinator(coordinator)
     , m_mode(CaptureCoordinator::offeredModes().contains(mode) ? mode : CaptureMode::screenshot) {
-    setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_MacShowFocusRect, false);
+    // The focus is always on one of the bar's controls, so a reader names what the keys act on; the
+    // letters reach the bar from any of them.
+    setFocusPolicy(Qt::NoFocus);
     rebuild();
     connect(&m_coordinator, &CaptureCoordinator::preferencesChanged, this, &CaptureBarView::refresh);
     connect(&m_coordinator, &CaptureCoordinator::shortcutsChanged, this, &CaptureBarView::refresh);
 }
 
 void CaptureBarView::rebuild() {
-    // A segment's click rebuilds the bar: the old controls go once that click has returned.
+    // A segment's click rebuilds the bar: the old controls go once that click has returned. The focus,
+    // when the bar had it, goes to the new chosen mode.
+    QWidget* focused = QApplication::focusWidget();
+    const bool hadFocus = focused && isAncestorOf(focused);
     delete layout();
     for (QWidget* old : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         old->hide();
@@ -320,7 +372,7 @@ void CaptureBarView::rebuild() {
             segment->symbolPixels = 15;
             segment->titlePixels = 10.5;
             segment->titleWeight = QFont::DemiBold;
-            segment->selected = mode == m_mode;
+            segment->makeSegment(mode == m_mode);
             segment->m_dimmed = mode != m_mode;
             if (mode == CaptureMode::video)
                 segment->tint = barRecordTint();
@@ -446,6 +498,15 @@ void CaptureBarView::rebuild() {
     row->addWidget(close);
     refresh();
     adjustSize();
+    if (hadFocus)
+        firstControl()->setFocus(Qt::OtherFocusReason);
+}
+
+QAbstractButton* CaptureBarView::firstControl() const {
+    for (QAbstractButton* segment : m_modeButtons)
+        if (segment->isChecked())
+            return segment;
+    return m_targetButtons.isEmpty() ? m_close : m_targetButtons.first();
 }
 
 void CaptureBarView::refresh() {
@@ -606,7 +667,7 @@ void CaptureBarView::keyPressEvent(QKeyEvent* event) {
 
 void CaptureBarView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    setFocus(Qt::ActiveWindowFocusReason);
+    firstControl()->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void CaptureBarView::paintEvent(QPaintEvent*) {

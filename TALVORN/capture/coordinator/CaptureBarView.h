@@ -18,7 +18,8 @@ class CaptureCoordinator;
 // The floating capture bar: the mode, the targets of that mode, the timer, the capture options and
 // the close button, and a key for each target. Everything it shows comes from the coordinator's
 // preferences and shortcuts; every choice goes back through the coordinator, whose captures close the
-// bar first. The panel around it closes it on Escape. Main thread.
+// bar first. Tab and the arrows walk its controls, Return or Space presses one, and the letter keys act
+// from any of them; the panel around it closes it on Escape. Main thread.
 class CaptureBarView final : public QWidget {
     Q_OBJECT
 
@@ -67,6 +68,9 @@ public:
     bool perform(KeyAction action);
     // An area was picked on the selection overlay since the start; the bar offers it again.
     bool hasLastArea() const;
+    // Where the focus goes when the bar shows or changes mode: the chosen mode's segment, else the
+    // first target.
+    QAbstractButton* firstControl() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/library/CaptureThumbnails.h"
 #include "TALVORN/vocabulary/ElapsedTime.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -329,6 +330,8 @@ QString CaptureCardView::title() const {
 
 void CaptureCardView::refreshTitle() {
     m_title->setText(title());
+    if (QWidget* window = this->window(); window != this)
+        window->setWindowTitle(title());
     static_cast<CardTile*>(m_copyTile)
         ->set(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
               m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
@@ -349,6 +352,8 @@ void CaptureCardView::copy() {
         self->m_copied = copied.has_value();
         self->showCopyFailure(copied ? QString() : copied.error());
         self->refreshTitle();
+        // The card has no focus of its own: a reader is told how the copy ended.
+        KitAnnouncement::announce(self, copied ? QStringLiteral("Copied") : copied.error());
     });
 }
 
@@ -363,6 +368,7 @@ void CaptureCardView::keepOnShelf() {
         self->showCopyFailure(kept ? QString() : kept.error());
         if (self->m_onShelf)
             static_cast<CardTile*>(self->m_shelfTile)->set(QStringLiteral("checkmark"), QStringLiteral("Kept"));
+        KitAnnouncement::announce(self, kept ? QStringLiteral("Kept on the Shelf") : kept.error());
     });
 }
 

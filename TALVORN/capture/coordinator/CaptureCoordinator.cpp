@@ -17,6 +17,7 @@
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
 #include "TALVORN/capture/shooter/CaptureShooter.h"
 #include "TALVORN/kit/FolderPanel.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/QueuedContinuation.h"
 #include "platform/appearance/Appearance.h"
@@ -283,8 +284,11 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
                               : std::function<void(std::function<void(std::expected<void, QString>)>)>()});
     auto* panel = new CapturePanel(view, 20, m_windows);
     panel->setObjectName(QStringLiteral("captureCard"));
+    panel->setWindowTitle(view->title());
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomTrailing, false);
+    // The card takes no focus from the window being worked in, so a reader hears of it only when told.
+    KitAnnouncement::announce(panel, view->title());
     leaveOutOwnPanels();
     scheduleCardDismissal();
 }
@@ -334,9 +338,11 @@ void CaptureCoordinator::showNotice(const QString& text, bool done) {
     }, done ? CaptureNoticeView::Tone::done : CaptureNoticeView::Tone::warning);
     auto* panel = new CapturePanel(view, 18, m_windows);
     panel->setObjectName(QStringLiteral("captureNotice"));
+    panel->setWindowTitle(text);
     dismissCard();
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(QGuiApplication::primaryScreen(), CapturePanel::Placement::bottomTrailing, false);
+    KitAnnouncement::announce(panel, text);
     leaveOutOwnPanels();
     scheduleCardDismissal();
 }
@@ -389,6 +395,7 @@ void CaptureCoordinator::showCaptureBar(std::optional<CaptureMode> mode) {
     auto* view = new CaptureBarView(*this, mode.value_or(m_preferences.lastMode));
     auto* panel = new CapturePanel(view, 22, m_windows);
     panel->setObjectName(QStringLiteral("captureBar"));
+    panel->setWindowTitle(QStringLiteral("TALVORN capture bar"));
     hold(panel, &CaptureCoordinator::m_bar);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomCenter, true);
     leaveOutOwnPanels();
@@ -491,6 +498,7 @@ void CaptureCoordinator::countdown(int seconds, std::function<void(bool)> done) 
     view->setRemaining(seconds);
     auto* panel = new CapturePanel(view, 36, m_windows);
     panel->setObjectName(QStringLiteral("captureCountdown"));
+    panel->setWindowTitle(QStringLiteral("Capture countdown"));
     std::weak_ptr<Run> weak = run;
     panel->onClose = [weak] {
         if (const auto live = weak.lock())

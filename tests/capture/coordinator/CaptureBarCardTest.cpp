@@ -1,6 +1,8 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/kit/KitAccessibleEvents.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/capture/coordinator/DesktopCover.h"
@@ -10,6 +12,8 @@
 #include "tests/capture/page/CaptureFixtureFolder.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QSet>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -356,6 +360,89 @@ TEST_F(CaptureBarCardTest, ACountdownEndsCancelledByAClickOrEscapeAtItsNextTick)
     fixture.clock.advance(2s);
     fixture.clock.advance(CaptureCoordinator::countdownClearWait);
     EXPECT_EQ(outcome, true);
+}
+
+TEST_F(CaptureBarCardTest, TheBarIsANamedWindowWalkedFromTheKeyboardWithItsModeChecked) {
+    fixture.coordinator->showCaptureBar(CaptureMode::screenshot);
+    CapturePanel* panel = fixture.coordinator->barPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("TALVORN capture bar"));
+    QApplication::setActiveWindow(panel);
+    QApplication::processEvents();
+    ASSERT_GE(bar()->modeButtons().size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), bar()->modeButtons().first()) << "the focus starts on the chosen mode";
+    for (int i = 0; i < bar()->modeButtons().size(); ++i) {
+        QAccessibleInterface* segment = QAccessible::queryAccessibleInterface(bar()->modeButtons()[i]);
+        ASSERT_NE(segment, nullptr);
+        EXPECT_EQ(segment->role(), QAccessible::RadioButton);
+        EXPECT_EQ(bool(segment->state().checked), i == 0) << "only the chosen mode reads checked";
+    }
+
+    QList<QAbstractButton*> controls;
+    for (QAbstractButton* button : bar()->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(panel))
+            controls.append(button);
+    ASSERT_EQ(controls.size(), bar()->modeButtons().size() + 4 + 3) << "modes, targets, timer, options, close";
+    for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Right), int(Qt::Key_Left)}) {
+        bar()->modeButtons().first()->setFocus(Qt::TabFocusReason);
+        QSet<QWidget*> reached;
+        for (int i = 0; i < int(controls.size()); ++i) {
+            reached.insert(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        }
+        // Tab stops once on the modes, at the chosen one, as on any radio buttons; the arrows stop on each.
+        for (QAbstractButton* button : controls) {
+            const bool skipped = key == Qt::Key_Tab && bar()->modeButtons().contains(button) && !button->isChecked();
+            EXPECT_EQ(reached.contains(button), !skipped) << key << ": " << button->accessibleName().toStdString();
+        }
+        if (key != Qt::Key_Tab)
+            EXPECT_EQ(QApplication::focusWidget(), bar()->modeButtons().first()) << key << " comes round to the start";
+        EXPECT_EQ(bar()->mode(), CaptureMode::screenshot) << "moving over a segment chooses nothing";
+    }
+
+    // Space on a segment chooses its mode; the focus stays on the chosen one of the new bar, and the
+    // letter keys still act from a focused control.
+    QTest::keyClick(bar()->modeButtons()[1], Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(bar()->mode(), CaptureMode::video);
+    EXPECT_EQ(QApplication::focusWidget(), bar()->modeButtons()[1]);
+    EXPECT_TRUE(bar()->modeButtons()[1]->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+    QApplication::processEvents();
+    EXPECT_EQ(bar()->mode(), CaptureMode::screenshot);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W);
+    EXPECT_EQ(fixture.asked, QList<CaptureTarget>{CaptureTarget::window});
+    EXPECT_EQ(fixture.coordinator->barPanel(), nullptr);
+
+    fixture.coordinator->showCaptureBar(CaptureMode::screenshot);
+    QApplication::setActiveWindow(fixture.coordinator->barPanel());
+    QTest::keyClick(bar()->closeButton(), Qt::Key_Escape);
+    EXPECT_EQ(fixture.coordinator->barPanel(), nullptr) << "Escape closes from any control";
+}
+
+TEST_F(CaptureBarCardTest, TheCardAndANoticeAreNamedWindowsToldToAReaderAsTheyAppear) {
+    QList<QString> told;
+    KitAccessibleEvents::setListener([&told](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::ObjectShow && event.object())
+            told.append(static_cast<QWidget*>(event.object())->window()->windowTitle());
+    });
+    const std::shared_ptr<void> quiet(nullptr, [](void*) { KitAccessibleEvents::setListener({}); });
+    fixture.coordinator->showCard(item(QStringLiteral("Shot 01.png"), CaptureItem::Kind::image));
+    ASSERT_NE(fixture.coordinator->cardPanel(), nullptr);
+    EXPECT_EQ(fixture.coordinator->cardPanel()->windowTitle(), QStringLiteral("Screenshot saved"));
+    QWidget* announcer = KitAnnouncement::announcer(fixture.coordinator->cardPanel());
+    ASSERT_NE(announcer, nullptr) << "the card's arrival is told";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name), QStringLiteral("Screenshot saved"));
+
+    const QString problem = QStringLiteral("The recording could not start: no screen to record.");
+    fixture.coordinator->showNotice(problem);
+    ASSERT_NE(fixture.coordinator->cardPanel(), nullptr);
+    EXPECT_EQ(fixture.coordinator->cardPanel()->windowTitle(), problem);
+    announcer = KitAnnouncement::announcer(fixture.coordinator->cardPanel());
+    ASSERT_NE(announcer, nullptr) << "a failure shown in a notice is told";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name), problem);
+    EXPECT_EQ(told, (QList<QString>{QStringLiteral("Screenshot saved"), problem}));
 }
 
 TEST_F(CaptureBarCardTest, ANoticeShowsItsWholeText) {
