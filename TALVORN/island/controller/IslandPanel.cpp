@@ -241,6 +241,15 @@ void IslandPanel::keyPressEvent(QKeyEvent* event) {
             onEscape();
         return;
     }
+    // Opened from the keyboard the island itself has the focus: the arrows step onto its controls as
+    // Tab does, and on from one to the next (a control passes on the arrows it does not use).
+    const int key = event->key();
+    if ((key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        event->accept();
+        focusNextPrevChild(key == Qt::Key_Right || key == Qt::Key_Down);
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "TALVORN/island/views/IslandButton.h"
 
 #include "TALVORN/kit/KitAccessibleWindows.h"
+#include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitSymbols.h"
 
 #include <QFontMetricsF>
@@ -28,7 +29,10 @@ IslandButton::IslandButton(Look look, QWidget* parent)
     KitAccessibleWindows::readAsDrawnButton(*this);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and the arrows; a click leaves the focus where it was. Escape, which no button
+    // takes, goes on to the island and closes it.
+    setFocusPolicy(Qt::TabFocus);
+    KitFocusRing::setCornerRadius(*this, KitFocusRing::capsuleRadius);
     if (m_look.title)
         setAccessibleName(*m_look.title);
 }

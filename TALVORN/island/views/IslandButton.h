@@ -10,7 +10,7 @@ namespace talvorn {
 // A button drawn on the island's dark surface: a symbol and an optional title in white (or black on a
 // bright fill) on a capsule, or a circle when it has no title and is as wide as high. Its fill and
 // its content's opacity follow the pointer: each of the island's buttons gives its own values. The
-// capsule is its hit area.
+// capsule is its hit area. Tab and the arrows reach it; Space, Return or Enter press it.
 class IslandButton : public QAbstractButton {
 public:
     struct Look {

@@ -20,7 +20,7 @@ IslandMediaButton::IslandMediaButton(IslandMediaCommand command, std::function<v
     setCursor(Qt::PointingHandCursor);
     setToolTip(title(command));
     setAccessibleName(title(command));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     m_bounce.setStartValue(0.0);
     m_bounce.setEndValue(1.0);
     m_bounce.setDuration(320);

@@ -21,7 +21,7 @@ IslandQuickButton::IslandQuickButton(QString title, QString symbol, QColor tint,
     setToolTip(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(height);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_bounce.setStartValue(0.0);

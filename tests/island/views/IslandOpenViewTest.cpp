@@ -8,7 +8,11 @@
 #include "TALVORN/island/views/IslandTabButton.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QSet>
+#include <QTest>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -159,6 +163,37 @@ TEST_F(OpenViewTest, TabButtonsShowTitlesOnlyBelowFiveAndTheShelfsCountWhenNotSe
     state.tab = Tab::calendar;
     view->setState(state);
     shoot(*view, QStringLiteral("island-open-today"));
+}
+
+TEST_F(OpenViewTest, TabAndTheArrowsReachEveryControlAndSpacePressesIt) {
+    make();
+    view->show();
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    QList<QAbstractButton*> controls;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>())
+        if (button->isVisibleTo(view.get()) && button->isEnabled())
+            controls.append(button);
+    ASSERT_GE(controls.size(), 5) << "the tabs, the quick actions, settings and open";
+    for (QAbstractButton* button : controls)
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->accessibleName().toStdString();
+    const auto walk = [&](int key) {
+        controls.first()->setFocus(Qt::TabFocusReason);
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 2 * int(controls.size()); ++i) {
+            reached.insert(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        }
+        return reached;
+    };
+    for (const int key : {int(Qt::Key_Tab), int(Qt::Key_Right)}) {
+        const QSet<QWidget*> reached = walk(key);
+        for (QAbstractButton* button : controls)
+            EXPECT_TRUE(reached.contains(button)) << key << " never reached " << button->accessibleName().toStdString();
+    }
+    view->settingsButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view->settingsButton(), Qt::Key_Space);
+    EXPECT_TRUE(calls.contains(QStringLiteral("close"))) << "Space presses the focused control";
 }
 
 TEST_F(OpenViewTest, SettingsAndOpenCloseTheIslandBeforeTheWindowComes) {
