@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/radial/RadialRingView.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/hotkeys/HotKeys.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -373,6 +374,18 @@ void RadialController::show(bool holding, const std::optional<RadialMenu>& menu)
         m_panel->present(m_ringCenter, half);
     }
     m_tracker.start(m_timing.trackerInterval);
+    m_keyedAt.reset();
+    // A ring opened by a held key is worked by the pointer while that key is down; one opened by the
+    // shortcut or a click takes the keys too, for at most the bound and never after it closes.
+    if (!holding && m_deps.keys) {
+        QPointer<RadialController> self(this);
+        m_keyboard = m_deps.keys->holdKeyboard(
+            [self](const platform::HoldKeyPress& press) {
+                if (self && !(press.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                    self->key(press.key);
+            },
+            keyboardBound);
+    }
     if (m_deps.input) {
         QPointer<RadialController> self(this);
         const bool watchClicks = !holding;
@@ -413,6 +426,8 @@ void RadialController::hide() {
     m_isShown = false;
     m_tracker.stop();
     m_shownMonitor.reset();
+    m_keyboard.reset();
+    m_keyedAt.reset();
     if (m_panel)
         m_panel->hide();
     m_state.hovered.reset();
@@ -423,6 +438,11 @@ void RadialController::hide() {
 void RadialController::track(QPointF pointer) {
     if (!m_isShown)
         return;
+    if (m_keyedAt) {
+        if (pointer == *m_keyedAt)
+            return;
+        m_keyedAt.reset();
+    }
     const QPointF offset = pointer - m_ringCenter;
     const std::optional<int> index = radialSliceIndex(int(m_state.items.size()), offset.x(), offset.y(), deadZone);
     if (index == m_state.hovered) {
@@ -446,6 +466,42 @@ void RadialController::track(QPointF pointer) {
         m_dwell.reset();
     }
     emit stateChanged();
+}
+
+bool RadialController::key(int qtKey) {
+    if (!m_isShown)
+        return false;
+    const int count = int(m_state.items.size());
+    switch (qtKey) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Up: {
+        if (count == 0)
+            return true;
+        const int step = qtKey == Qt::Key_Right || qtKey == Qt::Key_Down ? 1 : -1;
+        m_state.hovered = m_state.hovered ? (*m_state.hovered + step + count) % count : (step > 0 ? 0 : count - 1);
+        m_dwell.reset();
+        m_keyedAt = m_deps.input ? m_deps.input->pointerLocation() : QPointF();
+        emit stateChanged();
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_state.hovered)
+            choose(m_state.hovered);
+        return true;
+    case Qt::Key_Backspace:
+        if (!m_state.parents.empty())
+            middle();
+        return true;
+    case Qt::Key_Escape:
+        hide();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void RadialController::choose(std::optional<int> index) {

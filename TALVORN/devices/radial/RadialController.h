@@ -24,6 +24,8 @@ namespace talvorn {
 
 namespace platform {
 class Defaults;
+class HotKeys;
+class KeyboardHold;
 class OverlayWindowing;
 } // namespace platform
 
@@ -68,6 +70,9 @@ public:
         // The usable area of the screen holding `point`; the primary screen's when none is found.
         std::function<QRect(QPoint point)> visibleFrame;
         platform::OverlayWindowing* overlay = nullptr;
+        // Holds the keyboard while a ring opened by its shortcut or a click is up, so that its arrows,
+        // Return and Escape work the ring instead of the window in front; none leaves it to the pointer.
+        platform::HotKeys* keys = nullptr;
         RadialActionSteps steps;
         // The icon of the installed application a desktop entry names (path or file name); null when none.
         std::function<QIcon(const QString& desktopEntry)> applicationIcon;
@@ -135,6 +140,12 @@ public:
     void runActions(const QList<RadialAction>& actions);
     // One step of the pointer tracking, with the pointer where it is now.
     void track(QPointF pointer);
+    // A key pressed while the ring holds the keyboard: Right and Down light the next slice clockwise,
+    // Left and Up the one before, Return, Enter or Space choose the lit one, Escape closes, Backspace
+    // goes back a level. The lit slice stays until the pointer moves. False for any other key.
+    bool key(int qtKey);
+    // How long the keyboard is held at most while the ring is up; the pointer still works after.
+    static constexpr std::chrono::seconds keyboardBound{60};
 
 signals:
     void preferencesChanged();
@@ -173,6 +184,9 @@ private:
     bool m_previewing = false;
     QPointF m_ringCenter;
     std::optional<std::pair<int, QElapsedTimer>> m_dwell;
+    std::unique_ptr<platform::KeyboardHold> m_keyboard;
+    // Where the pointer was when a key lit a slice: the tracking leaves that slice lit until it moves.
+    std::optional<QPointF> m_keyedAt;
     bool m_listening = false;
     bool m_recording = false;
     bool m_conflict = false;

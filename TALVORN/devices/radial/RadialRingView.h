@@ -71,18 +71,35 @@ public:
     // symbol.
     QIcon iconOf(const RadialItem& item) const;
 
+    // What a screen reader is given of the ring: each slice in ring order, then the centre button
+    // ("Back" in a smaller ring, "Close" at the top), where each sits in the ring's coordinates and
+    // whether it is lit.
+    struct Spot {
+        QString name;
+        QString description;
+        QRectF rect;
+        bool lit = false;
+    };
+    QList<Spot> accessibleSpots() const;
+    // Presses spot `index` of accessibleSpots() as a click there does.
+    void press(int index);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Tells a reader the spots whose names changed under the same index, new spots, and the lit slice.
+    void announce(const QList<Spot>& before, std::optional<int> litBefore);
+
     Values m_values;
     double m_progress = 1;
 };
 
 // The ring's own window: override-redirect, never focused, so the application in front keeps the
-// keyboard; translucent under a compositing manager and shaped to the disc without one. Made at the
-// first opening and kept.
+// keyboard focus (the controller holds the keyboard for the ring's arrows, Return and Escape only while
+// the ring is open); translucent under a compositing manager and shaped to the disc without one. Made
+// at the first opening and kept.
 class RadialPanel final : public QWidget {
     Q_OBJECT
 

@@ -162,6 +162,7 @@ RadialController& AppModel::radial() {
         .frontApplication = frontApplicationLookup(),
         .visibleFrame = {},
         .overlay = p.overlayWindowing.get(),
+        .keys = p.hotKeys.get(),
         .steps = radialSteps(p),
         .applicationIcon = applicationIconLookup(p.applicationIdentity.get()),
         .applicationName = [identity = p.applicationIdentity.get()](const QString& entry) -> std::optional<QString> {

@@ -2,6 +2,7 @@
 
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
+#include "platform/testing/FakeHotKeys.h"
 #include "tests/devices/radial/RadialTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -38,6 +39,7 @@ RadialItem commandSlice(RadialCommand command) { return RadialItem::fromCommand(
 struct Rig {
     platform::FakeDefaults defaults;
     platform::FakeGlobalInput input;
+    platform::FakeHotKeys keys;
     std::unique_ptr<RadialController> radial;
     QList<RadialCommand> performed;
 
@@ -50,6 +52,7 @@ struct Rig {
 
     void make() {
         RadialController::Dependencies deps = talvorn::testing::radialTestDependencies(defaults, input);
+        deps.keys = &keys;
         radial = std::make_unique<RadialController>(std::move(deps));
         RadialController::Timing timing;
         timing.holdDelay = std::chrono::milliseconds(30);
@@ -186,6 +189,57 @@ TEST(RadialControllerTest, ReleaseInTheDeadZoneEscapeAndClicksElsewhereCloseWith
     EXPECT_FALSE(rig.radial->isShown());
     QTest::qWait(30);
     EXPECT_TRUE(rig.performed.isEmpty());
+}
+
+TEST(RadialControllerTest, ARingOpenedWithoutAHeldKeyHoldsTheKeyboardUntilItClosesAndItsKeysWorkIt) {
+    Rig rig;
+    RadialItem group = commandSlice(RadialCommand::leftHalf);
+    group.children = std::vector{commandSlice(RadialCommand::rightHalf), commandSlice(RadialCommand::maximize)};
+    rig.enableWith({commandSlice(RadialCommand::lockScreen), group, commandSlice(RadialCommand::center)});
+    const auto type = [&rig](int key) { return rig.keys.typeHeld({key, Qt::NoModifier, QString()}); };
+
+    rig.radial->show(true);
+    EXPECT_FALSE(rig.keys.isKeyboardHeld()) << "a ring opened by a held key leaves the keyboard alone";
+    rig.radial->hide();
+
+    rig.radial->show(false);
+    ASSERT_TRUE(rig.keys.isKeyboardHeld());
+    EXPECT_EQ(rig.keys.lastHoldBound(), RadialController::keyboardBound);
+    struct Step {
+        int key;
+        std::optional<int> lit;
+    };
+    // From nothing lit: Left lights the last slice; each arrow moves one, round the ring.
+    for (const Step& step : {Step{Qt::Key_Left, 2}, Step{Qt::Key_Right, 0}, Step{Qt::Key_Down, 1}, Step{Qt::Key_Up, 0},
+                             Step{Qt::Key_Up, 2}}) {
+        ASSERT_TRUE(type(step.key));
+        EXPECT_EQ(rig.radial->state().hovered, step.lit) << step.key;
+    }
+    QTest::qWait(40);
+    EXPECT_EQ(rig.radial->state().hovered, 2) << "the tracking leaves a lit slice alone while the pointer stays";
+    type(Qt::Key_Left);
+    type(Qt::Key_Return);
+    EXPECT_EQ(rig.radial->state().depth, 1) << "Return on a group opens its ring";
+    EXPECT_FALSE(rig.radial->state().hovered);
+    type(Qt::Key_Backspace);
+    EXPECT_EQ(rig.radial->state().depth, 0);
+    type(Qt::Key_Escape);
+    EXPECT_FALSE(rig.radial->isShown());
+    EXPECT_FALSE(rig.keys.isKeyboardHeld()) << "closing lets the keyboard go";
+
+    rig.radial->show(false);
+    type(Qt::Key_Return);
+    EXPECT_TRUE(rig.radial->isShown()) << "Return with nothing lit chooses nothing";
+    type(Qt::Key_Right);
+    rig.input.setPointer(rig.radial->ringCenter() + QPointF(70, 40));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return rig.radial->state().hovered == 1; }, 2000))
+        << "a move of the pointer lights what it points at again";
+    type(Qt::Key_Right);
+    type(Qt::Key_Space);
+    EXPECT_FALSE(rig.radial->isShown());
+    EXPECT_FALSE(rig.keys.isKeyboardHeld());
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return !rig.performed.isEmpty(); }, 2000)) << "the lit leaf running";
+    EXPECT_EQ(rig.performed, QList{RadialCommand::center});
 }
 
 TEST(RadialControllerTest, DwellOpensAChildRingTheCentreGoesBackAndALeafNeverOpensByDwelling) {

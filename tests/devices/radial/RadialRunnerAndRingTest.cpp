@@ -2,7 +2,10 @@
 #include "TALVORN/devices/radial/RadialMenu.h"
 #include "TALVORN/devices/radial/RadialRingView.h"
 
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "tests/support/TestSupport.h"
+
+#include <QAccessible>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,61 @@ TEST(RadialRingTest, ASliceThatOnlyOpensAnApplicationShowsThatApplicationsIcon) 
             redPixels += c.red() > 200 && c.green() < 60 && c.blue() < 60;
         }
     EXPECT_GT(redPixels, 100) << "the application's icon at the first slice's label";
+}
+
+TEST(RadialRingTest, AReaderFindsEachSliceAndTheCentreNamedPressesThemAndIsToldWhatChangedUnderAnIndex) {
+    QList<std::pair<QAccessible::Event, int>> told;
+    KitAccessibleEvents::setListener([&told](QAccessibleEvent& event) { told.append({event.type(), event.child()}); });
+    const std::shared_ptr<void> quiet(nullptr, [](void*) { KitAccessibleEvents::setListener({}); });
+    RadialRing ring;
+    ring.resize(420, 420);
+    QList<int> chosen;
+    int middles = 0;
+    ring.choose = [&chosen](int index) { chosen.append(index); };
+    ring.middle = [&middles] { ++middles; };
+    RadialItem group = RadialItem::fromCommand(RadialCommand::leftHalf);
+    group.children = std::vector{RadialItem::fromCommand(RadialCommand::rightHalf)};
+    const RadialItem lock = RadialItem::fromCommand(RadialCommand::lockScreen);
+    const RadialItem maximize = RadialItem::fromCommand(RadialCommand::maximize);
+    ring.setValues({{lock, group, maximize}, 1, 140, true, true, 0, std::nullopt});
+
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(&ring);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->role(), QAccessible::PopupMenu);
+    ASSERT_EQ(menu->childCount(), 4) << "three slices and the centre";
+    const QStringList names{lock.title, group.title, maximize.title, QStringLiteral("Close")};
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface* spot = menu->child(i);
+        ASSERT_NE(spot, nullptr);
+        EXPECT_EQ(spot->text(QAccessible::Name), names[i]);
+        EXPECT_EQ(spot->role(), QAccessible::MenuItem);
+        EXPECT_EQ(menu->indexOfChild(spot), i);
+        EXPECT_EQ(spot->state().focused, i == 1) << "the lit slice is the focused one";
+        EXPECT_FALSE(spot->rect().isEmpty());
+    }
+    EXPECT_EQ(menu->focusChild(), menu->child(1));
+    EXPECT_EQ(menu->child(1)->text(QAccessible::Description), QStringLiteral("Opens a smaller ring"));
+    for (const int i : {2, 3}) {
+        QAccessibleActionInterface* action = menu->child(i)->actionInterface();
+        ASSERT_NE(action, nullptr);
+        action->doAction(QAccessibleActionInterface::pressAction());
+    }
+    EXPECT_EQ(chosen, QList<int>{2});
+    EXPECT_EQ(middles, 1) << "the centre is pressed as a click on it";
+
+    // The smaller ring reuses index 0 and drops 2: the name a reader kept for 0 is told to change, the
+    // centre becomes Back, and the lit slice moves.
+    told.clear();
+    ring.setValues({*group.children, 0, 140, true, true, 1, std::nullopt});
+    ASSERT_EQ(menu->childCount(), 2);
+    EXPECT_EQ(menu->child(0)->text(QAccessible::Name), group.children->front().title);
+    EXPECT_EQ(menu->child(1)->text(QAccessible::Name), QStringLiteral("Back"));
+    EXPECT_TRUE(told.contains(std::pair{QAccessible::NameChanged, 0}));
+    EXPECT_TRUE(told.contains(std::pair{QAccessible::NameChanged, 1}));
+    EXPECT_TRUE(told.contains(std::pair{QAccessible::Focus, 0})) << "the newly lit slice is told as the focus";
+    told.clear();
+    ring.setValues({*group.children, 0, 140, true, true, 1, std::nullopt});
+    EXPECT_TRUE(told.isEmpty()) << "nothing changed, nothing told";
 }
 
 TEST(RadialRingTest, ClicksLandOnlyInsideASliceShape) {
