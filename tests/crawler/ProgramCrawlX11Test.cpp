@@ -680,17 +680,32 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         };
         if (!openPage())
             break;
-        const QList<Control> onPage = controls(mainWindow->path, false);
-        for (const Control& control : onPage) {
-            if (clock.elapsed() > sweepBudget || fault())
-                break;
+        const QString title = name(mainWindow->path);
+        const auto key = [](const Control& c) { return c.role + QLatin1Char('|') + c.name; };
+        QList<Control> queue = controls(mainWindow->path, false);
+        while (!queue.isEmpty() && clock.elapsed() <= sweepBudget && !fault()) {
+            Control control = queue.takeFirst();
             // The sidebar, the menu bar and what every page shares are pressed on the first page only.
-            if (pressedOnce.contains(control.role + control.name))
+            if (pressedOnce.contains(key(control)))
                 continue;
-            pressedOnce.insert(control.role + control.name);
-            // Still there, as the page drew it: a press may have rebuilt the page or left it.
-            if (!enabledAndShowing(control.path) && (!openPage() || !enabledAndShowing(control.path)))
-                continue;
+            if (!enabledAndShowing(control.path)) {
+                // A press rebuilt the page's rows or left the page: the rest is taken as it is now.
+                // The sidebar's tab of a page left by one of its own buttons is still the selected one, and
+                // pressing it again leads nowhere: then the rest of the page is left to the walk.
+                if (name(mainWindow->path) != title && (!openPage() || name(mainWindow->path) != title))
+                    break;
+                QHash<QString, Control> now;
+                for (const Control& c : controls(mainWindow->path, false))
+                    if (!now.contains(key(c)))
+                        now.insert(key(c), c);
+                if (!now.contains(key(control)))
+                    continue;
+                control = now.value(key(control));
+                for (Control& waiting : queue)
+                    if (now.contains(key(waiting)))
+                        waiting = now.value(key(waiting));
+            }
+            pressedOnce.insert(key(control));
             const QSet<QString> before = windowPaths();
             press(control, page.name);
             ++pressed;
