@@ -11,6 +11,10 @@ std::expected<QString, PlatformError> FakeTrash::moveToTrash(const QString& path
     return QStringLiteral("/Trash/files/") + QFileInfo(path).fileName();
 }
 
+std::expected<QString, PlatformError> FakeTrash::moveEntryToTrash(int, const QByteArray&, const QString& path) {
+    return moveToTrash(path);
+}
+
 std::expected<int, PlatformError> FakeTrash::empty() {
     if (m_failure)
         return std::unexpected(*m_failure);

@@ -12,6 +12,8 @@ namespace talvorn::platform {
 class FakeTrash final : public Trash {
 public:
     std::expected<QString, PlatformError> moveToTrash(const QString& path) override;
+    // Recorded as `path`, as a move by path is.
+    std::expected<QString, PlatformError> moveEntryToTrash(int folderFd, const QByteArray& name, const QString& path) override;
     // Forgets what was trashed and answers how many items that was (or the scripted failure).
     std::expected<int, PlatformError> empty() override;
     int emptied() const { return m_emptied; }

@@ -1,5 +1,6 @@
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/files/storage/StorageScanner.h"
 #include "platform/files/Trash.h"
 
@@ -12,7 +13,13 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvorn {
 
@@ -150,12 +157,18 @@ void FolderExplorerModel::enter(const Item& item) {
 void FolderExplorerModel::refresh() {
     m_items.clear();
     if (m_current) {
-        const QDir dir(*m_current);
-        for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-            const QString path = childPath(*m_current, name);
-            struct stat facts {};
-            if (::lstat(QFile::encodeName(path).constData(), &facts) != 0 || S_ISLNK(facts.st_mode))
+        // Listed by the names' own bytes, as the walk keys its totals: a name that is not UTF-8 is a
+        // row of its own, not left out or taken for another file whose name reads the same.
+        const auto closeDir = [](DIR* dir) { ::closedir(dir); };
+        const std::unique_ptr<DIR, decltype(closeDir)> dir(::opendir(fileNameBytes(*m_current).constData()), closeDir);
+        while (const dirent* entry = dir ? ::readdir(dir.get()) : nullptr) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
                 continue;
+            struct stat facts {};
+            if (::fstatat(::dirfd(dir.get()), entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(facts.st_mode))
+                continue;
+            const QString name = fileNameText(entry->d_name);
+            const QString path = childPath(*m_current, name);
             const bool folder = S_ISDIR(facts.st_mode);
             m_items.append(Item{path, name, folder ? m_sizes.value(path) : qint64(facts.st_blocks) * 512, folder});
         }
@@ -197,13 +210,20 @@ void FolderExplorerModel::close() {
 
 void FolderExplorerModel::trash(const Item& item) {
     if (!m_trash) {
-        m_message = item.name + QStringLiteral(" couldn't be moved to the Trash: there is no Trash here.");
+        m_message = shownFileName(item.name) + QStringLiteral(" couldn't be moved to the Trash: there is no Trash here.");
         Q_EMIT changed();
         return;
     }
-    const auto moved = m_trash->moveToTrash(item.path);
+    // The entry is moved by its folder and its name's bytes, never by a path read back from text.
+    const int folderFd = ::open(fileNameBytes(parentOf(item.path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::expected<QString, platform::PlatformError> moved = std::unexpected(
+        platform::PlatformError{QStringLiteral("its folder could not be opened (%1).").arg(QString::fromLocal8Bit(std::strerror(errno)))});
+    if (folderFd >= 0) {
+        moved = m_trash->moveEntryToTrash(folderFd, fileNameBytes(item.name), item.path);
+        ::close(folderFd);
+    }
     if (!moved) {
-        m_message = item.name + QStringLiteral(" couldn't be moved to the Trash: ") + moved.error().message;
+        m_message = shownFileName(item.name) + QStringLiteral(" couldn't be moved to the Trash: ") + moved.error().message;
         Q_EMIT changed();
         return;
     }
@@ -218,7 +238,7 @@ void FolderExplorerModel::trash(const Item& item) {
     }
     if (item.isFolder)
         m_sizes.removeIf([&](const auto& entry) { return entry.key() != QLatin1String("/") && isInside(entry.key(), item.path); });
-    m_message = QStringLiteral("Moved ") + item.name + QStringLiteral(" to the Trash. Empty the Trash to get the space.");
+    m_message = QStringLiteral("Moved ") + shownFileName(item.name) + QStringLiteral(" to the Trash. Empty the Trash to get the space.");
     refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "TALVORN/files/storage/FolderExplorerView.h"
 
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/files/favorites/FolderFavoritesView.h"
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
@@ -105,8 +106,10 @@ FolderExplorerView::FolderExplorerView(Dependencies dependencies, QWidget* paren
         if (item.isFolder)
             menu.addAction(QStringLiteral("Look inside"), this, [this, item] { m_deps.model.enter(item); });
         menu.addAction(QStringLiteral("Show in File Manager"), this, [this, item] {
+            // A name that is not UTF-8 cannot travel to the file manager as a path: its folder is shown.
+            const bool travels = fileNameBytes(item.path) == item.path.toUtf8();
             if (m_deps.reveal)
-                m_deps.reveal({item.path});
+                m_deps.reveal({travels ? item.path : QFileInfo(item.path).path()});
         });
         menu.addAction(QStringLiteral("Move to Trash…"), this, [this, row] { trashRow(row); });
         menu.exec(m_list->viewport()->mapToGlobal(at));
@@ -119,7 +122,7 @@ void FolderExplorerView::trashRow(int row) {
     if (row < 0 || row >= m_deps.model.items().size())
         return;
     const auto item = m_deps.model.items()[row];
-    const QString title = QStringLiteral("Move \u201C%1\u201D to the Trash?").arg(item.name);
+    const QString title = QStringLiteral("Move \u201C%1\u201D to the Trash?").arg(shownFileName(item.name));
     const QString message = QStringLiteral("%1. You can put it back from the Trash.").arg(bytesText(item.bytes));
     std::function<bool(const QString&, const QString&, const QString&)> confirm;
     if (m_deps.confirm)
@@ -132,7 +135,7 @@ void FolderExplorerView::refresh() {
     const FolderExplorerModel& model = m_deps.model;
     QStringList trail;
     for (const QString& folder : model.trail())
-        trail.append(folder == QLatin1String("/") ? QStringLiteral("/") : QFileInfo(folder).fileName());
+        trail.append(folder == QLatin1String("/") ? QStringLiteral("/") : shownFileName(QFileInfo(folder).fileName()));
     m_trail->setText(trail.isEmpty() ? QStringLiteral("Choose a place to measure.")
                                      : trail.join(QStringLiteral(" › ")) + QStringLiteral("  —  ") + bytesText(model.currentBytes()));
     m_up->setEnabled(model.current() && model.root() && *model.current() != *model.root());
@@ -150,7 +153,7 @@ void FolderExplorerView::refresh() {
             break;
         const int share = largest > 0 ? int(20 * item.bytes / largest) : 0;
         auto* row = new QListWidgetItem(QIcon::fromTheme(item.isFolder ? QStringLiteral("folder") : QStringLiteral("text-x-generic")),
-                                        QStringLiteral("%1\t%2  %3").arg(item.name, bytesText(item.bytes), QString(share, QChar(0x2588))));
+                                        QStringLiteral("%1\t%2  %3").arg(shownFileName(item.name), bytesText(item.bytes), QString(share, QChar(0x2588))));
         m_list->addItem(row);
     }
     m_message->setText(model.message().value_or(QString()));

@@ -1,5 +1,6 @@
 #include "TALVORN/files/storage/StorageScanner.h"
 
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "platform/files/MountTable.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ void StorageScanner::keepLargest(QList<StorageItem>& list, const StorageItem& it
 }
 
 bool StorageScanner::walk(const QString& root, const Visit& visit, std::stop_token stop, const Visit& visitFolder) {
-    const QByteArray nativeRoot = QFile::encodeName(root);
+    const QByteArray nativeRoot = fileNameBytes(root);
     struct stat top {};
     if (::lstat(nativeRoot.constData(), &top) != 0)
         return false;
@@ -95,7 +96,8 @@ bool StorageScanner::walk(const QString& root, const Visit& visit, std::stop_tok
                 complete = false;
                 continue;
             }
-            const QString name = QFile::decodeName(entry->d_name);
+            // Kept byte for byte, so a path met here leads back to its own file.
+            const QString name = fileNameText(entry->d_name);
             const QString path = current.path + QLatin1Char('/') + name;
             const QString child = current.child.isEmpty() ? path : current.child;
             if (S_ISLNK(facts.st_mode))

@@ -1,3 +1,4 @@
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageScanner.h"
@@ -6,9 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -114,6 +117,78 @@ TEST_F(FolderExplorerModelTest, TrashLowersTotalsUpToTheRootAndMeasuringAgainRet
     EXPECT_EQ(m_model.current(), m_root);
     settle();
     EXPECT_EQ(m_model.current(), m_root + QStringLiteral("/a"));
+}
+
+// A Trash that moves nothing and notes which file (by inode) it was handed, and how.
+class EntryTrash final : public platform::Trash {
+public:
+    std::expected<QString, platform::PlatformError> moveToTrash(const QString& path) override {
+        byPath.append(path);
+        return std::unexpected(platform::PlatformError{QStringLiteral("moved by path")});
+    }
+    std::expected<QString, platform::PlatformError> moveEntryToTrash(int folderFd, const QByteArray& name, const QString& path) override {
+        struct stat facts {};
+        if (::fstatat(folderFd, name.constData(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::unexpected(platform::PlatformError{QStringLiteral("no such entry")});
+        inodes.append(facts.st_ino);
+        return path;
+    }
+    QStringList byPath;
+    QList<ino_t> inodes;
+};
+
+TEST(FolderExplorerNames, EveryNameIsARowOfItsOwnFileWhateverItsBytesAndTheTrashTakesThatFile) {
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/names-XXXXXX"));
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray root = QFile::encodeName(QDir(dir.path()).canonicalPath());
+    // "c\xff" is not UTF-8; "c\xef\xbf\xbd" is the name a lossy decoding of it reads as.
+    const QList<std::pair<QByteArray, qint64>> files = {
+        {"c\xff", 300'000}, {"c\xef\xbf\xbd", 10}, {"new\nline", 40'000}, {"-lead", 20'000}};
+    QHash<QByteArray, ino_t> inodeOf;
+    QHash<QByteArray, qint64> blocksOf;
+    // Qt removes only the names it can spell, so the folder is emptied by bytes first.
+    const auto emptied = qScopeGuard([&] {
+        for (const auto& entry : files)
+            ::unlink((root + '/' + entry.first).constData());
+    });
+    for (const auto& [name, bytes] : files) {
+        const QByteArray path = root + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << path.toStdString();
+        const QByteArray data(bytes, 'x');
+        ASSERT_EQ(::write(fd, data.constData(), data.size()), data.size());
+        ::close(fd);
+        struct stat facts {};
+        ASSERT_EQ(::lstat(path.constData(), &facts), 0);
+        inodeOf.insert(name, facts.st_ino);
+        blocksOf.insert(name, qint64(facts.st_blocks) * 512);
+    }
+    EntryTrash trash;
+    FolderExplorerModel model(&trash);
+    model.open(fileNameText(root));
+    ASSERT_TRUE(testing::waitUntil([&] { return !model.scanning(); }, 60'000)) << "the explorer's walk did not end";
+    EXPECT_EQ(model.files(), files.size());
+    ASSERT_EQ(model.items().size(), files.size()) << "one row per file";
+    qint64 listed = 0;
+    for (const auto& item : model.items()) {
+        const QByteArray name = fileNameBytes(item.name);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(blocksOf.contains(name)) << "a row names a file that is not there";
+        EXPECT_EQ(item.bytes, blocksOf.value(name)) << "the row's size is its own file's";
+        EXPECT_EQ(fileNameBytes(item.path), root + '/' + name);
+        listed += item.bytes;
+    }
+    struct stat own {};
+    ASSERT_EQ(::lstat(root.constData(), &own), 0);
+    EXPECT_EQ(model.currentBytes(), listed + qint64(own.st_blocks) * 512) << "the rows add up to the folder's total";
+
+    const auto bad = std::ranges::find(model.items(), QByteArray("c\xff"), [](const auto& item) { return fileNameBytes(item.name); });
+    ASSERT_NE(bad, model.items().end());
+    model.trash(*bad);
+    EXPECT_TRUE(trash.byPath.isEmpty()) << "moved by a path read back from text";
+    EXPECT_EQ(trash.inodes, QList<ino_t>{inodeOf.value("c\xff")}) << "the Trash was handed another file";
+    ASSERT_TRUE(model.message());
+    EXPECT_EQ(*model.message(), QStringLiteral("Moved c\uFFFD to the Trash. Empty the Trash to get the space."));
 }
 
 // What `du -xB1` says of every folder of a tree, in one walk, keyed by path.
