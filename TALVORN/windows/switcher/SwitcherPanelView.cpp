@@ -1,5 +1,7 @@
 #include "TALVORN/windows/switcher/SwitcherPanelView.h"
 
+#include "TALVORN/kit/KitAnnouncement.h"
+
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -207,6 +209,7 @@ SwitcherPanelView::SwitcherPanelView(WindowSwitcherController& controller, QWidg
 
 void SwitcherPanelView::beginSession() {
     m_searching = false;
+    m_toldCard = nullptr;
     m_seenSearchRequest = m_controller.searchFocusRequest();
     if (m_searchField->text() != m_controller.query())
         m_searchField->setText(m_controller.query());
@@ -335,6 +338,22 @@ void SwitcherPanelView::updateSelection() {
         if (SwitcherWindowCard* card = m_cardsByID.value(*selected))
             m_scroll->ensureWidgetVisible(card, 0, 8);
     }
+    tellSelection();
+}
+
+void SwitcherPanelView::tellSelection() {
+    const std::optional<QUuid>& selected = m_controller.selectedID();
+    SwitcherWindowCard* card = selected ? m_cardsByID.value(*selected) : nullptr;
+    if (!card || card == m_toldCard || !window()->isVisible())
+        return;
+    m_toldCard = card;
+    KitAnnouncement::announce(this, card->accessibleName());
+}
+
+void SwitcherPanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A session's first selection is made before the panel shows.
+    tellSelection();
 }
 
 void SwitcherPanelView::updateThumbnails() {

@@ -55,7 +55,12 @@ public:
     QString commandText() const;
     QLineEdit* searchField() const { return m_searchField; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Tells a screen reader the selected card once per card and session, while the panel shows.
+    void tellSelection();
     // Gives the cards the controller's windows in order, reusing the cards there are.
     void rebuildCards();
     void updateSelection();
@@ -69,6 +74,9 @@ private:
     WindowSwitcherController& m_controller;
     bool m_searching = false;
     int m_seenSearchRequest = 0;
+    // The card a screen reader was last told is selected, this session: the panel never takes the
+    // focus (the keyboard is held for it), so a reader hears the selection only when told.
+    QPointer<QWidget> m_toldCard;
 
     QWidget* m_searchRow = nullptr;
     QLineEdit* m_searchField = nullptr;

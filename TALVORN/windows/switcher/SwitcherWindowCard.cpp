@@ -1,16 +1,20 @@
 #include "TALVORN/windows/switcher/SwitcherWindowCard.h"
 
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/windows/switcher/SwitcherWindowLights.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <mutex>
 
 namespace talvorn {
 
@@ -26,12 +30,49 @@ QColor secondary() {
 
 } // namespace
 
+namespace {
+
+// A card as a screen reader sees it: an item of the switcher's list, selected while the switcher's
+// choice is on it, pressed as a click switches to its window.
+class SwitcherCardAccessible final : public QAccessibleWidget {
+public:
+    explicit SwitcherCardAccessible(SwitcherWindowCard* card)
+        : QAccessibleWidget(card, QAccessible::ListItem) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const bool selected = static_cast<SwitcherWindowCard*>(widget())->isSelected();
+        state.selectable = true;
+        state.selected = selected;
+        state.focusable = true;
+        state.focused = selected;
+        return state;
+    }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            static_cast<SwitcherWindowCard*>(widget())->activate();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* cardAccessibleFactory(const QString&, QObject* object) {
+    if (auto* card = qobject_cast<SwitcherWindowCard*>(object))
+        return new SwitcherCardAccessible(card);
+    return nullptr;
+}
+
+} // namespace
+
 SwitcherWindowCard::SwitcherWindowCard(Values values, std::function<void(SwitcherWindowCommand)> command,
                                        std::function<void()> action, QWidget* parent)
     : QWidget(parent)
     , m_values(std::move(values))
     , m_command(std::move(command))
     , m_action(std::move(action)) {
+    // Before anything that announces a change: the first announcement makes the interface.
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(&cardAccessibleFactory); });
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
@@ -125,6 +166,17 @@ void SwitcherWindowCard::setSelected(bool selected) {
         return;
     m_values.selected = selected;
     redraw();
+    if (!KitAccessibleEvents::wanted())
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    changed.focused = true;
+    QAccessibleStateChangeEvent told(this, changed);
+    KitAccessibleEvents::send(told);
+    if (selected) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        KitAccessibleEvents::send(focus);
+    }
 }
 
 void SwitcherWindowCard::setImage(std::optional<QImage> image) {
@@ -330,6 +382,11 @@ void SwitcherWindowCard::leaveEvent(QEvent*) {
 
 void SwitcherWindowCard::resizeEvent(QResizeEvent*) {
     placeLights();
+}
+
+void SwitcherWindowCard::activate() {
+    if (m_action)
+        m_action();
 }
 
 void SwitcherWindowCard::mouseReleaseEvent(QMouseEvent* event) {

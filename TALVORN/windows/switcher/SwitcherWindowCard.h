@@ -44,6 +44,8 @@ public:
     void setValues(Values values);
     void setCommand(std::function<void(SwitcherWindowCommand)> command) { m_command = std::move(command); }
     void setAction(std::function<void()> action) { m_action = std::move(action); }
+    // Switches to the card's window, as a click on it does.
+    void activate();
     bool isSelected() const { return m_values.selected; }
     void setSelected(bool selected);
     void setImage(std::optional<QImage> image);

@@ -1,3 +1,4 @@
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/windows/switcher/SwitcherPanel.h"
 #include "TALVORN/windows/switcher/SwitcherPanelView.h"
 #include "TALVORN/windows/switcher/SwitcherWindowCard.h"
@@ -6,6 +7,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QJsonDocument>
 #include <QSignalSpy>
 
@@ -172,6 +174,41 @@ TEST_F(WindowSwitcherControllerTest, ArrowsMoveByOneOrByARowAndReturnConfirms) {
     input.pressKey(key(HeldKey::Kind::returnKey));
     EXPECT_FALSE(controller->isPresented());
     EXPECT_EQ(activated(), QList<quint32>{*chosen});
+}
+
+TEST_F(WindowSwitcherControllerTest, AReaderIsToldTheSelectedCardAsTheChoiceMovesAndCanPressIt) {
+    auto controller = make();
+    input.pressShortcut(0, false);
+    ASSERT_NE(controller->panel(), nullptr);
+    EXPECT_EQ(controller->panel()->windowTitle(), QStringLiteral("Window Switcher"));
+    SwitcherPanelView& view = *controller->panel()->view();
+    const auto told = [&view]() -> QString {
+        QWidget* announcer = KitAnnouncement::announcer(view.window());
+        return announcer ? QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name) : QString();
+    };
+    const auto selectedCard = [&]() -> SwitcherWindowCard* {
+        for (SwitcherWindowCard* card : view.cards())
+            if (card->isSelected())
+                return card;
+        return nullptr;
+    };
+    for (const HeldKey::Kind step : {HeldKey::Kind::right, HeldKey::Kind::right, HeldKey::Kind::left}) {
+        SwitcherWindowCard* card = selectedCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(told(), card->accessibleName()) << "the selected card is told as the choice comes to it";
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(card);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_TRUE(item->state().selected);
+        for (SwitcherWindowCard* other : view.cards())
+            if (other != card)
+                EXPECT_FALSE(QAccessible::queryAccessibleInterface(other)->state().selected);
+        input.pressKey(key(step));
+    }
+    SwitcherWindowCard* card = selectedCard();
+    ASSERT_NE(card, nullptr);
+    const quint32 window = *selectedWindow(*controller);
+    QAccessible::queryAccessibleInterface(card)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(activated(), QList<quint32>{window}) << "pressing a card switches to its window, as a click does";
 }
 
 TEST_F(WindowSwitcherControllerTest, ExplicitConfirmationKeepsThePanelOpenOnRelease) {
