@@ -82,8 +82,12 @@ DoneSlide::DoneSlide(const OnboardingDependencies& dependencies, QWidget* parent
     row->setContentsMargins(0, 6, 0, 0);
     row->setSpacing(14);
     row->addStretch();
-    row->addWidget(OnboardingLook::whereRow(QStringLiteral("menubar.rectangle"), QStringLiteral("Panel"),
-                                            QStringLiteral("Quick controls")));
+    // Without a tray there is no icon to click: the same controls open from the window's File menu.
+    const bool tray = !dependencies.trayShown || dependencies.trayShown();
+    m_quickControls = OnboardingLook::whereRow(QStringLiteral("menubar.rectangle"),
+                                               tray ? QStringLiteral("Panel") : QStringLiteral("File › Quick Controls"),
+                                               tray ? QStringLiteral("Quick controls") : QStringLiteral("In the TALVORN window"));
+    row->addWidget(m_quickControls);
     row->addWidget(OnboardingLook::whereRow(QStringLiteral("sidebar.left"), QStringLiteral("TALVORN window"),
                                             QStringLiteral("Every tool's page")));
     row->addWidget(OnboardingLook::whereRow(QStringLiteral("command"), QStringLiteral("Ctrl+K"),

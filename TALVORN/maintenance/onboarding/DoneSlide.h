@@ -27,9 +27,12 @@ public:
     KitText* subtitle() const { return m_subtitle; }
     QWidget* chips() const { return m_chips; }
     QStringList chipTitles() const;
+    // Where the quick controls open: the tray's panel, or the window's menu without a tray.
+    QWidget* quickControls() const { return m_quickControls; }
 
 private:
     KitText* m_subtitle;
+    QWidget* m_quickControls = nullptr;
     QWidget* m_chips;
     FlowLayout* m_flow;
 };

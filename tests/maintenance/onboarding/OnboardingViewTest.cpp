@@ -273,8 +273,9 @@ TEST(OnboardingView, MoreCardsShowEachFeaturesLiveStateNotesAndAccessLinks) {
     EXPECT_TRUE(waitUntil([&] { return !mouse->accessLink()->isVisible(); }, 3000));
 }
 
-// Welcome sends the user to the tray's icon only where a tray shows it, else to the window's menu.
-TEST(OnboardingView, WelcomeSaysWhereQuickControlsOpenWithAndWithoutATray) {
+// Welcome and the last slide send the user to the tray's icon only where a tray shows it, else to the
+// window's menu.
+TEST(OnboardingView, TheTourSaysWhereQuickControlsOpenWithAndWithoutATray) {
     for (const bool tray : {true, false}) {
         SCOPED_TRACE(tray ? "tray" : "no tray");
         Tour tour;
@@ -287,6 +288,13 @@ TEST(OnboardingView, WelcomeSaysWhereQuickControlsOpenWithAndWithoutATray) {
         EXPECT_EQ(said.contains(QStringLiteral("icon in the desktop's panel")), tray) << said.toStdString();
         EXPECT_EQ(said.contains(QStringLiteral("File › Quick Controls")), !tray) << said.toStdString();
         EXPECT_EQ(slide->subtitle()->text().endsWith(QStringLiteral("one icon in the panel.")), tray);
+        tour.view->go(int(OnboardingStep::done));
+        auto* done = tour.slide<DoneSlide>();
+        ASSERT_TRUE(done);
+        QStringList shown;
+        for (const KitText* text : done->quickControls()->findChildren<KitText*>())
+            shown.append(text->text());
+        EXPECT_EQ(shown.contains(QStringLiteral("File › Quick Controls")), !tray) << shown.join(u'|').toStdString();
     }
 }
 
