@@ -58,7 +58,7 @@ public:
         std::function<std::optional<QString>(const QString& word)> definition;
         // Whether the desktop opens "dict:" links with a dictionary application; runs on a worker like
         // `findFiles`. Absent: none, and a definition row offers to copy what it shows.
-        std::function<bool()> dictionaryApplication;
+        std::function<bool()> dictionaryApplication = {};
     };
 
     // The window in front when the panel opened, and its process: where pastes go back to.

@@ -438,8 +438,9 @@ TEST(CaptureEditorViewTest, ThePictureAsItCameIsKeptWholeThroughOpenEditSaveReop
         const QString saved = *view.document().savedPath();
         EXPECT_EQ(fileBytes(path) == row.bytes, !row.writesBack) << "the opened file is written over only when nothing is lost";
         EXPECT_EQ(saved == path, row.writesBack);
-        if (!row.writesBack)
+        if (!row.writesBack) {
             EXPECT_TRUE(view.status()->contains(QStringLiteral("new file"))) << view.status()->toStdString();
+        }
         auto project = CaptureProject::load(saved, fileBytes(saved));
         ASSERT_TRUE(project && project->has_value());
         EXPECT_EQ((*project)->originalPNG, row.bytes) << "the kept original is not the picture as it came";
