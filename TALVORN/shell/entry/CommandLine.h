@@ -46,7 +46,7 @@ public:
         // Whether an X display answers here (a Qt platform that draws nowhere needs none).
         bool hasDisplay = true;
         // Empty: keep-awake verbs are left to the start-up (tests of the other answers).
-        HandOver handOver;
+        HandOver handOver = {};
         // Without a display, why not, as the end of a sentence; empty: none is set at all.
         QString noDisplayReason = {};
         // With no copy running, a keep-awake verb starts one with this and hands itself to it; empty:

@@ -109,8 +109,9 @@ TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDro
         auto run = std::make_unique<AppRun>(root);
         const QString config = platform::Paths::under(root).config;
         ClipboardController* clipboard = row.store == Store::clipboard ? run->startHistory() : nullptr;
-        if (row.store == Store::clipboard)
+        if (row.store == Store::clipboard) {
             ASSERT_NE(clipboard, nullptr) << "history never started watching";
+        }
 
         auto full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config, config + QStringLiteral("/settings.sqlite3"));
         const QString id = row.store == Store::settings ? QStringLiteral("settings") : QStringLiteral("clipboard");
@@ -177,8 +178,9 @@ TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDro
             EXPECT_TRUE(refused);
             EXPECT_FALSE(ended);
             EXPECT_TRUE(unsaved.waitingFor(id).has_value()) << "kept in memory while it runs on";
-            if (clipboard)
+            if (clipboard) {
                 EXPECT_TRUE(clipboard->isMonitoring()) << "Keep Running stopped history";
+            }
             continue;
         }
         EXPECT_TRUE(ended);
