@@ -74,6 +74,27 @@ public:
         return std::nullopt;
     }
 
+    // The titles of the program's managed windows that are on screen, for a failure to name what is left.
+    std::string shownTitlesOf(qint64 pid) const {
+        std::string titles;
+        for (const xcb_window_t window : cardinals(m_root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+            const std::vector<xcb_window_t> owner = cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+            if (owner.empty() || owner.front() != quint32(pid))
+                continue;
+            Reply<xcb_get_property_reply_t> name(
+                xcb_get_property_reply(m_connection,
+                                       xcb_get_property(m_connection, 0, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 0, 256),
+                                       nullptr),
+                &std::free);
+            titles += " \"";
+            if (name)
+                titles.append(static_cast<const char*>(xcb_get_property_value(name.get())),
+                              size_t(xcb_get_property_value_length(name.get())));
+            titles += "\"";
+        }
+        return titles.empty() ? std::string(" none") : titles;
+    }
+
     // What the window manager's close button sends.
     void askToClose(xcb_window_t window) const {
         xcb_client_message_event_t message{};
@@ -210,8 +231,10 @@ TEST(NothingOnScreenX11Test, TheMainWindowDestroyedByAnotherClientWithoutATrayLe
     // As `xkill -id` or a session tool does it: the window goes without any close asked of the program.
     xcb_destroy_window(x.get(), *window);
     x.sync();
-    ASSERT_TRUE(program.process().waitForFinished(30'000))
-        << "with no tray and its only window gone, the program ends through its quit routine";
+    const bool ended = program.process().waitForFinished(30'000);
+    ASSERT_TRUE(ended) << "with no tray and its only window gone, the program ends through its quit routine; its windows "
+                          "on screen after 30 s:"
+                       << x.shownTitlesOf(program.process().processId());
     EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.process().exitCode(), 0);
 }
