@@ -1,5 +1,6 @@
 #include "TALVORN/kit/DSStatusStrip.h"
 
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitShapes.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -49,6 +50,12 @@ DSStatusStrip::DSStatusStrip(Tone tone, const QString& text, QWidget* action, QW
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     const QString actionLabel = spokenLabel(action);
     setAccessibleName(actionLabel.isEmpty() ? text : text + QStringLiteral(", ") + actionLabel);
+}
+
+void DSStatusStrip::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The result it shows appears away from the focus: a reader hears it only when told.
+    KitAnnouncement::tellShown(*this, accessibleName());
 }
 
 QString DSStatusStrip::symbol(Tone tone) {

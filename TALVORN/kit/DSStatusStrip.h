@@ -11,7 +11,9 @@ class SymbolTile;
 
 // A status message on a rounded background tinted by its tone, with the tone's icon before it and an
 // optional control of the caller's at the trailing end. The message is shown verbatim and wraps onto
-// as many lines as it needs; the strip stretches to the width it is offered.
+// as many lines as it needs; the strip stretches to the width it is offered. A screen reader is told
+// the message as the strip comes on screen (once while the page shows it, however often the page makes
+// the strip anew).
 class DSStatusStrip final : public QWidget {
 public:
     enum class Tone {
@@ -37,6 +39,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Tone m_tone;

@@ -4,7 +4,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <mutex>
 
 namespace talvorn {
@@ -83,6 +88,47 @@ void KitAnnouncement::announce(QWidget* from, const QString& message) {
     KitAccessibleEvents::send(named);
     QAccessibleEvent shown(announcer, QAccessible::ObjectShow);
     KitAccessibleEvents::send(shown);
+}
+
+void KitAnnouncement::tellShown(QWidget& shower, const QString& message) {
+    static const char* const shownTold = "talvorn.shownTold";
+    static const char* const shows = "talvorn.showsMessage";
+    QWidget* window = shower.window();
+    if (message.isEmpty() || !window->isVisible())
+        return;
+    const bool marked = shower.property(shows).isValid();
+    shower.setProperty(shows, message);
+    if (!marked) {
+        // Once the message may have left the window, it is forgotten there unless another shown widget
+        // still shows it: the next showing of it is told again.
+        const auto forget = [window = QPointer<QWidget>(window), message] {
+            QTimer::singleShot(settleMilliseconds, window, [window, message] {
+                if (!window || window->property(shownTold).toString() != message)
+                    return;
+                for (const QWidget* other : window->findChildren<QWidget*>())
+                    if (other->isVisible() && other->property(shows).toString() == message)
+                        return;
+                window->setProperty(shownTold, QVariant());
+            });
+        };
+        QObject::connect(&shower, &QObject::destroyed, window, forget);
+        struct HideWatch final : QObject {
+            std::function<void()> hidden;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Hide)
+                    hidden();
+                return false;
+            }
+        };
+        auto* watch = new HideWatch;
+        watch->hidden = forget;
+        watch->setParent(&shower);
+        shower.installEventFilter(watch);
+    }
+    if (window->property(shownTold).toString() == message)
+        return;
+    window->setProperty(shownTold, message);
+    announce(&shower, message);
 }
 
 QWidget* KitAnnouncement::announcer(const QWidget* window) {

@@ -23,6 +23,13 @@ public:
     // Tells `message` from `from`'s window now, whatever was told before. Nothing when `from` is null or
     // its window is not shown.
     static void announce(QWidget* from, const QString& message);
+    // Tells `message` as `shower`, a widget that shows it, comes on screen: once while any shown widget of
+    // the window shows it, so a page that makes its notice anew on each refresh tells it once, and again
+    // once it has been gone from the window for `settle` and comes back (a retry that fails the same
+    // way). Kit widgets that show a result (the status strip) call it from their showEvent.
+    static void tellShown(QWidget& shower, const QString& message);
+    static constexpr int settleMilliseconds = 500;
+
     // The notification that `window` tells its results with; null until one was told there.
     static QWidget* announcer(const QWidget* window);
 

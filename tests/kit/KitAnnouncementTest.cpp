@@ -1,8 +1,10 @@
+#include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitAnnouncement.h"
 #include "tests/kit/AccessibleEvents.h"
 
 #include <QAccessible>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -59,6 +61,35 @@ TEST_F(KitAnnouncementTest, theSameResultComingBackAfterItWentIsToldAgain) {
     copy.tell(page, QString());
     copy.tell(page, QStringLiteral("Task ID copied."));
     EXPECT_EQ(told(), (QStringList{QStringLiteral("Task ID copied."), QStringLiteral("Task ID copied.")}));
+}
+
+TEST_F(KitAnnouncementTest, aStatusStripIsToldAsItShowsOnceHoweverOftenThePageMakesItAnew) {
+    auto* layout = new QVBoxLayout(page);
+    page->show();
+    const QString failed = QStringLiteral("The archive could not be written: the disk is full.");
+    const auto strip = [&](const QString& text) {
+        auto* made = new DSStatusStrip(DSStatusStrip::Tone::critical, text);
+        layout->addWidget(made);
+        made->show();
+        return made;
+    };
+    DSStatusStrip* shown = strip(failed);
+    EXPECT_EQ(told(), QStringList{failed});
+    // A refresh: the page drops its strip and makes the same one again.
+    delete shown;
+    shown = strip(failed);
+    QTest::qWait(KitAnnouncement::settleMilliseconds + 200);
+    EXPECT_EQ(told(), QStringList{failed}) << "the same notice made anew is not told again";
+    DSStatusStrip* done = strip(QStringLiteral("Archive created."));
+    EXPECT_EQ(told(), (QStringList{failed, QStringLiteral("Archive created.")}));
+
+    // Gone for longer than the settling, the failure that comes back (a retry failing the same way) is
+    // told again.
+    delete shown;
+    delete done;
+    QTest::qWait(KitAnnouncement::settleMilliseconds + 200);
+    strip(failed);
+    EXPECT_EQ(told(), (QStringList{failed, QStringLiteral("Archive created."), failed}));
 }
 
 TEST_F(KitAnnouncementTest, nothingIsToldFromAWindowNobodySees) {
