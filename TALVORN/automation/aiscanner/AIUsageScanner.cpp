@@ -1,6 +1,7 @@
 #include "TALVORN/automation/aiscanner/AIUsageScanner.h"
 
 #include "platform/files/FileDescriptor.h"
+#include "platform/files/PrivateFolder.h"
 
 #include "platform/paths/Paths.h"
 
@@ -483,7 +484,10 @@ void AIUsageScanner::saveSummary(const QDateTime& now, const QDateTime& since) {
             state.hours.erase(state.hours.begin());
     }
     const QByteArray bytes = aiscan::encodeSummary(m_home, m_files);
-    QDir().mkpath(QFileInfo(m_summaryPath).absolutePath());
+    // What the user's agents cost and in which projects: the folder is theirs alone from the moment
+    // it is made.
+    if (!platform::PrivateFolder::make(QFileInfo(m_summaryPath).absolutePath()))
+        return;
     QSaveFile file(m_summaryPath);
     if (!file.open(QIODevice::WriteOnly))
         return;

@@ -402,6 +402,9 @@ TEST(AIUsageScannerTest, TheSummaryAvoidsReadingLogsAgainAfterARestart) {
         AIUsageScanner scanner(home.path, summary, {}, utc);
         before = scanner.scan(now);
         EXPECT_TRUE(scanner.lastWork().saved);
+        struct stat made {};
+        ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(summary).path()).constData(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, 0700u) << "the summary's folder is private from the start";
         write(log, claudeLine(QStringLiteral("m2"), QStringLiteral("r2"), now, 1, 1), true);
         scanner.scan(now.addSecs(30));
         EXPECT_FALSE(scanner.lastWork().saved) << "at most once in 600 s";
