@@ -5,11 +5,13 @@
 namespace talvorn {
 
 ClipboardHistoryState ClipboardHistoryStatus::of(const ClipboardController& clipboard) {
-    if (clipboard.isMonitoring() || clipboard.resumesHistory())
+    if (clipboard.isMonitoring())
         return ClipboardHistoryState::on;
+    // A load that ends in damage announces it while its resume is still pending: what blocks the resume
+    // wins over the promise of it, so a surface that hears only that news does not go on saying "on".
     if (clipboard.needsRecovery() || clipboard.waitsForKeychain() || clipboard.settingsIssue())
         return ClipboardHistoryState::paused;
-    return ClipboardHistoryState::off;
+    return clipboard.resumesHistory() ? ClipboardHistoryState::on : ClipboardHistoryState::off;
 }
 
 QString ClipboardHistoryStatus::title(ClipboardHistoryState state) {

@@ -13,7 +13,7 @@ using namespace talvorn::testing;
 
 const QString fileName = QStringLiteral("library-v2.json");
 const QString historyGoesOn =
-    QStringLiteral("History goes on: new copies are kept until you quit and saved as soon as they can be.");
+    QStringLiteral("History goes on: TALVORN keeps new copies and saves them as soon as it can, also past a quit.");
 
 class ClipboardStoreFault : public ClipboardControllerFixture, public ::testing::WithParamInterface<StoreFault> {
 protected:
@@ -76,7 +76,10 @@ TEST_P(ClipboardStoreFault, aCopyTheDiskRefusesKeepsHistoryWatchingAndIsSavedWhe
     EXPECT_EQ(texts(), both) << "the copy stays in memory";
     // A read-only file is refused as well: the store keeps only a private file it can write.
     EXPECT_TRUE(message().endsWith(historyGoesOn)) << message().toStdString();
-    EXPECT_EQ(controller->unsavedHistory(), message()) << "what Home's attention list shows";
+    // Home's attention list says the rest in its own words: the store gives it the cause alone.
+    ASSERT_TRUE(controller->unsavedHistory().has_value());
+    EXPECT_FALSE(controller->unsavedHistory()->contains(QStringLiteral("History goes on")));
+    EXPECT_TRUE(message().startsWith(*controller->unsavedHistory())) << message().toStdString();
     if (GetParam() == StoreFault::folderInPlace) {
         EXPECT_TRUE(QFileInfo(folder + u'/' + fileName).isDir()) << "what someone put there is never written over";
     }

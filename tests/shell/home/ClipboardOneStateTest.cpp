@@ -72,7 +72,10 @@ TEST(ClipboardOneStateTest, ThePageAndHomeTellOneStateForEachFault) {
             platform.pasteboard = std::move(pasteboard);
         });
         app.model->setModuleEnabled(TalvornModule::clipboard, true);
-        ASSERT_TRUE(waitUntil([&] { return app.model->clipboard() && !app.model->clipboard()->isBusy(); }, 10000));
+        ASSERT_NE(app.model->clipboard(), nullptr);
+        // Home is on screen before the saved clipboard is read: its tile hears the outcome of the load.
+        ClipboardTile early(app.model->clipboard(), false, [] { return QDateTime::currentDateTimeUtc(); });
+        ASSERT_TRUE(waitUntil([&] { return !app.model->clipboard()->isBusy(); }, 10000));
         ClipboardController& clipboard = *app.model->clipboard();
 
         const DestinationPageRow* row = findDestinationPageRow(destinationPageRows(), TalvornDestination::clipboard);
@@ -109,12 +112,14 @@ TEST(ClipboardOneStateTest, ThePageAndHomeTellOneStateForEachFault) {
             EXPECT_FALSE(header.contains(QStringLiteral("History is off"))) << header.toStdString();
             EXPECT_EQ(page->turnOnButton(), nullptr) << "a Turn On that could not get past the damage";
             EXPECT_EQ(tile.status(), QStringLiteral("History is paused"));
+            EXPECT_EQ(early.status(), QStringLiteral("History is paused")) << "the tile shown before the load";
             break;
         case Fault::switchedOff:
             EXPECT_TRUE(header.contains(QStringLiteral("History is off"))) << header.toStdString();
             ASSERT_NE(page->turnOnButton(), nullptr);
             EXPECT_TRUE(page->turnOnButton()->isEnabled());
             EXPECT_EQ(tile.status(), QStringLiteral("History is off"));
+            EXPECT_EQ(early.status(), QStringLiteral("History is off")) << "the tile shown before the load";
             break;
         case Fault::fullDisk: {
             EXPECT_TRUE(header.contains(QStringLiteral("History is on"))) << header.toStdString();
