@@ -395,8 +395,9 @@ TEST_F(CaptureBarCardTest, TheBarIsANamedWindowWalkedFromTheKeyboardWithItsModeC
             const bool skipped = key == Qt::Key_Tab && bar()->modeButtons().contains(button) && !button->isChecked();
             EXPECT_EQ(reached.contains(button), !skipped) << key << ": " << button->accessibleName().toStdString();
         }
-        if (key != Qt::Key_Tab)
+        if (key != Qt::Key_Tab) {
             EXPECT_EQ(QApplication::focusWidget(), bar()->modeButtons().first()) << key << " comes round to the start";
+        }
         EXPECT_EQ(bar()->mode(), CaptureMode::screenshot) << "moving over a segment chooses nothing";
     }
 

@@ -199,9 +199,11 @@ TEST_F(WindowSwitcherControllerTest, AReaderIsToldTheSelectedCardAsTheChoiceMove
         QAccessibleInterface* item = QAccessible::queryAccessibleInterface(card);
         EXPECT_EQ(item->role(), QAccessible::ListItem);
         EXPECT_TRUE(item->state().selected);
-        for (SwitcherWindowCard* other : view.cards())
-            if (other != card)
+        for (SwitcherWindowCard* other : view.cards()) {
+            if (other != card) {
                 EXPECT_FALSE(QAccessible::queryAccessibleInterface(other)->state().selected);
+            }
+        }
         input.pressKey(key(step));
     }
     SwitcherWindowCard* card = selectedCard();
