@@ -39,9 +39,8 @@ const AdaptiveColor& barRecordTint() {
     return color;
 }
 
-// The arrows walk every control of the bar in its Tab order, each segment too: Tab stops once on the
-// mode segments, at the chosen one, as on any set of radio buttons, and Qt's own arrows would choose
-// as they move (choosing a mode rebuilds the bar). False for the rest, which the button's own handling
+// The arrows walk every control of the bar in its Tab order, each segment too (Qt's own arrows would
+// choose as they move over the segments, and choosing a mode rebuilds the bar). False for the rest, which the button's own handling
 // gets: Space presses (Return and Enter too, through the kit's Enter key), and every other key (the
 // bar's letters, Escape) goes on to the bar and its panel.
 bool barButtonKey(QAbstractButton& button, QKeyEvent* event) {
@@ -58,7 +57,7 @@ bool barButtonKey(QAbstractButton& button, QKeyEvent* event) {
         do
             next = back ? next->previousInFocusChain() : next->nextInFocusChain();
         while (next != &button
-               && !(qobject_cast<QAbstractButton*>(next) && next->isVisible() && next->isEnabled()
+               && !((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled()
                     && next->window() == button.window()));
         next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
         return true;
@@ -105,6 +104,9 @@ public:
 
 protected:
     void nextCheckState() override {} // a segment is checked by the mode it chooses, never toggled off
+    // Qt's radio buttons take every segment but the focused one out of the Tab order; here each control
+    // of the bar is a stop of Tab and of the arrows alike, and each reads as focusable.
+    void focusInEvent(QFocusEvent* event) override { QWidget::focusInEvent(event); }
     void keyPressEvent(QKeyEvent* event) override {
         if (!barButtonKey(*this, event))
             QAbstractButton::keyPressEvent(event);

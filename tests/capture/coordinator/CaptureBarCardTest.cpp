@@ -390,14 +390,9 @@ TEST_F(CaptureBarCardTest, TheBarIsANamedWindowWalkedFromTheKeyboardWithItsModeC
             reached.insert(QApplication::focusWidget());
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         }
-        // Tab stops once on the modes, at the chosen one, as on any radio buttons; the arrows stop on each.
-        for (QAbstractButton* button : controls) {
-            const bool skipped = key == Qt::Key_Tab && bar()->modeButtons().contains(button) && !button->isChecked();
-            EXPECT_EQ(reached.contains(button), !skipped) << key << ": " << button->accessibleName().toStdString();
-        }
-        if (key != Qt::Key_Tab) {
-            EXPECT_EQ(QApplication::focusWidget(), bar()->modeButtons().first()) << key << " comes round to the start";
-        }
+        for (QAbstractButton* button : controls)
+            EXPECT_TRUE(reached.contains(button)) << key << " never reached " << button->accessibleName().toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), bar()->modeButtons().first()) << key << " comes round to the start";
         EXPECT_EQ(bar()->mode(), CaptureMode::screenshot) << "moving over a segment chooses nothing";
     }
 

@@ -11,5 +11,6 @@ list(APPEND CAPTURE_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/VideoTrimmerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CardInNoShotX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PanelStatesX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SurfacesAtspiX11Test.cpp
   ${PROJECT_SOURCE_DIR}/platform/testing/StandInScreenshotPortal.h
 )

@@ -1,0 +1,160 @@
+// The surfaces that float over other windows (the capture bar, the opened island, the radial menu) as
+// a screen reader finds them on a private accessibility bus: at-spi2-core's bus launcher on a session
+// bus of the test's own, each surface in a program of its own on the test's X server.
+
+#include "tests/support/AccessibilityDriver.h"
+#include "tests/support/PrivateSessionBus.h"
+#include "tests/support/ProcessLines.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace talvorn {
+namespace {
+
+using testing::lineStartingWith;
+using testing::Node;
+
+constexpr int checkedState = 4;
+constexpr int focusableState = 11;
+
+struct Seen {
+    Node node;
+    QString name;
+    QString role;
+    QList<int> states;
+};
+
+// Everything under `top`, as a reader walking the tree reads it.
+QList<Seen> below(const testing::AccessibilityBus& bus, const Node& top) {
+    QList<Seen> seen;
+    QList<Node> queue = bus.children(top);
+    for (qsizetype i = 0; i < queue.size() && i < 2000; ++i) {
+        seen.append({queue[i], bus.name(queue[i]), bus.role(queue[i]), bus.states(queue[i])});
+        queue.append(bus.children(queue[i]));
+    }
+    return seen;
+}
+
+bool isControl(const QString& role) {
+    return role == QStringLiteral("push button") || role == QStringLiteral("radio button") || role == QStringLiteral("check box") ||
+           role == QStringLiteral("toggle button") || role == QStringLiteral("page tab");
+}
+
+// One surface's program on the bus, and the bus as a reader sees it.
+struct Surface {
+    testing::PrivateSessionBus session;
+    std::unique_ptr<testing::AccessibilityLauncher> launcher;
+    std::unique_ptr<testing::AccessibilityBus> bus;
+    QProcess program;
+
+    // Empty when it started; otherwise what went wrong.
+    QString start(const QString& surface) {
+        if (session.address.isEmpty())
+            return QStringLiteral("no session bus");
+        launcher = std::make_unique<testing::AccessibilityLauncher>(session.address);
+        if (launcher->accessibilityAddress.isEmpty())
+            return QStringLiteral("at-spi-bus-launcher gave no accessibility bus");
+        bus = std::make_unique<testing::AccessibilityBus>(launcher->accessibilityAddress);
+        program.setProcessEnvironment(testing::programEnvironment(session.address));
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(TALVORN_SURFACES_ATSPI), {surface});
+        if (!program.waitForStarted(10'000) || !lineStartingWith(program, QStringLiteral("ready:")))
+            return QStringLiteral("the program never showed its surface");
+        return {};
+    }
+    ~Surface() { testing::stop(program); }
+
+    std::optional<Node> window(const QString& title) const {
+        return testing::waitFor<std::optional<Node>>([&] {
+            return bus->find([&](const QString& name, const QString& role) {
+                return name == title && (role == QStringLiteral("frame") || role == QStringLiteral("dialog") ||
+                                         role == QStringLiteral("window"));
+            });
+        });
+    }
+};
+
+#define TALVORN_REQUIRE_ATSPI()                                                                                             \
+    TALVORN_REQUIRE_X_SERVER();                                                                                             \
+    if (!QFileInfo(testing::launcherPath).isExecutable())                                                                   \
+        TALVORN_SKIP_UNLESS_REQUIRED("at-spi-bus-launcher is not installed; scripts/install-deps installs at-spi2-core.")
+
+TEST(SurfacesAtspiX11Test, TheCaptureBarIsANamedWindowOfFocusableNamedControlsWithItsModeChecked) {
+    TALVORN_REQUIRE_ATSPI();
+    Surface surface;
+    const QString fault = surface.start(QStringLiteral("bar"));
+    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    const std::optional<Node> bar = surface.window(QStringLiteral("TALVORN capture bar"));
+    ASSERT_TRUE(bar.has_value()) << "the capture bar's window is named";
+    QList<Seen> controls;
+    for (const Seen& seen : below(*surface.bus, *bar))
+        if (isControl(seen.role))
+            controls.append(seen);
+    ASSERT_GE(controls.size(), 10) << "three modes, four targets, the timer, options and close";
+    std::optional<Node> windowTarget;
+    for (const Seen& control : controls) {
+        EXPECT_FALSE(control.name.trimmed().isEmpty()) << "a " << control.role.toStdString() << " without a name";
+        EXPECT_TRUE(control.states.contains(focusableState)) << control.name.toStdString() << " takes no focus";
+        if (control.role == QStringLiteral("radio button"))
+            EXPECT_EQ(control.states.contains(checkedState), control.name == QStringLiteral("Screenshot"))
+                << control.name.toStdString() << ": only the chosen mode reads checked";
+        if (control.name == QStringLiteral("Window"))
+            windowTarget = control.node;
+    }
+    EXPECT_EQ(std::ranges::count_if(controls, [](const Seen& c) { return c.role == QStringLiteral("radio button"); }), 3)
+        << "the modes read as radio buttons";
+    ASSERT_TRUE(windowTarget.has_value());
+    ASSERT_TRUE(surface.bus->press(*windowTarget));
+    EXPECT_EQ(lineStartingWith(surface.program, QStringLiteral("asked:")), QStringLiteral("window"))
+        << "a reader's press starts the capture as a click does";
+}
+
+TEST(SurfacesAtspiX11Test, EveryControlOfTheOpenedIslandIsNamedAndTakesTheFocus) {
+    TALVORN_REQUIRE_ATSPI();
+    Surface surface;
+    const QString fault = surface.start(QStringLiteral("island"));
+    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    const std::optional<Node> island = surface.window(QStringLiteral("TALVORN island"));
+    ASSERT_TRUE(island.has_value());
+    int controls = 0;
+    for (const Seen& seen : below(*surface.bus, *island)) {
+        if (!isControl(seen.role))
+            continue;
+        ++controls;
+        EXPECT_FALSE(seen.name.trimmed().isEmpty()) << "a " << seen.role.toStdString() << " without a name";
+        EXPECT_TRUE(seen.states.contains(focusableState)) << seen.name.toStdString() << " needs the pointer";
+    }
+    EXPECT_GE(controls, 5) << "the tabs, the quick actions, settings and open";
+}
+
+TEST(SurfacesAtspiX11Test, TheRadialMenuIsAMenuOfItsNamedSlicesEachPressedAsAClick) {
+    TALVORN_REQUIRE_ATSPI();
+    Surface surface;
+    const QString fault = surface.start(QStringLiteral("radial"));
+    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
+    const std::optional<Node> window = surface.window(QStringLiteral("TALVORN radial menu"));
+    ASSERT_TRUE(window.has_value());
+    const std::optional<Node> menu = surface.bus->find(
+        [](const QString& name, const QString&) { return name == QStringLiteral("Radial menu"); }, window);
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_EQ(surface.bus->role(*menu), QStringLiteral("popup menu"));
+    const QList<Node> spots = surface.bus->children(*menu);
+    ASSERT_EQ(spots.size(), 4) << "three slices and the centre";
+    QStringList names;
+    for (const Node& spot : spots) {
+        names.append(surface.bus->name(spot));
+        EXPECT_EQ(surface.bus->role(spot), QStringLiteral("menu item"));
+    }
+    EXPECT_EQ(names.last(), QStringLiteral("Close"));
+    for (const QString& name : names)
+        EXPECT_FALSE(name.trimmed().isEmpty());
+    ASSERT_TRUE(surface.bus->press(spots[1]));
+    EXPECT_EQ(lineStartingWith(surface.program, QStringLiteral("chosen:")), QStringLiteral("1"));
+}
+
+} // namespace
+} // namespace talvorn
