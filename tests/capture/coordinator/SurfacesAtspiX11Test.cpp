@@ -99,9 +99,10 @@ TEST(SurfacesAtspiX11Test, TheCaptureBarIsANamedWindowOfFocusableNamedControlsWi
     for (const Seen& control : controls) {
         EXPECT_FALSE(control.name.trimmed().isEmpty()) << "a " << control.role.toStdString() << " without a name";
         EXPECT_TRUE(control.states.contains(focusableState)) << control.name.toStdString() << " takes no focus";
-        if (control.role == QStringLiteral("radio button"))
+        if (control.role == QStringLiteral("radio button")) {
             EXPECT_EQ(control.states.contains(checkedState), control.name == QStringLiteral("Screenshot"))
                 << control.name.toStdString() << ": only the chosen mode reads checked";
+        }
         if (control.name == QStringLiteral("Window"))
             windowTarget = control.node;
     }
