@@ -3,6 +3,7 @@
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageScanner.h"
 #include "platform/testing/FakeTrash.h"
+#include "tests/files/storage/EntryTrash.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -119,24 +120,6 @@ TEST_F(FolderExplorerModelTest, TrashLowersTotalsUpToTheRootAndMeasuringAgainRet
     EXPECT_EQ(m_model.current(), m_root + QStringLiteral("/a"));
 }
 
-// A Trash that moves nothing and notes which file (by inode) it was handed, and how.
-class EntryTrash final : public platform::Trash {
-public:
-    std::expected<QString, platform::PlatformError> moveToTrash(const QString& path) override {
-        byPath.append(path);
-        return std::unexpected(platform::PlatformError{QStringLiteral("moved by path")});
-    }
-    std::expected<QString, platform::PlatformError> moveEntryToTrash(int folderFd, const QByteArray& name, const QString& path) override {
-        struct stat facts {};
-        if (::fstatat(folderFd, name.constData(), &facts, AT_SYMLINK_NOFOLLOW) != 0)
-            return std::unexpected(platform::PlatformError{QStringLiteral("no such entry")});
-        inodes.append(facts.st_ino);
-        return path;
-    }
-    QStringList byPath;
-    QList<ino_t> inodes;
-};
-
 TEST(FolderExplorerNames, EveryNameIsARowOfItsOwnFileWhateverItsBytesAndTheTrashTakesThatFile) {
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/names-XXXXXX"));
     ASSERT_TRUE(dir.isValid());
@@ -163,7 +146,7 @@ TEST(FolderExplorerNames, EveryNameIsARowOfItsOwnFileWhateverItsBytesAndTheTrash
         inodeOf.insert(name, facts.st_ino);
         blocksOf.insert(name, qint64(facts.st_blocks) * 512);
     }
-    EntryTrash trash;
+    testing::EntryTrash trash;
     FolderExplorerModel model(&trash);
     model.open(fileNameText(root));
     ASSERT_TRUE(testing::waitUntil([&] { return !model.scanning(); }, 60'000)) << "the explorer's walk did not end";

@@ -7,6 +7,7 @@
 #include "TALVORN/kit/V2BigChoice.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeTrash.h"
+#include "tests/files/storage/EntryTrash.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -16,12 +17,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace talvorn {
@@ -202,6 +205,42 @@ TEST_F(StorageTest, AnEntryReplacedOrTakenAfterReviewStays) {
     EXPECT_EQ(outcome.stayed, 2);
     EXPECT_TRUE(QFileInfo::exists(home() + QStringLiteral("/cache/one/other")));
     (void)first;
+}
+
+TEST_F(StorageTest, APlanTakesEveryEntryByItsOwnBytes) {
+    // "\xff" is not UTF-8; "\xef\xbf\xbd" is the name a lossy reading of it gives.
+    const QByteArray cache = QFile::encodeName(home()) + "/cache";
+    ASSERT_TRUE(QDir().mkpath(home() + QStringLiteral("/cache")));
+    const QList<std::pair<QByteArray, qint64>> entries = {{"\xff", 60'000}, {"\xef\xbf\xbd", 10}};
+    const auto emptied = qScopeGuard([&] {
+        for (const auto& entry : entries)
+            ::unlink((cache + '/' + entry.first).constData());
+    });
+    QList<ino_t> inodes;
+    qint64 blocks = 0;
+    for (const auto& [name, bytes] : entries) {
+        const int fd = ::open((cache + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray data(bytes, 'x');
+        ASSERT_EQ(::write(fd, data.constData(), data.size()), data.size());
+        ::close(fd);
+        struct stat facts {};
+        ASSERT_EQ(::lstat((cache + '/' + name).constData(), &facts), 0);
+        inodes.append(facts.st_ino);
+        blocks += qint64(facts.st_blocks) * 512;
+    }
+    const StorageCleanPlan plan = StorageCleanPlan::make(spot(QStringLiteral("caches"), QStringLiteral("cache")), {},
+                                                         QDateTime::currentDateTimeUtc());
+    ASSERT_EQ(plan.items.size(), 2) << "an entry whose name is not UTF-8 is left out of the plan";
+    EXPECT_EQ(plan.bytes, blocks) << "the plan frees what the two files take";
+    testing::EntryTrash trash;
+    const auto outcome = StorageCleanPlan::moveToTrash(plan.items, trash, {});
+    EXPECT_EQ(outcome.moved, 2);
+    EXPECT_TRUE(trash.byPath.isEmpty()) << "moved by a path spelled back from text";
+    QList<ino_t> handed = trash.inodes;
+    std::ranges::sort(handed);
+    std::ranges::sort(inodes);
+    EXPECT_EQ(handed, inodes) << "each entry goes as itself, not as the other";
 }
 
 } // namespace
