@@ -42,8 +42,10 @@ public:
     void setCollapsed(bool collapsed, const QString& sectionTitle) {
         m_collapsed = collapsed;
         setText(collapsed ? QStringLiteral("Show") : QStringLiteral("Hide"));
-        setToolTip(collapsed ? QStringLiteral("Show how it works")
-                             : QStringLiteral("Hide how it works. Show brings it back"));
+        // Read as the button's description too: what it shows or hides, this section and the page's
+        // other guides with it, not the same words on every page.
+        setToolTip(collapsed ? QStringLiteral("Show “%1” and the page's other guides").arg(sectionTitle)
+                             : QStringLiteral("Hide “%1” and the page's other guides. Show brings them back").arg(sectionTitle));
         setAccessibleName((collapsed ? QStringLiteral("Show ") : QStringLiteral("Hide ")) + sectionTitle);
         updateGeometry();
         update();

@@ -148,7 +148,7 @@ TEST(V3PageTest, GuidesAreOpenOnTheFirstVisitAndCollapsedAfterLeaving) {
         EXPECT_TRUE(how->isContentShown());
         EXPECT_TRUE(how->guideButton()->isVisible());
         EXPECT_EQ(how->guideButton()->text(), "Hide");
-        EXPECT_EQ(how->guideButton()->toolTip(), "Hide how it works. Show brings it back");
+        EXPECT_EQ(how->guideButton()->toolTip(), "Hide “How It Works” and the page's other guides. Show brings them back");
         EXPECT_FALSE(section(*page, "overview")->isGuide());
         page->hide();
     }
@@ -160,7 +160,7 @@ TEST(V3PageTest, GuidesAreOpenOnTheFirstVisitAndCollapsedAfterLeaving) {
         EXPECT_FALSE(guide->isContentShown());
         EXPECT_FALSE(guide->content()->isVisible());
         EXPECT_EQ(guide->guideButton()->text(), "Show");
-        EXPECT_EQ(guide->guideButton()->toolTip(), "Show how it works");
+        EXPECT_EQ(guide->guideButton()->toolTip(), QStringLiteral("Show “%1” and the page's other guides").arg(guide->title()));
     }
     EXPECT_EQ(section(*again, "ideas")->guideButton()->accessibleName(), "Show Ideas");
 }
