@@ -1,5 +1,7 @@
 #include "TALVORN/capture/coordinator/CaptureOverlay.h"
 
+#include "TALVORN/kit/KitFont.h"
+
 #include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -99,9 +101,8 @@ void CaptureOverlayView::paintEvent(QPaintEvent*) {
     }
     for (const auto& display : m_displays) {
         const QRect frame = display.frame.translated(-m_origin);
-        QFont font = painter.font();
-        font.setPixelSize(15);
-        painter.setFont(font);
+        // The box is measured from the text, so the instruction follows the desktop's text size.
+        painter.setFont(KitFont::make(15, QFont::Normal));
         const QString text = instruction(m_target, m_recording);
         const QRect box = painter.fontMetrics().boundingRect(text).adjusted(-14, -8, 14, 8);
         const QRect placed(frame.center().x() - box.width() / 2, frame.y() + 40, box.width(), box.height());

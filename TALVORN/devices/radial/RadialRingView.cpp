@@ -346,6 +346,8 @@ void RadialRing::paintEvent(QPaintEvent*) {
         const bool white = lit && m_values.accent;
         const bool large = radius > 150;
         const double iconSize = large ? 26 : 22;
+        // Fixed, not the desktop's text size: each title is fitted to its slice, whose size is the ring's
+        // (the ring's own Size setting makes both larger); a screen reader reads every title whole.
         QFont titleFont = font();
         titleFont.setPixelSize(large ? 11 : 10);
         titleFont.setWeight(QFont::DemiBold);

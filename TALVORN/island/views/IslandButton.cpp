@@ -13,6 +13,7 @@ namespace talvorn {
 
 namespace {
 
+// At a fixed pixel size, as all of the island's text (see IslandView's pixelFont for why).
 QFont titleFont(const QFont& base, double pixels) {
     QFont font = base;
     font.setPixelSize(int(std::round(pixels)));

@@ -36,6 +36,9 @@ platform::AppearanceState darkAppearance(const QWidget* widget) {
 
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
 
+// The island's text keeps fixed pixel sizes, unlike the kit's, which follow the desktop's text size: the
+// island is drawn to the notch's shape and its open content is a fixed 600-point layout under it, so a
+// larger desktop font would push its text past the shape instead of making room.
 QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
     QFont font = base;
     font.setPixelSize(pixels);
