@@ -186,17 +186,21 @@ std::expected<QString, PlatformError> TrashFreedesktop::move(int folderFd, const
     const QString files = QDir(trash).filePath(QStringLiteral("files"));
     const QString info = QDir(trash).filePath(QStringLiteral("info"));
 
-    const QString baseName = QFileInfo(absolute).fileName();
+    // The entry's own bytes name it in the Trash and in its record: a name that is not UTF-8, met
+    // as an entry of an open folder, is put back as itself and not as the text it reads as.
+    const QByteArray baseName = folderFd == AT_FDCWD ? QFile::encodeName(QFileInfo(absolute).fileName()) : nativeSource;
+    const qsizetype slash = recordedPath.lastIndexOf(QLatin1Char('/'));
+    const QByteArray recordedBytes =
+        (slash < 0 ? QByteArray() : QFile::encodeName(recordedPath.left(slash + 1))) + baseName;
     const QByteArray record = QByteArrayLiteral("[Trash Info]\nPath=") +
-                              QUrl::toPercentEncoding(recordedPath, "/") + QByteArrayLiteral("\nDeletionDate=") +
+                              recordedBytes.toPercentEncoding("/") + QByteArrayLiteral("\nDeletionDate=") +
                               m_now().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")).toUtf8() +
                               QByteArrayLiteral("\n");
 
     for (int attempt = 1; attempt <= maximumNameAttempts; ++attempt) {
-        const QString name = attempt == 1 ? baseName : QStringLiteral("%1 %2").arg(baseName).arg(attempt);
-        const QByteArray infoPath =
-            QFile::encodeName(QDir(info).filePath(name + QStringLiteral(".trashinfo")));
-        const QByteArray target = QFile::encodeName(QDir(files).filePath(name));
+        const QByteArray name = attempt == 1 ? baseName : baseName + ' ' + QByteArray::number(attempt);
+        const QByteArray infoPath = QFile::encodeName(info) + '/' + name + ".trashinfo";
+        const QByteArray target = QFile::encodeName(files) + '/' + name;
 
         // The record reserves the name: it is created exclusively, before the item moves.
         const int descriptor =

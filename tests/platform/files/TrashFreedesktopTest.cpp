@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +66,46 @@ TEST(TrashFreedesktopTest, CreatesTheHomeTrashPrivatelyAndNeverReusesAName) {
     EXPECT_TRUE(absent.error().message.startsWith(
         QStringLiteral("TALVORN couldn't move “nothing-here” to the Trash")));
     EXPECT_EQ(QDir(trashFolder + QStringLiteral("/info")).entryList(QDir::Files).size(), 2);
+}
+
+TEST(TrashFreedesktopTest, AnEntryOfAnOpenFolderGoesAndIsRecordedByItsOwnBytes) {
+    const QString root = talvorn::testing::temporaryFolder();
+    const QByteArray trashFiles = QFile::encodeName(root) + "/data/Trash/files/";
+    TrashFreedesktop trash(root + QStringLiteral("/data"), &fixedTime);
+    writeFile(root + QStringLiteral("/one/keep"), "");
+    const QByteArray folder = QFile::encodeName(root) + "/one";
+    // "c\xff" is not UTF-8; "c\xef\xbf\xbd" is the name a lossy reading of it gives.
+    for (const QByteArray& name : {QByteArray("c\xff"), QByteArray("c\xef\xbf\xbd"), QByteArray("c\xff")}) {
+        FILE* file = std::fopen((folder + '/' + name).constData(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(name.constData(), file);
+        std::fclose(file);
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const auto moved = trash.moveEntryToTrash(fd, name, root + QStringLiteral("/one/") + QString::fromUtf8(name));
+        ::close(fd);
+        ASSERT_OK(moved);
+    }
+    const auto bytesOf = [](const QByteArray& path) {
+        FILE* handle = std::fopen(path.constData(), "r");
+        if (!handle)
+            return QByteArray("(missing)");
+        char buffer[4096] = {};
+        const size_t read = std::fread(buffer, 1, sizeof buffer, handle);
+        std::fclose(handle);
+        return QByteArray(buffer, qsizetype(read));
+    };
+    EXPECT_EQ(bytesOf(trashFiles + "c\xff"), QByteArray("c\xff"));
+    EXPECT_EQ(bytesOf(trashFiles + "c\xef\xbf\xbd"), QByteArray("c\xef\xbf\xbd")) << "the two names took one place";
+    EXPECT_EQ(bytesOf(trashFiles + "c\xff 2"), QByteArray("c\xff"));
+    EXPECT_EQ(bytesOf(QFile::encodeName(root) + "/data/Trash/info/c\xff 2.trashinfo"),
+              "[Trash Info]\nPath=" + QUrl::toPercentEncoding(root, "/") + "/one/c%FF\nDeletionDate=2024-01-02T03:04:05\n")
+        << "the record puts it back under its own name";
+    // The temporary folder is removed by names Qt can spell; these go by their bytes.
+    for (const QByteArray& name : {QByteArray("c\xff"), QByteArray("c\xef\xbf\xbd"), QByteArray("c\xff 2")}) {
+        ::unlink((trashFiles + name).constData());
+        ::unlink((QFile::encodeName(root) + "/data/Trash/info/" + name + ".trashinfo").constData());
+    }
 }
 
 TEST(TrashFreedesktopTest, EmptyingDeletesEveryItemAndRecordButNothingALinkPointsTo) {
