@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <expected>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -51,31 +52,31 @@ struct Surface {
     std::unique_ptr<testing::AccessibilityBus> bus;
     QProcess program;
 
-    // Empty when it started; otherwise what went wrong.
-    QString start(const QString& surface) {
+    // The program showing `surface`, and its window named `title` as a reader finds it; otherwise what
+    // went wrong.
+    std::expected<Node, QString> start(const QString& surface, const QString& title) {
         if (session.address.isEmpty())
-            return QStringLiteral("no session bus");
+            return std::unexpected(QStringLiteral("no session bus"));
         launcher = std::make_unique<testing::AccessibilityLauncher>(session.address);
         if (launcher->accessibilityAddress.isEmpty())
-            return QStringLiteral("at-spi-bus-launcher gave no accessibility bus");
+            return std::unexpected(QStringLiteral("at-spi-bus-launcher gave no accessibility bus"));
         bus = std::make_unique<testing::AccessibilityBus>(launcher->accessibilityAddress);
         program.setProcessEnvironment(testing::programEnvironment(session.address));
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(TALVORN_SURFACES_ATSPI), {surface});
         if (!program.waitForStarted(10'000) || !lineStartingWith(program, QStringLiteral("ready:")))
-            return QStringLiteral("the program never showed its surface");
-        return {};
-    }
-    ~Surface() { testing::stop(program); }
-
-    std::optional<Node> window(const QString& title) const {
-        return testing::waitFor<std::optional<Node>>([&] {
+            return std::unexpected(QStringLiteral("the program never showed its surface"));
+        const std::optional<Node> window = testing::waitFor<std::optional<Node>>([&] {
             return bus->find([&](const QString& name, const QString& role) {
                 return name == title && (role == QStringLiteral("frame") || role == QStringLiteral("dialog") ||
                                          role == QStringLiteral("window"));
             });
         });
+        if (!window)
+            return std::unexpected(QStringLiteral("no window is named ") + title);
+        return *window;
     }
+    ~Surface() { testing::stop(program); }
 };
 
 #define TALVORN_REQUIRE_ATSPI()                                                                                             \
@@ -86,10 +87,8 @@ struct Surface {
 TEST(SurfacesAtspiX11Test, TheCaptureBarIsANamedWindowOfFocusableNamedControlsWithItsModeChecked) {
     TALVORN_REQUIRE_ATSPI();
     Surface surface;
-    const QString fault = surface.start(QStringLiteral("bar"));
-    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
-    const std::optional<Node> bar = surface.window(QStringLiteral("TALVORN capture bar"));
-    ASSERT_TRUE(bar.has_value()) << "the capture bar's window is named";
+    const std::expected<Node, QString> bar = surface.start(QStringLiteral("bar"), QStringLiteral("TALVORN capture bar"));
+    ASSERT_TRUE(bar.has_value()) << bar.error().toStdString();
     QList<Seen> controls;
     for (const Seen& seen : below(*surface.bus, *bar))
         if (isControl(seen.role))
@@ -117,10 +116,8 @@ TEST(SurfacesAtspiX11Test, TheCaptureBarIsANamedWindowOfFocusableNamedControlsWi
 TEST(SurfacesAtspiX11Test, EveryControlOfTheOpenedIslandIsNamedAndTakesTheFocus) {
     TALVORN_REQUIRE_ATSPI();
     Surface surface;
-    const QString fault = surface.start(QStringLiteral("island"));
-    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
-    const std::optional<Node> island = surface.window(QStringLiteral("TALVORN island"));
-    ASSERT_TRUE(island.has_value());
+    const std::expected<Node, QString> island = surface.start(QStringLiteral("island"), QStringLiteral("TALVORN island"));
+    ASSERT_TRUE(island.has_value()) << island.error().toStdString();
     int controls = 0;
     for (const Seen& seen : below(*surface.bus, *island)) {
         if (!isControl(seen.role))
@@ -135,12 +132,10 @@ TEST(SurfacesAtspiX11Test, EveryControlOfTheOpenedIslandIsNamedAndTakesTheFocus)
 TEST(SurfacesAtspiX11Test, TheRadialMenuIsAMenuOfItsNamedSlicesEachPressedAsAClick) {
     TALVORN_REQUIRE_ATSPI();
     Surface surface;
-    const QString fault = surface.start(QStringLiteral("radial"));
-    ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
-    const std::optional<Node> window = surface.window(QStringLiteral("TALVORN radial menu"));
-    ASSERT_TRUE(window.has_value());
+    const std::expected<Node, QString> window = surface.start(QStringLiteral("radial"), QStringLiteral("TALVORN radial menu"));
+    ASSERT_TRUE(window.has_value()) << window.error().toStdString();
     const std::optional<Node> menu = surface.bus->find(
-        [](const QString& name, const QString&) { return name == QStringLiteral("Radial menu"); }, window);
+        [](const QString& name, const QString&) { return name == QStringLiteral("Radial menu"); }, *window);
     ASSERT_TRUE(menu.has_value());
     EXPECT_EQ(surface.bus->role(*menu), QStringLiteral("popup menu"));
     const QList<Node> spots = surface.bus->children(*menu);
