@@ -338,7 +338,7 @@ SpeedTestCard::SpeedTestCard(Dependencies dependencies, QWidget* parent)
     controlRow->setSpacing(12);
     QStringList names;
     for (const SpeedTestServer server : speedtest::allServers)
-        names << speedtest::serverName(server);
+        names << speedtest::serverTitle(server);
     m_picker = new KitPicker(names);
     m_picker->setAccessibleName(QStringLiteral("Server"));
     connect(m_picker, &KitPicker::currentIndexChanged, this, [this](int index) {
@@ -575,7 +575,7 @@ void SpeedTestCard::refreshHistory() {
             column->setContentsMargins(0, 4, 0, 4);
             column->setSpacing(3);
             column->addWidget(secondaryText(historyDate(result->date) + QStringLiteral(" \u00b7 ") +
-                                                result->server.value_or(QStringLiteral("Apple")),
+                                                speedtest::serverTitle(result->server.value_or(QStringLiteral("Apple"))),
                                             11));
             auto* figures = new KitText(QStringLiteral("\u2193 ") + speedtest::throughputText(result->download) +
                                             QStringLiteral(" \u00b7 \u2191 ") + speedtest::throughputText(result->upload) +

@@ -146,6 +146,17 @@ QString speedtest::serverName(SpeedTestServer server) {
     return server == SpeedTestServer::apple ? QStringLiteral("Apple") : QStringLiteral("Cloudflare");
 }
 
+QString speedtest::serverTitle(SpeedTestServer server) {
+    return serverName(server) + QStringLiteral(" \u00b7 ") +
+           (server == SpeedTestServer::apple ? QStringLiteral("mensura.cdn-apple.com")
+                                             : QStringLiteral("speed.cloudflare.com"));
+}
+
+QString speedtest::serverTitle(const QString& storedName) {
+    const std::optional<SpeedTestServer> server = serverNamed(storedName);
+    return server ? serverTitle(*server) : storedName;
+}
+
 std::optional<SpeedTestServer> speedtest::serverNamed(const QString& name) {
     for (const SpeedTestServer server : allServers)
         if (serverName(server) == name)

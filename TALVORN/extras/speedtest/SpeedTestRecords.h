@@ -18,6 +18,11 @@ inline constexpr SpeedTestServer allServers[] = {SpeedTestServer::apple, SpeedTe
 // "Apple", "Cloudflare": the stored and shown name.
 QString serverName(SpeedTestServer server);
 std::optional<SpeedTestServer> serverNamed(const QString& name);
+// The name a user reads, with the host measured against: "Apple" alone does not say that the run
+// goes to Apple's content network ("Apple · mensura.cdn-apple.com"). A stored name this copy does not
+// know is shown as stored.
+QString serverTitle(SpeedTestServer server);
+QString serverTitle(const QString& storedName);
 
 } // namespace speedtest
 

@@ -166,7 +166,7 @@ TEST_F(SpeedTestCardTest, AFinishedRunIsJudgedAndJoinsTheRecentTests) {
     EXPECT_EQ(card->historyTitle(), QStringLiteral("Recent tests (2)"));
     const QStringList lines = card->historyLines();
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" \u00b7 Apple"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" \u00b7 Apple \u00b7 mensura.cdn-apple.com"))) << lines[0].toStdString();
     EXPECT_EQ(lines[1], QStringLiteral("\u2193 300 Mb/s \u00b7 \u2191 2.0 Mb/s \u00b7 12.5 ms"));
     EXPECT_EQ(lines[3], QStringLiteral("\u2193 100.0 Mb/s \u00b7 \u2191 21.0 Mb/s \u00b7 \u2014"));
     fit(*card);

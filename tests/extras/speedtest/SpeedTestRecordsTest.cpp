@@ -102,6 +102,9 @@ TEST(SpeedTestRecordsTest, NamesServersAndStages) {
     EXPECT_EQ(speedtest::serverName(SpeedTestServer::apple), QStringLiteral("Apple"));
     EXPECT_EQ(speedtest::serverNamed(QStringLiteral("Cloudflare")), SpeedTestServer::cloudflare);
     EXPECT_FALSE(speedtest::serverNamed(QStringLiteral("apple")));
+    // Shown with the host a run measures against; a stored name this copy does not know, as stored.
+    EXPECT_EQ(speedtest::serverTitle(QStringLiteral("Cloudflare")), QStringLiteral("Cloudflare \u00b7 speed.cloudflare.com"));
+    EXPECT_EQ(speedtest::serverTitle(QStringLiteral("Ookla")), QStringLiteral("Ookla"));
     EXPECT_EQ(SpeedTestProgress::stageText(SpeedTestProgress::Stage::upload), QStringLiteral("Testing upload\u2026"));
 }
 
