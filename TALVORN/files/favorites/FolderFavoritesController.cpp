@@ -392,17 +392,38 @@ void FolderFavoritesController::followMovedFolders() {
         return;
     const QList<SavedFolder> folders = m_library.folders;
     std::shared_ptr<FolderAccessing> access = m_access;
-    auto* watcher = new QFutureWatcher<MovedReferences>(this);
-    connect(watcher, &QFutureWatcher<MovedReferences>::finished, this, [this, watcher] {
+    struct Followed {
+        MovedReferences moved;
+        QHash<QUuid, E> missing;
+    };
+    auto* watcher = new QFutureWatcher<Followed>(this);
+    connect(watcher, &QFutureWatcher<Followed>::finished, this, [this, watcher] {
         watcher->deleteLater();
-        applyMoved(watcher->result());
+        const Followed followed = watcher->result();
+        // A folder gone since it was saved says so on every card at once, not only when clicked.
+        bool changed = false;
+        for (auto it = followed.missing.cbegin(); it != followed.missing.cend(); ++it)
+            if (m_enabled && !m_availability.contains(it.key())
+                && std::ranges::find(m_library.folders, it.key(), &SavedFolder::id) != m_library.folders.cend()) {
+                m_availability.insert(it.key(), errorDescription(it.value()));
+                changed = true;
+            }
+        if (changed)
+            Q_EMIT availabilityChanged();
+        applyMoved(followed.moved);
     });
     watcher->setFuture(QtConcurrent::run(&m_worker, [access, folders] {
+        Followed followed;
         QHash<QUuid, QString> resolvedPaths;
-        for (const SavedFolder& folder : folders)
-            if (const auto resolved = access->resolve(folder.reference, {}))
+        for (const SavedFolder& folder : folders) {
+            const auto resolved = access->resolve(folder.reference, {});
+            if (resolved)
                 resolvedPaths.insert(folder.id, *resolved);
-        return movedReferences(*access, folders, resolvedPaths, {});
+            else if (resolved.error() != E::cancelled)
+                followed.missing.insert(folder.id, resolved.error());
+        }
+        followed.moved = movedReferences(*access, folders, resolvedPaths, {});
+        return followed;
     }));
 }
 

@@ -67,8 +67,9 @@ public:
     bool addFolder(const QString& path, const std::optional<SavedFolder>& relinking = std::nullopt);
     bool openFolder(const SavedFolder& folder, FolderOpenAction action);
     bool checkAvailability();
-    // Finds saved folders renamed or moved outside TALVORN and saves where they are now, quietly: no
-    // busy state and no message. Run when the module turns on and when a folder page is shown.
+    // Finds saved folders renamed or moved outside TALVORN and saves where they are now, and marks
+    // those it cannot find as unavailable, quietly: no busy state and no message. Run when the module
+    // turns on and when a folder page is shown.
     void followMovedFolders();
     void cancelOperation();
 

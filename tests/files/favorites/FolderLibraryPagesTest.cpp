@@ -48,6 +48,10 @@ public:
             return std::unexpected(FolderFavoritesError::unavailable);
         return *found;
     }
+    void remove(const QString& path) {
+        QMutexLocker lock(&m_mutex);
+        m_paths.remove(m_paths.key(path));
+    }
     void rename(const QString& from, const QString& to) {
         QMutexLocker lock(&m_mutex);
         for (auto it = m_paths.begin(); it != m_paths.end(); ++it)
@@ -295,6 +299,27 @@ TEST_F(FolderLibraryPagesTest, everyChangeFromEverySurfaceLeavesEveryPageLiveAnd
             expectEveryPageShowsTheLibrary("after");
         }
     }
+}
+
+// A saved folder deleted while TALVORN was not running: its card says so after the restart, before
+// anyone clicks it, and the card of the folder still there is unchanged.
+TEST_F(FolderLibraryPagesTest, aFolderGoneBeforeARestartReadsUnavailableOnItsCard) {
+    add(folderPath(1));
+    add(folderPath(2));
+    access->remove(folderPath(2));
+    restart();
+    const auto subtitles = [&] {
+        QStringList texts;
+        for (V2Card* card : shelfCards())
+            texts.append(card->subtitleView() ? card->subtitleView()->text() : QString());
+        return texts;
+    };
+    const QString gone = QStringLiteral("The saved folder is unavailable. Connect its disk, check access, or use Relink "
+                                        "Folder to choose it again.");
+    ASSERT_TRUE(testing::waitUntil([&] { return subtitles().value(1) == gone; }, 10'000))
+        << "the card of the deleted folder reads: " << subtitles().value(1).toStdString();
+    EXPECT_EQ(subtitles().value(0), QStringLiteral("Open in File Manager"));
+    EXPECT_TRUE(opened.isEmpty()) << "nothing was opened to find it out";
 }
 
 } // namespace
