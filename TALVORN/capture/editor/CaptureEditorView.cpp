@@ -368,6 +368,14 @@ std::optional<CaptureItem> CaptureEditorView::currentItem() const {
     return m_item;
 }
 
+std::optional<QString> CaptureEditorView::editedPath() const {
+    if (const auto& path = m_document->savedPath())
+        return path;
+    if (m_item)
+        return m_item->path;
+    return std::nullopt;
+}
+
 QString CaptureEditorView::title() const {
     if (const auto current = currentItem())
         return QFileInfo(current->path).completeBaseName();

@@ -96,6 +96,9 @@ public:
     const std::optional<QString>& status() const { return m_status; }
     // The capture the document now belongs to: after a first save, the library's item of that file.
     std::optional<CaptureItem> currentItem() const;
+    // The file edited now: the one saved to last (a picture that can't be written back is saved as a
+    // new file), else the one opened; none for a capture not saved yet.
+    std::optional<QString> editedPath() const;
     QString title() const;
     QString statusLine() const;
     QString zoomLabel() const;

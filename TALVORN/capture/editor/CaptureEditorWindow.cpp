@@ -1,5 +1,7 @@
 #include "TALVORN/capture/editor/CaptureEditorWindow.h"
 
+#include "TALVORN/capture/editor/CaptureDocument.h"
+
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -16,7 +18,10 @@ CaptureEditorWindow::CaptureEditorWindow(std::optional<CaptureItem> item, Captur
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing an editor is never closing the application, even when no other window of ours is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowTitle(item ? QFileInfo(item->path).completeBaseName() + QStringLiteral(" — ") + untitled : untitled);
+    const auto titled = [this](const std::optional<QString>& path) {
+        setWindowTitle(path ? QFileInfo(*path).completeBaseName() + QStringLiteral(" — ") + untitled : untitled);
+    };
+    titled(item ? std::optional<QString>(item->path) : std::nullopt);
     QPointer<CaptureEditorWindow> self(this);
     m_view = new CaptureEditorView(std::move(item), std::move(dependencies), [self] {
         if (!self)
@@ -24,6 +29,8 @@ CaptureEditorWindow::CaptureEditorWindow(std::optional<CaptureItem> item, Captur
         self->m_closing = true;
         self->close();
     });
+    // A save may go to a new file, which the title then names.
+    connect(&m_view->document(), &CaptureDocument::savedChanged, this, [this, titled] { titled(m_view->editedPath()); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_view);

@@ -26,20 +26,25 @@ QString CaptureEditors::key(const std::optional<QString>& path) {
     return path ? QFileInfo(*path).absoluteFilePath() : sessionKey;
 }
 
-CaptureEditorWindow* CaptureEditors::window(const std::optional<QString>& path) const {
-    return m_windows.value(key(path)).data();
+CaptureEditorWindow* CaptureEditors::find(const QString& at) const {
+    for (const auto& window : m_windows)
+        if (window && key(window->view().editedPath()) == at)
+            return window.data();
+    return nullptr;
 }
+
+CaptureEditorWindow* CaptureEditors::window(const std::optional<QString>& path) const { return find(key(path)); }
 
 CaptureEditorWindow* CaptureEditors::open(const std::optional<CaptureItem>& item,
                                           CaptureEditorView::Dependencies dependencies) {
     const QString at = key(item ? std::optional<QString>(item->path) : std::nullopt);
-    if (auto* existing = m_windows.value(at).data(); existing && (existing->isVisible() || existing->isMinimized())) {
+    if (auto* existing = find(at); existing && (existing->isVisible() || existing->isMinimized())) {
         bringForward(existing);
         return existing;
     }
-    m_windows.removeIf([](const auto& entry) { return !entry.value(); });
+    m_windows.removeIf([](const auto& window) { return !window; });
     auto* created = new CaptureEditorWindow(item, std::move(dependencies));
-    m_windows.insert(at, created);
+    m_windows.append(created);
     bringForward(created);
     return created;
 }

@@ -2,7 +2,7 @@
 
 #include "TALVORN/capture/editor/CaptureEditorView.h"
 
-#include <QMap>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -29,7 +29,9 @@ public:
 
 private:
     static QString key(const std::optional<QString>& path);
-    QMap<QString, QPointer<CaptureEditorWindow>> m_windows;
+    // Each window is found by the file it edits now, which a save as a new file changes.
+    CaptureEditorWindow* find(const QString& at) const;
+    QList<QPointer<CaptureEditorWindow>> m_windows;
 };
 
 } // namespace talvorn

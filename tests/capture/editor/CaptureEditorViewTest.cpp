@@ -688,5 +688,39 @@ TEST(CaptureEditorViewTest, OneWindowPerCaptureAndQuitWaitsForUnsavedEdits) {
     EXPECT_TRUE(first->isVisible()) << "a close with unsaved edits asks first";
 }
 
+// A save that went to a new file leaves the editor editing that file: asked for the file it came from,
+// a new editor opens on it (not the one now holding the edit), and the window's title names the new file.
+TEST(CaptureEditorViewTest, AnEditorSavedAsANewFileIsThatFilesEditorAndTheOriginalOpensApart) {
+    Editor editor;
+    const QString path = QDir(editor.folder).filePath(QStringLiteral("Scan.png"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(deepPNG());
+    }
+    editor.library.reload();
+    const CaptureItem original{path, CaptureItem::Kind::image, QDateTime::currentDateTime(), QFileInfo(path).size(), {}};
+    CaptureEditors editors;
+    CaptureEditorView::Dependencies dependencies{editor.library, &editor.pasteboard};
+    CaptureEditorWindow* first = editors.open(original, dependencies);
+    CaptureEditorView& view = first->view();
+    ASSERT_TRUE(waitUntil([&] { return view.document().rendered() && !view.document().isRendering(); }));
+    view.document().addLayer(ScreenshotEdit::withRegion(ScreenshotEdit::Kind::cover, {1, 1, 9, 9}), QStringLiteral("Cover"));
+    ASSERT_TRUE(waitUntil([&] { return !view.document().isRendering(); }));
+    view.button(QStringLiteral("Save"))->click();
+    ASSERT_TRUE(waitUntil([&] { return view.status() && view.status()->startsWith(QStringLiteral("Saved")); }))
+        << "waited for the save";
+    ASSERT_TRUE(view.document().savedPath());
+    const QString saved = *view.document().savedPath();
+    ASSERT_NE(saved, path) << "a 16-bit picture is saved as a new file";
+    EXPECT_EQ(first->windowTitle(), QFileInfo(saved).completeBaseName() + QStringLiteral(" — Capture Editor"));
+    const CaptureItem savedItem{saved, CaptureItem::Kind::image, QDateTime::currentDateTime(), QFileInfo(saved).size(), {}};
+    EXPECT_EQ(editors.open(savedItem, dependencies), first) << "the file saved to has one editor, the one that wrote it";
+    CaptureEditorWindow* again = editors.open(original, dependencies);
+    EXPECT_NE(again, first) << "the file it came from opens in an editor of its own";
+    EXPECT_EQ(editors.window(path), again);
+    EXPECT_EQ(editors.window(saved), first);
+}
+
 } // namespace
 } // namespace talvorn
