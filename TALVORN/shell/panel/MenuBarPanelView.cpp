@@ -222,7 +222,22 @@ InterfaceSettings& MenuBarPanelView::interface() const {
 
 void MenuBarPanelView::refreshSymbols() {
     for (const auto& [button, symbol] : m_symbolButtons) {
-        button->setIcon(QIcon(KitSymbols::pixmap(symbol, 14, secondaryInk(*this), devicePixelRatioF())));
+        const qreal ratio = devicePixelRatioF();
+        QPixmap glyph = KitSymbols::pixmap(symbol, 14, secondaryInk(*this), ratio);
+        // A framed button (the search field) puts its icon against its own border: the glyph is drawn
+        // clear of it, as a field's text is.
+        if (!button->autoRaise()) {
+            constexpr int inset = 6;
+            QPixmap padded(QSize(qRound((14 + inset) * ratio), qRound(14 * ratio)));
+            padded.fill(Qt::transparent);
+            padded.setDevicePixelRatio(ratio);
+            QPainter painter(&padded);
+            painter.drawPixmap(QPointF(inset, 0), glyph);
+            painter.end();
+            glyph = padded;
+            button->setIconSize(QSize(14 + inset, 14));
+        }
+        button->setIcon(QIcon(glyph));
         QPalette palette = button->palette();
         palette.setColor(QPalette::ButtonText, secondaryInk(*this));
         button->setPalette(palette);

@@ -273,6 +273,24 @@ TEST(MenuBarPanelViewTest, theSearchRowAndRunningNowFollowTheTrayPagesSwitches) 
     auto* search = view.findChild<QToolButton*>(QStringLiteral("panelSearch"));
     ASSERT_NE(search, nullptr) << "on by default, as the page's preview shows";
     EXPECT_EQ(search->text(), QStringLiteral("Search tools and actions"));
+    {
+        // The glyph stands clear of the field's left border: no column but the frame's own is inked in
+        // the first few pixels.
+        search->resize(240, search->sizeHint().height());
+        const QImage face = search->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int middle = face.height() / 2;
+        const auto inked = [&](int x) {
+            for (int y = 2; y < face.height() - 2; ++y)
+                if (qGray(face.pixel(x, y)) < qGray(face.pixel(face.width() - 4, middle)) - 40)
+                    return true;
+            return false;
+        };
+        int firstInk = -1;
+        for (int x = 3; x < face.width() && firstInk < 0; ++x)
+            if (inked(x))
+                firstInk = x;
+        EXPECT_GE(firstInk, 7) << "the search glyph touches the field's border";
+    }
     search->click();
     EXPECT_EQ(searches, 1);
     EXPECT_NE(view.findChild<QWidget*>(QStringLiteral("panelNow")), nullptr);
