@@ -35,6 +35,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KitBezel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitAccessibleEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitAnnouncement.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitDrawnItems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitAccessibleWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBorderedButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnterKey.cpp

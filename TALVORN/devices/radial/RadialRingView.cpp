@@ -2,8 +2,8 @@
 
 #include "TALVORN/devices/devicepages/DevicePageColors.h"
 #include "TALVORN/devices/radial/RadialController.h"
-#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitAnnouncement.h"
+#include "TALVORN/kit/KitDrawnItems.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/V3Palette.h"
@@ -11,9 +11,7 @@
 #include "platform/overlay/OverlayWindowing.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -106,113 +104,9 @@ std::optional<int> RadialRingGeometry::sliceAt(int count, double radius, QPointF
 
 namespace {
 
-// One spot of the ring (a slice or the centre): a menu item named with its title, pressed as a click.
-class RadialSpotAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    RadialSpotAccessible(RadialRing* ring, int index)
-        : m_ring(ring)
-        , m_index(index) {}
-
-    bool isValid() const override { return m_ring && m_index < m_ring->accessibleSpots().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_ring ? m_ring->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_ring); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override {
-        if (!isValid())
-            return {};
-        const RadialRing::Spot spot = m_ring->accessibleSpots().at(m_index);
-        return t == QAccessible::Name ? spot.name : t == QAccessible::Description ? spot.description : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid())
-            return {};
-        const QRect local = m_ring->accessibleSpots().at(m_index).rect.toAlignedRect();
-        return QRect(m_ring->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::MenuItem; }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        if (!isValid())
-            return state;
-        const bool lit = m_ring->accessibleSpots().at(m_index).lit;
-        state.focusable = true;
-        state.focused = lit;
-        state.selectable = true;
-        state.selected = lit;
-        state.hotTracked = lit;
-        state.invisible = !m_ring->isVisible();
-        return state;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (isValid() && name == pressAction())
-            m_ring->press(m_index);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<RadialRing> m_ring;
-    int m_index;
-};
-
-// The ring as a menu of its spots. A spot's interface is registered once per index and released with
-// the ring's; each reads the ring anew, so it follows the level shown.
-class RadialRingAccessible final : public QAccessibleWidget {
-public:
-    explicit RadialRingAccessible(RadialRing* ring)
-        : QAccessibleWidget(ring, QAccessible::PopupMenu) {}
-    ~RadialRingAccessible() override {
-        for (const QAccessible::Id id : std::as_const(m_spots))
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    int childCount() const override { return int(ring()->accessibleSpots().size()); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        if (!m_spots.contains(index))
-            m_spots.insert(index, QAccessible::registerAccessibleInterface(new RadialSpotAccessible(ring(), index)));
-        return QAccessible::accessibleInterface(m_spots.value(index));
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (auto it = m_spots.cbegin(); it != m_spots.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const QPointF local = ring()->mapFromGlobal(QPoint(x, y));
-        const QList<RadialRing::Spot> spots = ring()->accessibleSpots();
-        for (int i = 0; i < spots.size(); ++i)
-            if (spots.at(i).rect.contains(local))
-                return child(i);
-        return nullptr;
-    }
-    QAccessibleInterface* focusChild() const override {
-        const QList<RadialRing::Spot> spots = ring()->accessibleSpots();
-        for (int i = 0; i < spots.size(); ++i)
-            if (spots.at(i).lit)
-                return child(i);
-        return nullptr;
-    }
-
-private:
-    RadialRing* ring() const { return static_cast<RadialRing*>(widget()); }
-
-    mutable QHash<int, QAccessible::Id> m_spots;
-};
-
 QAccessibleInterface* ringAccessibleFactory(const QString&, QObject* object) {
     if (auto* ring = qobject_cast<RadialRing*>(object))
-        return new RadialRingAccessible(ring);
+        return new KitDrawnItemsAccessible(ring, *ring, QAccessible::PopupMenu, QAccessible::MenuItem);
     return nullptr;
 }
 
@@ -231,15 +125,14 @@ RadialRing::RadialRing(QWidget* parent)
 }
 
 void RadialRing::setValues(Values values) {
-    const QList<Spot> before = accessibleSpots();
-    const std::optional<int> litBefore = m_values.hovered;
+    const QList<Item> before = accessibleItems();
     m_values = std::move(values);
     update();
-    announce(before, litBefore);
+    KitDrawnItems::tellChanges(this, before, accessibleItems());
 }
 
-QList<RadialRing::Spot> RadialRing::accessibleSpots() const {
-    QList<Spot> spots;
+QList<KitDrawnItems::Item> RadialRing::accessibleItems() const {
+    QList<Item> spots;
     const int count = int(m_values.items.size());
     const QPointF centre = QRectF(rect()).center();
     for (int i = 0; i < count; ++i) {
@@ -256,45 +149,13 @@ QList<RadialRing::Spot> RadialRing::accessibleSpots() const {
     return spots;
 }
 
-void RadialRing::press(int index) {
+void RadialRing::activateAccessibleItem(int index) {
     if (index == int(m_values.items.size())) {
         if (middle)
             middle();
     } else if (index >= 0 && index < int(m_values.items.size()) && choose) {
         choose(index);
     }
-}
-
-void RadialRing::announce(const QList<Spot>& before, std::optional<int> litBefore) {
-    if (!KitAccessibleEvents::wanted())
-        return;
-    // A reader keeps each spot's name from when it first asked, and a smaller ring reuses the indexes.
-    const QList<Spot> now = accessibleSpots();
-    for (int i = 0; i < now.size(); ++i) {
-        if (i < before.size() && before.at(i).name == now.at(i).name)
-            continue;
-        QAccessibleEvent event(this, i < before.size() ? QAccessible::NameChanged : QAccessible::ObjectCreated);
-        event.setChild(i);
-        KitAccessibleEvents::send(event);
-    }
-    if (m_values.hovered == litBefore && before.size() == now.size())
-        return;
-    QAccessible::State changed;
-    changed.selected = true;
-    changed.focused = true;
-    if (litBefore && *litBefore < now.size() && litBefore != m_values.hovered) {
-        QAccessibleStateChangeEvent old(this, changed);
-        old.setChild(*litBefore);
-        KitAccessibleEvents::send(old);
-    }
-    if (!m_values.hovered || *m_values.hovered >= now.size())
-        return;
-    QAccessibleStateChangeEvent lit(this, changed);
-    lit.setChild(*m_values.hovered);
-    KitAccessibleEvents::send(lit);
-    QAccessibleEvent focus(this, QAccessible::Focus);
-    focus.setChild(*m_values.hovered);
-    KitAccessibleEvents::send(focus);
 }
 
 void RadialRing::setAppearance(double progress) {

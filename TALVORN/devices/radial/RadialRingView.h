@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/radial/RadialItem.h"
+#include "TALVORN/kit/KitDrawnItems.h"
 
 #include <QIcon>
 #include <QPainterPath>
@@ -40,7 +41,7 @@ struct RadialRingGeometry {
 // A ring of slices drawn from values: the disc, each slice's fill, divider, icon and title, and the
 // centre button (back in a smaller ring, the lit slice's title, or close). Clicks call `choose` with
 // the slice and `middle` for the centre.
-class RadialRing final : public QWidget {
+class RadialRing final : public QWidget, public KitDrawnItems {
     Q_OBJECT
 
 public:
@@ -72,26 +73,16 @@ public:
     QIcon iconOf(const RadialItem& item) const;
 
     // What a screen reader is given of the ring: each slice in ring order, then the centre button
-    // ("Back" in a smaller ring, "Close" at the top), where each sits in the ring's coordinates and
-    // whether it is lit.
-    struct Spot {
-        QString name;
-        QString description;
-        QRectF rect;
-        bool lit = false;
-    };
-    QList<Spot> accessibleSpots() const;
-    // Presses spot `index` of accessibleSpots() as a click there does.
-    void press(int index);
+    // ("Back" in a smaller ring, "Close" at the top), the lit slice selected.
+    QList<Item> accessibleItems() const override;
+    // Presses item `index` as a click there does.
+    void activateAccessibleItem(int index) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Tells a reader the spots whose names changed under the same index, new spots, and the lit slice.
-    void announce(const QList<Spot>& before, std::optional<int> litBefore);
-
     Values m_values;
     double m_progress = 1;
 };
