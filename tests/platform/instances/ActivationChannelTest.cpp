@@ -543,6 +543,15 @@ TEST(ActivationChannelTest, ManyCommandsAtOnceAreAllAnsweredWhileIdleConnections
         ::close(fd);
 }
 
+// The running copy, answering every command "done".
+static void runAnsweringDone(ActivationChannel& first) {
+    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
+    ASSERT_OK(first.listen([](const ActivationRequest&) {}));
+    first.setCommandHandler([](const ActivationRequest&, ActivationChannel::Reply reply) {
+        reply({true, QStringLiteral("done")});
+    });
+}
+
 TEST(ActivationChannelTest, AVerbIsAnsweredAtOnceWhateverTheUsersOtherConnectionsDo) {
     // Another process of this user opening a thousand connections that each do one of these and then
     // nothing more. The descriptors are this test's own too, so it asks for room for them.
@@ -567,11 +576,7 @@ TEST(ActivationChannelTest, AVerbIsAnsweredAtOnceWhateverTheUsersOtherConnection
         SCOPED_TRACE(c.name);
         const QString runtime = talvorn::testing::temporaryFolder();
         ActivationChannel first(runtime);
-        ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
-        ASSERT_OK(first.listen([](const ActivationRequest&) {}));
-        first.setCommandHandler([](const ActivationRequest&, ActivationChannel::Reply reply) {
-            reply({true, QStringLiteral("done")});
-        });
+        ASSERT_NO_FATAL_FAILURE(runAnsweringDone(first));
 
         std::vector<int> held;
         const sockaddr_un address = addressOf(ActivationChannel::socketPath(runtime));
@@ -623,11 +628,7 @@ TEST(ActivationChannelTest, AVerbIsAnsweredAtOnceWhateverTheUsersOtherConnection
 TEST(ActivationChannelTest, VerbsAreAnsweredWhileAnotherProgramOfTheUserKeepsConnecting) {
     const QString runtime = talvorn::testing::temporaryFolder();
     ActivationChannel first(runtime);
-    ASSERT_EQ(first.claim({}), Claim::thisCopyRuns);
-    ASSERT_OK(first.listen([](const ActivationRequest&) {}));
-    first.setCommandHandler([](const ActivationRequest&, ActivationChannel::Reply reply) {
-        reply({true, QStringLiteral("done")});
-    });
+    ASSERT_NO_FATAL_FAILURE(runAnsweringDone(first));
 
     // Connections that never send a thing, opened as fast as they go for as long as the verbs run: far
     // more of them arrive between a verb's connect and its first byte than there are open connections.
