@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace talvorn {
 
@@ -103,6 +104,15 @@ QuitCoordinator::Reply QuitCoordinator::applicationShouldTerminate() {
     }
 
     // Asked before anything stops, so keeping running needs nothing put back.
+    if (m_settlingUnsaved && m_unattended && m_askingUnsaved) {
+        // The session ends while the question is open: nobody will answer it, so what waits goes
+        // aside now and this request goes on; the answer the closing question gives is not the user's.
+        m_askingUnsaved = false;
+        if (m_unsaved.keepAside)
+            m_unsaved.keepAside();
+        m_settlingUnsaved = false;
+        m_unsavedSettled = true;
+    }
     if (m_settlingUnsaved)
         return Reply::cancel;
     if (!m_unsavedSettled && !m_running && m_unsaved.hasWaiting && m_unsaved.hasWaiting()) {
@@ -168,7 +178,12 @@ void QuitCoordinator::unsavedTried() {
         unsavedSettled();
         return;
     }
-    switch (m_unsaved.ask()) {
+    m_askingUnsaved = true;
+    const UnsavedCheck::Choice choice = m_unsaved.ask();
+    // Overtaken by the session's end while it was open.
+    if (!std::exchange(m_askingUnsaved, false))
+        return;
+    switch (choice) {
     case UnsavedCheck::Choice::tryAgain:
         settleUnsaved();
         return;

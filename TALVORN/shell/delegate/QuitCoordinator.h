@@ -102,6 +102,8 @@ private:
 
     UnsavedCheck m_unsaved;
     bool m_settlingUnsaved = false;
+    // The question about them is open (its dialog runs a loop of its own under this object).
+    bool m_askingUnsaved = false;
     // What waited was saved, kept aside or given up by the user: this quit goes on without asking again.
     bool m_unsavedSettled = false;
     std::array<QuitComponent, quitSlotCount> m_components;

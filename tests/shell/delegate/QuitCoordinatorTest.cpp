@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace talvorn {
 namespace {
@@ -389,6 +390,40 @@ TEST_F(QuitCoordinatorTest, ARefusalAfterADeferredRoutineProceededRunsTheCancelP
     EXPECT_EQ(coordinator.applicationShouldTerminate(), Reply::cancel);
     EXPECT_TRUE(coordinator.isRunning());
     runRoutine();
+}
+
+// The session ends (SIGTERM at logout) while the question about changes the disk refused is open:
+// nobody will answer it, so what waits is kept aside at once and the quit goes on; the answer the
+// closing question gives afterwards is not the user's and changes nothing.
+TEST_F(QuitCoordinatorTest, ALogoutWhileTheUnsavedQuestionIsOpenKeepsWhatWaitsAsideAndQuits) {
+    QStringList unsaved;
+    std::optional<Reply> duringQuestion;
+    QuitCoordinator::UnsavedCheck check;
+    check.hasWaiting = [] { return true; };
+    check.retry = [&unsaved](std::function<void()> done) {
+        unsaved.append(QStringLiteral("retry"));
+        done();
+    };
+    check.ask = [&] {
+        unsaved.append(QStringLiteral("ask"));
+        coordinator.setUnattended(true);
+        duringQuestion = coordinator.applicationShouldTerminate();
+        // The application's end closes the question's loop, which answers as a closed box does.
+        return QuitCoordinator::UnsavedCheck::Choice::keepRunning;
+    };
+    check.keepAside = [&unsaved] { unsaved.append(QStringLiteral("keepAside")); };
+    check.drop = [&unsaved] { unsaved.append(QStringLiteral("drop")); };
+    coordinator.setUnsavedCheck(check);
+    QSignalSpy refused(&coordinator, &QuitCoordinator::quitRefused);
+    QSignalSpy terminate(&coordinator, &QuitCoordinator::terminationRequested);
+
+    EXPECT_EQ(coordinator.applicationShouldTerminate(), Reply::cancel) << "asked before anything stops";
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(duringQuestion.has_value()) << "the question was never asked";
+    EXPECT_EQ(*duringQuestion, Reply::now) << "the logout waited for a question nobody answers";
+    EXPECT_EQ(unsaved, (QStringList{QStringLiteral("retry"), QStringLiteral("ask"), QStringLiteral("keepAside")}));
+    EXPECT_EQ(refused.count(), 0) << "the closing question's answer refused a quit the session asked for";
+    EXPECT_FALSE(coordinator.isSettlingUnsaved());
 }
 
 } // namespace
