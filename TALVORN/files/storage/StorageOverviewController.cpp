@@ -1,5 +1,7 @@
 #include "TALVORN/files/storage/StorageOverviewController.h"
 
+#include "TALVORN/files/duplicates/FileNameText.h"
+
 #include "platform/defaults/Defaults.h"
 #include "platform/files/Trash.h"
 
@@ -10,6 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <stop_token>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace talvorn {
@@ -179,7 +182,8 @@ void StorageOverviewController::clean(const StorageCleanPlan& plan) {
             m_report->measures.insert(plan.spot.id, done.measure);
             const auto gone = [&](const StorageItem& item) {
                 for (const QString& path : plan.spot.paths)
-                    if (item.path.startsWith(path + QLatin1Char('/')) && !QFileInfo::exists(item.path))
+                    if (struct stat facts {}; item.path.startsWith(path + QLatin1Char('/'))
+                                              && ::lstat(fileNameBytes(item.path).constData(), &facts) != 0)
                         return true;
                 return false;
             };

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/duplicates/DuplicateController.h"
 #include "TALVORN/files/duplicates/DuplicatesWorkspace.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/files/storage/FolderExplorerModel.h"
 #include "TALVORN/files/storage/FolderExplorerView.h"
 #include "TALVORN/files/storage/StorageOverviewController.h"
@@ -404,8 +405,8 @@ void StoragePage::rebuildLargest() {
         auto* rowWidget = new QWidget;
         auto* row = flushRow(rowWidget);
         auto* texts = new QVBoxLayout;
-        texts->addWidget(new QLabel(QFileInfo(item.path).fileName()));
-        texts->addWidget(kitCaption(homeAbbreviatedPath(item.path)));
+        texts->addWidget(new QLabel(shownFileName(QFileInfo(item.path).fileName())));
+        texts->addWidget(kitCaption(shownFileName(homeAbbreviatedPath(item.path))));
         row->addLayout(texts, 1);
         auto* fraction = new QProgressBar;
         fraction->setRange(0, 1000);
@@ -422,8 +423,9 @@ void StoragePage::rebuildLargest() {
         auto* show = new QPushButton(QStringLiteral("Show in File Manager"));
         row->addWidget(show);
         connect(show, &QPushButton::clicked, this, [this, path = item.path] {
+            // A name that is not UTF-8 cannot travel to the file manager as a path: its folder is shown.
             if (m_deps.reveal)
-                m_deps.reveal({path});
+                m_deps.reveal({fileNameBytes(path) == path.toUtf8() ? path : QFileInfo(path).path()});
         });
         m_largestLayout->addWidget(rowWidget);
     }
