@@ -722,7 +722,11 @@ void PDFStudioView::refresh()
     // program) is made again; a name the user typed is theirs to change.
     const bool proposalTaken = !destination.isEmpty() && !c.isBusy() && !m_proposedName.isEmpty() &&
                                c.outputName() == m_proposedName && nameTaken(destination, m_proposedName);
-    if (destinationChanged || saved || proposalTaken)
+    // The name of the file just made, saved before this view was opened (a recipe names and saves on
+    // its own), is never one to save again.
+    const bool namesTheOutput = !output.isEmpty() && !c.isBusy() && QFileInfo(output).fileName() == c.outputName() &&
+                                QFileInfo(output).absolutePath() == QFileInfo(destination).absoluteFilePath();
+    if (destinationChanged || saved || proposalTaken || namesTheOutput)
         proposeName();
 
     const QString key = configurationKey();

@@ -124,6 +124,27 @@ TEST_F(PDFStudioViewTest, ReadsChoosesTheFolderPreparesBySelfAndSaves)
     EXPECT_EQ(controller->outputName(), QStringLiteral("Combined 2.pdf"));
 }
 
+// A studio opened after a save made without it (a Combine recipe names and saves the file itself)
+// offers the next free name, never the name of the file just made, which Save would refuse.
+TEST_F(PDFStudioViewTest, OpenedAfterASaveMadeWithoutItProposesAFreeName)
+{
+    write(QStringLiteral("Combined.pdf"), talvorn::testing::textPDF({QStringLiteral("Theirs")}));
+    controller->readPages({base + QStringLiteral("/Annual Report.pdf"), base + QStringLiteral("/Photo.pdf")});
+    await([&] { return controller->sources().size() == 2 && !controller->isBusy(); }, "the pages read");
+    controller->checkDestination(base);
+    await([&] { return controller->destination() && !controller->isBusy(); }, "the folder checked");
+    controller->setOutputName(QStringLiteral("Combined 2.pdf"));
+    controller->preparePreview();
+    await([&] { return controller->preview() && !controller->isBusy(); }, "the preview");
+    controller->exportPreview();
+    await([&] { return controller->output() && !controller->isBusy(); }, "the save");
+    ASSERT_TRUE(QFile::exists(base + QStringLiteral("/Combined 2.pdf")));
+
+    auto view = makeView();
+    EXPECT_EQ(controller->outputName(), QStringLiteral("Combined 3.pdf"));
+    EXPECT_EQ(view->done()->title(), QStringLiteral("Saved the PDF"));
+}
+
 // A PDF the tools can't take (locked, with a form, with annotations) is refused with its sentence
 // under the drop area, where the user is looking, not in the hidden save bar.
 // In the sheet that scrolls it, the view keeps showing pages when Keep These cuts a long document short
