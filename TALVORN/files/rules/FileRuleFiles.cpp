@@ -8,6 +8,7 @@
 #include "TALVORN/output/ArchiveFileSink.h"
 #include "TALVORN/output/ArchiveOutputWriter.h"
 #include "TALVORN/output/FileOpsLinux.h"
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/files/rename/RenamePlanning.h"
 #include "TALVORN/files/rename/SystemRenameFiles.h"
 
@@ -57,7 +58,7 @@ int renameNoReplace(int fromFolder, const QByteArray& from, int toFolder, const 
 }
 
 QByteArray encoded(const QString& name) {
-    return QFile::encodeName(name);
+    return fileNameBytes(name);
 }
 
 // The platform's plain order: precomposed, then by code point.
@@ -118,7 +119,7 @@ QString handledFileReceipt(const FileRule& rule, const QString& name, const Arch
     if (rule.source)
         bytes += rule.source->path.toUtf8();
     bytes += '\n';
-    bytes += name.toUtf8();
+    bytes += fileNameBytes(name);
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
@@ -251,7 +252,8 @@ std::expected<FileRuleSimulation, FileRuleError> FileRuleFiles::simulate(const F
                     return fail(Code::changed);
                 break;
             }
-            const QString name = QFile::decodeName(entry->d_name);
+            // Kept byte for byte: a name that is not UTF-8 takes part as itself, not as another name.
+            const QString name = fileNameText(entry->d_name);
             if (name.startsWith(QLatin1Char('.')))
                 continue;
             if (names.size() >= maxEntries)

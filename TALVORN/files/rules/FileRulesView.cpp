@@ -1,5 +1,6 @@
 #include "TALVORN/files/rules/FileRulesView.h"
 
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/files/studio/StudioLayouts.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/EqualGrid.h"
@@ -611,7 +612,7 @@ void FileRulesView::rebuildPreview() {
                 status = QStringLiteral("Done before");
             }
             row->addWidget(textLabel(symbol, 12));
-            auto* name = textLabel(candidate.name, 12);
+            auto* name = textLabel(shownFileName(candidate.name), 12);
             name->setWordWrap(false);
             row->addWidget(name);
             row->addWidget(textLabel(QStringLiteral("\u2192"), 9, true, true));

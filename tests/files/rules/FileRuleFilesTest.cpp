@@ -1,6 +1,7 @@
 // The folder scan and the six actions on real folders: which entries take part, the filters and
 // limits, output conflicts, receipts, the checks before a run, and actions that never replace.
 
+#include "TALVORN/files/duplicates/FileNameText.h"
 #include "TALVORN/output/ImageToolError.h"
 #include "TALVORN/output/FileOpsLinux.h"
 #include "tests/output/FaultyFileOps.h"
@@ -8,8 +9,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +257,39 @@ TEST(FileRuleFilesTest, MoveAndRenameKeepTheFileAndItsNewNameCountsAsHandled) {
     ASSERT_TRUE(candidate(after, "done-b.txt"));
     EXPECT_TRUE(candidate(after, "done-b.txt")->alreadyHandled);
     EXPECT_TRUE(after.matches().isEmpty());
+}
+
+TEST(FileRuleFilesTest, ANameThatIsNotUtf8TakesPartAndMovesAsItself) {
+    Folders folders;
+    // "a\xff.txt" is not UTF-8; "a\xef\xbf\xbd.txt" is the name a lossy reading of it gives.
+    const QByteArray source = QFile::encodeName(folders.source);
+    const QByteArray output = QFile::encodeName(folders.output);
+    const QByteArray bad("a\xff.txt");
+    const QByteArray lookalike("a\xef\xbf\xbd.txt");
+    for (const QByteArray& name : {bad, lookalike}) {
+        const int fd = ::open((source + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());
+        ::close(fd);
+    }
+    const auto cleanUp = qScopeGuard([&] {
+        for (const QByteArray& name : {bad, lookalike}) {
+            ::unlink((source + '/' + name).constData());
+            ::unlink((output + '/' + name).constData());
+        }
+    });
+    FileRuleFiles files;
+    const FileRule move = ruleFor(folders, FileRuleAction::move);
+    const FileRuleSimulation simulation = simulated(files, move);
+    ASSERT_EQ(simulation.matches().size(), 2) << "both files take part";
+    const auto found = std::ranges::find(simulation.items, bad, [](const FileRuleCandidate& item) { return fileNameBytes(item.name); });
+    ASSERT_NE(found, simulation.items.end());
+    auto moved = files.perform(*found, move, {});
+    ASSERT_TRUE(moved) << moved.error().message.toStdString();
+    struct stat facts {};
+    EXPECT_EQ(::lstat((output + '/' + bad).constData(), &facts), 0) << "the file arrives under its own bytes";
+    EXPECT_EQ(::lstat((source + '/' + lookalike).constData(), &facts), 0) << "the look-alike stays where it was";
+    EXPECT_NE(::lstat((source + '/' + bad).constData(), &facts), 0);
 }
 
 TEST(FileRuleFilesTest, AddTagAppendsOnceAndRefusesAChangedFile) {
