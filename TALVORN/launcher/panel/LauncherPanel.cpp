@@ -8,11 +8,13 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 
 namespace talvorn {
 
 LauncherPanel::LauncherPanel(QWidget* content, platform::WindowSystem* windows)
-    : KitKeyPanel(content, windows) {
+    : KitKeyPanel(content, windows),
+      m_windows(windows) {
     // Opaque: a desktop without a compositor would show a transparent window's corners black.
     setWindowTitle(QStringLiteral("Launcher"));
 }
@@ -27,7 +29,7 @@ LauncherPanel* LauncherPanel::make(LauncherController& launcher, platform::HotKe
         made->m_keyHold->setParent(made);
     }
     QObject::connect(&launcher, &QObject::destroyed, made, &QObject::deleteLater);
-    QObject::connect(made, &LauncherPanel::deactivated, &launcher, &LauncherController::hide);
+    QObject::connect(made, &LauncherPanel::deactivated, &launcher, [made, &launcher] { made->keyboardLost(launcher); });
     QObject::connect(view, &LauncherView::heightChanged, made, [made](int height) {
         made->setFixedSize(LauncherView::width, height);
     });
@@ -41,7 +43,26 @@ QPoint LauncherPanel::placement(QRect area, int width) {
     return {area.center().x() + 1 - width / 2, area.top() + area.height() / 5};
 }
 
+void LauncherPanel::keyboardLost(LauncherController& launcher) {
+    if (!m_opened.isValid() || m_opened.elapsed() >= settleTime.count()) {
+        launcher.hide();
+        return;
+    }
+    raise();
+    activateWindow();
+    if (m_settling)
+        return;
+    m_settling = &launcher;
+    QTimer::singleShot(settleTime, this, [this] {
+        const QPointer<LauncherController> launcher = std::exchange(m_settling, nullptr);
+        // The server's answer decides, as at any loss; Qt's only where there is no server to ask.
+        if (launcher && isVisible() && (m_windows ? kitLostKeyboard(*this, m_windows) : !isActiveWindow()))
+            launcher->hide();
+    });
+}
+
 void LauncherPanel::open() {
+    m_opened.start();
     if (m_keyHold)
         m_keyHold->begin();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
@@ -54,6 +75,8 @@ void LauncherPanel::open() {
 }
 
 void LauncherPanel::close() {
+    m_opened.invalidate();
+    m_settling = nullptr;
     if (m_keyHold)
         m_keyHold->end();
     hide();

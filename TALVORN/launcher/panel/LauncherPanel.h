@@ -2,9 +2,12 @@
 
 #include "TALVORN/kit/KitKeyPanel.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+
+#include <chrono>
 
 namespace talvorn {
 
@@ -25,7 +28,9 @@ public:
 
     // The panel over a view of `launcher`, with the hold for keys typed before its field has the focus
     // (none without `keys`). The launcher hides when the panel loses the focus (as `windows` confirms
-    // when given); the panel keeps the view's height, its top edge where the opening put it.
+    // when given); within `settleTime` of an opening the panel asks for the focus again and the
+    // launcher hides only if the focus is still elsewhere then. The panel keeps the view's height, its
+    // top edge where the opening put it.
     static LauncherPanel* make(LauncherController& launcher, platform::HotKeys* keys,
                                platform::WindowSystem* windows = nullptr);
 
@@ -40,8 +45,17 @@ public:
 
     LauncherView* view() const { return m_view; }
 
+    // Right after the hot key, a busy window manager may hand the focus back to the window the user
+    // was in before it settles on the panel: a loss that soon is looked at again once this has passed.
+    static constexpr std::chrono::milliseconds settleTime{400};
+
 private:
+    void keyboardLost(LauncherController& launcher);
+
     LauncherView* m_view = nullptr;
+    platform::WindowSystem* m_windows;
+    QElapsedTimer m_opened;
+    QPointer<LauncherController> m_settling;
     QPointer<LauncherKeyHold> m_keyHold;
 };
 

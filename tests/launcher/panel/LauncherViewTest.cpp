@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScopeGuard>
+#include <QTest>
 #include <QLineEdit>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -249,6 +250,47 @@ TEST(LauncherPanelTest, OnlyADeactivationTheServerAgreesWithClosesTheLauncher) {
     QEvent event(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(&plain, &event);
     EXPECT_TRUE(told);
+}
+
+// Right after the hot key a busy window manager can hand the focus back to the window the user was in
+// before it settles on the panel; the launcher opened by that press must stay. A loss that lasts, or one
+// long after the opening, still closes it.
+TEST(LauncherPanelTest, ALossOfTheKeyboardRightAfterOpeningClosesOnlyIfItLasts) {
+    LauncherController launcher(LauncherController::Dependencies{
+        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
+        [](bool, bool) { return QList<LauncherEntry>{}; }, {}, {},
+        QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
+    platform::FakeWindowSystem windows;
+    LauncherPanel* panel = LauncherPanel::make(launcher, nullptr, &windows);
+    const std::unique_ptr<LauncherPanel> owned(panel);
+    const quint32 own = quint32(panel->winId());
+    struct Case {
+        const char* what;
+        std::chrono::milliseconds after; // from the opening to the loss
+        bool focusComesBack;
+        bool closes;
+    };
+    const auto settle = LauncherPanel::settleTime;
+    for (const Case& row : {Case{"a loss at the opening, the focus back soon", std::chrono::milliseconds(0), true, false},
+                            Case{"a loss at the opening that lasts", std::chrono::milliseconds(0), false, true},
+                            Case{"a loss long after the opening", settle + std::chrono::milliseconds(100), false, true}}) {
+        SCOPED_TRACE(row.what);
+        launcher.show();
+        panel->open();
+        windows.setKeyboardFocus(own);
+        QTest::qWait(int(row.after.count()));
+        windows.setKeyboardFocus(own + 1);
+        QEvent event(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(panel, &event);
+        if (row.after < settle) {
+            EXPECT_TRUE(launcher.isShown()) << "closed before the focus could settle";
+            if (row.focusComesBack)
+                windows.setKeyboardFocus(own);
+            QTest::qWait(int((settle + std::chrono::milliseconds(150)).count()));
+        }
+        EXPECT_EQ(launcher.isShown(), !row.closes);
+        launcher.hide();
+    }
 }
 
 LauncherResult application(const QString& title, const QString& subtitle) {
