@@ -160,14 +160,17 @@ void NativeChargeLimitController::refresh() {
 void NativeChargeLimitController::performThroughQuorvel(Operation operation, std::optional<qint64> limit,
                                                         std::function<void()> then) {
     QPointer<NativeChargeLimitController> self(this);
-    m_helper->request(makeRequest(operation, limit), [self, then](std::optional<SystemChargeLimitReply> reply) {
+    m_helper->request(makeRequest(operation, limit), [self, operation, then](std::optional<SystemChargeLimitReply> reply) {
         if (!self)
             return;
         if (!reply) {
             self->publish(silentOnChange, NoticeCause::helperSilent);
             self->m_customAvailable = false;
         } else {
-            self->publish(reply->message, causeOf(*reply));
+            // A restore the user asked for that failed again is answered with its cause: the restore
+            // row beside it only says a restore is due.
+            const bool restoreFailed = operation == Operation::restore && !reply->success;
+            self->publish(reply->message, restoreFailed ? NoticeCause::outcome : causeOf(*reply));
             self->m_state = reply->state;
             self->m_calibrating = reply->toppingUp;
             self->m_writeBackPending = reply->writeBackPending;

@@ -245,6 +245,29 @@ TEST_F(NativeChargeLimitControllerTest, eachNoticeGoesWhenItsCauseDoes) {
     }
 }
 
+TEST_F(NativeChargeLimitControllerTest, aRestoreThatFailsAgainSaysWhyBesideTheRestoreRow) {
+    make(Status::enabled);
+    const QString stillLocked = QStringLiteral("The battery's charge thresholds could not be written: Operation not permitted.");
+    SystemChargeLimitReply next{{}, false, QStringLiteral("Recovery is incomplete."), NativeChargeLimitState{true, true, 70, {}}, false};
+    next.restorePending = true;
+    helper.answer = [&](const auto& frame) -> std::optional<QByteArray> {
+        SystemChargeLimitReply answered = next;
+        answered.id = SystemChargeLimitRequest::decode(frame.payload)->id;
+        return answered.encode();
+    };
+    controller->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    ASSERT_TRUE(controller->restorePending());
+    EXPECT_FALSE(controller->statusNotice()) << "the restore row says it";
+
+    // The user's Restore Previous Settings meets thresholds still unwritable: the click is answered.
+    next.message = stillLocked;
+    controller->restore();
+    ASSERT_TRUE(waitUntil([&] { return !controller->busy(); }));
+    EXPECT_TRUE(controller->restorePending());
+    EXPECT_EQ(controller->statusNotice(), stillLocked);
+}
+
 TEST_F(NativeChargeLimitControllerTest, setLimitChecksTheRangeAndReportsASilentHelper) {
     make(Status::enabled);
     for (const int refused : {19, 101}) {
