@@ -248,7 +248,11 @@ std::expected<void, SnippetError> SnippetLibrary::commit(const QList<TextSnippet
     if (!written && m_defaults.data(libraryKey) != *bytes)
         return std::unexpected(SnippetError::notSaved(written.error().message));
     setSnippets(snippets);
-    setMessage(written ? std::nullopt : std::optional(SnippetError::unsavedMessage(written.error().message)));
+    // The store's refusal is its own sentence about settings; the page says it of the saved texts,
+    // with the cause alone.
+    const std::optional<platform::PlatformError> cause = written ? std::nullopt : m_defaults.unsavedChanges();
+    setMessage(written ? std::nullopt
+                       : std::optional(SnippetError::unsavedMessage(cause ? cause->message : written.error().message)));
     m_messageSaysUnsaved = !written;
     updateExpansion();
     return {};

@@ -488,7 +488,10 @@ TEST_F(TALVORNAppKeepAwakeTest, TheRunningCopyPerformsTheVerbsOfLaterCopiesOnIts
 
     const auto finished = send(finish(started->text.toLower()));
     ASSERT_TRUE(finished);
-    EXPECT_EQ(*finished, (platform::ActivationReply{true, QString()}));
+    ASSERT_TRUE(finished->succeeded) << finished->text.toStdString();
+    // The script's log is told which task ended.
+    EXPECT_TRUE(finished->text.startsWith(QStringLiteral("Keep-awake task ") + started->text + QStringLiteral(" finished")))
+        << finished->text.toStdString();
     EXPECT_TRUE(controller->sessions().isEmpty());
     EXPECT_FALSE(keepAwake->isActive());
 
