@@ -3,6 +3,7 @@
 #include "TALVORN/launcher/panel/LauncherKeyHold.h"
 #include "TALVORN/launcher/panel/LauncherView.h"
 #include "TALVORN/launcher/search/LauncherController.h"
+#include "platform/windows/WindowSystem.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -50,6 +51,10 @@ void LauncherPanel::keyboardLost(LauncherController& launcher) {
     }
     raise();
     activateWindow();
+    // Asked as a pager asks, which a window manager that stops focus stealing still grants: Qt asks
+    // with the time of the last event it saw itself, older than the user's press of the hot key.
+    if (m_windows && testAttribute(Qt::WA_WState_Created))
+        static_cast<void>(m_windows->activate(quint32(winId())));
     if (m_settling)
         return;
     m_settling = &launcher;

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScopeGuard>
@@ -280,10 +281,15 @@ TEST(LauncherPanelTest, ALossOfTheKeyboardRightAfterOpeningClosesOnlyIfItLasts) 
         windows.setKeyboardFocus(own);
         QTest::qWait(int(row.after.count()));
         windows.setKeyboardFocus(own + 1);
+        windows.clearRequests();
         QEvent event(QEvent::WindowDeactivate);
         QCoreApplication::sendEvent(panel, &event);
         if (row.after < settle) {
             EXPECT_TRUE(launcher.isShown()) << "closed before the focus could settle";
+            // Asked for again as a pager asks, which a window manager stopping focus stealing grants.
+            EXPECT_TRUE(std::ranges::any_of(windows.requests(), [own](const platform::FakeWindowSystem::Request& r) {
+                return r.kind == platform::FakeWindowSystem::Request::Kind::activate && r.window == own;
+            }));
             if (row.focusComesBack)
                 windows.setKeyboardFocus(own);
             QTest::qWait(int((settle + std::chrono::milliseconds(150)).count()));
