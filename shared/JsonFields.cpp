@@ -56,8 +56,12 @@ std::expected<std::optional<qint64>, RecordError> optionalInteger(const QJsonObj
     if (!value.isDouble())
         return std::unexpected(wrongType(key, "a whole number"));
     const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
+    if (!std::isfinite(number) || std::trunc(number) != number)
         return std::unexpected(wrongType(key, "a whole number"));
+    // Past 2^53 a stored number no longer reads back as itself: a whole number, but not one to keep.
+    if (std::fabs(number) > 9.0e15)
+        return std::unexpected(
+            RecordError{QStringLiteral("The field \u201c%1\u201d is a whole number too large to keep.").arg(key)});
     return qint64(number);
 }
 

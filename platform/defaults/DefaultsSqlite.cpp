@@ -459,6 +459,11 @@ std::expected<void, DefaultsSqlite::Failure> DefaultsSqlite::tryOpenLocked() {
     const bool brandNew = (::lstat(encoded(m_path).constData(), &status) != 0 || status.st_size == 0) &&
                           !QFileInfo::exists(m_jsonPath);
     bool makeLog = false;
+    // Made private before SQLite makes it, which would take the umask's wider mode; its log and its
+    // shared-memory index take the database's own mode when SQLite makes them.
+    if (const int made = ::open(encoded(m_path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        made >= 0)
+        ::close(made);
     if (auto connected = connect(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); !connected)
         return connected;
     const auto version = m_connection->integer("PRAGMA user_version");

@@ -8,4 +8,5 @@ list(APPEND SHARED_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/SleepGuardRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemChargeLimitRecordsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ChargeThresholdSysfsTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/JsonFieldsTest.cpp
 )

@@ -274,6 +274,12 @@ TEST_F(DefaultsSqliteTest, keepsOneTaggedRowPerKeyInAWriteAheadLoggedDatabase) {
     struct stat status;
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0700u);
+    // The database and the files SQLite keeps beside it are the user's alone from the moment they are
+    // made, whatever the umask.
+    for (const QString& file : {database, database + QStringLiteral("-wal"), database + QStringLiteral("-shm")}) {
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &status), 0) << file.toStdString();
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << file.toStdString();
+    }
 }
 
 TEST_F(DefaultsSqliteTest, anotherConnectionSeesEveryWriteAtOnce) {
