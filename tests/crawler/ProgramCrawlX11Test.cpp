@@ -219,22 +219,10 @@ protected:
     }
 
     QList<QString> children(const QString& path) {
-        const QDBusMessage reply = call(path, accessibleInterface, QStringLiteral("GetChildren"));
         QList<QString> result;
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return result;
-        const QDBusArgument list = reply.arguments().first().value<QDBusArgument>();
-        list.beginArray();
-        while (!list.atEnd()) {
-            QString owner;
-            QDBusObjectPath child;
-            list.beginStructure();
-            list >> owner >> child;
-            list.endStructure();
-            if (owner == service)
-                result.append(child.path());
-        }
-        list.endArray();
+        for (const Node& child : AccessibilityBus::childrenIn(call(path, accessibleInterface, QStringLiteral("GetChildren"))))
+            if (child.service == service)
+                result.append(child.path);
         return result;
     }
 

@@ -46,7 +46,11 @@ public:
     bool isConnected() const { return m_bus.isConnected(); }
 
     QList<Node> children(const Node& node) const {
-        const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetChildren"));
+        return childrenIn(call(node, accessibleInterface, QStringLiteral("GetChildren")));
+    }
+
+    // The children a GetChildren reply lists; none for an error or an empty reply.
+    static QList<Node> childrenIn(const QDBusMessage& reply) {
         QList<Node> result;
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return result;
