@@ -34,6 +34,13 @@ public:
     ShortcutCallback callback;
 };
 
+// A launcher with nothing to index and no keys of its own.
+LauncherController::Dependencies emptyLauncher() {
+    return LauncherController::Dependencies{
+        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
+        [](bool, bool) { return QList<LauncherEntry>{}; }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}};
+}
+
 LauncherResult result(LauncherSection section, const QString& title = QStringLiteral("Row")) {
     LauncherResult row;
     row.id = title + QString::number(static_cast<int>(section));
@@ -210,10 +217,7 @@ TEST(LauncherKeyHoldTest, KeysBeforeTheFocusReachTheFieldInOrderAndTheFocusEndsT
 // on its own a moment after another of our windows lost the focus. Only a deactivation the server
 // agrees with closes the launcher; where the session cannot say, Qt's report stands.
 TEST(LauncherPanelTest, OnlyADeactivationTheServerAgreesWithClosesTheLauncher) {
-    LauncherController launcher(LauncherController::Dependencies{
-        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
-        [](bool, bool) { return QList<LauncherEntry>{}; }, {}, {},
-        QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
+    LauncherController launcher(emptyLauncher());
     platform::FakeWindowSystem windows;
     LauncherPanel* panel = LauncherPanel::make(launcher, nullptr, &windows);
     const std::unique_ptr<LauncherPanel> owned(panel);
@@ -257,10 +261,7 @@ TEST(LauncherPanelTest, OnlyADeactivationTheServerAgreesWithClosesTheLauncher) {
 // before it settles on the panel; the launcher opened by that press must stay. A loss that lasts, or one
 // long after the opening, still closes it.
 TEST(LauncherPanelTest, ALossOfTheKeyboardRightAfterOpeningClosesOnlyIfItLasts) {
-    LauncherController launcher(LauncherController::Dependencies{
-        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(),
-        [](bool, bool) { return QList<LauncherEntry>{}; }, {}, {},
-        QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
+    LauncherController launcher(emptyLauncher());
     platform::FakeWindowSystem windows;
     LauncherPanel* panel = LauncherPanel::make(launcher, nullptr, &windows);
     const std::unique_ptr<LauncherPanel> owned(panel);
@@ -395,10 +396,7 @@ TEST(LauncherViewTest, ARefinedQueryTellsEveryRowWhoseNameChanged) {
                                                                          : QString()});
     });
     const auto stop = qScopeGuard([] { KitAccessibleEvents::setListener({}); });
-    LauncherController launcher(LauncherController::Dependencies{
-        std::make_shared<platform::FakeDefaults>(), std::make_unique<QuietRegistry>(), [](bool, bool) {
-            return QList<LauncherEntry>{};
-        }, {}, {}, QStringLiteral("/nonexistent/TALVORN/Scripts"), {}, {}});
+    LauncherController launcher(emptyLauncher());
     LauncherView view(launcher);
     view.show();
     launcher.show();
