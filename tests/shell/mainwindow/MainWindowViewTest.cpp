@@ -334,19 +334,24 @@ TEST(MainWindowViewTest, TheOrdinaryWindowShowsThePageOfTheModelsRouterInItsFram
     EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVORN"));
 }
 
-// Going to another page from the Go menu ends the page that held the focus; the focus must not fall
-// through the tab chain to the first sidebar heading and ring it as if the user had pressed Tab.
-TEST(MainWindowViewTest, LeavingThePageThatHeldTheFocusRingsNothing) {
-    SceneTestModel app;
-    KitFocusRing ring(*qApp);
+// A Battery and a Notes page that are each one button named after their page.
+std::vector<DestinationPageRow> buttonPages() {
     std::vector<DestinationPageRow> rows;
-    for (TalvornDestination destination : {TalvornDestination::battery, TalvornDestination::notes}) {
+    for (TalvornDestination destination : {TalvornDestination::battery, TalvornDestination::notes})
         rows.push_back({destination, [destination](AppModel&, NavigationRouter&) -> QWidget* {
                             auto* button = new QPushButton(destinationTitle(destination));
                             button->setObjectName(destinationName(destination));
                             return button;
                         }});
-    }
+    return rows;
+}
+
+// Going to another page from the Go menu ends the page that held the focus; the focus must not fall
+// through the tab chain to the first sidebar heading and ring it as if the user had pressed Tab.
+TEST(MainWindowViewTest, LeavingThePageThatHeldTheFocusRingsNothing) {
+    SceneTestModel app;
+    KitFocusRing ring(*qApp);
+    const std::vector<DestinationPageRow> rows = buttonPages();
     QMainWindow window;
     auto* view = new MainWindowView(*app.model, std::nullopt, rows);
     window.setCentralWidget(view);
@@ -379,13 +384,7 @@ TEST(MainWindowViewTest, LeavingThePageThatHeldTheFocusRingsNothing) {
 // which is still there, and the page goes once the dialog has.
 TEST(MainWindowViewTest, APageLeftWhileItsOwnDialogRunsGoesOnceTheDialogHas) {
     SceneTestModel app;
-    std::vector<DestinationPageRow> rows;
-    for (TalvornDestination destination : {TalvornDestination::battery, TalvornDestination::notes})
-        rows.push_back({destination, [destination](AppModel&, NavigationRouter&) -> QWidget* {
-                            auto* button = new QPushButton(destinationTitle(destination));
-                            button->setObjectName(destinationName(destination));
-                            return button;
-                        }});
+    const std::vector<DestinationPageRow> rows = buttonPages();
     QMainWindow window;
     auto* view = new MainWindowView(*app.model, std::nullopt, rows);
     window.setCentralWidget(view);
