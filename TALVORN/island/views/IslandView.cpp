@@ -36,9 +36,8 @@ platform::AppearanceState darkAppearance(const QWidget* widget) {
 
 QColor white(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
 
-// The island's text keeps fixed pixel sizes, unlike the kit's, which follow the desktop's text size: the
-// island is drawn to the notch's shape and its open content is a fixed 600-point layout under it, so a
-// larger desktop font would push its text past the shape instead of making room.
+// Fixed pixel sizes, unlike the kit's text: the island is drawn to the notch's shape over a fixed
+// 600-point layout, where a larger desktop font would push the text past the shape.
 QFont pixelFont(const QFont& base, int pixels, QFont::Weight weight = QFont::Normal) {
     QFont font = base;
     font.setPixelSize(pixels);
@@ -51,7 +50,7 @@ void drawElided(QPainter& painter, const QRectF& rect, const QString& text, Qt::
                      painter.fontMetrics().elidedText(text, Qt::ElideRight, int(rect.width())));
 }
 
-// A ringing call's button: green to answer, red to decline, its content in white.
+// A ringing call's button: green to answer, red to decline, white content.
 IslandButton* callButton(IncomingCallAction action, QWidget* parent) {
     const bool answer = action == IncomingCallAction::answer;
     IslandButton::Look look;
@@ -85,6 +84,25 @@ IslandButton* cancelReadingButton(QWidget* parent) {
     button->setAccessibleName(QStringLiteral("Cancel reading text"));
     button->hide();
     return button;
+}
+
+// What the content stands for: the ears by their activity, a notice by its identity.
+std::pair<int, QString> identity(const std::optional<IslandViewState>& state) {
+    if (!state)
+        return {-1, {}};
+    switch (state->phase) {
+    case IslandPhase::compact:
+        return {1, state->activities.isEmpty() ? QString() : QString::number(int(state->activities.first().kind))};
+    case IslandPhase::notice:
+        return {2, state->notice ? state->notice->id.toString() : QString()};
+    case IslandPhase::open:
+        return {3, {}};
+    case IslandPhase::drop:
+        return {4, {}};
+    case IslandPhase::closed:
+        break;
+    }
+    return {0, {}};
 }
 
 } // namespace
@@ -199,29 +217,6 @@ IslandBlur IslandView::transitionBlur() const {
         return {8 * (1 - p), p, 0.94 + 0.06 * p, {0.5, 0}};
     return {4 * (1 - p), p, 0.6 + 0.4 * p, {0.5, 0.5}};
 }
-
-namespace {
-
-// What the content stands for: the ears by their activity, a notice by its identity.
-std::pair<int, QString> identity(const std::optional<IslandViewState>& state) {
-    if (!state)
-        return {-1, {}};
-    switch (state->phase) {
-    case IslandPhase::compact:
-        return {1, state->activities.isEmpty() ? QString() : QString::number(int(state->activities.first().kind))};
-    case IslandPhase::notice:
-        return {2, state->notice ? state->notice->id.toString() : QString()};
-    case IslandPhase::open:
-        return {3, {}};
-    case IslandPhase::drop:
-        return {4, {}};
-    case IslandPhase::closed:
-        break;
-    }
-    return {0, {}};
-}
-
-} // namespace
 
 double IslandView::leavingOpacity() const { return isLeaving() ? 1 - m_exit.currentValue().toDouble() : 1; }
 
