@@ -514,7 +514,9 @@ TEST_F(ChargeListenerTest, TheActiveUserIsAnsweredPromptlyUnderAChurnOfRefusedCl
     for (int i = 0; i < 12; ++i) {
         const pid_t child = ::fork();
         if (child == 0) {
-            // Only system calls here: this is a copy of a threaded process.
+            // Only system calls here: this is a copy of a threaded process. Ended by the test, or by
+            // the alarm should the test stop before it could.
+            ::alarm(120);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path, path.constData(), size_t(path.size()));

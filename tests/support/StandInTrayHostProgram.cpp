@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTextStream>
+#include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -38,6 +40,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTextStream(stdout) << "ready" << Qt::endl;
+    // A run that stopped before ending this panel must not leave it on the bus: it ends by itself.
+    QTimer::singleShot(std::chrono::minutes(15), &application, [] {
+        std::fputs("talvorn_standin_tray: nobody ended it within 15 minutes\n", stderr);
+        QCoreApplication::exit(3);
+    });
     return application.exec();
 }
 

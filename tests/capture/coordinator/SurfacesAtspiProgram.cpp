@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -79,5 +80,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     say(QStringLiteral("ready:%1").arg(QCoreApplication::applicationPid()));
+    // A test that stopped before ending this program must not leave it running: it ends by itself.
+    QTimer::singleShot(std::chrono::minutes(5), &application, [] {
+        std::fputs("talvorn surfaces program: nobody ended it within 5 minutes\n", stderr);
+        QCoreApplication::exit(3);
+    });
     return application.exec();
 }

@@ -401,6 +401,10 @@ TEST(MainWindowViewTest, APageLeftWhileItsOwnDialogRunsGoesOnceTheDialogHas) {
             settle();
             dialog.reject();
         });
+        QTimer::singleShot(10000, &dialog, [&] {
+            ADD_FAILURE() << "the dialog was still open after 10 s";
+            dialog.reject();
+        });
         dialog.exec();
         // Back in the control's own handler, after the page was left.
         answered = control ? control->text() : QString();
