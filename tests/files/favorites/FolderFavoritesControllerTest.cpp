@@ -154,6 +154,10 @@ TEST_F(FolderFavoritesControllerTest, TwentyRecentsNewestFirstAndAnOlderRecentNe
     m_access->place(QStringLiteral("/moved"), 22);
     ASSERT_TRUE(controller->openFolder(olderRecent, FolderOpenAction::open));
     settle(*controller);
+    // The saved entry follows the move after the open has finished, on the worker.
+    ASSERT_TRUE(testing::waitUntil(
+        [&] { return controller->library().folders.last().reference.lastKnownPath == QStringLiteral("/moved"); }, 20'000))
+        << "the saved entry follows the folder to where it was found";
     const SavedFolder after = controller->library().folders.last();
     EXPECT_EQ(after.name, QStringLiteral("Renamed"));
     EXPECT_EQ(after.kind, SavedFolderKind::project);
