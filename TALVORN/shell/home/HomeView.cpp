@@ -146,6 +146,9 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     auto* issueLayout = new QVBoxLayout(m_issueSlot);
     issueLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_issueSlot);
+    // What needs the user comes first, above what runs and the tiles: a change not saved, or one
+    // kept aside at the last end, is read before anything else on the page.
+    column->addWidget(m_attention);
 
     // What TALVORN changes or watches now, every entry with its own action, under a header that says
     // what TALVORN itself costs.
@@ -203,7 +206,6 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     rows->addWidget(m_addSection);
     column->addWidget(controls);
 
-    column->addWidget(m_attention);
     if (CaptureCoordinator* capture = model.capture()) {
         QPointer<CaptureCoordinator> coordinator(capture);
         std::function<void()> showAll;

@@ -14,6 +14,7 @@
 #include "TALVORN/shell/tiles/TileGallery.h"
 #include "TALVORN/shell/tiles/TileSymbolButton.h"
 #include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/launcher/notes/Notes.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/support/StoreFaults.h"
@@ -195,6 +196,21 @@ TEST_F(HomeFixture, TheNowSectionListsEverythingUnderTALVORNsOwnCost) {
     home->show();
     settle();
     EXPECT_LT(now->mapTo(home->widget(), QPoint()).y(), controls->mapTo(home->widget(), QPoint()).y());
+}
+
+// What the last end kept aside is said on top, where the window opens, not below every tile.
+TEST_F(HomeFixture, WhatNeedsAttentionIsReadBeforeTheNowSectionAndTheTiles) {
+    app.model->unsavedWork().tell(UnsavedWork::appliedSentence(QStringLiteral("settings changes"), 3));
+    build();
+    home->resize(900, 500);
+    home->show();
+    settle();
+    auto* kept = home->findChild<DSStatusStrip*>(QStringLiteral("keptAside"));
+    const QWidget* now = home->findChild<QWidget*>(QStringLiteral("homeNow"));
+    ASSERT_TRUE(kept && now);
+    const int top = kept->mapTo(home->widget(), QPoint()).y();
+    EXPECT_LT(top, now->mapTo(home->widget(), QPoint()).y());
+    EXPECT_LT(top + kept->height(), home->viewport()->height()) << "seen without scrolling";
 }
 
 TEST_F(HomeFixture, WithoutTileViewsNothingIsPlacedAndNothingStoredIsLost) {
