@@ -6,6 +6,7 @@ list(APPEND PLATFORM_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulseMeters.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulseMute.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AudioSystemPulseStreams.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WatchRestart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../testing/FakeAudioSystem.cpp
 )
 # Sound the program plays (the trimmer's preview, dictation's kept recordings), on a stream of its own.

@@ -53,13 +53,11 @@ AudioDeviceController::AudioDeviceController(std::shared_ptr<AudioDeviceOperatin
     : AudioDeviceFollowing(parent)
     , m_engine(std::move(engine))
     , m_monitor(std::move(monitor))
-    , m_rewatch(new QTimer(this))
-    , m_defaults(defaults) {
-    m_rewatch->setSingleShot(true);
-    connect(m_rewatch, &QTimer::timeout, this, [this] {
+    , m_rewatch([this] {
         if (m_enabled && !m_terminating)
             startMonitoring();
-    });
+    })
+    , m_defaults(defaults) {
     if (microphoneEngine) {
         m_microphone = std::make_unique<MicrophoneMuteController>(std::move(microphoneEngine), defaults,
                                                                   std::move(microphoneShortcuts), holdDuration);
@@ -135,11 +133,10 @@ void AudioDeviceController::startMonitoring() {
             self->m_watch = std::move(*watch);
             self->m_monitoring = true;
             self->m_monitoringIssue.reset();
-            self->m_rewatchPause = rewatchShortest;
             // Back after a loss: what the server has now (new object ids, a default it chose while we
             // did not hear) is read as a device-list change against the read from before, so a
             // preferred device that came meanwhile is switched to and the microphone finds its input.
-            if (std::exchange(self->m_rewatching, false)) {
+            if (self->m_rewatch.opened()) {
                 if (self->m_microphone)
                     self->m_microphone->soundServerReturned();
                 self->noteDeviceChange(true);
@@ -155,19 +152,14 @@ void AudioDeviceController::watchLost(const QString& why) {
     m_watch.reset();
     m_monitoring = false;
     m_monitoringIssue = issue;
-    if (m_enabled && !m_terminating && m_monitor) {
-        m_rewatching = true;
-        m_rewatch->start(m_rewatchPause);
-        m_rewatchPause = std::min(m_rewatchPause * 2, rewatchLongest);
-    }
+    if (m_enabled && !m_terminating && m_monitor)
+        m_rewatch.lost();
     if (!told)
         publish();
 }
 
 void AudioDeviceController::stopMonitoring() {
-    m_rewatch->stop();
-    m_rewatching = false;
-    m_rewatchPause = rewatchShortest;
+    m_rewatch.stop();
     m_watch.reset();
     m_monitoring = false;
     m_monitoringIssue.reset();

@@ -6,6 +6,7 @@
 #include "TALVORN/vocabulary/AudioDeviceFollowing.h"
 #include "TALVORN/vocabulary/AudioDevicePreferences.h"
 #include "TALVORN/vocabulary/ModuleEnums.h"
+#include "platform/audio/WatchRestart.h"
 
 #include <QObject>
 #include <QTimer>
@@ -71,8 +72,8 @@ public:
     // A watch that ended (the sound server went away) or could not start is tried again by itself,
     // first after the shortest pause, each time after twice the last, never after more than the
     // longest; once it runs again, the devices and the default input are read again.
-    static constexpr std::chrono::milliseconds rewatchShortest{250};
-    static constexpr std::chrono::milliseconds rewatchLongest{1000};
+    static constexpr std::chrono::milliseconds rewatchShortest = platform::WatchRestart::shortest;
+    static constexpr std::chrono::milliseconds rewatchLongest = platform::WatchRestart::longest;
     static const QString rewatchNote;
     // A change the monitor told: a burst of them gives one read, 250 ms after the first.
     void noteDeviceChange(bool topology);
@@ -157,10 +158,8 @@ private:
     AudioDeviceMonitor::Watch m_watch;
     bool m_monitoring = false;
     bool m_watchStarting = false;
-    // The watch is being tried again after it ended or failed; the pause before the next try.
-    bool m_rewatching = false;
-    std::chrono::milliseconds m_rewatchPause = rewatchShortest;
-    QTimer* m_rewatch = nullptr;
+    // Tries the watch again after it ended or failed.
+    platform::WatchRestart m_rewatch;
     bool m_settling = false;
     std::optional<QString> m_monitoringIssue;
     // The read before the first device-list change of a burst: newly connected devices are told by it.

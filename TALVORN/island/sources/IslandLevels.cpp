@@ -42,6 +42,10 @@ IslandLevels::IslandLevels(platform::ContinuousClock& clock, Sources sources, QO
     : QObject(parent)
     , m_clock(clock)
     , m_sources(std::move(sources))
+    , m_volumeRewatch([this] {
+        if (m_started)
+            openVolumeWatch();
+    })
     , m_capsLock(m_sources.keyboard && m_sources.keyboard->isCapsLockOn()) {}
 
 IslandLevels::~IslandLevels() { stop(); }
@@ -50,37 +54,10 @@ void IslandLevels::start() {
     if (m_started)
         return;
     m_started = true;
-    const quint64 generation = ++m_generation;
+    ++m_generation;
     m_watches = std::make_unique<IslandLevelsWatches>();
 
-    if (std::shared_ptr<platform::AudioSystem> audio = m_sources.audio) {
-        platform::AudioSystem::OutputLevelHandlers handlers;
-        handlers.context = this;
-        handlers.changed = [this](const platform::AudioSystem::OutputLevel& level) { volumeRead(level); };
-        handlers.ended = [this, generation](const platform::PlatformError&) {
-            // The server went away: no volume notices until the island starts the watch again.
-            if (generation == m_generation) {
-                m_volumeWatch.reset();
-                m_last.reset();
-            }
-        };
-        // Opening the watch may wait for the server; it comes back to the main thread, where a watch
-        // whose start was undone meanwhile is dropped (continued on qApp: this object may be gone).
-        using Opened =
-            std::shared_ptr<std::expected<std::unique_ptr<platform::AudioSystem::DeviceWatch>, platform::PlatformError>>;
-        thenQueued(QtConcurrent::run([audio, handlers]() -> Opened {
-                       return std::make_shared<Opened::element_type>(
-                           audio->watchOutputLevel(handlers, platform::AudioSystem::defaultTimeout));
-                   }),
-                   qApp, [self = QPointer(this), generation](const Opened& opened) {
-                       if (!*opened)
-                           return;
-                       // Closed here rather than whenever the future lets go of its result.
-                       std::unique_ptr<platform::AudioSystem::DeviceWatch> watch = std::move(**opened);
-                       if (self && generation == self->m_generation)
-                           self->m_volumeWatch = std::move(watch);
-                   });
-    }
+    openVolumeWatch();
 
     if (m_sources.keyboard)
         m_watches->capsLock = m_sources.keyboard->watchCapsLock([this](bool on) { capsLockSwitched(on); });
@@ -98,11 +75,58 @@ void IslandLevels::start() {
     }
 }
 
+void IslandLevels::openVolumeWatch() {
+    const std::shared_ptr<platform::AudioSystem> audio = m_sources.audio;
+    if (!audio || m_volumeWatch || m_volumeWatchOpening)
+        return;
+    m_volumeWatchOpening = true;
+    const quint64 generation = m_generation;
+    platform::AudioSystem::OutputLevelHandlers handlers;
+    handlers.context = this;
+    handlers.changed = [this](const platform::AudioSystem::OutputLevel& level) { volumeRead(level); };
+    handlers.ended = [this, generation](const platform::PlatformError&) {
+        if (generation == m_generation)
+            volumeWatchLost();
+    };
+    // Opening the watch may wait for the server; it comes back to the main thread, where a watch
+    // whose start was undone meanwhile is dropped (continued on qApp: this object may be gone).
+    using Opened =
+        std::shared_ptr<std::expected<std::unique_ptr<platform::AudioSystem::DeviceWatch>, platform::PlatformError>>;
+    thenQueued(QtConcurrent::run([audio, handlers]() -> Opened {
+                   return std::make_shared<Opened::element_type>(
+                       audio->watchOutputLevel(handlers, platform::AudioSystem::defaultTimeout));
+               }),
+               qApp, [self = QPointer(this), generation](const Opened& opened) {
+                   // Closed here rather than whenever the future lets go of its result.
+                   std::unique_ptr<platform::AudioSystem::DeviceWatch> watch;
+                   if (*opened)
+                       watch = std::move(**opened);
+                   if (!self || generation != self->m_generation)
+                       return;
+                   self->m_volumeWatchOpening = false;
+                   if (!watch)
+                       return self->volumeWatchLost();
+                   self->m_volumeWatch = std::move(watch);
+                   self->m_volumeRewatch.opened();
+               });
+}
+
+// The server went away (or was not there yet): the first reading once it answers again is where the
+// island stands, not a step from what the old server had.
+void IslandLevels::volumeWatchLost() {
+    m_volumeWatch.reset();
+    m_last.reset();
+    if (m_started)
+        m_volumeRewatch.lost();
+}
+
 void IslandLevels::stop() {
     if (!m_started)
         return;
     m_started = false;
     ++m_generation;
+    m_volumeWatchOpening = false;
+    m_volumeRewatch.stop();
     m_volumeWatch.reset();
     m_last.reset();
     m_watches.reset();

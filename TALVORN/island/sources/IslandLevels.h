@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/WatchRestart.h"
 
 #include <QObject>
 #include <QString>
@@ -43,7 +44,8 @@ struct BrightnessSteps {
 // The island's passive watch of four levels: the default output's volume and mute, the built-in
 // panel's brightness and Caps Lock. It takes nothing from anyone: it hears the sound server, the
 // kernel's backlight events and the keyboard's lock state, and reports each change that matters once
-// through onChange. Main thread; the sound server's watch is opened on the thread pool.
+// through onChange. Main thread; the sound server's watch is opened on the thread pool, and opened
+// again by itself when the server went away or was not there yet.
 class IslandLevels final : public QObject {
     Q_OBJECT
 
@@ -87,6 +89,8 @@ public:
     bool watchesVolume() const { return m_volumeWatch != nullptr; }
 
 private:
+    void openVolumeWatch();
+    void volumeWatchLost();
     void volumeRead(const platform::AudioSystem::OutputLevel& reading);
     void capsLockSwitched(bool on);
     void backlightChanged(const QString& name);
@@ -98,6 +102,8 @@ private:
     // Counts starts and stops, so a watch that opens after its start was undone is dropped.
     quint64 m_generation = 0;
     std::unique_ptr<platform::AudioSystem::DeviceWatch> m_volumeWatch;
+    bool m_volumeWatchOpening = false;
+    platform::WatchRestart m_volumeRewatch;
     // The output read last and its reading; a reading of another output is a switch, not a step.
     std::optional<platform::AudioSystem::OutputLevel> m_last;
     bool m_capsLock = false;

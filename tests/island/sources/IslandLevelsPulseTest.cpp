@@ -1,6 +1,7 @@
 #include "TALVORN/island/sources/IslandLevels.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "tests/support/OwnSoundServer.h"
 #include "tests/support/PrivateSoundServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,6 +78,46 @@ TEST(IslandLevelsPulse, AVolumeChangeGivesOneLevelAndASwitchOfOutputNone) {
     pactl({QStringLiteral("set-sink-mute"), other, QStringLiteral("0")});
     pactl({QStringLiteral("set-default-sink"), QString::fromUtf8(sink)});
     pactl({QStringLiteral("set-sink-volume"), QString::fromUtf8(sink), QStringLiteral("100%")});
+}
+
+// The sound server killed and started again under a running island: the volume watch comes back by
+// itself and the next step is shown, as it is on the Sound page.
+TEST(IslandLevelsPulse, AfterTheServerIsKilledAndStartedAVolumeStepIsShownAgain) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    testing::OwnSoundServer server;
+    ASSERT_TRUE(server.start(false)) << "the test's own sound server: " << server.log().toStdString();
+    platform::FakeContinuousClock clock;
+    auto audio = std::make_shared<platform::AudioSystemPulse>(QStringLiteral("TALVORN"), server.address());
+    QList<IslandLevels::Change> changes;
+    {
+        IslandLevels levels(clock, {audio, nullptr, nullptr});
+        levels.onChange = [&](const IslandLevels::Change& change) { changes.push_back(change); };
+        const auto watching = [&](bool wanted) {
+            return testing::waitUntil(
+                [&] {
+                    QCoreApplication::processEvents();
+                    return levels.watchesVolume() == wanted;
+                },
+                10000);
+        };
+        levels.start();
+        ASSERT_TRUE(watching(true)) << "waited for the watch of the test's server";
+        for (int round = 0; round < 2; ++round) {
+            server.kill();
+            ASSERT_TRUE(watching(false)) << "the lost watch noticed, round " << round;
+            ASSERT_TRUE(server.start(round == 0)) << server.log().toStdString();
+            ASSERT_TRUE(watching(true)) << "the watch back by itself, round " << round;
+            EXPECT_TRUE(settle(changes, 0).isEmpty()) << "the returned server's level is no step";
+            server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("own_out"), QStringLiteral("40%")});
+            const QList<IslandLevels::Change> stepped = settle(changes, 1);
+            ASSERT_EQ(stepped.size(), 1) << "the step after the return, round " << round;
+            EXPECT_NEAR(stepped.first().level, 0.4, 0.01);
+            server.pactl({QStringLiteral("set-sink-volume"), QStringLiteral("own_out"), QStringLiteral("100%")});
+            settle(changes, 1);
+        }
+    }
+    QThreadPool::globalInstance()->waitForDone(3000);
+    QCoreApplication::processEvents();
 }
 
 } // namespace
