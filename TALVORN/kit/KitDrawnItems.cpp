@@ -86,13 +86,22 @@ void KitDrawnItems::tellChanges(QWidget* widget, const QList<Item>& before, cons
     for (int i = 0; i < now.size(); ++i) {
         if (i < before.size() && before.at(i).name == now.at(i).name)
             continue;
-        QAccessibleEvent event(widget, i < before.size() ? QAccessible::NameChanged : QAccessible::ObjectCreated);
-        event.setChild(i);
-        KitAccessibleEvents::send(event);
+        // An index that comes back after the items shrank is the same object a reader may have read
+        // before, under the name it had then: it is told renamed as well as created.
+        if (i >= before.size()) {
+            QAccessibleEvent created(widget, QAccessible::ObjectCreated);
+            created.setChild(i);
+            KitAccessibleEvents::send(created);
+        }
+        QAccessibleEvent renamed(widget, QAccessible::NameChanged);
+        renamed.setChild(i);
+        KitAccessibleEvents::send(renamed);
     }
     const std::optional<int> was = selectedIndex(before);
     const std::optional<int> is = selectedIndex(now);
-    if (was == is && before.size() == now.size())
+    // The selection is told again when the selected item now reads otherwise under the same index.
+    const bool renamed = is && *is < before.size() && before.at(*is).name != now.at(*is).name;
+    if (was == is && before.size() == now.size() && !renamed)
         return;
     QAccessible::State changed;
     changed.selected = true;

@@ -33,7 +33,8 @@ public:
     // Tells a reader what changed between two drawings of `widget`'s items: each index whose name
     // changed (a reader keeps an item's name from when it first asked, and the items under an index
     // change as a list is refined or a ring goes a level down), each new index, and the selection that
-    // moved (the old one unselected, the new one selected and focused). Nothing while nobody listens.
+    // moved or whose item now reads otherwise (the old one unselected, the new one selected and
+    // focused). Nothing while nobody listens.
     static void tellChanges(QWidget* widget, const QList<Item>& before, const QList<Item>& now);
 };
 

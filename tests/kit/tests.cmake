@@ -1,6 +1,7 @@
 list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/BlockingCallTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitAnnouncementTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitDrawnItemsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFontScaleTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ButtonsOrbsRingsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CaptureExclusionTest.cpp

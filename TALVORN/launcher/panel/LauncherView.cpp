@@ -1,13 +1,12 @@
 #include "TALVORN/launcher/panel/LauncherView.h"
 
-#include "TALVORN/kit/KitAccessibleEvents.h"
+#include "TALVORN/kit/KitDrawnItems.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/launcher/panel/LauncherRows.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGridLayout>
@@ -20,8 +19,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QHash>
-#include <QPointer>
 #include <algorithm>
 #include <mutex>
 
@@ -61,17 +58,9 @@ void surface(QPainter& painter, const QRectF& rect, qreal radius, const QColor& 
 
 // Everything under the search bar, drawn in one widget: what it shows is a function of the
 // controller's state, rebuilt on every change.
-class LauncherContent final : public QWidget {
+class LauncherContent final : public QWidget, public KitDrawnItems {
 public:
     enum class Shows { failure, actions, home, results, empty, nothing };
-
-    // One thing drawn that a screen reader lists: a result row, an action, a category or a suggestion.
-    struct Item {
-        QString name;
-        QString description;
-        QRectF rect;
-        bool selected = false;
-    };
 
     explicit LauncherContent(LauncherController& launcher, QWidget* parent);
 
@@ -89,8 +78,9 @@ public:
         return {};
     }
 
-    // The items in the order they are drawn, with their rectangles in this widget's coordinates.
-    QList<Item> accessibleItems() const {
+    // What a screen reader lists, in the order drawn: the result rows, the actions, or the categories
+    // and suggestions.
+    QList<Item> accessibleItems() const override {
         QList<Item> items;
         switch (shows()) {
         case Shows::failure:
@@ -131,7 +121,7 @@ public:
         return items;
     }
 
-    void activateItem(int index) {
+    void activateAccessibleItem(int index) override {
         switch (shows()) {
         case Shows::results:
             if (index >= 0 && index < m_launcher.results().size()) {
@@ -161,59 +151,13 @@ public:
     }
 
     // The keys stay in the search field while the highlight moves over the rows, so the highlighted
-    // row is told as the field's active descendant: focused and selected, with the events that a
-    // list's moving selection sends.
+    // row is told as the field's active descendant. The rows stay the same objects under the same
+    // index while the query is refined, so each row whose name changed is told too, or "7*8" would be
+    // read out as the row "7*" had.
     void announceSelection() {
-        const QList<Item> items = accessibleItems();
-        int selected = -1;
-        for (int i = 0; i < items.size(); ++i) {
-            if (items.at(i).selected)
-                selected = i;
-        }
-        const QString said = selected < 0 ? QString() : items.at(selected).name;
-        // A reader keeps each row's name from when it first asked, and the rows are the same objects
-        // under the same index while the query is refined: every row whose name changed is told so,
-        // or "7*8" would be read out as the row "7*" had.
-        QStringList names;
-        for (const Item& item : items)
-            names.append(item.name);
-        if (KitAccessibleEvents::wanted()) {
-            for (int i = 0; i < names.size(); ++i) {
-                if (i < m_announcedNames.size() && m_announcedNames.at(i) == names.at(i))
-                    continue;
-                QAccessibleEvent renamed(this, QAccessible::NameChanged);
-                renamed.setChild(i);
-                KitAccessibleEvents::send(renamed);
-            }
-        }
-        m_announcedNames = names;
-        if (selected == m_announcedIndex && said == m_announcedName)
-            return;
-        const int previous = m_announcedIndex;
-        m_announcedIndex = selected;
-        m_announcedName = said;
-        if (!KitAccessibleEvents::wanted() || selected < 0)
-            return;
-        QAccessible::State changed;
-        changed.selected = true;
-        changed.focused = true;
-        if (previous >= 0 && previous < items.size() && previous != selected) {
-            QAccessibleStateChangeEvent old(this, changed);
-            old.setChild(previous);
-            KitAccessibleEvents::send(old);
-        }
-        QAccessibleStateChangeEvent now(this, changed);
-        now.setChild(selected);
-        KitAccessibleEvents::send(now);
-        QAccessibleEvent selection(this, QAccessible::Selection);
-        selection.setChild(selected);
-        KitAccessibleEvents::send(selection);
-        QAccessibleEvent descendant(this, QAccessible::ActiveDescendantChanged);
-        descendant.setChild(selected);
-        KitAccessibleEvents::send(descendant);
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(selected);
-        KitAccessibleEvents::send(focus);
+        QList<Item> now = accessibleItems();
+        KitDrawnItems::tellChanges(this, m_announced, now);
+        m_announced = std::move(now);
     }
 
     Shows shows() const {
@@ -529,121 +473,21 @@ private:
     LauncherController& m_launcher;
     qreal m_scroll = 0;
     QPoint m_lastPointer;
-    int m_announcedIndex = -1;
-    QString m_announcedName;
-    QStringList m_announcedNames;
+    QList<Item> m_announced;
 };
 
 namespace {
 
-// One drawn item as assistive technologies see it: a list item named with its title and subtitle.
-class LauncherItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
-public:
-    LauncherItemAccessible(LauncherContent* content, int index)
-        : m_content(content)
-        , m_index(index) {}
-
-    bool isValid() const override { return m_content && m_index < m_content->accessibleItems().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override {
-        return m_content && m_content->window() ? m_content->window()->windowHandle() : nullptr;
-    }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_content); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override {
-        if (!isValid())
-            return {};
-        const LauncherContent::Item item = m_content->accessibleItems().at(m_index);
-        switch (t) {
-        case QAccessible::Name: return item.name;
-        case QAccessible::Description: return item.description;
-        default: return {};
-        }
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid())
-            return {};
-        const QRect local = m_content->accessibleItems().at(m_index).rect.toAlignedRect();
-        return QRect(m_content->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        if (!isValid())
-            return state;
-        const LauncherContent::Item item = m_content->accessibleItems().at(m_index);
-        state.selectable = true;
-        state.selected = item.selected;
-        state.focusable = true;
-        state.focused = item.selected;
-        state.invisible = !m_content->isVisible();
-        state.offscreen = !QRectF(m_content->rect()).intersects(item.rect);
-        return state;
-    }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
-
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (isValid() && name == pressAction())
-            m_content->activateItem(m_index);
-    }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
-
-private:
-    QPointer<LauncherContent> m_content;
-    int m_index;
-};
-
-// The content as a list of what it draws. Item interfaces are registered once per index and
-// released with the list's interface; each reads the content anew, so they follow the results.
-class LauncherContentAccessible final : public QAccessibleWidget {
+// The content as a list of what it draws, named by what the list holds.
+class LauncherContentAccessible final : public KitDrawnItemsAccessible {
 public:
     explicit LauncherContentAccessible(LauncherContent* content)
-        : QAccessibleWidget(content, QAccessible::List) {}
-
-    ~LauncherContentAccessible() override {
-        for (QAccessible::Id id : std::as_const(m_items))
-            QAccessible::deleteAccessibleInterface(id);
-    }
+        : KitDrawnItemsAccessible(content, *content, QAccessible::List, QAccessible::ListItem) {}
 
     QString text(QAccessible::Text t) const override {
-        return t == QAccessible::Name ? content()->accessibleListName() : QAccessibleWidget::text(t);
+        return t == QAccessible::Name ? static_cast<LauncherContent*>(widget())->accessibleListName()
+                                      : KitDrawnItemsAccessible::text(t);
     }
-    int childCount() const override { return static_cast<int>(content()->accessibleItems().size()); }
-    QAccessibleInterface* child(int index) const override {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        if (!m_items.contains(index))
-            m_items.insert(index, QAccessible::registerAccessibleInterface(new LauncherItemAccessible(content(), index)));
-        return QAccessible::accessibleInterface(m_items.value(index));
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override {
-        for (auto it = m_items.cbegin(); it != m_items.cend(); ++it) {
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        }
-        return -1;
-    }
-    QAccessibleInterface* childAt(int x, int y) const override {
-        const QPointF local = content()->mapFromGlobal(QPoint(x, y));
-        const QList<LauncherContent::Item> items = content()->accessibleItems();
-        for (int i = 0; i < items.size(); ++i) {
-            if (items.at(i).rect.contains(local))
-                return child(i);
-        }
-        return nullptr;
-    }
-
-private:
-    LauncherContent* content() const { return static_cast<LauncherContent*>(widget()); }
-
-    mutable QHash<int, QAccessible::Id> m_items;
 };
 
 QAccessibleInterface* contentAccessibleFactory(const QString&, QObject* object) {
