@@ -467,10 +467,12 @@ void ClipboardPageV2::refreshHeader() {
     const bool monitoring = state == ClipboardHistoryState::on;
     if (m_headerState != state) {
         m_headerState = state;
-        // The control pressed goes with the old header: the keys stay on the new one's, not wherever
-        // hiding the old sent them.
+        // The control pressed goes with the old header: the keys go straight to the new one's. The old
+        // header goes only once they are there, since hiding the focused control first sends the keys
+        // to the window's next widget and back, and a reader announces each stop.
         const bool hadFocus = m_headerSlot->isAncestorOf(QApplication::focusWidget());
-        clear(m_headerSlot->layout());
+        QLayout* slot = m_headerSlot->layout();
+        const int oldItems = slot->count();
         m_historySwitch = nullptr;
         m_turnOn = nullptr;
         if (monitoring) {
@@ -511,16 +513,26 @@ void ClipboardPageV2::refreshHeader() {
                               .arg(shortcut);
             m_header = new ClipboardHistoryOffCard(text, turnOn);
         }
-        m_headerSlot->layout()->addWidget(m_header);
+        slot->addWidget(m_header);
         QAbstractButton* control = m_historySwitch ? m_historySwitch : m_turnOn;
         if (control) {
             // What the header now says is read with the control that takes the focus.
             control->setAccessibleDescription(monitoring ? QStringLiteral("History is on. Everything you copy is kept here.")
                                                          : ClipboardHistoryStatus::title(state) + QLatin1Char('.'));
-            // Once the layout has shown it: a hidden control takes no focus.
-            if (hadFocus)
-                QMetaObject::invokeMethod(
-                    control, [control] { control->setFocus(Qt::TabFocusReason); }, Qt::QueuedConnection);
+            // Shown now, not when the layout comes to it: a hidden control takes no focus.
+            if (hadFocus) {
+                m_header->show();
+                control->setFocus(Qt::TabFocusReason);
+            }
+        }
+        for (int i = 0; i < oldItems; ++i) {
+            QLayoutItem* item = slot->takeAt(0);
+            if (QWidget* widget = item->widget()) {
+                // The switch whose click led here may still be running.
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
         }
     }
     if (m_historySwitch)

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +109,33 @@ TEST_F(ClipboardPageTest, turningHistoryOffLastsBeyondTheNextJobAndARestart) {
     page->turnOnButton()->click();
     EXPECT_TRUE(controller->isMonitoring());
     EXPECT_NE(page->historySwitch(), nullptr);
+}
+
+// The header's control is made anew as history turns off and on: the keys go straight from the one
+// pressed to the one that replaces it, with no stop elsewhere for a reader to announce.
+TEST_F(ClipboardPageTest, theHistorySwitchHandsTheKeysStraightToTheControlThatReplacesIt) {
+    open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    page->historySwitch()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(page->historySwitch()->hasFocus());
+    QList<QWidget*> focused;
+    const QMetaObject::Connection follow = QObject::connect(
+        qApp, &QApplication::focusChanged, [&focused](QWidget*, QWidget* now) { focused.append(now); });
+    const auto stop = qScopeGuard([&follow] { QObject::disconnect(follow); });
+
+    QTest::keyClick(page->historySwitch(), Qt::Key_Space);
+    ASSERT_FALSE(controller->isMonitoring());
+    ASSERT_NE(page->turnOnButton(), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(focused, QList<QWidget*>{page->turnOnButton()}) << "the keys stopped elsewhere on the way";
+
+    focused.clear();
+    QTest::keyClick(page->turnOnButton(), Qt::Key_Space);
+    ASSERT_TRUE(controller->isMonitoring());
+    ASSERT_NE(page->historySwitch(), nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(focused, QList<QWidget*>{page->historySwitch()}) << "the keys stopped elsewhere on the way back";
 }
 
 TEST_F(ClipboardPageTest, recentListsNewestFirstAndShowsMoreInSteps) {
