@@ -1,5 +1,6 @@
 #include "TALVORN/extras/footprint/OwnFootprintView.h"
 
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/ProcessTexts.h"
 #include "TALVORN/kit/V3OptionRow.h"
 #include "TALVORN/kit/WindowVisibilityProbe.h"
@@ -17,18 +18,15 @@ OwnFootprintView::OwnFootprintView(Form form, OwnFootprintMonitor::Read read, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_text = new QLabel;
-    QFont font = m_text->font();
+    // The kit's sizes, so the figures grow with the desktop's text size as the text around them does.
     if (form == Form::row) {
-        font.setPixelSize(12);
-        font.setWeight(QFont::DemiBold);
-        m_text->setFont(figureFont(font));
+        m_text->setFont(figureFont(KitFont::make(12, QFont::DemiBold)));
         m_text->setForegroundRole(QPalette::PlaceholderText);
         layout->addWidget(new V3OptionRow(
             QStringLiteral("TALVORN right now"),
             QStringLiteral("Its own processor share and memory, measured on this computer every few seconds."), m_text));
     } else {
-        font.setPixelSize(11);
-        m_text->setFont(figureFont(font));
+        m_text->setFont(figureFont(KitFont::make(11, QFont::Normal)));
         m_text->setForegroundRole(QPalette::PlaceholderText);
         m_text->setToolTip(QStringLiteral("What TALVORN itself costs right now, measured on this computer"));
         layout->addWidget(m_text);

@@ -1,8 +1,13 @@
 #include "TALVORN/extras/footprint/OwnFootprintView.h"
 
+#include "TALVORN/kit/KitFont.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QScopeGuard>
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -90,6 +95,26 @@ TEST_F(OwnFootprintTest, MeasuresOnlyWhileItsWindowCanBeSeen) {
     caption.show();
     ASSERT_TRUE(talvorn::testing::waitUntil([&] { return script.asked == asked + 1; }));
     EXPECT_TRUE(caption.shownText().startsWith(QStringLiteral("TALVORN: 25.0% CPU")));
+}
+
+// Home's caption and the row are read beside the kit's text: under a larger desktop text size they
+// grow with it instead of staying at their design sizes.
+TEST_F(OwnFootprintTest, ItsFiguresFollowTheDesktopsTextSize) {
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    QFont large = original;
+    large.setPointSizeF(15);
+    QApplication::setFont(large);
+    ScriptedReads script;
+    for (const auto& [form, design] : {std::pair{OwnFootprintView::Form::caption, 11}, std::pair{OwnFootprintView::Form::row, 12}}) {
+        OwnFootprintView view(form, script.read());
+        const QList<QLabel*> labels = view.findChildren<QLabel*>();
+        const auto found = std::ranges::find_if(labels, [&view](const QLabel* label) { return label->text() == view.shownText(); });
+        ASSERT_NE(found, labels.end());
+        const QLabel* text = *found;
+        EXPECT_EQ(text->font().pixelSize(), KitFont::make(design, QFont::Normal).pixelSize()) << design;
+        EXPECT_GT(text->font().pixelSize(), design);
+    }
 }
 
 TEST_F(OwnFootprintTest, ReadsThisProcessCheaply) {
