@@ -150,6 +150,7 @@ QuitCoordinator::Reply QuitCoordinator::applicationShouldTerminate() {
 
     m_running = true;
     m_defers = defers;
+    m_workDeadline.setRemainingTime(m_workLimit);
     // The routine starts once this request has been answered.
     QTimer::singleShot(0, this, [this] { runSteps(0); });
     return defers ? Reply::cancel : Reply::later;
@@ -160,11 +161,34 @@ void QuitCoordinator::settleUnsaved() {
         unsavedTried();
         return;
     }
+    // Each attempt, the first and every Try Again the user chose, has the whole time of its own.
+    m_workDeadline.setRemainingTime(m_workLimit);
     QPointer<QuitCoordinator> self(this);
-    m_unsaved.retry([self] {
+    auto over = std::make_shared<bool>(false);
+    auto tried = [self, over] {
+        if (std::exchange(*over, true))
+            return;
         if (self)
             self->unsavedTried();
-    });
+    };
+    // An attempt that never ends is taken as one that failed: the question follows, rather than every
+    // later quit request being put off behind it.
+    armDeadline("trying the refused changes again", QStringLiteral("the settings store"), over, tried);
+    m_unsaved.retry(tried);
+}
+
+void QuitCoordinator::armDeadline(const char* what, const QString& whose, std::shared_ptr<const bool> over,
+                                  std::function<void()> giveUp) {
+    const qint64 remaining = std::max<qint64>(0, m_workDeadline.remainingTime());
+    QTimer::singleShot(std::chrono::milliseconds(remaining), this,
+                       [what, whose, over = std::move(over), giveUp = std::move(giveUp)] {
+                           if (*over)
+                               return;
+                           qWarning("TALVORN quits without waiting further for %s (%s): it did not end within "
+                                    "the time a quit waits.",
+                                    what, qUtf8Printable(whose));
+                           giveUp();
+                       });
 }
 
 void QuitCoordinator::unsavedTried() {
@@ -205,24 +229,31 @@ void QuitCoordinator::unsavedSettled() {
     emit terminationRequested();
 }
 
-void QuitCoordinator::await(const QuitComponent& row, const std::function<void(std::function<void()>)>& step,
-                            std::function<void()> next) {
+void QuitCoordinator::await(const QuitComponent& row, const char* what,
+                            const std::function<void(std::function<void()>)>& step, std::function<void()> next,
+                            std::function<void()> givenUp) {
     struct Wait {
-        bool over = false;
         QMetaObject::Connection ownerGone;
     };
     auto wait = std::make_shared<Wait>();
+    auto over = std::make_shared<bool>(false);
     QPointer<QuitCoordinator> self(this);
-    auto advance = [self, wait, next = std::move(next)] {
-        if (wait->over)
+    auto advance = [self, wait, over, next = std::move(next)] {
+        if (std::exchange(*over, true))
             return;
-        wait->over = true;
         QObject::disconnect(wait->ownerGone);
         if (self)
             next();
     };
     // A tool that goes away while its work is awaited will never say it is done.
     wait->ownerGone = connect(row.owner.data(), &QObject::destroyed, this, advance);
+    // Nor will one that is stuck: the deadline moves the quit on without it.
+    const QString whose = QString::fromLatin1(row.owner->metaObject()->className());
+    armDeadline(what, whose, over, [advance, givenUp = std::move(givenUp)] {
+        if (givenUp)
+            givenUp();
+        advance();
+    });
     step(advance);
 }
 
@@ -233,7 +264,8 @@ void QuitCoordinator::runSteps(std::size_t index) {
             continue;
         const auto finishForQuit = row->finishForQuit;
         await(
-            *row, [finishForQuit](std::function<void()> done) { finishForQuit(std::move(done)); },
+            *row, "its work to finish or cancel",
+            [finishForQuit](std::function<void()> done) { finishForQuit(std::move(done)); },
             [this, index] { runSteps(index + 1); });
         return;
     }
@@ -246,17 +278,19 @@ void QuitCoordinator::saveHistories(std::size_t index, bool allSaved) {
         if (!row || !row->saveHistory)
             continue;
         const auto saveHistory = row->saveHistory;
-        // A history whose owner went away while saving has nothing left to save.
+        // A history whose owner went away while saving has nothing left to save; one given up at the
+        // deadline is not known to be saved, and the review says so.
         auto saved = std::make_shared<bool>(true);
         await(
-            *row,
+            *row, "its history to be saved",
             [saveHistory, saved](std::function<void()> done) {
                 saveHistory([saved, done = std::move(done)](bool result) {
                     *saved = result;
                     done();
                 });
             },
-            [this, index, allSaved, saved] { saveHistories(index + 1, allSaved && *saved); });
+            [this, index, allSaved, saved] { saveHistories(index + 1, allSaved && *saved); },
+            [saved] { *saved = false; });
         return;
     }
     review(allSaved);
@@ -279,7 +313,14 @@ void QuitCoordinator::review(bool historiesSaved) {
             findings.push_back(std::move(finding));
     }
 
-    if (m_unattended || m_review(findings)) {
+    if (m_unattended) {
+        endTrackedWork(0);
+        return;
+    }
+    if (m_review(findings)) {
+        // The time the user took to answer is not the tools' time: ending the tracked work has the
+        // whole limit again.
+        m_workDeadline.setRemainingTime(m_workLimit);
         endTrackedWork(0);
         return;
     }
@@ -296,7 +337,8 @@ void QuitCoordinator::endTrackedWork(std::size_t index) {
             continue;
         const auto endForQuit = row->endForQuit;
         await(
-            *row, [endForQuit](std::function<void()> done) { endForQuit(std::move(done)); },
+            *row, "its tracked work to end",
+            [endForQuit](std::function<void()> done) { endForQuit(std::move(done)); },
             [this, index] { endTrackedWork(index + 1); });
         return;
     }

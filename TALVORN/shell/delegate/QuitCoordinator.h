@@ -3,9 +3,12 @@
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/shell/delegate/QuitSlot.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <array>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -21,6 +24,11 @@ namespace talvorn {
 // While the routine runs the request is either held (answered `later`, the decision follows through
 // `terminateReplied`) or deferred (answered `cancel`; a routine that proceeds asks again through
 // `terminationRequested`, and that request is answered `now`). Main thread only.
+//
+// Every quit, however it was asked for (a menu, Ctrl+Q, the last window closed, a relaunch, a signal at
+// logout), waits for the tools' work for `workLimit` at most before the user's answer and again after
+// it: a tool that never says it is done is left behind with a warning, and the quit goes on. The time
+// the user takes to answer a question is never counted.
 class QuitCoordinator final : public QObject {
     Q_OBJECT
 
@@ -32,6 +40,12 @@ public:
 
     explicit QuitCoordinator(Review review, QObject* parent = nullptr);
     ~QuitCoordinator() override;
+
+    // How long a quit waits for the tools' work on either side of the review: short enough that a
+    // logout, which kills the process a few seconds after its signal, still sees the routine end by
+    // itself.
+    static constexpr std::chrono::milliseconds defaultWorkLimit{4'000};
+    void setWorkLimit(std::chrono::milliseconds limit) { m_workLimit = limit; }
 
     // Puts a component in its place, replacing the one before; a row without an owner empties it.
     void setComponent(QuitSlot slot, QuitComponent component);
@@ -93,8 +107,13 @@ private:
     void restoreAll();
     void finish(bool proceed);
     // Calls `step` with a continuation that runs `next` once, when the step is done or its owner gone.
-    void await(const QuitComponent& row, const std::function<void(std::function<void()>)>& step,
-               std::function<void()> next);
+    // A step still running when the quit's deadline passes is given up with a warning naming `what`,
+    // after `givenUp`.
+    void await(const QuitComponent& row, const char* what, const std::function<void(std::function<void()>)>& step,
+               std::function<void()> next, std::function<void()> givenUp = {});
+    // Once the deadline passed, a step not `over` by then is warned of and given up through `giveUp`.
+    void armDeadline(const char* what, const QString& whose, std::shared_ptr<const bool> over,
+                     std::function<void()> giveUp);
 
     void settleUnsaved();
     void unsavedTried();
@@ -112,6 +131,9 @@ private:
     bool m_defers = false;
     bool m_prepared = false;
     bool m_unattended = false;
+    std::chrono::milliseconds m_workLimit = defaultWorkLimit;
+    // When the wait for the tools' work ends, from the routine's start and again after the review.
+    QDeadlineTimer m_workDeadline;
 };
 
 } // namespace talvorn

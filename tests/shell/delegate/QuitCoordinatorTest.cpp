@@ -1,6 +1,8 @@
 #include "TALVORN/shell/delegate/QuitCoordinator.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <map>
@@ -424,6 +426,90 @@ TEST_F(QuitCoordinatorTest, ALogoutWhileTheUnsavedQuestionIsOpenKeepsWhatWaitsAs
     EXPECT_EQ(unsaved, (QStringList{QStringLiteral("retry"), QStringLiteral("ask"), QStringLiteral("keepAside")}));
     EXPECT_EQ(refused.count(), 0) << "the closing question's answer refused a quit the session asked for";
     EXPECT_FALSE(coordinator.isSettlingUnsaved());
+}
+
+// A tool whose work never ends, at each place a quit waits for one, on each way a quit is asked for:
+// the quit goes on once the deadline has passed, told as it would be had the tool answered (the
+// review hears of a history not known to be saved), and a request repeated meanwhile starts nothing.
+TEST_F(QuitCoordinatorTest, AStepThatNeverEndsHoldsNoQuitPastTheDeadline) {
+    enum class Stuck { finishing, savingHistory, endingTrackedWork, retryingRefusedChanges };
+    struct Case {
+        const char* name;
+        Stuck stuck;
+        bool deferred;
+    };
+    const Case cases[] = {
+        {"finishing, held", Stuck::finishing, false},
+        {"finishing, deferred", Stuck::finishing, true},
+        {"saving a history", Stuck::savingHistory, false},
+        {"ending tracked work", Stuck::endingTrackedWork, false},
+        {"trying refused changes again", Stuck::retryingRefusedChanges, false},
+    };
+    constexpr std::chrono::milliseconds limit{300};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuitCoordinator quit([this](const std::vector<QuitFinding>& findings) {
+            reviews.push_back(findings);
+            return true;
+        });
+        quit.setWorkLimit(limit);
+        reviews.clear();
+        owners.clear();
+        const auto never = [](QuitComponent::Done) {};
+        QuitComponent pending = fake(S::clipboard);
+        pending.hasPendingWork = [] { return true; };
+        pending.needsRunningApplication = [deferred = c.deferred] { return deferred; };
+        if (c.stuck == Stuck::finishing)
+            pending.finishForQuit = never;
+        if (c.stuck == Stuck::endingTrackedWork)
+            pending.endForQuit = never;
+        quit.setComponent(S::clipboard, pending);
+        if (c.stuck == Stuck::savingHistory) {
+            QuitComponent archive = fake(S::archive);
+            archive.saveHistory = [](QuitComponent::Saved) {};
+            quit.setComponent(S::archive, archive);
+        }
+        bool retried = false;
+        if (c.stuck == Stuck::retryingRefusedChanges) {
+            QuitCoordinator::UnsavedCheck check;
+            check.hasWaiting = [&retried] { return !retried; };
+            // Never ends; the question that follows a failed attempt is answered by losing them.
+            check.retry = [](std::function<void()>) {};
+            check.ask = [&retried] {
+                retried = true;
+                return QuitCoordinator::UnsavedCheck::Choice::quitAndLose;
+            };
+            quit.setUnsavedCheck(check);
+        }
+        QSignalSpy replied(&quit, &QuitCoordinator::terminateReplied);
+        QSignalSpy requested(&quit, &QuitCoordinator::terminationRequested);
+
+        QElapsedTimer clock;
+        clock.start();
+        const Reply first = quit.applicationShouldTerminate();
+        EXPECT_NE(first, Reply::now);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(quit.applicationShouldTerminate(), first) << "a repeated request changed course";
+        if (c.stuck == Stuck::retryingRefusedChanges) {
+            ASSERT_TRUE(testing::waitUntil([&] { return requested.size() > 0; }, 10'000))
+                << "the quit still waited for an attempt that never ends";
+            EXPECT_TRUE(retried) << "the question did not follow the attempt given up";
+            // The quit asked again, as its owner does on terminationRequested, now goes through the routine.
+            EXPECT_EQ(quit.applicationShouldTerminate(), Reply::later);
+        }
+        const bool ended = testing::waitUntil(
+            [&] { return replied.size() > 0 || (c.deferred && quit.preparedTermination()); }, 10'000);
+        ASSERT_TRUE(ended) << "the quit still waited for a step that never ends, after " << clock.elapsed() << " ms";
+        if (!c.deferred) {
+            EXPECT_TRUE(replied.first().first().toBool());
+        }
+        EXPECT_GE(clock.elapsed(), limit.count()) << "the quit did not wait for the step at all";
+        ASSERT_EQ(reviews.size(), 1u);
+        const bool historyTold = std::ranges::any_of(
+            reviews[0], [](const QuitFinding& f) { return f.concern == QuitFinding::Concern::historiesNotSaved; });
+        EXPECT_EQ(historyTold, c.stuck == Stuck::savingHistory);
+        EXPECT_FALSE(quit.isRunning());
+    }
 }
 
 } // namespace
