@@ -417,11 +417,9 @@ void SnippetsView::duplicate(const TextSnippet& snippet) {
     // The copy takes a free abbreviation (or none): two saved texts never share one.
     const TextSnippet copy = SnippetLibrary::duplicateOf(snippet, m_library.snippets());
     const auto saved = m_library.save(copy, std::nullopt);
-    if (!saved) {
-        setFeedback(saved.error().message);
-        return;
-    }
-    select(copy.id);
+    setFeedback(saved ? std::nullopt : std::optional(saved.error().message));
+    if (saved)
+        select(copy.id);
 }
 
 void SnippetsView::askToDelete(const TextSnippet& snippet) {
@@ -435,8 +433,9 @@ void SnippetsView::confirmDelete() {
     if (!m_removing)
         return;
     const TextSnippet snippet = *std::exchange(m_removing, std::nullopt);
-    if (const auto removed = m_library.remove(snippet); !removed)
-        setFeedback(removed.error().message);
+    // The line speaks of the last thing done: an earlier import's word would read as this one's.
+    const auto removed = m_library.remove(snippet);
+    setFeedback(removed ? std::nullopt : std::optional(removed.error().message));
     if (m_confirmation)
         m_confirmation->close();
 }
@@ -476,7 +475,7 @@ QFuture<void> SnippetsView::importFromFile() {
 
 QString SnippetsView::importTitle() const {
     const qsizetype count = m_pendingImport ? m_pendingImport->snippets.size() : 0;
-    return QStringLiteral("Import %1 saved texts?").arg(count);
+    return count == 1 ? QStringLiteral("Import 1 saved text?") : QStringLiteral("Import %1 saved texts?").arg(count);
 }
 
 QString SnippetsView::importMessage() const {

@@ -290,6 +290,15 @@ TEST_F(SnippetViewsTest, ImportAsksFirstAndExportWritesTheLibraryOrItsRecoveryCo
     EXPECT_EQ(library.snippets().size(), 4);
     EXPECT_EQ(page.feedback(), QStringLiteral("Imported."));
 
+    QFile one(folder + QStringLiteral("/one.json"));
+    ASSERT_TRUE(one.open(QIODevice::WriteOnly));
+    one.write(*SnippetArchive::encoded(1, {snippet(QStringLiteral("D"))}));
+    one.close();
+    importPath = one.fileName();
+    settle(page.importFromFile());
+    EXPECT_EQ(page.importTitle(), QStringLiteral("Import 1 saved text?"));
+    page.cancelImport();
+
     QFile big(folder + QStringLiteral("/big.json"));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     big.write(QByteArray(3 * 1024 * 1024, ' '));
@@ -350,6 +359,7 @@ TEST_F(SnippetViewsTest, TheConfirmationsActWhenTheirButtonIsClickedOrReturnPres
     QTest::mouseClick(remove, Qt::LeftButton);
     EXPECT_EQ(library.snippets().size(), 2) << "the Delete button left the text";
     EXPECT_FALSE(page.removing());
+    EXPECT_FALSE(page.feedback()) << "the import's word stayed after the deletion";
 }
 
 } // namespace
