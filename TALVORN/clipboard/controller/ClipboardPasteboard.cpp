@@ -411,12 +411,14 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
         Owner owner;
         ClipboardForeground front;
         Result read;
+        // Nothing took the clipboard before the last answer came: every answer is this copy's owner's.
+        bool whole = false;
     };
     auto frontAnswer = std::make_shared<std::promise<std::optional<ClipboardForeground>>>();
     std::shared_future<std::optional<ClipboardForeground>> frontNow = frontAnswer->get_future().share();
     platform::Pasteboard* board = &m_board;
     QFuture<Pooled> work = QtConcurrent::run([board, identify = m_identify, copying = m_copiesThroughCopiers, frontNow,
-                                              preferences]() -> Pooled {
+                                              preferences, expectedChangeCount]() -> Pooled {
         const Owner owner = identifyOwner(*board, identify);
         const std::optional<ClipboardForeground> inFront = frontNow.get();
         const ClipboardForeground front = attribution(inFront, owner);
@@ -430,7 +432,12 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
             return {owner, front, skip(Skip::unidentified)};
         if (excluded.contains(front.bundleID))
             return {owner, front, skip(Skip::excluded, front.bundleID)};
-        return {owner, front, readContents(*board, preferences)};
+        Result read = readContents(*board, preferences);
+        // Asked after the answers: the clipboard thread that fetched them counts every change it heard
+        // of first, and an owner taking the clipboard before a question was put is heard of before the
+        // answer to it. An unchanged count means no later owner answered any of them.
+        const bool whole = board->changeCount() == expectedChangeCount;
+        return {owner, front, std::move(read), whole};
     });
     frontAnswer->set_value(m_foreground ? m_foreground() : std::nullopt);
     return thenQueued(std::move(work),
@@ -439,6 +446,7 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
                   if (alive.expired())
                       return std::unexpected(ClipboardError::of(Kind::changed));
                   m_owner = std::pair{expectedChangeCount, pooled.owner};
+                  m_readWhole = pooled.whole ? std::optional(expectedChangeCount) : std::nullopt;
                   Result& read = pooled.read;
                   if (!read)
                       return std::unexpected(read.error());
@@ -473,7 +481,12 @@ QFuture<ClipboardReading::ReadResult> ClipboardPasteboard::read(qint64 expectedC
 
 bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSet<QString>& excludedBundleIDs,
                                     bool askFront) const {
-    if (m_board.changeCount() != snapshot.changeCount || m_focusRevision != snapshot.focusRevision)
+    // A copy read whole from its owner is a copy the user made, even once the next one replaced it (a
+    // burst of copies, each copier quitting as the next takes over): it is kept as it was read, by the
+    // owner and the front that read found. A copy replaced before its owner's last answer may hold the
+    // next owner's contents, and is left to the read of that next copy.
+    const bool replaced = m_board.changeCount() != snapshot.changeCount;
+    if (replaced ? m_readWhole != snapshot.changeCount : m_focusRevision != snapshot.focusRevision)
         return false;
     // The owner as the read found it for this change; without that read nothing is known to be current.
     if (!m_owner || m_owner->first != snapshot.changeCount)
@@ -481,7 +494,7 @@ bool ClipboardPasteboard::isCurrent(const ClipboardSnapshot& snapshot, const QSe
     const Owner& owner = m_owner->second;
     if (ownerSkip(owner, excludedBundleIDs, m_copiesThroughCopiers))
         return false;
-    if (askFront) {
+    if (askFront && !replaced) {
         const std::optional<ClipboardForeground> inFront = m_foreground ? m_foreground() : std::nullopt;
         if (attribution(inFront, owner).bundleID != snapshot.context.frontmostBundleID
             || (inFront && excludedBundleIDs.contains(inFront->bundleID)))

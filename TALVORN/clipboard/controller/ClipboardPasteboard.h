@@ -139,6 +139,8 @@ private:
     CopyingTest m_copiesThroughCopiers;
     // The owner as the last read found it, with the change count it was read at.
     std::optional<std::pair<qint64, Owner>> m_owner;
+    // The change count of the last read whose every answer came from that change's owner.
+    std::optional<qint64> m_readWhole;
     bool m_observing = false;
     QUuid m_focusRevision = QUuid::createUuid();
     std::unique_ptr<platform::Pasteboard::ChangeWatch> m_changeWatch;

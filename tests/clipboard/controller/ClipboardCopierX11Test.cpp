@@ -15,8 +15,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -365,6 +369,139 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                 endGroups();
             }
         }
+    }
+}
+
+// Copies in a burst, each `xclip -quiet` quitting as the next one takes the clipboard: the next copy
+// is made, through the real copiers, at a chosen moment of the capture of the one before it. A copy
+// read whole before it was replaced is kept; one replaced before its contents were asked is never
+// taken for the next owner's, which may be a left-out tool's secret. Both hold in one table, with the
+// tool (a script that may copy through copiers) left out.
+TEST_F(ClipboardCopierX11Test, aCopyReplacedDuringItsCaptureIsKeptWhenReadWholeAndALeftOutOneNeverIs) {
+    TALVORN_REQUIRE_X_SERVER();
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xclip is not installed (scripts/install-deps installs it).");
+    const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+    const auto quiet = [](const QString& text) {
+        return QStringLiteral("printf %s '%1' | xclip -selection clipboard -quiet").arg(text);
+    };
+    enum class Moment { whileMade, beforeContents };
+    const struct {
+        const char* shape;
+        // The next copy's command line, and when in the first copy's capture it is made.
+        QString next;
+        Moment moment;
+        QStringList recorded;
+    } rows[] = {
+        {"an ordinary copy replaced by the next as it is made into a record", quiet(QStringLiteral("second")),
+         Moment::whileMade, {QStringLiteral("first"), QStringLiteral("second")}},
+        {"an ordinary copy replaced by the left-out tool's as it is made into a record",
+         QStringLiteral("'%1' secret quiet").arg(passTool), Moment::whileMade, {QStringLiteral("first")}},
+        // The first copy's contents come from the tool by then: neither is kept, and history reads on.
+        {"an ordinary copy replaced by the left-out tool's before its contents are asked",
+         QStringLiteral("'%1' secret quiet").arg(passTool), Moment::beforeContents, {}},
+        {"an ordinary copy replaced by the next before its contents are asked", quiet(QStringLiteral("second")),
+         Moment::beforeContents, {QStringLiteral("second")}},
+    };
+    // Makes the next copy once, from whichever thread asks, and waits until it holds the clipboard.
+    struct NextCopy {
+        std::mutex mutex;
+        QString line;
+    };
+    const auto next = std::make_shared<NextCopy>();
+    platform::PasteboardXcb* clipboard = board.get();
+    const auto makeNext = [next, clipboard, bash] {
+        QString line;
+        {
+            std::lock_guard lock(next->mutex);
+            line = std::exchange(next->line, QString());
+        }
+        if (line.isEmpty())
+            return;
+        const qint64 before = clipboard->changeCount();
+        QProcess::startDetached(bash, {QStringLiteral("-c"), line});
+        QElapsedTimer waited;
+        waited.start();
+        while (clipboard->changeCount() == before && waited.elapsed() < 5000)
+            QThread::msleep(2);
+    };
+    // The processor, making the next copy before it makes the first one's record.
+    class Replacing final : public ClipboardProcessing {
+    public:
+        Replacing(std::function<void()> before) : m_before(std::move(before)) {}
+        QFuture<std::expected<ClipboardPayload, ClipboardError>> makePayload(ClipboardRawPayload raw) override {
+            return QtConcurrent::run(&m_pool, [this, raw] {
+                m_before();
+                return m_inner.makePayload(raw).result();
+            });
+        }
+        QFuture<std::expected<void, ClipboardError>> checkEntries(QList<ClipboardEntry> entries) override {
+            return m_inner.checkEntries(std::move(entries));
+        }
+        ~Replacing() override { m_pool.waitForDone(); }
+
+    private:
+        std::function<void()> m_before;
+        ClipboardProcessor m_inner{std::make_shared<ShelfFileAccess>()};
+        QThreadPool m_pool;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shape);
+        ClipboardPreferences preferences;
+        preferences.excludedBundleIDs.insert(QStringLiteral("org.example.PassTool"));
+        defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson());
+        const bool whileMade = row.moment == Moment::whileMade;
+        auto reader = std::make_unique<ClipboardPasteboard>(
+            *board, [] { return std::optional(ClipboardForeground{QStringLiteral("org.test.Terminal"), QStringLiteral("Terminal"), 1}); },
+            [this, whileMade, makeNext](std::optional<qint64> pid, quint32 window) {
+                const auto copier = identity->describeCopier(pid, window);
+                if (!whileMade)
+                    makeNext();
+                return copier;
+            },
+            [this](const QString& id) { return identity->applicationName(id); },
+            [this](const QString& id) { return ClipboardPasteboard::copiesThroughCopiers(*identity, id); });
+        ClipboardController controller(ClipboardController::Dependencies{
+            defaults, std::make_shared<ClipboardMemoryStore>(),
+            std::make_shared<Replacing>(whileMade ? std::function<void()>(makeNext) : [] {}), std::move(reader), *board,
+            true, [] { return ClipboardDate::now(); }, {}});
+        controller.setEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return controller.isReady(); }));
+        controller.startMonitoring(false);
+        const auto recorded = [&] {
+            QStringList texts;
+            for (const ClipboardEntry& entry : controller.library().entries)
+                texts.append(entry.payload.asText() ? *entry.payload.asText() : entry.title);
+            return texts;
+        };
+        {
+            std::lock_guard lock(next->mutex);
+            next->line = row.next;
+        }
+        copy(bash, {QStringLiteral("-c"), quiet(QStringLiteral("first"))}, false);
+        const auto made = [&] {
+            std::lock_guard lock(next->mutex);
+            return next->line.isEmpty();
+        };
+        ASSERT_TRUE(waitUntil([&] { return made() && board->string() != QStringLiteral("first"); }, 5000))
+            << "the next copy was not made";
+        // Given the next copy the time any copy takes to be read, many times over, and then an ordinary
+        // copy after it: history reads on.
+        QElapsedTimer settled;
+        settled.start();
+        while (settled.elapsed() < 1000 || (controller.isBusy() && settled.elapsed() < 10'000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(controller.isBusy()) << "the capture did not end within 10 s";
+        const QString after = QStringLiteral("after");
+        copy(bash, {QStringLiteral("-c"), quiet(after)}, false);
+        EXPECT_TRUE(waitUntil([&] { return !recorded().isEmpty() && recorded().last() == after; }, 5000))
+            << "the copy after was not kept: " << controller.message().value_or(QString()).toStdString();
+        EXPECT_EQ(recorded().join(QStringLiteral(" / ")).toStdString(),
+                  (row.recorded + QStringList{after}).join(QStringLiteral(" / ")).toStdString())
+            << controller.message().value_or(QString()).toStdString();
+        EXPECT_FALSE(recorded().contains(QStringLiteral("secret"))) << "the left-out tool's copy was recorded";
+        endGroups();
+        ASSERT_TRUE(waitUntil([&] { return !controller.isBusy(); }, 5000));
     }
 }
 
