@@ -1,6 +1,7 @@
 #include "TALVORN/vocabulary/UnsavedWork.h"
 
 #include <QDir>
+#include <QSaveFile>
 #include <algorithm>
 #include <memory>
 
@@ -103,6 +104,28 @@ QList<UnsavedWork::Waiting> UnsavedWork::keepAside(const QString& folder) {
     return lost;
 }
 
+QString UnsavedWork::causeSentence(const QString& cause) {
+    if (cause.isEmpty())
+        return QStringLiteral("The disk refused the write.");
+    QString sentence = cause.at(0).toUpper() + cause.mid(1);
+    if (!sentence.endsWith(u'.'))
+        sentence += u'.';
+    return sentence;
+}
+
+bool UnsavedWork::keepFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+    QSaveFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // QSaveFile commits an empty file when the disk took none of the bytes: checked first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 QString UnsavedWork::notSavedSentence(const Waiting& waiting) {
     return QStringLiteral("Your latest %1 are not saved yet: %2 They stay in effect, and TALVORN saves them as "
                           "soon as it can.")
@@ -129,6 +152,12 @@ QString UnsavedWork::appliedSentence(const QString& what, int count) {
     return QStringLiteral("TALVORN had to end last time before it could save %1 of your %2, so it kept them aside; "
                           "they are in effect again now.")
         .arg(count)
+        .arg(what);
+}
+
+QString UnsavedWork::appliedSentence(const QString& what) {
+    return QStringLiteral("TALVORN had to end last time before it could save your latest %1, so it kept them aside; "
+                          "they are saved again now.")
         .arg(what);
 }
 

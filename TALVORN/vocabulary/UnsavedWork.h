@@ -1,10 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QCoreApplication>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvorn {
@@ -46,6 +51,53 @@ public:
     void add(Source source);
     // A store's news: why its changes wait, or nothing once every one of them is saved.
     void report(const QString& id, std::optional<QString> reason);
+    // Reports `reason()` as `id` now and each time `store` emits `signal`; nothing once it is gone.
+    template <typename Store, typename Signal>
+    void follow(const QString& id, Store* store, Signal signal, std::function<std::optional<QString>()> reason) {
+        const auto read = [this, id, store = QPointer<Store>(store), reason = std::move(reason)] {
+            report(id, store ? reason() : std::nullopt);
+        };
+        connect(store, signal, this, read);
+        read();
+    }
+    // A Source's retry for a store that writes off the main thread: `start` begins the write, and the
+    // attempt has ended once `busy` answers false as `store` emits `signal` (at once when nothing
+    // started), or after `bound` at the latest, so a quit never waits on a store that went quiet.
+    template <typename Store, typename Signal>
+    static std::function<void(std::function<void()>)> retryUntilIdle(Store* store, Signal signal,
+                                                                     std::function<void()> start,
+                                                                     std::function<bool()> busy,
+                                                                     std::chrono::milliseconds bound = retryBound) {
+        return [store = QPointer<Store>(store), signal, start, busy, bound](std::function<void()> done) {
+            if (!store) {
+                done();
+                return;
+            }
+            start();
+            if (!busy()) {
+                done();
+                return;
+            }
+            auto once = std::make_shared<std::function<void()>>(std::move(done));
+            auto connection = std::make_shared<QMetaObject::Connection>();
+            const auto finish = [once, connection] {
+                QObject::disconnect(*connection);
+                if (*once)
+                    std::exchange(*once, {})();
+            };
+            *connection = QObject::connect(store, signal, store, [busy, finish] {
+                if (!busy())
+                    finish();
+            });
+            QTimer::singleShot(bound, QCoreApplication::instance(), finish);
+        };
+    }
+    static constexpr std::chrono::milliseconds retryBound{5000};
+    // A store's cause ("the disk is full") as the reason's sentence: "The disk is full."
+    static QString causeSentence(const QString& cause);
+    // A keepAside's file: `bytes` as `name` in `folder`, readable by the user alone; a write the disk
+    // refuses leaves what an earlier quit kept there as it was. Answers whether it was kept.
+    static bool keepFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
     // In the order the stores were added.
     QList<Waiting> waiting() const;
@@ -73,6 +125,8 @@ public:
     // Said at the start after a quit that could not ask kept `count` changes aside and they were
     // applied again.
     static QString appliedSentence(const QString& what, int count);
+    // The same for a store that does not count its changes.
+    static QString appliedSentence(const QString& what);
 
     // What the start found and did with changes kept aside, until the user dismisses it.
     void tell(const QString& notice);

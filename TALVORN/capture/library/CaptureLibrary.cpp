@@ -351,7 +351,8 @@ std::expected<void, QString> CaptureLibrary::writeIndex(const QMap<QString, Capt
         // is written again, never dropped while the page shows it.
         m_indexUnsaved = true;
         m_indexRetry->start();
-        const QString message = unsavedIndexMessage(platform::FileWriting::refusalCause(saved.error()));
+        m_refusalCause = platform::FileWriting::refusalCause(saved.error());
+        const QString message = unsavedIndexMessage(m_refusalCause);
         if (m_operationIssue != message)
             qWarning("%s", qUtf8Printable(message));
         setOperationIssue(message);

@@ -116,6 +116,10 @@ public:
                                             const QStringList& collections);
     // The records in memory wait for the disk.
     bool hasUnsavedIndex() const { return m_indexUnsaved; }
+    // Why the disk refused them, while it does ("the disk is full").
+    std::optional<QString> unsavedCause() const {
+        return m_indexUnsaved ? std::optional(m_refusalCause) : std::nullopt;
+    }
     // Writes the records held for the disk now; nothing when none wait.
     void saveHeldIndex();
     static QString unsavedIndexMessage(const QString& cause);
@@ -230,6 +234,7 @@ private:
     QStringList m_collections;
     bool m_indexReadable = true;
     bool m_indexUnsaved = false;
+    QString m_refusalCause;
     QTimer* m_indexRetry = nullptr;
     std::unique_ptr<CaptureFolderWatcher> m_watcher;
     QTimer* m_pending = nullptr;

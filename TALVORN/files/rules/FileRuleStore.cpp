@@ -99,7 +99,11 @@ std::expected<int, FileRuleError> FileRuleStore::openFolder(bool create) const {
     const QByteArray path = QFile::encodeName(m_directory);
     if (create) {
         // The application's folder may not exist on a first launch; both are made private.
-        const QByteArray parent = QFile::encodeName(QFileInfo(m_directory).path());
+        const QString parentPath = QFileInfo(m_directory).path();
+        const QByteArray parent = QFile::encodeName(parentPath);
+        // The folder above it (the user's data folder) is made as any other program would.
+        if (::mkdir(parent.constData(), 0700) != 0 && errno == ENOENT && QDir().mkpath(QFileInfo(parentPath).path()))
+            ::mkdir(parent.constData(), 0700);
         if (::mkdir(parent.constData(), 0700) != 0 && errno != EEXIST)
             return std::unexpected(storeError());
         if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)

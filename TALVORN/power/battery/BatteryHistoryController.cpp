@@ -174,7 +174,8 @@ void BatteryHistoryController::save() {
         } else if (refused) {
             // A full or read-only disk is often put right while TALVORN runs: nothing is dropped, and
             // the same folder is written again once it takes the file.
-            const QString message = unsavedMessage(platform::FileWriting::refusalCause(outcome->error().refusedWrite));
+            m_refusalCause = platform::FileWriting::refusalCause(outcome->error().refusedWrite);
+            const QString message = unsavedMessage(m_refusalCause);
             if (m_error != message)
                 qWarning("%s", qUtf8Printable(message));
             m_error = message;

@@ -53,6 +53,10 @@ public:
     // The error is a save the disk refused: the history stays open and records, and the save is tried
     // again with the next change, every retryInterval and at quit.
     bool isWaitingForDisk() const { return m_waitingForDisk; }
+    // Why the disk refused, while it does ("the disk is full").
+    std::optional<QString> unsavedCause() const {
+        return m_waitingForDisk ? std::optional(m_refusalCause) : std::nullopt;
+    }
     const std::optional<QString>& folderName() const { return m_folderName; }
     const BatteryPreferences& preferences() const { return m_preferences; }
 
@@ -106,6 +110,7 @@ private:
     bool m_dirty = false;
     bool m_quitting = false;
     bool m_waitingForDisk = false;
+    QString m_refusalCause;
     QTimer m_retry;
     std::optional<QUuid> m_sourceSegment;
     QUuid m_recordingSegment = QUuid::createUuid();

@@ -1,6 +1,7 @@
 // The battery module's place in the application model: the controller with its sampler, history store
 // and notifications, its monitoring state, its module switch and its quit steps.
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/power/battery/BatteryController.h"
@@ -69,6 +70,20 @@ void AppModel::startBattery(bool enabled) {
         systemUptime, [&readings] { readings.invalidate(); }, notifications, std::make_shared<BatteryHistoryArchive>(),
         true, &AppModel::hasExternalDisplay, power.processes});
     BatteryController* controller = m_battery.get();
+    {
+        BatteryHistoryController* history = &controller->history();
+        UnsavedWork::Source source{QStringLiteral("batteryHistory"), QStringLiteral("battery readings"), {}, {}};
+        source.retry = UnsavedWork::retryUntilIdle(
+            history, &BatteryHistoryController::historyChanged, [history] { history->retrySave(); },
+            [history] { return history->isBusy(); });
+        m_unsavedWork->add(std::move(source));
+        m_unsavedWork->follow(QStringLiteral("batteryHistory"), history, &BatteryHistoryController::historyChanged,
+                              [history]() -> std::optional<QString> {
+                                  if (const auto cause = history->unsavedCause())
+                                      return UnsavedWork::causeSentence(*cause);
+                                  return std::nullopt;
+                              });
+    }
     const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
     m_charging = QuorvelServices::chargeControl(*m_batterySettings, copy.paths, *power.clock,
                                                 QuorvelServices::runsFromInternalStorage(copy.paths), quorvelRegistration(),
@@ -140,15 +155,19 @@ QuitComponent AppModel::batteryHistoryQuitComponent() const {
         return component;
     QPointer<BatteryController> controller(m_battery.get());
     component.hasPendingWork = [controller] { return controller && controller->history().hasPendingWork(); };
-    component.saveHistory = [controller](const QuitComponent::Saved& saved) {
+    // Readings the disk refuses were asked about once, with every other unsaved change: a user who
+    // chose to lose them is not asked again.
+    component.saveHistory = [controller, unsaved = QPointer<UnsavedWork>(m_unsavedWork.get())](
+                                const QuitComponent::Saved& saved) {
         if (!controller) {
             saved(true);
             return;
         }
         auto watcher = new QFutureWatcher<bool>(controller.data());
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, saved] {
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, saved, unsaved] {
             watcher->deleteLater();
-            saved(watcher->future().resultCount() > 0 && watcher->future().result());
+            saved((unsaved && unsaved->givenUp()) ||
+                  (watcher->future().resultCount() > 0 && watcher->future().result()));
         });
         watcher->setFuture(controller->history().prepareForQuit());
     };

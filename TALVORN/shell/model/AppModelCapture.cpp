@@ -1,8 +1,11 @@
 // Screen capture's place in the application model: the one coordinator, its global shortcuts ("TVCP")
 // in the registration pass as "capture.<action>", and its quit row.
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/library/CaptureLibraryIndex.h"
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
@@ -11,10 +14,43 @@
 #include "platform/Platform.h"
 #include "platform/capture/ScreenCapture.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QUrl>
 
 namespace talvorn {
+
+namespace {
+
+const QString keptCaptureIndexName = QStringLiteral("capture-library.json");
+
+// The records a quit that could not ask kept aside become the library's index again. Answers whether
+// they were.
+bool applyKeptCaptureIndex(CaptureLibrary& library, const QString& folder) {
+    QFile file(QDir(folder).filePath(keptCaptureIndexName));
+    if (folder.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const auto index = CaptureLibraryIndex::fromJson(file.readAll());
+    file.close();
+    if (!index) {
+        qWarning().noquote() << QStringLiteral("The capture library changes kept aside in %1 could not be read: %2")
+                                    .arg(file.fileName(), index.error());
+        return false;
+    }
+    const auto written = library.writeIndex(index->records, index->collections);
+    if (!written || library.hasUnsavedIndex()) {
+        qWarning().noquote() << QStringLiteral("The capture library changes kept aside in %1 wait there: %2")
+                                    .arg(file.fileName(), written ? library.operationIssue().value_or(QString())
+                                                                  : written.error());
+        return false;
+    }
+    QFile::remove(file.fileName());
+    return true;
+}
+
+} // namespace
 namespace {
 
 class CaptureShortcutOwner final : public ShortcutOwner {
@@ -52,6 +88,32 @@ void AppModel::startCapture() {
     dependencies.cameras = m_platform.cameras.get();
     m_capture = std::make_shared<CaptureCoordinator>(std::move(dependencies));
     CaptureCoordinator* capture = m_capture.get();
+    {
+        CaptureLibrary* library = &capture->library();
+        UnsavedWork::Source source{QStringLiteral("captureLibrary"), QStringLiteral("capture library changes"), {}, {}};
+        source.retry = [library = QPointer<CaptureLibrary>(library)](std::function<void()> done) {
+            if (library)
+                library->saveHeldIndex();
+            done();
+        };
+        source.keepAside = [library = QPointer<CaptureLibrary>(library)](const QString& folder) {
+            if (!library || !library->hasUnsavedIndex())
+                return false;
+            CaptureLibraryIndex index;
+            index.records = library->metadata();
+            index.collections = library->collections();
+            return UnsavedWork::keepFile(folder, keptCaptureIndexName, index.toJson());
+        };
+        m_unsavedWork->add(std::move(source));
+        if (applyKeptCaptureIndex(*library, unsavedAsideFolder()))
+            m_unsavedWork->tell(UnsavedWork::appliedSentence(QStringLiteral("capture library changes")));
+        m_unsavedWork->follow(QStringLiteral("captureLibrary"), library, &CaptureLibrary::operationIssueChanged,
+                              [library]() -> std::optional<QString> {
+                                  if (const auto cause = library->unsavedCause())
+                                      return UnsavedWork::causeSentence(*cause);
+                                  return std::nullopt;
+                              });
+    }
     QPointer<AppModel> self(this);
     capture->enable = [self](TalvornModule module) {
         if (self)

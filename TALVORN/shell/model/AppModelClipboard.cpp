@@ -32,7 +32,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -198,18 +197,7 @@ void AppModel::reportClipboardUnsaved(ClipboardController& clipboard) {
     };
     source.keepAside = [controller](const QString& folder) {
         const std::optional<QByteArray> bytes = controller ? controller->unsavedLibraryBytes() : std::nullopt;
-        if (!bytes)
-            return false;
-        QSaveFile file(QDir(folder).filePath(keptClipboardName));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        // A write the disk refuses must not replace what an earlier quit kept with an empty file.
-        if (file.write(*bytes) != bytes->size() || !file.flush()) {
-            file.cancelWriting();
-            return false;
-        }
-        return file.commit();
+        return bytes && UnsavedWork::keepFile(folder, keptClipboardName, *bytes);
     };
     m_unsavedWork->add(std::move(source));
     const auto report = [this, controller] {

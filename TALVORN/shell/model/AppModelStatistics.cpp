@@ -4,6 +4,7 @@
 #include "TALVORN/extras/processes/ProcessController.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/shell/model/AppModel.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
@@ -112,6 +113,20 @@ void AppModel::startStatistics(bool enabled) {
         *parts->preferences, *parts->sampler, *parts->monitor, *power.clock, *parts->alerts, parts->archive.get(), true,
         parts->processes.get()});
     StatisticsController* controller = parts->controller.get();
+    {
+        StatisticsArchiveController* archive = parts->archive.get();
+        UnsavedWork::Source source{QStringLiteral("statisticsArchive"), QStringLiteral("statistics measurements"), {}, {}};
+        source.retry = UnsavedWork::retryUntilIdle(
+            archive, &StatisticsArchiveController::archiveChanged, [archive] { archive->retrySave(); },
+            [archive] { return archive->isBusy(); });
+        m_unsavedWork->add(std::move(source));
+        m_unsavedWork->follow(QStringLiteral("statisticsArchive"), archive, &StatisticsArchiveController::archiveChanged,
+                              [archive]() -> std::optional<QString> {
+                                  if (const auto cause = archive->unsavedCause())
+                                      return UnsavedWork::causeSentence(*cause);
+                                  return std::nullopt;
+                              });
+    }
     m_statistics = std::move(parts);
 
     QPointer<AppModel> self(this);
@@ -156,15 +171,19 @@ QuitComponent AppModel::statisticsArchiveQuitComponent() const {
         return component;
     QPointer<StatisticsArchiveController> controller(archive);
     component.hasPendingWork = [controller] { return controller && controller->hasUnsavedWork(); };
-    component.saveHistory = [controller](const QuitComponent::Saved& saved) {
+    // Readings the disk refuses were asked about once, with every other unsaved change: a user who
+    // chose to lose them is not asked again.
+    component.saveHistory = [controller, unsaved = QPointer<UnsavedWork>(m_unsavedWork.get())](
+                                const QuitComponent::Saved& saved) {
         if (!controller) {
             saved(true);
             return;
         }
         auto watcher = new QFutureWatcher<bool>(controller.data());
-        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, saved] {
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, saved, unsaved] {
             watcher->deleteLater();
-            saved(watcher->future().resultCount() > 0 && watcher->future().result());
+            saved((unsaved && unsaved->givenUp()) ||
+                  (watcher->future().resultCount() > 0 && watcher->future().result()));
         });
         watcher->setFuture(controller->finishForQuit());
     };

@@ -70,6 +70,10 @@ public:
     // The error is a save the disk refused: the archive stays open and records, and the save is tried
     // again with the next point, every retryInterval and at quit.
     bool isWaitingForDisk() const { return m_waitingForDisk; }
+    // Why the disk refused, while it does ("the disk is full").
+    std::optional<QString> unsavedCause() const {
+        return m_waitingForDisk ? std::optional(m_refusalCause) : std::nullopt;
+    }
     const std::optional<QString>& folderName() const { return m_folderName; }
     bool isRecording() const { return m_isRecording; }
     qint64 retentionDays() const { return m_retentionDays; }
@@ -133,6 +137,7 @@ private:
     bool m_dirty = false;
     bool m_preparingToQuit = false;
     bool m_waitingForDisk = false;
+    QString m_refusalCause;
     QTimer m_retry;
 };
 

@@ -1,12 +1,23 @@
+#include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/library/CapturePreferences.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/clipboard/store/ClipboardPreferences.h"
+#include "TALVORN/files/rules/FileRuleController.h"
+#include "TALVORN/files/shelf/ShelfController.h"
+#include "TALVORN/launcher/todo/TodoController.h"
 #include "TALVORN/shell/delegate/QuitCoordinator.h"
 #include "TALVORN/shell/delegate/QuitReview.h"
 #include "TALVORN/shell/delegate/QuitUnsavedWork.h"
 #include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
 #include "TALVORN/vocabulary/UnsavedWork.h"
 #include "platform/defaults/DefaultsSqlite.h"
+#include "platform/testing/FakeKeyListener.h"
+#include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePasteboard.h"
+#include "platform/testing/FakeScreenCapture.h"
+#include "tests/files/rules/FakeRuleFiles.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/support/StoreFaults.h"
 
@@ -41,6 +52,9 @@ struct AppRun {
             auto pasteboard = std::make_unique<platform::FakePasteboard>();
             board = pasteboard.get();
             platform.pasteboard = std::move(pasteboard);
+            platform.keyListener = std::make_unique<platform::FakeKeyListener>();
+            platform.keySender = std::make_unique<platform::FakeKeySender>();
+            platform.screenCapture = std::make_unique<platform::FakeScreenCapture>();
         });
     }
     AppModel& model() const { return *app->model; }
@@ -61,15 +75,103 @@ struct AppRun {
     }
 };
 
-void keepHistoryAcrossRestarts(const QString& root) {
+// What one run stores before the user works: clipboard history kept across restarts, and the captures
+// folder inside the run's home.
+void prepareHome(const QString& root) {
     platform::DefaultsSqlite defaults(platform::Paths::under(root).config);
     ClipboardPreferences preferences;
     preferences.keepsHistoryAfterRestart = true;
     ASSERT_TRUE(defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson()).has_value());
     ASSERT_TRUE(defaults.setValue(ClipboardController::historyOnKey, true).has_value());
+    CapturePreferences capture;
+    capture.folderPath = root + QStringLiteral("/Captures");
+    CapturePreferences::save(capture, defaults);
 }
 
-enum class Store { settings, clipboard };
+files::FileRuleController* startFileRules(AppModel& model) {
+    model.setModuleEnabled(TalvornModule::fileRules, true);
+    files::FileRuleController* rules = model.fileRules();
+    return rules && waitUntil([&] { return rules->isLoaded() && !rules->isBusy(); }, 5000) ? rules : nullptr;
+}
+
+// One store of the table: what it is called in the list of unsaved work, what runs before the disk
+// fills, the change the user makes while it is full, and whether a later run finds it.
+struct StoreRow {
+    const char* name;
+    QString id;
+    QString what;
+    std::function<void(AppRun&)> prepare;
+    std::function<void(AppRun&)> change;
+    std::function<bool(AppRun&)> kept;
+};
+
+const QString keptTitle = QStringLiteral("Made while the disk was full");
+
+std::vector<StoreRow> everyStore() {
+    return {
+        {"settings", QStringLiteral("settings"), QStringLiteral("settings changes"), {},
+         [](AppRun& run) { EXPECT_FALSE(run.defaults->setValue(settingKey, true).has_value()); },
+         [](AppRun& run) { return run.defaults->boolean(settingKey).value_or(false); }},
+        {"clipboard", QStringLiteral("clipboard"), QStringLiteral("clipboard copies"),
+         [](AppRun& run) { ASSERT_NE(run.startHistory(), nullptr) << "history never started watching"; },
+         [](AppRun& run) {
+             run.board->copyElsewhere(platform::Pasteboard::Item{{{QStringLiteral("UTF8_STRING"), copiedText.toUtf8()}}});
+             run.model().clipboard()->pollPasteboard();
+         },
+         [](AppRun& run) { return run.startHistory() && run.history().contains(copiedText); }},
+        {"to-do", QStringLiteral("settings"), QStringLiteral("settings changes"), {},
+         [](AppRun& run) { EXPECT_TRUE(run.model().todo().add(keptTitle)); },
+         [](AppRun& run) {
+             const TodoLibrary& library = run.model().todo().library();
+             return std::ranges::any_of(library.items, [](const TodoItem& item) { return item.title == keptTitle; });
+         }},
+        {"saved texts", QStringLiteral("settings"), QStringLiteral("settings changes"), {},
+         [](AppRun& run) {
+             run.model().setModuleEnabled(TalvornModule::snippets, true);
+             (void)run.model().snippetLibrary().save({QUuid::createUuid(), keptTitle, {}, QStringLiteral("Kind regards"), {}},
+                                                     std::nullopt);
+         },
+         [](AppRun& run) {
+             run.model().setModuleEnabled(TalvornModule::snippets, true);
+             return std::ranges::any_of(run.model().snippetLibrary().snippets(),
+                                        [](const TextSnippet& snippet) { return snippet.title == keptTitle; });
+         }},
+        {"shelf", QStringLiteral("settings"), QStringLiteral("settings changes"), {},
+         [](AppRun& run) {
+             run.model().setModuleEnabled(TalvornModule::shelf, true);
+             ASSERT_NE(run.model().shelf(), nullptr);
+             (void)run.model().shelf()->saveCollection({QUuid::createUuid(), keptTitle, false, {}}, std::nullopt);
+         },
+         [](AppRun& run) {
+             run.model().setModuleEnabled(TalvornModule::shelf, true);
+             return run.model().shelf() &&
+                    std::ranges::any_of(run.model().shelf()->collections(),
+                                        [](const ShelfCollection& collection) { return collection.name == keptTitle; });
+         }},
+        {"file rules", QStringLiteral("fileRules"), QStringLiteral("File Rules records"),
+         [](AppRun& run) { ASSERT_NE(startFileRules(run.model()), nullptr) << "File Rules never loaded"; },
+         [](AppRun& run) {
+             files::FileRuleController* rules = run.model().fileRules();
+             rules->updateDraft(files::testing::fakeRule(keptTitle));
+             ASSERT_TRUE(rules->save());
+         },
+         [](AppRun& run) {
+             files::FileRuleController* rules = startFileRules(run.model());
+             return rules && std::ranges::any_of(rules->book().rules,
+                                                 [](const files::FileRule& rule) { return rule.name == keptTitle; });
+         }},
+        {"capture library", QStringLiteral("captureLibrary"), QStringLiteral("capture library changes"), {},
+         [](AppRun& run) {
+             ASSERT_NE(run.model().capture(), nullptr);
+             CaptureLibrary& library = run.model().capture()->library();
+             EXPECT_TRUE(library.writeIndex(library.metadata(), {keptTitle}).has_value());
+         },
+         [](AppRun& run) {
+             return run.model().capture() && run.model().capture()->library().collections().contains(keptTitle);
+         }},
+    };
+}
+
 enum class Ending { unattended, tryAgainWithRoom, quitAndLose, keepRunning };
 
 // Answers the quit's question as the row says, and counts what it was asked.
@@ -90,118 +192,100 @@ public:
 // in the state folder (on another disk: only the store's own writes are refused) and the start says
 // so; Keep Running quits nothing and stops nothing.
 TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDropsIt) {
-    const struct {
-        Store store;
-        Ending ending;
-    } rows[] = {
-        {Store::settings, Ending::unattended},  {Store::settings, Ending::tryAgainWithRoom},
-        {Store::settings, Ending::quitAndLose}, {Store::settings, Ending::keepRunning},
-        {Store::clipboard, Ending::unattended}, {Store::clipboard, Ending::tryAgainWithRoom},
-        {Store::clipboard, Ending::quitAndLose}, {Store::clipboard, Ending::keepRunning},
-    };
-    for (const auto& row : rows) {
-        const std::string name = std::string(row.store == Store::settings ? "settings" : "clipboard") + " / " +
-                                 std::to_string(int(row.ending));
-        SCOPED_TRACE(name);
-        const QString root = temporaryFolder();
-        if (row.store == Store::clipboard)
-            keepHistoryAcrossRestarts(root);
-        auto run = std::make_unique<AppRun>(root);
-        const QString config = platform::Paths::under(root).config;
-        ClipboardController* clipboard = row.store == Store::clipboard ? run->startHistory() : nullptr;
-        if (row.store == Store::clipboard) {
-            ASSERT_NE(clipboard, nullptr) << "history never started watching";
-        }
+    const Ending endings[] = {Ending::unattended, Ending::tryAgainWithRoom, Ending::quitAndLose, Ending::keepRunning};
+    for (const StoreRow& store : everyStore()) {
+        for (const Ending ending : endings) {
+            SCOPED_TRACE(std::string(store.name) + " / " + std::to_string(int(ending)));
+            const QString root = temporaryFolder();
+            prepareHome(root);
+            auto run = std::make_unique<AppRun>(root);
+            const QString config = platform::Paths::under(root).config;
+            if (store.prepare)
+                store.prepare(*run);
+            if (::testing::Test::HasFatalFailure())
+                return;
 
-        auto full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config, config + QStringLiteral("/settings.sqlite3"));
-        const QString id = row.store == Store::settings ? QStringLiteral("settings") : QStringLiteral("clipboard");
-        if (row.store == Store::settings) {
-            EXPECT_FALSE(run->defaults->setValue(settingKey, true).has_value());
-        } else {
-            run->board->copyElsewhere(platform::Pasteboard::Item{{{QStringLiteral("UTF8_STRING"), copiedText.toUtf8()}}});
-            run->model().clipboard()->pollPasteboard();
-        }
-        UnsavedWork& unsaved = run->model().unsavedWork();
-        ASSERT_TRUE(waitUntil([&] { return unsaved.waitingFor(id).has_value(); }, 5000)) << "the store never reported";
+            auto full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config,
+                                                          config + QStringLiteral("/settings.sqlite3"));
+            store.change(*run);
+            UnsavedWork& unsaved = run->model().unsavedWork();
+            ASSERT_TRUE(waitUntil([&] { return unsaved.waitingFor(store.id).has_value(); }, 5000))
+                << "the store never reported";
 
-        auto prompter = std::make_unique<ScriptedPrompter>();
-        ScriptedPrompter* asked = prompter.get();
-        QuitReview review(std::move(prompter));
-        QuitCoordinator coordinator([](const std::vector<QuitFinding>&) { return true; });
-        QuitCoordinator::UnsavedCheck check = quitUnsavedCheck(unsaved, review, run->model().unsavedAsideFolder());
-        asked->answer = [&](const QuitReview::Alert&) {
-            switch (row.ending) {
-            case Ending::tryAgainWithRoom:
-                // Asked again after the room came back would mean the retry saved nothing.
-                if (asked->asked.size() > 1)
-                    return QuitReview::Prompter::Choice::cancel;
-                full->lift();
-                return QuitReview::Prompter::Choice::retry;
-            case Ending::quitAndLose: return QuitReview::Prompter::Choice::quit;
-            default: return QuitReview::Prompter::Choice::cancel;
-            }
-        };
-        if (row.ending == Ending::unattended) {
-            coordinator.setUnattended(true);
-            // The state folder is on a disk with room; the store's disk stays full until the end.
-            check.keepAside = [&, keep = check.keepAside] {
-                full->lift();
-                keep();
-                full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config, config + QStringLiteral("/settings.sqlite3"));
+            auto prompter = std::make_unique<ScriptedPrompter>();
+            ScriptedPrompter* asked = prompter.get();
+            QuitReview review(std::move(prompter));
+            QuitCoordinator coordinator([](const std::vector<QuitFinding>&) { return true; });
+            QuitCoordinator::UnsavedCheck check = quitUnsavedCheck(unsaved, review, run->model().unsavedAsideFolder());
+            asked->answer = [&](const QuitReview::Alert&) {
+                switch (ending) {
+                case Ending::tryAgainWithRoom:
+                    // Asked again after the room came back would mean the retry saved nothing.
+                    if (asked->asked.size() > 1)
+                        return QuitReview::Prompter::Choice::cancel;
+                    full->lift();
+                    return QuitReview::Prompter::Choice::retry;
+                case Ending::quitAndLose: return QuitReview::Prompter::Choice::quit;
+                default: return QuitReview::Prompter::Choice::cancel;
+                }
             };
-        }
-        coordinator.setUnsavedCheck(check);
-        bool ended = false;
-        bool refused = false;
-        QObject::connect(&coordinator, &QuitCoordinator::terminationRequested, &coordinator, [&] {
-            ended = coordinator.applicationShouldTerminate() == QuitCoordinator::Reply::now;
-        });
-        QObject::connect(&coordinator, &QuitCoordinator::quitRefused, &coordinator, [&] { refused = true; });
-
-        EXPECT_EQ(coordinator.applicationShouldTerminate(), QuitCoordinator::Reply::cancel)
-            << "the first answer holds the quit while the change is tried again";
-        ASSERT_TRUE(waitUntil([&] { return ended || refused; }, 10000)) << "the quit never settled";
-        if (row.ending == Ending::unattended) {
-            EXPECT_TRUE(asked->asked.isEmpty()) << "a logout cannot be asked";
-        } else {
-            ASSERT_FALSE(asked->asked.isEmpty()) << "quit without asking";
-            const QuitReview::Alert& alert = asked->asked.first();
-            EXPECT_EQ(alert.cancelTitle, QStringLiteral("Keep Running"));
-            EXPECT_EQ(alert.retryTitle, QStringLiteral("Try Again"));
-            EXPECT_EQ(alert.quitTitle, QStringLiteral("Quit and Lose Them"));
-            EXPECT_TRUE(alert.informativeText.contains(unsaved.waitingFor(id) ? unsaved.waitingFor(id)->reason : QString()))
-                << alert.informativeText.toStdString();
-            EXPECT_TRUE(alert.informativeText.contains(row.store == Store::settings ? QStringLiteral("settings changes")
-                                                                                    : QStringLiteral("clipboard copies")));
-        }
-        if (row.ending == Ending::keepRunning) {
-            EXPECT_TRUE(refused);
-            EXPECT_FALSE(ended);
-            EXPECT_TRUE(unsaved.waitingFor(id).has_value()) << "kept in memory while it runs on";
-            if (clipboard) {
-                EXPECT_TRUE(clipboard->isMonitoring()) << "Keep Running stopped history";
+            if (ending == Ending::unattended) {
+                coordinator.setUnattended(true);
+                // The state folder is on a disk with room; the store's disk stays full until the end.
+                check.keepAside = [&, keep = check.keepAside] {
+                    full->lift();
+                    keep();
+                    full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config,
+                                                             config + QStringLiteral("/settings.sqlite3"));
+                };
             }
-            continue;
-        }
-        EXPECT_TRUE(ended);
+            coordinator.setUnsavedCheck(check);
+            bool ended = false;
+            bool refused = false;
+            QObject::connect(&coordinator, &QuitCoordinator::terminationRequested, &coordinator, [&] {
+                ended = coordinator.applicationShouldTerminate() == QuitCoordinator::Reply::now;
+            });
+            QObject::connect(&coordinator, &QuitCoordinator::quitRefused, &coordinator, [&] { refused = true; });
 
-        // The quit ends this run with the disk still as the row left it, then space is back.
-        run.reset();
-        full.reset();
-        AppRun next(root);
-        const bool kept = row.ending != Ending::quitAndLose;
-        if (row.store == Store::settings) {
-            EXPECT_EQ(next.defaults->boolean(settingKey).value_or(false), kept);
-        } else {
-            ASSERT_NE(next.startHistory(), nullptr) << "history never started again";
-            EXPECT_EQ(next.history().contains(copiedText), kept) << next.history().join(u'|').toStdString();
+            EXPECT_EQ(coordinator.applicationShouldTerminate(), QuitCoordinator::Reply::cancel)
+                << "the first answer holds the quit while the change is tried again";
+            ASSERT_TRUE(waitUntil([&] { return ended || refused; }, 10000)) << "the quit never settled";
+            if (ending == Ending::unattended) {
+                EXPECT_TRUE(asked->asked.isEmpty()) << "a logout cannot be asked";
+            } else {
+                ASSERT_FALSE(asked->asked.isEmpty()) << "quit without asking";
+                const QuitReview::Alert& alert = asked->asked.first();
+                EXPECT_EQ(alert.cancelTitle, QStringLiteral("Keep Running"));
+                EXPECT_EQ(alert.retryTitle, QStringLiteral("Try Again"));
+                EXPECT_EQ(alert.quitTitle, QStringLiteral("Quit and Lose Them"));
+                EXPECT_TRUE(alert.informativeText.contains(store.what)) << alert.informativeText.toStdString();
+                if (const auto waiting = unsaved.waitingFor(store.id)) {
+                    EXPECT_TRUE(alert.informativeText.contains(waiting->reason)) << alert.informativeText.toStdString();
+                }
+            }
+            if (ending == Ending::keepRunning) {
+                EXPECT_TRUE(refused);
+                EXPECT_FALSE(ended);
+                EXPECT_TRUE(unsaved.waitingFor(store.id).has_value()) << "kept in memory while it runs on";
+                if (ClipboardController* clipboard = run->model().clipboard(); clipboard && store.id == "clipboard") {
+                    EXPECT_TRUE(clipboard->isMonitoring()) << "Keep Running stopped history";
+                }
+                continue;
+            }
+            EXPECT_TRUE(ended);
+
+            // The quit ends this run with the disk still as the row left it, then space is back.
+            run.reset();
+            full.reset();
+            AppRun next(root);
+            EXPECT_EQ(store.kept(next), ending != Ending::quitAndLose);
+            EXPECT_EQ(next.model().unsavedWork().notices().isEmpty(), ending != Ending::unattended)
+                << "the start says what it applied, and only then";
+            EXPECT_FALSE(next.model().unsavedWork().hasWaiting());
+            EXPECT_FALSE(QDir(next.model().unsavedAsideFolder()).exists() &&
+                         !QDir(next.model().unsavedAsideFolder()).isEmpty())
+                << "a side file stayed after it was applied or given up";
         }
-        EXPECT_EQ(next.model().unsavedWork().notices().isEmpty(), row.ending != Ending::unattended)
-            << "the start says what it applied, and only then";
-        EXPECT_FALSE(next.model().unsavedWork().hasWaiting());
-        EXPECT_FALSE(QDir(next.model().unsavedAsideFolder()).exists() &&
-                     !QDir(next.model().unsavedAsideFolder()).isEmpty())
-            << "a side file stayed after it was applied or given up";
     }
 }
 
