@@ -296,7 +296,10 @@ void V3Page::presentSheet() {
         KitScreenFit::resize(*m_sheetDialog, frame->sizeHint());
         static_cast<QDialog*>(m_sheetDialog.data())->open();
     }
-    frame->setFocus();
+    // A frame added to a dialog already open shows with the layout's next turn; its controls take the
+    // focus only once shown.
+    frame->show();
+    frame->focusFirstControl();
 }
 
 void V3Page::dismissSheet() {

@@ -105,6 +105,19 @@ QString V3SheetFrame::headingText() const {
     return m_heading->text();
 }
 
+void V3SheetFrame::focusFirstControl() {
+    const auto firstIn = [this](const QWidget* within) -> QWidget* {
+        for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+            if (within->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this))
+                return w;
+        return nullptr;
+    };
+    QWidget* first = m_content ? firstIn(m_content) : nullptr;
+    if (!first)
+        first = firstIn(this);
+    (first ? first : this)->setFocus(Qt::TabFocusReason);
+}
+
 void V3SheetFrame::rebuildButtons() {
     m_heading->setText(m_actions && m_actions->title ? *m_actions->title : m_title);
     // A button may be rebuilding its own frame from its click handler: let it finish first.

@@ -36,6 +36,9 @@ public:
     void setHostWindow(QWidget* window);
 
     QString headingText() const;
+    // Gives the keys to the sheet's first control, its content's before the header's buttons, so a
+    // reader lands on something it names; to the frame itself only while it shows no control.
+    void focusFirstControl();
     QPushButton* doneButton() const { return m_done; }
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* primaryButton() const { return m_primary; }

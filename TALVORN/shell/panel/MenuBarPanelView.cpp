@@ -81,6 +81,10 @@ QIcon backIcon(const QWidget& widget) {
 
 QScrollArea* scrollArea(QWidget* content) {
     auto* scroll = new QScrollArea;
+    // Not a stop of the keys: the panel's first focus goes to its first control, where a reader hears
+    // a name, instead of to the unnamed area around them. Tab still scrolls the control it reaches
+    // into view.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

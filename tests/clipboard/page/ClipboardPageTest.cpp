@@ -16,6 +16,7 @@
 #include "TALVORN/clipboard/sheets/ClipboardPicture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -579,6 +580,28 @@ TEST_F(ClipboardPageTest, moreTilesOpenTheirSheetsAndCleanPasteLeavesThePage) {
     ASSERT_NE(page->page().sheetFrame(), nullptr);
     ASSERT_NE(page->page().sheetFrame()->findChild<ClipboardOptions*>(), nullptr);
     shot(*page->page().sheetFrame(), QStringLiteral("clipboard-page-options"));
+}
+
+// Options opened from the keyboard: the keys land on its first control, which a reader names, not on
+// the sheet's unnamed frame.
+TEST_F(ClipboardPageTest, theOptionsSheetGivesTheKeysToItsFirstControl) {
+    open();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    ASSERT_GE(page->moreTiles().size(), 3);
+    static_cast<QAbstractButton*>(page->moreTiles()[2])->click();
+    ASSERT_NE(page->page().sheetFrame(), nullptr);
+    auto* options = page->page().sheetFrame()->findChild<ClipboardOptions*>();
+    ASSERT_NE(options, nullptr);
+    // The control the sheet's window gives the keys to as it comes forward.
+    QWidget* focused = page->page().sheetFrame()->window()->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(options->isAncestorOf(focused)) << focused->metaObject()->className();
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(focused);
+    ASSERT_NE(told, nullptr);
+    EXPECT_FALSE(told->text(QAccessible::Name).trimmed().isEmpty()) << focused->metaObject()->className();
+    EXPECT_NE(told->role(), QAccessible::Client);
+    page->closeSheet();
 }
 
 // With nothing to repair, the records view (many records at once, hand-offs, the paste sequence) is

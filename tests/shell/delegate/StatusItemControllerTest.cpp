@@ -17,6 +17,7 @@
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/power/keepawake/PowerTestFixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -200,6 +201,23 @@ TEST(StatusItemControllerTest, PanelFooterActions) {
     view()->quit();
     EXPECT_EQ(f.quits, 1);
     EXPECT_TRUE(f.controller.panel());
+}
+
+// Opened from the keyboard or the tray, the panel gives the keys to its first control, which a reader
+// names, not to the unnamed area that scrolls its tiles.
+TEST(StatusItemControllerTest, ThePanelGivesTheKeysToItsFirstControl) {
+    StatusItemFixture f;
+    f.controller.openPanel();
+    QWidget* panel = f.controller.panel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QWidget* focused = panel->focusWidget();
+    ASSERT_NE(focused, nullptr) << "the panel gave the keys to nothing";
+    QAccessibleInterface* told = QAccessible::queryAccessibleInterface(focused);
+    ASSERT_NE(told, nullptr);
+    EXPECT_FALSE(told->text(QAccessible::Name).trimmed().isEmpty()) << focused->metaObject()->className();
+    EXPECT_NE(told->role(), QAccessible::Client) << focused->metaObject()->className();
+    f.controller.closePanel();
 }
 
 TEST(StatusItemControllerTest, TheMenuSwitchesEachOfferedValueItem) {
