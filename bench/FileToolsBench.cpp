@@ -2,13 +2,18 @@
 // scripts/bench-filetools to time from outside:
 //   talvorn_filetools_bench pictures <folder> <count> <megapixels>   writes test JPEGs (a drawn scene)
 //   talvorn_filetools_bench convert <format> <picture>...              each picture prepared as the studio does
+//   talvorn_filetools_bench recipe <format> <folder> <picture>...      read, previewed and saved into the folder
+//                                                                        by the image engine, as the Convert tile does
 //   talvorn_filetools_bench fit <bytes> <picture>...                   each fitted under the size in bytes
 //   talvorn_filetools_bench cutout <picture>                           the subject cut out as PNG data
 //   talvorn_filetools_bench sound <m4a|flac|wav|aiff|alac|mp3> <file>  converted beside itself
 // Prints what was made; exits 2 with the error's sentence when the work fails.
 #include "TALVORN/files/filetools/AudioConverter.h"
 #include "TALVORN/files/filetools/BackgroundRemover.h"
+#include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/imagetools/PreparedImage.h"
+#include "TALVORN/output/ArchiveDestination.h"
+#include "TALVORN/output/FileOpsLinux.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,6 +63,14 @@ QImage scene(int width, int height, quint32 seed)
     return image;
 }
 
+std::optional<ImageToolFormat> formatNamed(const QString& name)
+{
+    for (const ImageToolFormat candidate : allImageToolFormats())
+        if (rawValue(candidate).compare(name, Qt::CaseInsensitive) == 0)
+            return candidate;
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,10 +100,7 @@ int main(int argc, char** argv)
     if ((command == QLatin1String("convert") || command == QLatin1String("fit")) && arguments.size() >= 3) {
         ImageToolOptions options;
         if (command == QLatin1String("convert")) {
-            std::optional<ImageToolFormat> format;
-            for (const ImageToolFormat candidate : allImageToolFormats())
-                if (rawValue(candidate).compare(arguments[1], Qt::CaseInsensitive) == 0)
-                    format = candidate;
+            const std::optional<ImageToolFormat> format = formatNamed(arguments[1]);
             if (!format)
                 return fail(QStringLiteral("No format %1.").arg(arguments[1]));
             options.format = *format;
@@ -108,6 +118,33 @@ int main(int argc, char** argv)
             total += prepared->data.size();
         }
         std::printf("%lld pictures, %lld bytes\n", static_cast<long long>(arguments.size() - 2), static_cast<long long>(total));
+        return 0;
+    }
+    if (command == QLatin1String("recipe") && arguments.size() >= 4) {
+        const std::optional<ImageToolFormat> format = formatNamed(arguments[1]);
+        if (!format)
+            return fail(QStringLiteral("No format %1.").arg(arguments[1]));
+        ImageToolOptions options;
+        options.format = *format;
+        options.background = ImageToolBackground::white;
+        FileOpsLinux ops;
+        QStringList paths;
+        for (const QString& path : arguments.mid(3))
+            paths.append(QFileInfo(path).absoluteFilePath());
+        const auto inputs = ImageToolEngine::readInputsNow(ops, paths, {}, {});
+        if (!inputs)
+            return fail(inputs.error().message);
+        const auto preview = ImageToolEngine::preparePreviewNow(ops, *inputs, options, {}, {});
+        if (!preview)
+            return fail(preview.error().message);
+        const auto destination = ArchiveDestination::capture(ops, QFileInfo(arguments[2]).absoluteFilePath());
+        if (!destination)
+            return fail(destination.error().message);
+        const auto saved = ImageToolEngine::exportNow(ops, *preview, *destination, QStringLiteral("Converted"), {}, {}, nullptr);
+        if (!saved)
+            return fail(saved.error().message);
+        std::printf("%lld pictures, %lld bytes\n", static_cast<long long>(preview->results.size()),
+                    static_cast<long long>(preview->totalBytes()));
         return 0;
     }
     if (command == QLatin1String("cutout") && arguments.size() == 2) {

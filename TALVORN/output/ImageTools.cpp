@@ -165,21 +165,6 @@ bool isHeifType(const QString& type)
     return type == QLatin1String("public.heic") || type == QLatin1String("public.heif") || type == QLatin1String("public.avif");
 }
 
-// The first picture, whole and upright, through the decoder its bytes name.
-std::optional<QImage> decodeWhole(const QByteArray& bytes, const QString& type)
-{
-    if (isHeifType(type))
-        return ImageHeif::decode(bytes);
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer, readerFormat(type));
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
-}
-
 QByteArray writerFormat(ImageToolFormat format)
 {
     switch (format) {
@@ -194,21 +179,26 @@ QByteArray writerFormat(ImageToolFormat format)
     return {};
 }
 
-// A copy of the pixels alone, in sRGB: no text chunks and nothing else the source carried along. The
-// sRGB tag stays, so that a picture read back compares equal to the bitmap it was written from.
-QImage bareCopy(const QImage& image)
-{
-    QImage pixels = image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                            : image.convertToFormat(QImage::Format_RGB32);
-    const QColorSpace srgb(QColorSpace::SRgb);
-    if (pixels.colorSpace().isValid() && pixels.colorSpace() != srgb)
-        pixels.convertToColorSpace(srgb);
-    QImage bare =
-        QImage(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format()).copy();
-    if (pixels.colorSpace().isValid())
-        bare.setColorSpace(srgb);
-    return bare;
-}
+// The pixels alone, in sRGB: no text chunks and nothing else the source carried along. The sRGB tag
+// stays, so that a picture read back compares equal to the bitmap it was written from. `bare` only looks
+// at the pixels `pixels` holds (a 12-megapixel copy costs as much as a tenth of the encode), so it is
+// used while both live.
+struct BarePixels {
+    QImage pixels;
+    QImage bare;
+
+    explicit BarePixels(const QImage& image)
+        : pixels(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                         : image.convertToFormat(QImage::Format_RGB32))
+    {
+        const QColorSpace srgb(QColorSpace::SRgb);
+        if (pixels.colorSpace().isValid() && pixels.colorSpace() != srgb)
+            pixels.convertToColorSpace(srgb);
+        bare = QImage(pixels.constBits(), pixels.width(), pixels.height(), pixels.bytesPerLine(), pixels.format());
+        if (pixels.colorSpace().isValid())
+            bare.setColorSpace(srgb);
+    }
+};
 
 } // namespace
 
@@ -317,8 +307,13 @@ std::expected<ImageInspection, ImageToolError> ImageTools::inspectImageData(cons
     if (w < 1 || h < 1 || w > sideLimit || h > sideLimit || w > pixelLimit / h)
         return std::unexpected(ImageToolError::limit());
     const bool turned = facts->orientation >= 5 || (reader.transformation() & QImageIOHandler::TransformationRotate90);
+    // A JPEG is read through at an eighth of its size: every coded block is still decoded, so a damaged
+    // picture is refused as before, for a quarter of the work (it never has a see-through channel).
+    const QSize read = jpeg ? QSize(int((w + 7) / 8), int((h + 7) / 8)) : size;
+    if (read != size)
+        reader.setScaledSize(read);
     const QImage image = reader.read();
-    if (image.isNull() || image.size() != size)
+    if (image.isNull() || image.size() != read)
         return std::unexpected(ImageToolError::unsupported());
     const bool alpha = image.hasAlphaChannel();
     const ImageToolFormat kept = allowsAnyFormat ? outputImageToolFormat(type, alpha)
@@ -373,6 +368,9 @@ std::expected<QImage, ImageToolError> ImageTools::flattenedImage(QImage image, I
         image.convertToColorSpace(QColorSpace::SRgb);
     if (background == ImageToolBackground::preserve) {
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } else if (!image.hasAlphaChannel()) {
+        // Nothing shows through an opaque picture: the canvas would only be painted over whole.
+        image = image.convertToFormat(QImage::Format_RGB32);
     } else {
         QImage canvas(image.size(), QImage::Format_RGB32);
         canvas.fill(background == ImageToolBackground::white ? Qt::white : Qt::black);
@@ -386,12 +384,38 @@ std::expected<QImage, ImageToolError> ImageTools::flattenedImage(QImage image, I
     return image;
 }
 
-std::expected<QImage, ImageToolError> ImageTools::decodeWholeImage(const QByteArray& bytes)
+std::expected<ImageReadBack, ImageToolError> ImageTools::readBackImage(const QByteArray& bytes, qint64 longerEdgeLimit)
 {
-    std::optional<QImage> image = decodeWhole(bytes, sniffType(bytes));
-    if (!image)
+    const QString type = sniffType(bytes);
+    const auto fits = [&](QSize size) {
+        const qint64 longest = std::max(size.width(), size.height());
+        return longerEdgeLimit > 0 && longerEdgeLimit < longest
+                   ? size.scaled(int(longerEdgeLimit), int(longerEdgeLimit), Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+                   : size;
+    };
+    if (isHeifType(type)) {
+        const std::optional<QImage> whole = ImageHeif::decode(bytes);
+        if (!whole)
+            return std::unexpected(ImageToolError::decode());
+        return ImageReadBack{whole->size(), ScaledPicture::scaled(*whole, fits(whole->size()))};
+    }
+    const QByteArray decoder = readerFormat(type);
+    if (decoder.isEmpty())
         return std::unexpected(ImageToolError::decode());
-    return *image;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, decoder);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return std::unexpected(ImageToolError::decode());
+    const QSize small = fits(stored);
+    QImage picture = ScaledPicture::read(reader, small == stored ? QSize() : small);
+    if (picture.isNull())
+        return std::unexpected(ImageToolError::decode());
+    // Turned by an orientation the file names, the picture shows its sides swapped.
+    const bool turned = picture.size() != small && picture.size() == small.transposed();
+    return ImageReadBack{turned ? stored.transposed() : stored, std::move(picture)};
 }
 
 std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QImage& image, ImageToolFormat format,
@@ -400,8 +424,9 @@ std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QIma
     if (format == ImageToolFormat::original || !isEncodable(format) || image.isNull())
         return std::unexpected(ImageToolError::encode());
     if (format == ImageToolFormat::heic || format == ImageToolFormat::avif) {
+        const BarePixels pixels(image);
         const std::optional<QByteArray> heif = ImageHeif::encode(
-            bareCopy(image), format == ImageToolFormat::heic ? ImageHeif::Codec::hevc : ImageHeif::Codec::av1,
+            pixels.bare, format == ImageToolFormat::heic ? ImageHeif::Codec::hevc : ImageHeif::Codec::av1,
             int(std::clamp<qint64>(quality, 0, 100)));
         if (!heif)
             return std::unexpected(ImageToolError::encode());
@@ -419,7 +444,8 @@ std::expected<QByteArray, ImageToolError> ImageTools::encodeImageData(const QIma
         const qint64 bounded = std::clamp<qint64>(quality, 0, 100);
         writer.setQuality(int(format == ImageToolFormat::webp ? std::min<qint64>(bounded, 99) : bounded));
     }
-    if (!writer.write(bareCopy(image)) || bytes.isEmpty())
+    const BarePixels pixels(image);
+    if (!writer.write(pixels.bare) || bytes.isEmpty())
         return std::unexpected(ImageToolError::encode());
     if (bytes.size() > encodedByteLimit)
         return std::unexpected(ImageToolError::limit());

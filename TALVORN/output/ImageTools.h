@@ -24,6 +24,12 @@ struct ImageInspection {
     QString kind;
 };
 
+// A picture read back: the size it has whole, and the picture itself, whole or made smaller.
+struct ImageReadBack {
+    QSize size;
+    QImage picture;
+};
+
 // Reading, decoding and encoding images for every tool that takes images from outside: the one place
 // where outside picture bytes meet a decoder. Pure functions of their arguments; safe on any thread.
 class ImageTools final {
@@ -59,9 +65,10 @@ public:
     // A short title for a type identifier: "JPEG", "HEIF", "GIF"…, else "Image".
     static QString imageKindTitle(const QString& typeIdentifier);
 
-    // The first picture whole and upright, through the one decoder its content's bytes name: what a
-    // written picture is read back with to check it.
-    static std::expected<QImage, ImageToolError> decodeWholeImage(const QByteArray& bytes);
+    // A written picture read back to check it, through the one decoder its content's bytes name, upright:
+    // its whole size, and the picture at most `longerEdgeLimit` pixels on its longer edge (0: whole) with
+    // every coded byte decoded on the way (a JPEG straight at an eighth of its size). Else `decode`.
+    static std::expected<ImageReadBack, ImageToolError> readBackImage(const QByteArray& bytes, qint64 longerEdgeLimit);
 
     // In sRGB, premultiplied for `preserve`, else opaque on the background's colour.
     static std::expected<QImage, ImageToolError> flattenedImage(QImage image, ImageToolBackground background);

@@ -16,8 +16,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace talvorn {
 
@@ -50,6 +55,57 @@ ImageToolResult resultOf(const ImageToolInput& input, const QString& name, Prepa
     return ImageToolResult{input,           name,   std::move(prepared.data), std::move(prepared.thumbnail),
                            prepared.width,  prepared.height, prepared.quality, target,
                            std::move(quarantine)};
+}
+
+// Pictures are decoded and encoded several at a time, each on its own core: a batch of photographs
+// then takes about as long as its largest one. Eight at most, so that the bitmaps alive at once (a few
+// of each picture's size) stay within a few hundred megabytes a lane even at the pixel limit.
+int laneCount(qsizetype items)
+{
+    return int(std::clamp<qsizetype>(std::min<qsizetype>(QThread::idealThreadCount(), 8), 1, std::max<qsizetype>(items, 1)));
+}
+
+// Runs `work(i, io)` for every i below `count` on the lanes, this thread among them, and gives the
+// outcomes in order. `io` is held around what a step reads or reports (the files and the progress go
+// one at a time, as the file operations and the progress callback expect), and released for the
+// pictures' own work. No item past a failed one is started, so the first failure in order is the one
+// reported, as it would be one at a time; items not started stay empty.
+template <typename Value, typename Work>
+std::vector<std::optional<ImageToolEngine::Outcome<Value>>> inLanes(qsizetype count, const Work& work)
+{
+    std::vector<std::optional<ImageToolEngine::Outcome<Value>>> outcomes(size_t(std::max<qsizetype>(count, 0)));
+    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> stopAt{count};
+    std::mutex io;
+    const auto lane = [&] {
+        for (qsizetype i = next.fetch_add(1); i < stopAt.load(); i = next.fetch_add(1)) {
+            auto outcome = work(i, io);
+            const bool failed = !outcome;
+            outcomes[size_t(i)] = std::move(outcome);
+            for (qsizetype at = stopAt.load(); failed && i < at && !stopAt.compare_exchange_weak(at, i);) {
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (int k = 1; k < laneCount(count); ++k)
+            others.emplace_back(lane);
+        lane();
+    }
+    return outcomes;
+}
+
+// The first failure of `outcomes` in order, else their values.
+template <typename Value>
+ImageToolEngine::Outcome<QList<Value>> collected(std::vector<std::optional<ImageToolEngine::Outcome<Value>>>& outcomes)
+{
+    QList<Value> values;
+    for (auto& outcome : outcomes) {
+        if (!outcome || !*outcome)
+            return std::unexpected(outcome ? outcome->error() : ImageToolFailure(ImageToolError::cancelled()));
+        values.append(std::move(**outcome));
+    }
+    return values;
 }
 
 } // namespace
@@ -119,40 +175,44 @@ ImageToolEngine::Outcome<QList<ImageToolInput>> ImageToolEngine::readInputsNow(F
     // A file that turned into something else between the two looks is refused here.
     if (plan->entries.size() != paths.size() || plan->fileCount() != paths.size() || plan->totalBytes > batchInputLimit)
         return std::unexpected(ImageToolError::limit());
-    QList<ImageToolInput> inputs;
     const qsizetype count = plan->entries.size();
-    for (qsizetype i = 0; i < count; ++i) {
+    std::atomic<qsizetype> started{0};
+    auto outcomes = inLanes<ImageToolInput>(count, [&](qsizetype i, std::mutex& io) -> Outcome<ImageToolInput> {
         const ArchiveSourceEntry& entry = plan->entries.at(i);
+        std::unique_lock held(io);
         if (progress)
-            progress(ArchiveProgress{QStringLiteral("Reading Images"), entry.archivePath, i, count, 0});
-        auto input = makeInput(ops, *plan, entry, cancellation);
+            progress(ArchiveProgress{QStringLiteral("Reading Images"), entry.archivePath, started++, count, 0});
+        const auto root = std::find_if(plan->roots.cbegin(), plan->roots.cend(),
+                                       [&](const ArchiveSourceRoot& candidate) { return candidate.id == entry.rootID; });
+        if (root == plan->roots.cend() || entry.stamp.size > inputByteLimit)
+            return std::unexpected(named(entry.archivePath, ImageToolError::limit()));
+        auto source = ArchiveCreatePlan::verifySources(ops, entry, *root, cancellation);
+        held.unlock();
+        if (!source)
+            return std::unexpected(named(entry.archivePath, source.error()));
+        auto input = inputOf(*root, entry, source->contents, cancellation);
         if (!input)
             return std::unexpected(named(entry.archivePath, input.error()));
-        inputs.append(std::move(*input));
-    }
-    if (isCancelled(cancellation))
+        return input;
+    });
+    auto inputs = collected(outcomes);
+    if (inputs && isCancelled(cancellation))
         return std::unexpected(ImageToolError::cancelled());
     return inputs;
 }
 
-ImageToolEngine::Outcome<ImageToolInput> ImageToolEngine::makeInput(FileOps& ops, const ArchiveCreatePlan& plan,
-                                                                    const ArchiveSourceEntry& entry,
-                                                                    const ArchiveCancellation& cancellation)
+ImageToolEngine::Outcome<ImageToolInput> ImageToolEngine::inputOf(const ArchiveSourceRoot& root,
+                                                                  const ArchiveSourceEntry& entry,
+                                                                  const QByteArray& contents,
+                                                                  const ArchiveCancellation& cancellation)
 {
-    const auto root = std::find_if(plan.roots.cbegin(), plan.roots.cend(),
-                                   [&](const ArchiveSourceRoot& candidate) { return candidate.id == entry.rootID; });
-    if (root == plan.roots.cend() || entry.stamp.size > inputByteLimit)
-        return std::unexpected(ImageToolError::limit());
-    auto source = ArchiveCreatePlan::verifySources(ops, entry, *root, cancellation);
-    if (!source)
-        return std::unexpected(source.error());
-    const auto inspected = ImageTools::inspectImageData(source->contents, true);
+    const auto inspected = ImageTools::inspectImageData(contents, true);
     if (!inspected)
         return std::unexpected(inspected.error());
     if (isCancelled(cancellation))
         return std::unexpected(ImageToolError::cancelled());
-    const QByteArray digest = imageDigest(source->contents);
-    const auto small = ImageTools::decodeImageThumbnail(source->contents, ImageTools::thumbnailEdge);
+    const QByteArray digest = imageDigest(contents);
+    const auto small = ImageTools::decodeImageThumbnail(contents, ImageTools::thumbnailEdge);
     if (!small)
         return std::unexpected(small.error());
     const auto thumbnail = ImageTools::encodeImageData(*small, ImageToolFormat::png, 100);
@@ -160,7 +220,7 @@ ImageToolEngine::Outcome<ImageToolInput> ImageToolEngine::makeInput(FileOps& ops
         return std::unexpected(thumbnail.error());
     const ImageToolInfo info{inspected->width, inspected->height, inspected->hasAlpha, inspected->keptFormat,
                              inspected->kind};
-    return ImageToolInput{*root, entry, digest, info, *thumbnail};
+    return ImageToolInput{root, entry, digest, info, *thumbnail};
 }
 
 QString ImageToolEngine::fileExtension(ImageToolFormat format)
@@ -259,26 +319,32 @@ ImageToolEngine::preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& in
             return std::unexpected(fitted.error());
         results = std::move(*fitted);
     } else {
-        qint64 total = 0;
         const qsizetype count = inputs.size();
-        for (qsizetype i = 0; i < count; ++i) {
+        std::atomic<qsizetype> started{0};
+        std::atomic<qint64> total{0};
+        auto outcomes = inLanes<ImageToolResult>(count, [&](qsizetype i, std::mutex& io) -> Outcome<ImageToolResult> {
             const ImageToolInput& input = inputs.at(i);
+            std::unique_lock held(io);
             if (isCancelled(cancellation))
                 return std::unexpected(ImageToolError::cancelled());
             if (progress)
-                progress(ArchiveProgress{QStringLiteral("Preparing Preview"), input.entry.archivePath, i, count, 0});
+                progress(ArchiveProgress{QStringLiteral("Preparing Preview"), input.entry.archivePath, started++, count, 0});
             auto source = readInputSource(ops, input, cancellation);
+            held.unlock();
             if (!source)
                 return std::unexpected(named(input.entry.archivePath, source.error()));
             auto prepared = prepareImage(source->bytes, options, cancellation);
             if (!prepared)
                 return std::unexpected(named(input.entry.archivePath, prepared.error()));
-            const qint64 size = prepared->data.size();
-            if (size > previewByteLimit - total)
+            // The sum of what is made, whatever the order the lanes finish in.
+            if (const qint64 size = prepared->data.size(); total.fetch_add(size) + size > previewByteLimit)
                 return std::unexpected(ImageToolError::outputLimit());
-            total += size;
-            results.append(resultOf(input, names->at(i), std::move(*prepared), eachTarget, std::move(source->quarantine)));
-        }
+            return resultOf(input, names->at(i), std::move(*prepared), eachTarget, std::move(source->quarantine));
+        });
+        auto prepared = collected(outcomes);
+        if (!prepared)
+            return std::unexpected(prepared.error());
+        results = std::move(*prepared);
     }
     if (isCancelled(cancellation))
         return std::unexpected(ImageToolError::cancelled());

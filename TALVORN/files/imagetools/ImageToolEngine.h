@@ -53,8 +53,9 @@ public:
     static Outcome<QList<ImageToolInput>> readInputsNow(FileOps& ops, const QStringList& paths,
                                                         const ImageToolProgress& progress,
                                                         const ArchiveCancellation& cancellation = {});
-    static Outcome<ImageToolInput> makeInput(FileOps& ops, const ArchiveCreatePlan& plan, const ArchiveSourceEntry& entry,
-                                             const ArchiveCancellation& cancellation = {});
+    // The input made of a source's contents already read and checked: inspected, digested, with its thumbnail.
+    static Outcome<ImageToolInput> inputOf(const ArchiveSourceRoot& root, const ArchiveSourceEntry& entry,
+                                           const QByteArray& contents, const ArchiveCancellation& cancellation = {});
     static Outcome<ImageToolPreview> preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& inputs,
                                                        const ImageToolOptions& options, const ImageToolProgress& progress,
                                                        const ArchiveCancellation& cancellation = {});

@@ -23,15 +23,15 @@ std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& byte
             return std::unexpected(ImageToolError::alpha());
         background = ImageToolBackground::white;
     }
+    // An opaque picture stays opaque: a see-through channel nobody uses only makes the file larger, and
+    // drawn on a background it is the same picture without two conversions of every pixel.
+    const ImageToolBackground drawnOn = inspected->hasAlpha ? background : ImageToolBackground::white;
     const ImageRenderStep render = [&](qint64 quality, qint64 edge) -> std::expected<EncodedCandidate, ImageToolError> {
         if (isCancelled(cancellation))
             return std::unexpected(ImageToolError::cancelled());
-        auto image = ImageTools::decodeImageThumbnail(bytes, edge, background);
+        auto image = ImageTools::decodeImageThumbnail(bytes, edge, drawnOn);
         if (!image)
             return std::unexpected(image.error());
-        // An opaque picture stays opaque: a see-through channel nobody uses only makes the file larger.
-        if (!inspected->hasAlpha && image->hasAlphaChannel())
-            *image = image->convertToFormat(QImage::Format_RGB32);
         auto data = ImageTools::encodeImageData(*image, format, quality);
         if (!data)
             return std::unexpected(data.error());
@@ -58,20 +58,14 @@ std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& byte
     const QString written = ImageTools::sniffType(*data);
     const bool sameType = written == typeIdentifier(format)
                           || (format == ImageToolFormat::heic && written == QLatin1String("public.heif"));
-    const QImage decoded = sameType ? ImageTools::decodeWholeImage(*data).value_or(QImage()) : QImage();
-    if (decoded.isNull() || decoded.size() != rendered->size()
-        || (background == ImageToolBackground::preserve && inspected->hasAlpha && !decoded.hasAlphaChannel()))
+    // Read back at the thumbnail's size, which still decodes all of it: the thumbnail is the picture
+    // just read, not a second decode of the output, and a whole-size bitmap is never made for it.
+    const auto back = sameType ? ImageTools::readBackImage(*data, ImageTools::thumbnailEdge)
+                               : std::expected<ImageReadBack, ImageToolError>(std::unexpected(ImageToolError::encode()));
+    if (!back || back->size != rendered->size()
+        || (background == ImageToolBackground::preserve && inspected->hasAlpha && !back->picture.hasAlphaChannel()))
         return std::unexpected(ImageToolError::encode());
-
-    // The thumbnail comes from the picture just read back, not from a second decode of the output: for
-    // HEIC, AVIF and PNG that decode is the largest single cost of a prepared picture after the encode.
-    const qint64 edge = ImageTools::thumbnailEdge;
-    const qint64 longest = std::max(decoded.width(), decoded.height());
-    const QImage shown = longest > edge ? decoded.scaled(decoded.size().scaled(int(edge), int(edge), Qt::KeepAspectRatio)
-                                                             .expandedTo(QSize(1, 1)),
-                                                         Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                        : decoded;
-    const auto small = ImageTools::flattenedImage(shown, ImageToolBackground::preserve);
+    const auto small = ImageTools::flattenedImage(back->picture, ImageToolBackground::preserve);
     if (!small)
         return std::unexpected(small.error());
     const auto thumbnail = ImageTools::encodeImageData(*small, ImageToolFormat::png, 100);

@@ -210,6 +210,46 @@ TEST_F(ImageToolEngineTest, ASourceChangedAfterReadingStopsPreviewAndExportBefor
     EXPECT_TRUE(QDir(at(QStringLiteral("out"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
 }
 
+TEST_F(ImageToolEngineTest, PicturesMadeSeveralAtATimeComeInOrderAndTheFirstFailureInOrderIsTheOneTold)
+{
+    // More pictures than lanes, each of its own width so that a result in the wrong place shows.
+    QStringList names;
+    for (int i = 1; i <= 20; ++i) {
+        names.append(QStringLiteral("Shot %1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+        writeFile(at(names.last()), pictureBytes(100 + i, 80, "jpeg"));
+    }
+    const auto inputs = read(names);
+    ASSERT_TRUE(inputs) << inputs.error().message.toStdString();
+    ASSERT_EQ(reports.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(inputs->at(i).entry.archivePath, names.at(i));
+        EXPECT_EQ(inputs->at(i).info.width, 101 + i);
+        EXPECT_EQ(reports.at(i).completedItems, i) << "each count is told once, rising";
+    }
+    ImageToolOptions options;
+    options.format = ImageToolFormat::png;
+    const auto preview = ImageToolEngine::preparePreviewNow(ops, *inputs, options, {});
+    ASSERT_TRUE(preview) << preview.error().message.toStdString();
+    ASSERT_EQ(preview->results.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(preview->results.at(i).name, QStringLiteral("Shot %1.png").arg(i + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(preview->results.at(i).width, 101 + i);
+    }
+
+    // Two pictures swapped after reading: the earlier one is named, whichever lane met its failure first;
+    // an unreadable picture among the reads is named the same way.
+    for (const int changed : {17, 9})
+        writeFile(at(names.at(changed)), pictureBytes(90, 80, "jpeg", Qt::blue));
+    const auto again = ImageToolEngine::preparePreviewNow(ops, *inputs, options, {});
+    ASSERT_FALSE(again);
+    EXPECT_TRUE(again.error().message.startsWith(names.at(9) + QStringLiteral(": "))) << again.error().message.toStdString();
+    writeFile(at(names.at(15)), "not a picture");
+    writeFile(at(names.at(4)), "not a picture either");
+    const auto unread = read(names);
+    ASSERT_FALSE(unread);
+    EXPECT_TRUE(unread.error().message.startsWith(names.at(4) + QStringLiteral(": "))) << unread.error().message.toStdString();
+}
+
 TEST_F(ImageToolEngineTest, ExportRefusesAPreviewOverItsTargetAndCleansUpWhenCancelled)
 {
     const auto inputs = read({QStringLiteral("Photo.PNG"), QStringLiteral("Beach.jpg")});
