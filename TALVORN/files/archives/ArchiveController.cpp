@@ -377,17 +377,6 @@ std::optional<ArchiveController::Task> ArchiveController::loadBesideOriginals(co
     return loading;
 }
 
-std::optional<ArchiveController::Task> ArchiveController::loadZIP(const QString& path)
-{
-    if (m_mode == ArchiveMode::create)
-        return std::nullopt;
-    std::shared_ptr<ArchiveEngine> engine = m_engine;
-    return startJob(QStringLiteral("Reading ZIP Preview"), QUuid::createUuid(),
-                    [engine, path](const ArchiveCancellation& cancellation, const ArchiveProgressHandler&) {
-                        return asOutcome(engine->readZIP(path, cancellation));
-                    });
-}
-
 std::optional<ArchiveController::Task> ArchiveController::loadArchive(const QString& path)
 {
     if (m_mode == ArchiveMode::create)

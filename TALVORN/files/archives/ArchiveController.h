@@ -122,7 +122,8 @@ public:
     // Loads items handed over from another tool, which says the ZIP is saved next to them: with no
     // destination chosen yet, the first item's folder is checked as the destination once they are read.
     std::optional<Task> loadBesideOriginals(const QStringList& paths);
-    std::optional<Task> loadZIP(const QString& path);
+    // The one reading of an archive to extract, whichever page or recipe opens it: a ZIP through our own
+    // reader first, and what that refuses (a password, ZIP64) and every other format through the other.
     std::optional<Task> loadArchive(const QString& path);
     Work checkDestination(const QString& folder) const;
     std::optional<Task> chooseDestination(const QString& folder);

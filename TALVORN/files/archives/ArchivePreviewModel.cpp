@@ -1,5 +1,6 @@
 #include "TALVORN/files/archives/ArchivePreviewModel.h"
 
+#include "TALVORN/files/archives/OtherArchiveListing.h"
 #include "TALVORN/files/archives/ZIPContents.h"
 #include "TALVORN/output/ArchiveCreatePlan.h"
 
@@ -37,6 +38,15 @@ QList<ArchivePreviewModel::Row> ArchivePreviewModel::rows(const ZIPContents& con
     QList<Row> rows;
     for (const ZIPEntry& entry : contents.entries)
         rows.append({entry.path, entry.directory, entry.size, entry.compressedSize});
+    return rows;
+}
+
+// What the other formats' reader lists carries no stored size of its own.
+QList<ArchivePreviewModel::Row> ArchivePreviewModel::rows(const OtherArchiveListing& listing)
+{
+    QList<Row> rows;
+    for (const OtherArchiveEntry& entry : listing.entries)
+        rows.append({entry.path, entry.directory, entry.size, std::nullopt});
     return rows;
 }
 

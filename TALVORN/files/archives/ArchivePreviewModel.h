@@ -8,9 +8,10 @@
 namespace talvorn {
 
 struct ArchiveCreatePlan;
+struct OtherArchiveListing;
 struct ZIPContents;
 
-// The rows of the classic page's preview table: the entries of the source plan or of the loaded ZIP,
+// The rows of the classic page's preview table: the entries of the source plan or of the loaded archive,
 // in their order, narrowed by the search text. Columns: archive path, size, stored size.
 class ArchivePreviewModel final : public QAbstractTableModel {
 public:
@@ -26,6 +27,7 @@ public:
 
     static QList<Row> rows(const ArchiveCreatePlan& plan);
     static QList<Row> rows(const ZIPContents& contents);
+    static QList<Row> rows(const OtherArchiveListing& listing);
     // Whether `path` contains `query`, ignoring case and accents; an empty query matches everything.
     static bool matches(const QString& path, const QString& query);
     // Binary units, as the classic page counts bytes.

@@ -290,7 +290,14 @@ void ArchiveStudioView::refresh()
     m_drop->setEmpty(empty);
     refreshLoaded();
 
-    m_passwordQuestion.step->setVisible(empty && !create && c.asksPassword());
+    // A password step that appears takes the keys, so that the password is typed straight away.
+    const auto showPassword = [](const PasswordField& password, bool shown) {
+        const bool appears = shown && password.step->isHidden();
+        password.step->setVisible(shown);
+        if (appears)
+            password.field->setFocus(Qt::OtherFocusReason);
+    };
+    showPassword(m_passwordQuestion, empty && !create && c.asksPassword());
     m_open->setEnabled(c.canStart());
     for (QLineEdit* field : {m_passwordQuestion.field, m_passwordStep.field}) {
         if (field->text() != c.password())
@@ -298,7 +305,7 @@ void ArchiveStudioView::refresh()
     }
     const bool otherLoaded = !empty && !create && c.other();
     m_otherOptions->setVisible(otherLoaded);
-    m_passwordStep.step->setVisible(otherLoaded && c.asksPassword());
+    showPassword(m_passwordStep, otherLoaded && c.asksPassword());
     {
         const QSignalBlocker blockFolder(m_contents.alwaysFolder);
         const QSignalBlocker blockTrash(m_contents.trash);

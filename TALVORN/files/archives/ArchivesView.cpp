@@ -192,6 +192,15 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
             m_controller.setCompression(chosen);
     });
     source->addWidget(m_compression);
+    // A ZIP with a password asks for it here; Return reads it again with the password.
+    m_password = new QLineEdit;
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setPlaceholderText(QStringLiteral("Password for this archive"));
+    m_password->setAccessibleName(QStringLiteral("Password for this archive"));
+    m_password->setMaximumWidth(300);
+    connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) { m_controller.setPassword(text); });
+    connect(m_password, &QLineEdit::returnPressed, this, [this] { m_controller.start(); });
+    source->addWidget(m_password);
     source->addStretch(1);
     on->addLayout(source);
 
@@ -339,9 +348,10 @@ ArchivesView::ArchivesView(Dependencies dependencies, QWidget* parent)
                          "never opened automatically."),
           QStringLiteral("Create skips AppleDouble files and .DS_Store inside folders. Extraction rejects AppleDouble and "
                          "__MACOSX metadata paths. Links, devices and other special files cannot be selected as sources."),
-          QStringLiteral("ZIP32, Store or Deflate, UTF-8 or ASCII names. No encryption, ZIP64, split volumes, or "
-                         "self-extracting archives. Maximum 128 MiB per file or ZIP, 512 MiB expanded data, 5,000 entries "
-                         "including folders, 32 levels, and 1,024 UTF-8 bytes per path."),
+          QStringLiteral("ZIPs are made as ZIP32, Store or Deflate, with UTF-8 or ASCII names: at most 128 MiB per file or "
+                         "ZIP, 512 MiB expanded data, 5,000 entries including folders, 32 levels, and 1,024 UTF-8 bytes "
+                         "per path. A ZIP with a password, ZIP64 or another variant is opened as RAR, 7-Zip and the "
+                         "other formats are."),
           QStringLiteral("Output is visible while work runs. Cancel removes only unchanged output created by this "
                          "operation; any item that cannot be safely removed is reported. This is a file transfer tool, "
                          "not a complete system backup.")}) {
@@ -374,7 +384,7 @@ void ArchivesView::chooseSources()
     if (m_controller.mode() == ArchiveMode::create)
         m_controller.load(chosen);
     else
-        m_controller.loadZIP(chosen.first());
+        m_controller.loadArchive(chosen.first());
 }
 
 void ArchivesView::chooseDestination()
@@ -420,12 +430,21 @@ void ArchivesView::refresh()
         m_operation->setCurrentIndex(create ? 0 : 1);
     }
     m_operation->setEnabled(!busy);
-    const bool hasPreview = create ? c.plan().has_value() : c.contents().has_value();
+    const bool hasPreview = create ? c.plan().has_value() : c.contents() || c.other();
     m_clear->setEnabled(hasPreview || c.destination() || c.output());
     m_source->setText(create ? QStringLiteral("Choose Files or Folders…") : QStringLiteral("Choose ZIP…"));
     m_source->setEnabled(!busy);
     m_compression->setVisible(create);
     m_compression->setEnabled(!busy);
+    // The password field that appears takes the keys, so that the password is typed straight away.
+    const bool asking = !create && c.asksPassword();
+    const bool appears = asking && m_password->isHidden();
+    m_password->setVisible(asking);
+    m_password->setEnabled(!busy);
+    if (m_password->text() != c.password())
+        m_password->setText(c.password());
+    if (appears)
+        m_password->setFocus(Qt::OtherFocusReason);
     {
         const QSignalBlocker block(m_compression);
         m_compression->setCurrentIndex(c.compression() == ArchiveCompression::store ? 1 : 0);
@@ -464,7 +483,7 @@ void ArchivesView::refreshPreview()
 {
     const ArchiveController& c = m_controller;
     const bool create = c.mode() == ArchiveMode::create;
-    const bool hasPreview = create ? c.plan().has_value() : c.contents().has_value();
+    const bool hasPreview = create ? c.plan().has_value() : c.contents() || c.other();
 
     // Another mode, another plan or ZIP, or the module switched off empties the search.
     QString key = create ? QStringLiteral("create ") : QStringLiteral("extract ");
@@ -472,6 +491,8 @@ void ArchivesView::refreshPreview()
         key += QString::number(c.plan()->capturedAt.toMSecsSinceEpoch());
     if (!create && c.contents())
         key += QString::number(c.contents()->loadedAt.toMSecsSinceEpoch());
+    if (!create && c.other())
+        key += QStringLiteral("other ") + QString::number(c.other()->loadedAt.toMSecsSinceEpoch());
     const bool switchedOff = m_wasEnabled && !c.isEnabled();
     m_wasEnabled = c.isEnabled();
     if (key != m_previewKey || switchedOff) {
@@ -483,6 +504,8 @@ void ArchivesView::refreshPreview()
         m_preview->setRows(ArchivePreviewModel::rows(*c.plan()));
     else if (!create && c.contents())
         m_preview->setRows(ArchivePreviewModel::rows(*c.contents()));
+    else if (!create && c.other())
+        m_preview->setRows(ArchivePreviewModel::rows(*c.other()));
     else
         m_preview->setRows({});
 
@@ -492,9 +515,11 @@ void ArchivesView::refreshPreview()
                                         : QStringLiteral("Preview a ZIP Before Extracting"));
     m_previewEmptyText->setText(
         create ? QStringLiteral("Select local files or folders. The preview shows the contents that will be included.")
-               : QStringLiteral("Choose an unencrypted ZIP with Store or Deflate compression. Its paths and size limits "
-                                "are checked before any output is created."));
-    m_previewTitle->setText(!create && c.contents() ? c.contents()->name : QStringLiteral("Source Preview"));
+               : QStringLiteral("Choose a ZIP. Its paths and size limits are checked before any output is created, and "
+                                "a ZIP with a password asks for it."));
+    m_previewTitle->setText(!create && c.contents() ? c.contents()->name
+                            : !create && c.other()  ? c.other()->name
+                                                    : QStringLiteral("Source Preview"));
     qint64 files = 0;
     qint64 folders = 0;
     qint64 bytes = 0;

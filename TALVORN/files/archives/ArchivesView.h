@@ -44,6 +44,7 @@ public:
 
     ArchivePreviewModel& preview() const { return *m_preview; }
     QLineEdit* searchField() const { return m_search; }
+    QLineEdit* passwordField() const { return m_password; }
     QTableView* table() const { return m_table; }
     KitBorderedButton* mainButton() const { return m_start; }
     KitBorderedButton* cancelButton() const { return m_cancel; }
@@ -88,6 +89,7 @@ private:
     KitBorderedButton* m_clear = nullptr;
     KitBorderedButton* m_source = nullptr;
     QComboBox* m_compression = nullptr;
+    QLineEdit* m_password = nullptr;
     QWidget* m_previewBlock = nullptr;
     QWidget* m_previewEmpty = nullptr;
     KitText* m_previewEmptyTitle = nullptr;

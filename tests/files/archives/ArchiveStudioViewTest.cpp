@@ -200,6 +200,9 @@ TEST_F(ArchiveStudioViewTest, APasswordQuestionAndAFailedCleanupShowUntilAnswere
                                     ending(std::unexpected(ArchiveFailure(OtherArchiveError::needsPassword())))));
     ASSERT_TRUE(waitFor([this] { return !controller.isBusy(); }));
     EXPECT_TRUE(view.passwordQuestion()->isVisible());
+    // The question takes the keys as it appears: the password is typed without a click.
+    QWidget* focused = view.window()->focusWidget();
+    EXPECT_TRUE(focused && qobject_cast<QLineEdit*>(focused) && view.passwordQuestion()->isAncestorOf(focused));
     EXPECT_FALSE(view.saveBar()->isVisible());
     talvorn::testing::writeShot(view, QStringLiteral("archives-studio-password"));
 

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPromise>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -162,6 +164,63 @@ TEST_F(ArchivesViewTest, CreatesAZipFromChosenSourcesAndExtractsItAgain)
     view.openLimits(true);
     EXPECT_TRUE(view.limits()->isVisible());
     talvorn::testing::writeShot(view, QStringLiteral("archives-classic-limits"));
+}
+
+// "Choose ZIP…" reads as the drop area and the Extract tile do: what our ZIP reader refuses (ZIP64, a
+// password) is listed by the other formats' reader, and a password is asked for in a field that takes the
+// keys as it appears, Return reading the archive again with it.
+TEST_F(ArchivesViewTest, AChosenZIPIsReadAsTheOtherToolsReadItAndAsksForItsPassword)
+{
+    writeFile(base + QStringLiteral("/note.txt"), "what the archive holds");
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("zip")).isEmpty()) << "zip is in the package list";
+    struct Case {
+        QString archive;
+        QStringList arguments;
+        bool password;
+    };
+    const Case cases[] = {
+        {QStringLiteral("large.zip"), {"-q", "-fz", "large.zip", "note.txt"}, false},
+        {QStringLiteral("locked.zip"), {"-q", "-P", "opensesame", "locked.zip", "note.txt"}, true},
+    };
+    view.operation()->setCurrentIndex(1);
+    folder = base;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive.toStdString());
+        QProcess zip;
+        zip.setWorkingDirectory(base);
+        zip.start(QStringLiteral("zip"), c.arguments);
+        ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        view.clearButton()->click();
+        chosen = {base + QLatin1Char('/') + c.archive};
+        for (KitBorderedButton* button : view.findChildren<KitBorderedButton*>()) {
+            if (button->text() == QStringLiteral("Choose ZIP…"))
+                button->click();
+        }
+        ASSERT_TRUE(waitFor([this] { return !controller.isBusy(); }));
+        EXPECT_EQ(view.passwordField()->isVisible(), c.password);
+        if (c.password) {
+            EXPECT_EQ(view.window()->focusWidget(), view.passwordField()) << "the password is typed without a click";
+            QTest::keyClicks(view.passwordField(), QStringLiteral("opensesame"));
+            QTest::keyClick(view.passwordField(), Qt::Key_Return);
+            ASSERT_TRUE(waitFor([this] { return controller.other() && !controller.isBusy(); }));
+            EXPECT_TRUE(view.passwordField()->isVisible()) << "kept for the extraction";
+        }
+        EXPECT_FALSE(controller.failed()) << controller.message().value_or(QString()).toStdString();
+        ASSERT_EQ(view.preview().allRows().size(), 1);
+        EXPECT_EQ(view.preview().allRows().first().path, QStringLiteral("note.txt"));
+        for (KitBorderedButton* button : view.findChildren<KitBorderedButton*>()) {
+            if (button->text() == QStringLiteral("Choose Destination…"))
+                button->click();
+        }
+        ASSERT_TRUE(waitFor([this] { return controller.destination() && !controller.isBusy(); }));
+        ASSERT_TRUE(view.mainButton()->isEnabled());
+        view.mainButton()->click();
+        ASSERT_TRUE(waitFor([this] { return controller.output() && !controller.isBusy(); }));
+        const QString output = controller.output()->url.toLocalFile();
+        QFile extracted(QFileInfo(output).isDir() ? QDir(output).filePath(QStringLiteral("note.txt")) : output);
+        ASSERT_TRUE(extracted.open(QIODevice::ReadOnly)) << output.toStdString();
+        EXPECT_EQ(extracted.readAll(), QByteArray("what the archive holds"));
+    }
 }
 
 TEST_F(ArchivesViewTest, ShowsProgressAndCancelsOnce)
