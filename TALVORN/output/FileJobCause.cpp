@@ -27,8 +27,10 @@ QString fileJobCauseSentence(FileJobCause cause)
         return QStringLiteral("The disk is full: the new file doesn't fit. Free some space on it or choose another "
                               "folder, then try again.");
     case FileJobCause::folderRefuses:
-        return QStringLiteral("This folder doesn't let TALVORN write in it. Choose another folder, or allow writing "
-                              "in this one, then try again.");
+        // Said of a folder without permission and of a read-only disk alike, which no setting of the folder
+        // opens: the way out that holds for both is another folder.
+        return QStringLiteral("TALVORN can't write in this folder: its permissions or a read-only disk don't allow "
+                              "it. Choose another folder, then try again.");
     case FileJobCause::unreadableInput:
         return QStringLiteral("The file couldn't be read to the end. Check that it is still there and not damaged or "
                               "still downloading, then try again.");
