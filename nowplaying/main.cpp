@@ -95,8 +95,10 @@ int serve(talvorn::nowplaying::MprisSession& session, pid_t parent) {
         }
     });
     QTimer check;
+    // A session bus that went away never comes back on this connection: TALVORN starts the helper
+    // again with the next request, on the bus as it is then.
     QObject::connect(&check, &QTimer::timeout, &check, [parent] {
-        if (::getppid() != parent)
+        if (::getppid() != parent || !QDBusConnection::sessionBus().isConnected())
             QCoreApplication::exit(0);
     });
     check.start(1000);

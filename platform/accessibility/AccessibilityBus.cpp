@@ -1,4 +1,5 @@
 #include "platform/accessibility/AccessibilityBus.h"
+#include "platform/dbus/SessionBus.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -10,7 +11,7 @@ namespace talvorn::platform {
 std::optional<QDBusConnection> joinAccessibilityBus(const QString& sessionBusAddress, const QString& connectionName,
                                                     const QString& sessionConnectionName, int timeoutMs) {
     const QDBusConnection session = sessionBusAddress.isEmpty()
-                                        ? QDBusConnection::sessionBus()
+                                        ? SessionBus::of()->connection()
                                         : QDBusConnection::connectToBus(sessionBusAddress, sessionConnectionName);
     if (!session.isConnected())
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "platform/appearance/AppearancePortal.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,6 +11,7 @@
 #include <QDBusVariant>
 #include <QObject>
 #include <optional>
+#include <utility>
 
 namespace talvorn::platform {
 
@@ -53,14 +56,23 @@ public:
     AppearancePortalBridge(AppearancePortal& owner, const QString& service)
         : m_owner(owner)
         , m_service(service)
-        , m_bus(QDBusConnection::sessionBus()) {
-        if (!m_bus.isConnected())
-            return;
+        , m_session(SessionBus::of())
+        , m_bus(m_session->connection()) {
+        // The session's bus restarted (the portal with it): everything is read and followed again on
+        // the new connection.
+        m_following = m_session->follow(this, [this](const QDBusConnection& fresh) { join(fresh); });
+        if (m_bus.isConnected())
+            join(m_bus);
+    }
+
+private:
+    void join(const QDBusConnection& connection) {
+        m_bus = connection;
+        delete std::exchange(m_settings, nullptr);
         for (const QString& key : {colorSchemeKey, contrastKey, reducedMotionKey})
             readOne(key);
     }
 
-private:
     // Plain calls, not the interface's: an interface asks the bus who owns the portal's name and waits
     // for the answer, which the application's start would wait for too. The signals are followed
     // through the interface, which only delivers those the owner sends.
@@ -120,7 +132,9 @@ private:
 
     AppearancePortal& m_owner;
     const QString m_service;
-    const QDBusConnection m_bus;
+    std::shared_ptr<SessionBus> m_session;
+    QDBusConnection m_bus;
+    SessionBus::Following m_following;
     PortalSettings* m_settings = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <libecal/libecal.h>
 
 #include "platform/calendar/EdsCalendar.h"
+#include "platform/dbus/SessionBus.h"
 
 #include "platform/calendar/IcsCalendar.h"
 #include "platform/libraries/SystemLibrary.h"
@@ -123,7 +124,7 @@ QByteArray textOf(const EdsFunctions& eds, ICalComponent* component) {
 constexpr auto sourcesService = "org.gnome.evolution.dataserver.Sources5";
 
 bool serviceAnswers() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = SessionBus::of()->connection();
     if (!bus.isConnected())
         return false;
     const QString name = QString::fromLatin1(sourcesService);

@@ -1,4 +1,5 @@
 #include "platform/capture/ColorSamplerDesktop.h"
+#include "platform/dbus/SessionBus.h"
 
 #include "platform/capture/ScreenCapture.h"
 
@@ -179,7 +180,7 @@ void ColorSamplerDesktop::sampleWithOverlay(const ScreenCapture& capture,
 }
 
 void ColorSamplerDesktop::sample(std::function<void(std::optional<SampledColor>)> done) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection bus = SessionBus::of()->connection();
     const ScreenCapture& capture = m_capture;
     const bool overlay = m_overlayAllowed;
     const auto fallBack = [&capture, overlay](std::function<void(std::optional<SampledColor>)> finish) {

@@ -1,4 +1,5 @@
 #include "platform/desktop/DesktopPicturesPlasma.h"
+#include "platform/dbus/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -64,7 +65,7 @@ std::optional<QString> DesktopPicturesPlasma::currentPicture(quint32 display) co
                 "d[i].currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General']; "
                 "print(d[i].readConfig('Image')); break; }")
                 .arg(*index);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, replyTimeoutMs);
+    const QDBusMessage reply = SessionBus::of()->connection().call(call, QDBus::Block, replyTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         const QUrl url(reply.arguments().constFirst().toString().trimmed());
         if (url.isLocalFile())
@@ -105,7 +106,7 @@ std::expected<void, PlatformError> DesktopPicturesPlasma::setPicture(quint32 dis
                            + QStringLiteral("); d[i].writeConfig('Color', color); } "
                                             "if (!found) throw new Error('no desktop on this screen');");
     call << script;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, replyTimeoutMs);
+    const QDBusMessage reply = SessionBus::of()->connection().call(call, QDBus::Block, replyTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage)
         return std::unexpected(PlatformError{QStringLiteral("The desktop did not take the picture."),
                                              PlatformError::Reason::failed});

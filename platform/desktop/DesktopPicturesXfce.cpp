@@ -1,4 +1,5 @@
 #include "platform/desktop/DesktopPicturesXfce.h"
+#include "platform/dbus/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -46,7 +47,7 @@ std::optional<QVariant> DesktopPicturesXfce::property(const QString& name) const
     QDBusMessage call = QDBusMessage::createMethodCall(m_service, QStringLiteral("/org/xfce/Xfconf"),
                                                        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("GetProperty"));
     call << channel << name;
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, replyTimeoutMs);
+    const QDBusMessage reply = SessionBus::of()->connection().call(call, QDBus::Block, replyTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     QVariant value = reply.arguments().constFirst();
@@ -59,7 +60,7 @@ bool DesktopPicturesXfce::setProperty(const QString& name, const QVariant& value
     QDBusMessage call = QDBusMessage::createMethodCall(m_service, QStringLiteral("/org/xfce/Xfconf"),
                                                        QStringLiteral("org.xfce.Xfconf"), QStringLiteral("SetProperty"));
     call << channel << name << QVariant::fromValue(QDBusVariant(value));
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, replyTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    return SessionBus::of()->connection().call(call, QDBus::Block, replyTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
 std::optional<QString> DesktopPicturesXfce::currentPicture(quint32 display) const {

@@ -1,5 +1,7 @@
 #include "platform/files/FileManagerDBus.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -8,7 +10,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
-#include <QUuid>
 
 #include <utility>
 
@@ -29,25 +30,18 @@ QDBusMessage busCall(const QString& method) {
 
 } // namespace
 
+// Each call takes the owner's connection as it is then: the session's bus may have restarted.
 struct FileManagerDBus::Bus {
-    QDBusConnection connection;
-    QString privateName;
+    std::shared_ptr<SessionBus> owner;
+    QDBusConnection connection() const { return owner->connection(); }
 };
 
 FileManagerDBus::FileManagerDBus(const QString& busAddress, FolderOpener openFolder, QObject* parent)
-    : QObject(parent), m_openFolder(std::move(openFolder)) {
-    if (busAddress.isEmpty()) {
-        m_bus = std::make_unique<Bus>(Bus{QDBusConnection::sessionBus(), {}});
-    } else {
-        const QString name = QStringLiteral("talvorn-file-manager-") + QUuid::createUuid().toString(QUuid::Id128);
-        m_bus = std::make_unique<Bus>(Bus{QDBusConnection::connectToBus(busAddress, name), name});
-    }
-}
+    : QObject(parent)
+    , m_bus(std::make_unique<Bus>(Bus{SessionBus::of(busAddress)}))
+    , m_openFolder(std::move(openFolder)) {}
 
-FileManagerDBus::~FileManagerDBus() {
-    if (!m_bus->privateName.isEmpty())
-        QDBusConnection::disconnectFromBus(m_bus->privateName);
-}
+FileManagerDBus::~FileManagerDBus() = default;
 
 void FileManagerDBus::showItems(const QStringList& paths, Done done) {
     QStringList uris;
@@ -55,7 +49,7 @@ void FileManagerDBus::showItems(const QStringList& paths, Done done) {
         uris.append(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     QDBusMessage call = fileManagerCall(QStringLiteral("ShowItems"));
     call << uris << QString();
-    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, done = std::move(done)] {
         watcher->deleteLater();
         if (watcher->isError()) {
@@ -70,7 +64,7 @@ void FileManagerDBus::showItems(const QStringList& paths, Done done) {
 void FileManagerDBus::launch(const QString& folder, Done done) {
     QDBusMessage call = busCall(QStringLiteral("StartServiceByName"));
     call << serviceName << quint32(0);
-    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, folder, done = std::move(done)] {
         watcher->deleteLater();
         if (watcher->isError()) {
@@ -130,7 +124,7 @@ void FileManagerDBus::openFallback(const QString& folder, const Done& done) {
 void FileManagerDBus::refreshProcessId(std::function<void()> then) {
     QDBusMessage call = busCall(QStringLiteral("GetConnectionUnixProcessID"));
     call << serviceName;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(m_bus->connection().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, then = std::move(then)] {
         watcher->deleteLater();
         QDBusPendingReply<quint32> reply = *watcher;

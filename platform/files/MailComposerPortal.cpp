@@ -1,4 +1,5 @@
 #include "platform/files/MailComposerPortal.h"
+#include "platform/dbus/SessionBus.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -57,7 +58,7 @@ MailComposerPortal::~MailComposerPortal() {
 
 void MailComposerPortal::compose(const QStringList& files, const QList<QUrl>& links, Done done) {
     const QDBusConnection bus =
-        m_connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(m_connectionName);
+        m_connectionName.isEmpty() ? SessionBus::of()->connection() : QDBusConnection(m_connectionName);
     if (!bus.isConnected()) {
         done(std::unexpected(notSetUp()));
         return;

@@ -1,12 +1,13 @@
 #include "platform/focus/DoNotDisturbDBus.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QUuid>
 
 namespace talvorn::platform {
 
@@ -32,22 +33,17 @@ std::optional<bool> boolean(QVariant value) {
 } // namespace
 
 struct DoNotDisturbDBus::Bus {
+    std::shared_ptr<SessionBus> owner;
     QDBusConnection connection;
-    QString privateName;
+    SessionBus::Following following;
     std::unique_ptr<QDBusServiceWatcher> watcher;
 
     explicit Bus(const QString& address)
-        : connection(address.isEmpty() ? QDBusConnection::sessionBus()
-                                       : QDBusConnection::connectToBus(
-                                             address, QStringLiteral("talvorn-dnd-") +
-                                                          QUuid::createUuid().toString(QUuid::WithoutBraces))) {
-        if (!address.isEmpty())
-            privateName = connection.name();
-    }
+        : owner(SessionBus::of(address))
+        , connection(owner->connection()) {}
     ~Bus() {
+        following.reset();
         watcher.reset();
-        if (!privateName.isEmpty())
-            QDBusConnection::disconnectFromBus(privateName);
     }
 };
 
@@ -65,10 +61,18 @@ DoNotDisturbDBus::DoNotDisturbDBus(Desktop desktop, const QString& busAddress, Q
     : QObject(parent)
     , m_bus(std::make_unique<Bus>(busAddress))
     , m_desktop(desktop) {
-    if (!m_bus->connection.isConnected())
-        return;
-    const QString service = desktop == Desktop::plasma ? notificationsService : xfconfService;
-    if (desktop == Desktop::plasma) {
+    // The session's bus restarted (or was first reached): the signals and the watch are set up on the
+    // new connection and the state read again there.
+    m_bus->following = m_bus->owner->follow(this, [this](const QDBusConnection& fresh) { join(fresh); });
+    if (m_bus->connection.isConnected())
+        join(m_bus->connection);
+}
+
+void DoNotDisturbDBus::join(const QDBusConnection& connection) {
+    m_bus->connection = connection;
+    m_on.reset();
+    const QString service = m_desktop == Desktop::plasma ? notificationsService : xfconfService;
+    if (m_desktop == Desktop::plasma) {
         m_bus->connection.connect(service, notificationsPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                   QStringLiteral("PropertiesChanged"), this,
                                   SLOT(plasmaPropertiesChanged(QString, QVariantMap, QStringList)));

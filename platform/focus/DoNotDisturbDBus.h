@@ -2,6 +2,7 @@
 
 #include "platform/focus/DoNotDisturb.h"
 
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
@@ -35,6 +36,7 @@ private slots:
     void xfconfSignal(const QDBusMessage& message);
 
 private:
+    void join(const QDBusConnection& connection);
     void read();
 
     struct Bus;

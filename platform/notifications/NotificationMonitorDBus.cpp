@@ -1,5 +1,7 @@
 #include "platform/notifications/NotificationMonitorDBus.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -8,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QUuid>
 #include <dbus/dbus.h>
 #include <thread>
 
@@ -398,20 +399,14 @@ private:
 };
 
 NotificationMonitorDBus::NotificationMonitorDBus(QString busAddress)
-    : m_address(std::move(busAddress)) {
-    if (!m_address.isEmpty()) {
-        m_connectionName = QStringLiteral("talvorn-notification-monitor-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QDBusConnection::connectToBus(m_address, m_connectionName);
-    }
-}
+    : m_address(std::move(busAddress))
+    , m_session(SessionBus::of(m_address)) {}
 
-NotificationMonitorDBus::~NotificationMonitorDBus() {
-    if (!m_connectionName.isEmpty())
-        QDBusConnection::disconnectFromBus(m_connectionName);
-}
+NotificationMonitorDBus::~NotificationMonitorDBus() = default;
 
+// The connection TALVORN's own notifications go out on, made again after the bus came back.
 QDBusConnection NotificationMonitorDBus::bus() const {
-    return m_connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(m_connectionName);
+    return m_session->connection();
 }
 
 std::unique_ptr<NotificationMonitor::Watch> NotificationMonitorDBus::watch(std::function<void(const Event& event)> event) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -74,7 +75,7 @@ private:
     QDBusConnection bus() const;
 
     QString m_address;
-    QString m_connectionName;
+    std::shared_ptr<class SessionBus> m_session;
     std::shared_ptr<std::atomic<quint64>> m_received = std::make_shared<std::atomic<quint64>>(0);
 };
 

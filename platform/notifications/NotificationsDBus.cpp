@@ -1,5 +1,7 @@
 #include "platform/notifications/NotificationsDBus.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
 #include <QDBusError>
@@ -7,7 +9,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QStringList>
 #include <QTimer>
-#include <QUuid>
 #include <algorithm>
 
 namespace talvorn::platform {
@@ -41,38 +42,20 @@ PlatformError failure(const QString& reason) {
 } // namespace
 
 struct NotificationsDBus::Bus {
-    QString address;
-    QDBusConnection connection;
+    std::shared_ptr<SessionBus> owner;
+    // The connection of the last call, and which of the owner's connections it was.
+    QDBusConnection connection{QStringLiteral("talvorn-notifications-unopened")};
+    quint64 generation = 0;
     std::unique_ptr<NotificationsProxy> proxy;
     // Owns the calls in flight: gone with this object, so no answer reaches a destroyed one.
     std::unique_ptr<QObject> context = std::make_unique<QObject>();
 
-    // A connection of our own, also to the session's bus: Qt keeps the shared one lost for good once
-    // the bus goes, where our own is simply made again.
-    static QDBusConnection connect(const QString& address) {
-        const QString name =
-            QStringLiteral("talvorn-notifications-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        return address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
-                                 : QDBusConnection::connectToBus(address, name);
-    }
-
-    // Not connected until first used: the start does not wait for the bus.
     explicit Bus(const QString& busAddress)
-        : address(busAddress)
-        , connection(QStringLiteral("talvorn-notifications-unopened")) {}
-
-    // The bus went away (the session's bus restarted): a new connection, and the signals followed on it
-    // from the next notification on.
-    void reconnect() {
-        proxy.reset();
-        QDBusConnection::disconnectFromBus(connection.name());
-        connection = connect(address);
-    }
+        : owner(SessionBus::of(busAddress)) {}
 
     ~Bus() {
         context.reset();
         proxy.reset();
-        QDBusConnection::disconnectFromBus(connection.name());
     }
 };
 
@@ -94,18 +77,25 @@ void NotificationsDBus::followSignals() {
 
 NotificationsDBus::~NotificationsDBus() = default;
 
+// Not connected until first used: the start does not wait for the bus.
 bool NotificationsDBus::connected() {
-    if (m_bus->connection.isConnected())
-        return true;
-    const bool first = m_bus->connection.name() == QLatin1String("talvorn-notifications-unopened");
-    m_bus->reconnect();
-    if (!first) {
-        m_identifiers.clear();
-        m_ids.clear();
-        m_order.clear();
-        m_bodyMarkup.reset();
+    m_bus->connection = m_bus->owner->connection();
+    if (!m_bus->connection.isConnected())
+        return false;
+    const quint64 generation = m_bus->owner->generation();
+    if (generation != m_bus->generation) {
+        // The bus went away and came back: the old service's ids mean nothing there, and its signals
+        // are followed on the new connection from the next notification on.
+        if (m_bus->generation != 0) {
+            m_identifiers.clear();
+            m_ids.clear();
+            m_order.clear();
+            m_bodyMarkup.reset();
+        }
+        m_bus->proxy.reset();
+        m_bus->generation = generation;
     }
-    return m_bus->connection.isConnected();
+    return true;
 }
 
 namespace {

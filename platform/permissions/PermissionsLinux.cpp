@@ -1,4 +1,5 @@
 #include "platform/permissions/PermissionsLinux.h"
+#include "platform/dbus/SessionBus.h"
 
 #include "platform/accessibility/AccessibilityTrust.h"
 
@@ -65,7 +66,7 @@ PermissionsLinux::~PermissionsLinux() = default;
 void PermissionsLinux::askPortal() {
     if (m_session.portalService.isEmpty())
         return;
-    const QDBusConnection bus = QDBusConnection::sessionBus();
+    const QDBusConnection bus = SessionBus::of()->connection();
     if (!bus.isConnected())
         return;
     // Any readable version means the portal implements screen casting and will ask the user per use.

@@ -1,10 +1,14 @@
 #include "platform/power/KeepAwakeLogind.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusServiceWatcher>
 #include <QUuid>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,12 +36,11 @@ const ScreenSaverService screenSavers[] = {
 // Long enough for a busy logind or polkit, short enough that a hung bus cannot freeze the application.
 constexpr int callTimeoutMs = 3000;
 
-QDBusConnection connect(const QString& address, QDBusConnection::BusType fallback, const QString& role) {
+QDBusConnection connectSystem(const QString& address) {
     if (address.isEmpty())
-        return fallback == QDBusConnection::SystemBus ? QDBusConnection::systemBus()
-                                                      : QDBusConnection::sessionBus();
-    return QDBusConnection::connectToBus(address, QStringLiteral("talvorn-keepawake-%1-%2")
-                                                      .arg(role, QUuid::createUuid().toString(QUuid::WithoutBraces)));
+        return QDBusConnection::systemBus();
+    return QDBusConnection::connectToBus(
+        address, QStringLiteral("talvorn-keepawake-system-%1").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
 bool hasOwner(const QDBusConnection& connection, const QString& service) {
@@ -71,27 +74,30 @@ void sendRelease(const QDBusConnection& connection, const QString& service, cons
 
 struct KeepAwakeLogind::Buses {
     QDBusConnection system;
-    QDBusConnection session;
     QString systemName;
-    QString sessionName;
+    // The session's side is taken again on a new connection when the session's bus came back.
+    std::shared_ptr<SessionBus> session;
+    QObject context;
+    SessionBus::Following following;
+    // A session manager or screen saver that starts (again) while a hold runs is asked then.
+    std::unique_ptr<QDBusServiceWatcher> arrivals;
 
     explicit Buses(const PowerBuses& addresses)
-        : system(connect(addresses.system, QDBusConnection::SystemBus, QStringLiteral("system")))
-        , session(connect(addresses.session, QDBusConnection::SessionBus, QStringLiteral("session"))) {
+        : system(connectSystem(addresses.system))
+        , session(SessionBus::of(addresses.session)) {
         if (!addresses.system.isEmpty())
             systemName = system.name();
-        if (!addresses.session.isEmpty())
-            sessionName = session.name();
     }
     ~Buses() {
+        following.reset();
+        arrivals.reset();
         if (!systemName.isEmpty())
             QDBusConnection::disconnectFromBus(systemName);
-        if (!sessionName.isEmpty())
-            QDBusConnection::disconnectFromBus(sessionName);
     }
 };
 
 struct KeepAwakeLogind::Hold {
+    bool keepDisplayAwake = false;
     QDBusUnixFileDescriptor descriptor;
     std::optional<uint> sessionManagerCookie;
     // The cookie of each screen saver in `screenSavers` that took an inhibit.
@@ -101,7 +107,44 @@ struct KeepAwakeLogind::Hold {
 
 KeepAwakeLogind::KeepAwakeLogind(PowerBuses buses, std::unique_ptr<DisplayAwake> display)
     : m_buses(std::make_unique<Buses>(buses))
-    , m_display(std::move(display)) {}
+    , m_display(std::move(display)) {
+    // The session's bus went and came back: the session manager and the screen savers dropped our
+    // inhibits with the old connection, so a hold takes them again on the new one.
+    m_buses->following = m_buses->session->follow(&m_buses->context, [this](const QDBusConnection& session) {
+        followArrivals(session);
+        if (m_hold) {
+            m_hold->sessionManagerCookie.reset();
+            m_hold->screenSaverCookies.clear();
+            takeSessionInhibits(*m_hold, session);
+        }
+    });
+    followArrivals(m_buses->session->connection());
+}
+
+void KeepAwakeLogind::followArrivals(const QDBusConnection& session) {
+    m_buses->arrivals.reset();
+    if (!session.isConnected())
+        return;
+    QStringList services{sessionManagerService};
+    for (const ScreenSaverService& saver : screenSavers)
+        services.append(saver.service);
+    m_buses->arrivals = std::make_unique<QDBusServiceWatcher>();
+    m_buses->arrivals->setConnection(session);
+    m_buses->arrivals->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    m_buses->arrivals->setWatchedServices(services);
+    QObject::connect(m_buses->arrivals.get(), &QDBusServiceWatcher::serviceOwnerChanged, &m_buses->context,
+                     [this, session](const QString& service, const QString&, const QString& owner) {
+                         if (!m_hold)
+                             return;
+                         // A service that restarted forgot our cookie; one that left took it along.
+                         if (service == sessionManagerService)
+                             m_hold->sessionManagerCookie.reset();
+                         std::erase_if(m_hold->screenSaverCookies,
+                                       [&](const auto& held) { return held.first->service == service; });
+                         if (!owner.isEmpty())
+                             takeSessionInhibits(*m_hold, session);
+                     });
+}
 
 KeepAwakeLogind::~KeepAwakeLogind() {
     end();
@@ -136,27 +179,34 @@ std::expected<void, PlatformError> KeepAwakeLogind::begin(bool keepDisplayAwake)
         return std::unexpected(PlatformError{QStringLiteral(
             "The system did not hand TALVORN a keep-awake lock it could hold. Try again.")});
 
-    // Best effort beyond logind: a desktop without these services simply has nobody else to ask.
-    if (hasOwner(m_buses->session, sessionManagerService))
-        fresh->sessionManagerCookie =
-            cookieCall(m_buses->session, sessionManagerService, sessionManagerPath, sessionManagerService,
-                       {QStringLiteral("talvorn"), uint(0), why, sessionManagerFlags(keepDisplayAwake)});
-    if (keepDisplayAwake) {
-        for (const ScreenSaverService& saver : screenSavers) {
-            if (!hasOwner(m_buses->session, saver.service))
-                continue;
-            if (const auto cookie = cookieCall(m_buses->session, saver.service, saver.path, saver.service,
-                                               {QStringLiteral("TALVORN"), why}))
-                fresh->screenSaverCookies.emplace_back(&saver, *cookie);
-        }
-        if (m_display)
-            fresh->display = m_display->hold();
-    }
+    fresh->keepDisplayAwake = keepDisplayAwake;
+    takeSessionInhibits(*fresh, m_buses->session->connection());
+    if (keepDisplayAwake && m_display)
+        fresh->display = m_display->hold();
 
     std::unique_ptr<Hold> previous = std::exchange(m_hold, std::move(fresh));
     if (previous)
         release(*previous);
     return {};
+}
+
+// Best effort beyond logind: a desktop without these services simply has nobody else to ask.
+// Only what the hold does not have yet is asked for.
+void KeepAwakeLogind::takeSessionInhibits(Hold& hold, const QDBusConnection& session) {
+    const QString why = QString::fromLatin1(reason);
+    if (!hold.sessionManagerCookie && hasOwner(session, sessionManagerService))
+        hold.sessionManagerCookie =
+            cookieCall(session, sessionManagerService, sessionManagerPath, sessionManagerService,
+                       {QStringLiteral("talvorn"), uint(0), why, sessionManagerFlags(hold.keepDisplayAwake)});
+    if (!hold.keepDisplayAwake)
+        return;
+    for (const ScreenSaverService& saver : screenSavers) {
+        const bool held = std::ranges::any_of(hold.screenSaverCookies, [&](const auto& taken) { return taken.first == &saver; });
+        if (held || !hasOwner(session, saver.service))
+            continue;
+        if (const auto cookie = cookieCall(session, saver.service, saver.path, saver.service, {QStringLiteral("TALVORN"), why}))
+            hold.screenSaverCookies.emplace_back(&saver, *cookie);
+    }
 }
 
 void KeepAwakeLogind::end() {
@@ -169,11 +219,12 @@ bool KeepAwakeLogind::isActive() const {
 }
 
 void KeepAwakeLogind::release(Hold& hold) {
+    const QDBusConnection session = m_buses->session->connection();
     if (hold.sessionManagerCookie)
-        sendRelease(m_buses->session, sessionManagerService, sessionManagerPath, sessionManagerService,
+        sendRelease(session, sessionManagerService, sessionManagerPath, sessionManagerService,
                     QStringLiteral("Uninhibit"), *hold.sessionManagerCookie);
     for (const auto& [saver, cookie] : hold.screenSaverCookies)
-        sendRelease(m_buses->session, saver->service, saver->path, saver->service, QStringLiteral("UnInhibit"),
+        sendRelease(session, saver->service, saver->path, saver->service, QStringLiteral("UnInhibit"),
                     cookie);
     hold.display.reset();
     // Closing our copy of the descriptor ends the logind lock.

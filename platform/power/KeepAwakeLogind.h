@@ -4,6 +4,7 @@
 #include "platform/power/KeepAwake.h"
 #include "platform/power/PowerBuses.h"
 
+#include <QDBusConnection>
 #include <QString>
 #include <memory>
 
@@ -43,6 +44,8 @@ private:
     struct Buses;
     struct Hold;
 
+    void followArrivals(const QDBusConnection& session);
+    void takeSessionInhibits(Hold& hold, const QDBusConnection& session);
     void release(Hold& hold);
 
     std::unique_ptr<Buses> m_buses;

@@ -1,4 +1,5 @@
 #include "platform/power/SystemReadingsLinux.h"
+#include "platform/dbus/SessionBus.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -48,7 +49,7 @@ public:
         : m_name(address.isEmpty() ? QString()
                                    : QStringLiteral("talvorn-readings-") + QUuid::createUuid().toString(QUuid::Id128))
         , m_connection(address.isEmpty() ? (type == QDBusConnection::SystemBus ? QDBusConnection::systemBus()
-                                                                              : QDBusConnection::sessionBus())
+                                                                              : SessionBus::of()->connection())
                                          : QDBusConnection::connectToBus(address, m_name)) {}
     ~Bus() {
         if (!m_name.isEmpty())

@@ -1,4 +1,5 @@
 #include "platform/systemactions/SystemActionsLinux.h"
+#include "platform/dbus/SessionBus.h"
 
 #include "platform/appearance/Appearance.h"
 #include "platform/x11/XcbDpms.h"
@@ -58,7 +59,7 @@ struct DpmsForceLevelRequest {
 
 QDBusConnection openBus(const QString& address, QDBusConnection::BusType type, const QString& name) {
     if (address.isEmpty())
-        return type == QDBusConnection::SystemBus ? QDBusConnection::systemBus() : QDBusConnection::sessionBus();
+        return type == QDBusConnection::SystemBus ? QDBusConnection::systemBus() : SessionBus::of()->connection();
     return QDBusConnection::connectToBus(address, name);
 }
 
@@ -289,6 +290,11 @@ SystemActionsLinux::Dependencies SystemActionsLinux::Dependencies::standard(cons
     return dependencies;
 }
 
+// Taken at each call: the session's bus may have restarted since the start.
+QDBusConnection SystemActionsLinux::session() const {
+    return m_dependencies.sessionBus.isEmpty() ? SessionBus::of()->connection() : m_buses->session;
+}
+
 SystemActionsLinux::SystemActionsLinux(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies)) {
     qDBusRegisterMetaType<DBusInterfaces>();
@@ -486,7 +492,7 @@ void SystemActionsLinux::lockScreen(const Done& done) {
         }
         QDBusMessage fallback = QDBusMessage::createMethodCall(m_dependencies.screenSaverService, screenSaverPath,
                                                                screenSaverInterface, QStringLiteral("Lock"));
-        auto* second = new QDBusPendingCallWatcher(m_buses->session.asyncCall(fallback), this);
+        auto* second = new QDBusPendingCallWatcher(session().asyncCall(fallback), this);
         connect(second, &QDBusPendingCallWatcher::finished, this, [second, done] {
             second->deleteLater();
             if (second->isError())
@@ -502,7 +508,7 @@ void SystemActionsLinux::startScreenSaver(const Done& done) {
     QDBusMessage call = QDBusMessage::createMethodCall(m_dependencies.screenSaverService, screenSaverPath,
                                                        screenSaverInterface, QStringLiteral("SetActive"));
     call << true;
-    auto* watcher = new QDBusPendingCallWatcher(m_buses->session.asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(session().asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done] {
         watcher->deleteLater();
         QDBusPendingReply<bool> reply = *watcher;

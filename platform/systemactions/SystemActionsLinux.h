@@ -3,6 +3,7 @@
 #include "platform/systemactions/SystemActions.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 #include <QObject>
 #include <QStringList>
 #include <chrono>
@@ -67,6 +68,7 @@ private:
     enum class DarkModeDesktop { none, gnome, kde };
 
     DarkModeDesktop darkModeDesktop() const;
+    QDBusConnection session() const;
     void flipDarkMode(const Done& done);
     void flipHiddenFiles(const Done& done);
     void lockScreen(const Done& done);

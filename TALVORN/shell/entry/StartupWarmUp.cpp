@@ -1,6 +1,7 @@
 #include "TALVORN/shell/entry/StartupWarmUp.h"
 
 #include "TALVORN/kit/KitFont.h"
+#include "platform/dbus/SessionBus.h"
 
 #include <QDBusConnection>
 #include <QFontDatabase>
@@ -18,8 +19,10 @@ void readInstalledFonts() {
     (void)QFontMetricsF(KitFont::make(13, QFont::Normal)).height();
 }
 
+// Qt's own shared connection (its desktop theme and accessibility use it) and the one every tool takes.
 void connectSessionBus() {
     (void)QDBusConnection::sessionBus().isConnected();
+    (void)platform::SessionBus::of()->connection().isConnected();
 }
 
 // The power backends ask for it on the main thread; without a system bus the answer is quick, but it

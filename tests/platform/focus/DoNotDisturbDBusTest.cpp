@@ -75,6 +75,33 @@ TEST(DoNotDisturbDBus, PlasmasInhibitedIsReadAndFollowed) {
     EXPECT_TRUE(becomes(dnd, std::nullopt)) << "gone: unreadable";
 }
 
+// The session's bus killed and started again, Plasma's service with it: the state is read and its
+// changes followed on the new bus, with nothing asked of the user.
+TEST(DoNotDisturbDBus, AfterTheSessionBusCameBackTheStateIsReadAndFollowedThere) {
+    testing::PrivateSessionBus bus(true);
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed.";
+    DoNotDisturbDBus dnd(DoNotDisturbDBus::Desktop::plasma, bus.address);
+    PlasmaNotifications plasma;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QDBusConnection server = connect(bus.address);
+        ASSERT_TRUE(server.registerObject("/org/freedesktop/Notifications", &plasma, QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
+        plasma.on = true;
+        ASSERT_TRUE(becomes(dnd, true)) << "read on the bus as it is now";
+        QDBusMessage changed = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                          "org.freedesktop.DBus.Properties", "PropertiesChanged");
+        changed << QStringLiteral("org.freedesktop.Notifications") << QVariantMap{{"Inhibited", false}} << QStringList();
+        ASSERT_TRUE(server.send(changed));
+        EXPECT_TRUE(becomes(dnd, false)) << "the change signal followed";
+        QDBusConnection::disconnectFromBus(server.name());
+        if (round == 0) {
+            ASSERT_TRUE(bus.restart());
+        }
+    }
+}
+
 TEST(DoNotDisturbDBus, XfcesSettingIsReadAndFollowed) {
     testing::PrivateSessionBus bus;
     if (bus.address.isEmpty())

@@ -1,5 +1,7 @@
 #include "platform/power/KeepAwakeLogind.h"
 
+#include "platform/dbus/SessionBus.h"
+
 #include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "TALVORN/power/keepawake/KeepAwakeManaging.h"
 #include "platform/power/Power.h"
@@ -74,6 +76,32 @@ private:
     mutable QMutex m_mutex;
     QStringList m_calls;
     QList<int> m_writers;
+};
+
+// A screen saver of our own on the session's bus: counts the inhibits it holds.
+class ScreenSaverStandIn final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    int held() const {
+        QMutexLocker lock(&m_mutex);
+        return m_held;
+    }
+
+public Q_SLOTS:
+    uint Inhibit(const QString&, const QString&) {
+        QMutexLocker lock(&m_mutex);
+        ++m_held;
+        return uint(m_held);
+    }
+    void UnInhibit(uint) {
+        QMutexLocker lock(&m_mutex);
+        --m_held;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    int m_held = 0;
 };
 
 using talvorn::testing::waitUntil;
@@ -181,6 +209,53 @@ TEST_F(KeepAwakeLogindTest, aProcessBoundSessionEndsWhenTheProcessExits) {
     EXPECT_EQ(controller.message(),
               QStringLiteral("The session ended because sleep exited. This does not confirm that its work succeeded."));
     EXPECT_EQ(logind->heldLocks(), 0);
+}
+
+// The session's bus killed and started again under a running hold, the screen saver with it: the
+// hold asks the new screen saver by itself, and letting go releases it there.
+TEST_F(KeepAwakeLogindTest, aHoldTakesTheScreenSaversInhibitAgainAfterTheSessionBusCameBack) {
+    testing::PrivateSessionBus session(true);
+    if (session.address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    QThread saverThread;
+    saverThread.start();
+    std::vector<std::unique_ptr<ScreenSaverStandIn>> savers;
+    const auto startSaver = [&](int round) {
+        savers.push_back(std::make_unique<ScreenSaverStandIn>());
+        savers.back()->moveToThread(&saverThread);
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(session.address, QStringLiteral("test-saver-%1").arg(round));
+        return connection.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), savers.back().get(),
+                                         QDBusConnection::ExportAllSlots) &&
+               connection.registerService(QStringLiteral("org.freedesktop.ScreenSaver"));
+    };
+    ASSERT_TRUE(startSaver(0));
+    {
+        KeepAwakeLogind keepAwake(PowerBuses{bus.address, session.address});
+        ASSERT_TRUE(keepAwake.begin(true).has_value());
+        EXPECT_EQ(savers[0]->held(), 1);
+        ASSERT_TRUE(session.restart());
+        ASSERT_TRUE(startSaver(1));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return savers[1]->held() == 1;
+            },
+            3 * int(SessionBus::checkInterval.count()) + 5000))
+            << "the screen saver on the new bus asked by itself";
+        keepAwake.end();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return savers[1]->held() == 0;
+            },
+            5000))
+            << "released on the new bus";
+    }
+    for (int round = 0; round < 2; ++round)
+        QDBusConnection::disconnectFromBus(QStringLiteral("test-saver-%1").arg(round));
+    saverThread.quit();
+    saverThread.wait();
 }
 
 } // namespace
