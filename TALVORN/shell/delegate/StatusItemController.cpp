@@ -1,5 +1,7 @@
 #include "TALVORN/shell/delegate/StatusItemController.h"
 
+#include "TALVORN/shell/delegate/TrayPresence.h"
+
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/shell/panel/FloatingPanel.h"
@@ -48,13 +50,25 @@ StatusItemController::StatusItemController(AppModel& model, SceneBridge& bridge,
         m_item->setOnShownChanged([this](bool shown) {
             if (!shown)
                 trayLost();
+            if (!m_presenceSettle.isActive())
+                TrayPresence::instance().setShown(shown);
         });
+        // A tray answers within moments (the watcher's registration, the XEmbed selection's owner);
+        // until then "no tray" would flash up on every desktop that has one.
+        m_presenceSettle.setSingleShot(true);
+        m_presenceSettle.setInterval(presenceSettle);
+        connect(&m_presenceSettle, &QTimer::timeout, this, [this] { TrayPresence::instance().setShown(isShown()); });
+        m_presenceSettle.start();
+    } else {
+        TrayPresence::instance().setShown(false);
     }
     observeState();
     refreshGlyph();
 }
 
 StatusItemController::~StatusItemController() {
+    // Nobody looks for a tray any longer: the pages go back to taking it to be there.
+    TrayPresence::instance().setShown(true);
     if (m_panel) {
         m_panel->onClose = nullptr;
         delete m_panel.data();

@@ -112,6 +112,8 @@ public:
 
     // Whether a tray shows the item.
     bool isShown() const;
+    // How long after the item is made TrayPresence is first told whether a tray shows it.
+    static constexpr int presenceSettle = 1000;
 
     // Whether a window or dialog of the application is on screen (not minimised) that the window manager
     // manages: panels, menus, tool tips and the tray's icon window do not count.
@@ -132,6 +134,7 @@ private:
     bool m_highlighted = false;
     std::optional<std::pair<TalvornGlyphState, bool>> m_shown;
     QTimer m_refreshDebounce;
+    QTimer m_presenceSettle;
     // When the panel last closed by itself. Clicking the tray can take the keyboard from the panel a
     // moment before the click arrives; that click must not open the panel it just closed.
     QElapsedTimer m_panelClosedItself;

@@ -8,6 +8,7 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/StatusItemMenu.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SystemPermissionController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TrayPresence.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ValueItemsSurface.cpp
   ${CMAKE_CURRENT_LIST_DIR}/delegate.qrc
 )

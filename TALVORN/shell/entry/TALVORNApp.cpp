@@ -469,8 +469,6 @@ std::vector<TALVORNApp::StartupStep> TALVORNApp::startupSteps() {
                  if (controller)
                      controller->openPanel();
              });
-             m_sceneBridge->setTrayShownQuery(
-                 [controller = QPointer(statusItem.get())] { return controller && controller->isShown(); });
              if (CaptureCoordinator* capture = m_model->capture()) {
                  capture->showMainWindow = [bridge = m_sceneBridge.get()] { bridge->showMainWindow(); };
                  capture->showCapturePage = [this] {

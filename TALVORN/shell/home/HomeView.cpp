@@ -3,6 +3,7 @@
 
 #include "TALVORN/shell/home/HomeAttention.h"
 #include "TALVORN/shell/home/HomeRecent.h"
+#include "TALVORN/shell/home/HomeTrayNote.h"
 #include "TALVORN/shell/panel/NowList.h"
 #include "TALVORN/extras/footprint/OwnFootprintView.h"
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
@@ -146,6 +147,9 @@ HomeView::HomeView(AppModel& model, NavigationRouter& router, InterfaceSettings&
     auto* issueLayout = new QVBoxLayout(m_issueSlot);
     issueLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_issueSlot);
+    auto* trayNote = new HomeTrayNote(content);
+    trayNote->setMaximumWidth(widestRow);
+    column->addWidget(trayNote);
     // What needs the user comes first, above what runs and the tiles: a change not saved, or one
     // kept aside at the last end, is read before anything else on the page.
     column->addWidget(m_attention);

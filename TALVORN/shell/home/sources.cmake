@@ -2,4 +2,5 @@ list(APPEND SHELL_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HomeAttention.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HomeView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HomeRecent.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HomeTrayNote.cpp
 )

@@ -26,6 +26,7 @@
 #include "TALVORN/maintenance/update/UpdateWindowView.h"
 #include "TALVORN/power/awakerules/AwakeRulesSettingsSection.h"
 #include "TALVORN/shell/entry/CommandLine.h"
+#include "TALVORN/shell/delegate/TrayPresence.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -282,7 +283,7 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
         return audio && audio->availability() != AudioDeviceController::Availability::unavailable;
     };
     dependencies.windowSwitching = [&model] { return tourWindowSwitching(model); };
-    dependencies.trayShown = [&bridge] { return bridge.trayShown(); };
+    dependencies.trayShown = [] { return TrayPresence::instance().shown(); };
     InterfaceSettings& interface = model.interfaceSettings();
     // No screen of an X11 desktop reports a camera housing, so the island is drawn only where it is
     // also on for displays without a notch: the tour calls it on only then.

@@ -1,6 +1,10 @@
 #include "TALVORN/shell/home/HomeView.h"
 
 #include "TALVORN/shell/home/HomeAttention.h"
+#include "TALVORN/shell/home/HomeTrayNote.h"
+#include "TALVORN/shell/delegate/StatusItemController.h"
+#include "TALVORN/shell/delegate/TrayPresence.h"
+#include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/panel/NowList.h"
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitBorderedButton.h"
@@ -16,6 +20,7 @@
 #include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/launcher/notes/Notes.h"
+#include "platform/testing/FakeStatusItems.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/support/StoreFaults.h"
 #include "tests/support/TestSupport.h"
@@ -542,6 +547,40 @@ TEST_F(HomeFixture, AWaylandSessionIsToldOnceWhichToolsNeedX11) {
     build();
     home->setSessionNote(note);
     EXPECT_EQ(home->waylandNote(), nullptr) << "said once, not at every start";
+}
+
+TEST_F(HomeFixture, WithoutATrayHomeSaysWhereTheQuickControlsAreUntilATrayShowsTheItem) {
+    build();
+    home->show();
+    const auto note = [this] { return home->findChild<HomeTrayNote*>(QStringLiteral("homeTrayNote")); };
+    ASSERT_NE(note(), nullptr);
+    EXPECT_FALSE(note()->isVisible()) << "before anything looked for a tray, it is taken to be there";
+
+    SceneBridge bridge;
+    platform::FakeStatusItems items;
+    items.setTrayPresent(false);
+    auto controller = std::make_unique<StatusItemController>(*app.model, bridge, &items, nullptr);
+    EXPECT_FALSE(note()->isVisible()) << "no word while the tray may still take the item";
+    ASSERT_TRUE(testing::waitUntil([&] { return note()->isVisible(); }, 10 * StatusItemController::presenceSettle))
+        << "the note did not come once the tray had time to show the item";
+    EXPECT_EQ(note()->strip()->text(), HomeTrayNote::text());
+    EXPECT_TRUE(HomeTrayNote::text().contains(QStringLiteral("File › Quick Controls")));
+    EXPECT_FALSE(TrayPresence::instance().shown()) << "the tour reads the same answer";
+    testing::writeShot(*home, QStringLiteral("home-no-tray"));
+
+    platform::FakeStatusItem& item = *items.items().constFirst();
+    item.setShown(true);
+    EXPECT_FALSE(note()->isVisible()) << "a tray that appears takes the note away at once";
+    item.setShown(false);
+    EXPECT_TRUE(note()->isVisible()) << "a tray that goes brings it back";
+    controller.reset();
+    EXPECT_FALSE(note()->isVisible()) << "with nothing looking for a tray, it is taken to be there";
+
+    // A desktop with a tray never sees the note, not even while the item is being shown.
+    items.setTrayPresent(true);
+    controller = std::make_unique<StatusItemController>(*app.model, bridge, &items, nullptr);
+    QTest::qWait(2 * StatusItemController::presenceSettle);
+    EXPECT_FALSE(note()->isVisible());
 }
 
 } // namespace

@@ -40,12 +40,6 @@ public:
     const ShowQuickControlsAction& showQuickControlsAction() const { return m_showQuickControlsAction; }
     void setShowQuickControlsAction(ShowQuickControlsAction action) { m_showQuickControlsAction = std::move(action); }
 
-    // Whether TALVORN's icon is in a tray now. Installed by the status item; until then it is taken
-    // to be, as it is on most desktops.
-    using TrayShownQuery = std::function<bool()>;
-    bool trayShown() const { return !m_trayShown || m_trayShown(); }
-    void setTrayShownQuery(TrayShownQuery query) { m_trayShown = std::move(query); }
-
     void setQuitAction(QuitAction action) { m_quitAction = std::move(action); }
     // The user's "Quit TALVORN": through the quit action once start-up installed it, else the event
     // loop simply ends.
@@ -63,7 +57,6 @@ private:
     OpenWindowAction m_openWindowAction;
     OpenSettingsAction m_openSettingsAction;
     ShowQuickControlsAction m_showQuickControlsAction;
-    TrayShownQuery m_trayShown;
     QuitAction m_quitAction;
 };
 
