@@ -153,7 +153,10 @@ TodoRow::TodoRow(Inputs inputs, QWidget* parent) : QWidget(parent), m_inputs(std
     m_title->setMaxLines(2);
     texts->addWidget(m_title);
 
-    m_detailsLine = new QWidget;
+    // Made inside the row: a widget without a parent that is made visible is a window of its own,
+    // which a window manager maps and focuses until the layout takes it in, taking the keys from
+    // whatever the user was typing into.
+    m_detailsLine = new QWidget(this);
     auto* details = new QHBoxLayout(m_detailsLine);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(8);
