@@ -61,6 +61,12 @@ public:
     // The changes held in memory, by key: the value to write, or nothing for a removal; empty while
     // every change is saved. What a quit that cannot ask keeps aside for the next start.
     virtual QMap<QString, std::optional<QVariant>> unsavedValues() const { return {}; }
+    // The caller kept `values` (as unsavedValues() gave them) in `where`, for the next start to apply:
+    // an end that still cannot write them says so, rather than that they are lost.
+    virtual void keptAside(const QMap<QString, std::optional<QVariant>>& values, const QString& where) {
+        (void)values;
+        (void)where;
+    }
     // Called, on the thread that wrote, whenever unsavedChanges() may have changed. One observer at
     // a time; once replaced or cleared it is never called again, so its owner may then go.
     virtual void setSaveObserver(std::function<void()> observer) { (void)observer; }

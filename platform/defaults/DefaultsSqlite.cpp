@@ -205,11 +205,25 @@ DefaultsSqlite::~DefaultsSqlite() {
     std::lock_guard lock(m_mutex);
     if (m_pending.isEmpty())
         return;
-    if (const auto flushed = flushLocked(); !flushed)
-        qCWarning(lcDefaults).noquote()
-            << QStringLiteral("%1 The last %2 changed settings of this run are lost.")
-                   .arg(flushed.error().message)
-                   .arg(m_pending.size());
+    const auto flushed = flushLocked();
+    if (flushed)
+        return;
+    // Only what was kept aside with the value it still has is safe; a change after that is not.
+    qsizetype kept = 0;
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
+        if (const auto aside = m_keptAside.constFind(it.key()); aside != m_keptAside.cend() && *aside == *it)
+            ++kept;
+    const qsizetype lost = m_pending.size() - kept;
+    QString said = flushed.error().message;
+    if (kept > 0)
+        said += QStringLiteral(" The last %1 changed settings of this run are kept aside in %2, and TALVORN applies "
+                               "them at its next start.")
+                    .arg(kept)
+                    .arg(m_keptAsideWhere);
+    if (lost > 0)
+        said += kept > 0 ? QStringLiteral(" %1 changed after that and are lost.").arg(lost)
+                         : QStringLiteral(" The last %1 changed settings of this run are lost.").arg(lost);
+    qCWarning(lcDefaults).noquote() << said;
 }
 
 std::optional<QVariant> DefaultsSqlite::value(const QString& key) const {
@@ -292,6 +306,12 @@ std::expected<void, PlatformError> DefaultsSqlite::saveUnsavedChanges() {
 QMap<QString, std::optional<QVariant>> DefaultsSqlite::unsavedValues() const {
     std::lock_guard lock(m_mutex);
     return m_pending;
+}
+
+void DefaultsSqlite::keptAside(const QMap<QString, std::optional<QVariant>>& values, const QString& where) {
+    std::lock_guard lock(m_mutex);
+    m_keptAside = values;
+    m_keptAsideWhere = where;
 }
 
 void DefaultsSqlite::setSaveObserver(std::function<void()> observer) {

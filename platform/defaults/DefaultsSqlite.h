@@ -67,6 +67,7 @@ public:
     std::optional<PlatformError> unsavedChanges() const override;
     std::expected<void, PlatformError> saveUnsavedChanges() override;
     QMap<QString, std::optional<QVariant>> unsavedValues() const override;
+    void keptAside(const QMap<QString, std::optional<QVariant>>& values, const QString& where) override;
     void setSaveObserver(std::function<void()> observer) override;
 
 private:
@@ -119,6 +120,9 @@ private:
     std::optional<PlatformError> m_writeFailure;
     // Changes not yet on disk, by key: a value to write, or nothing for a removal.
     QMap<QString, std::optional<QVariant>> m_pending;
+    // What the caller last kept aside of m_pending, and where.
+    QMap<QString, std::optional<QVariant>> m_keptAside;
+    QString m_keptAsideWhere;
     std::optional<PlatformError> m_unsaved;
     bool m_reopenBeforeWrite = false;
     // Held apart from m_mutex so that the observer is called without it, and never after it is cleared.

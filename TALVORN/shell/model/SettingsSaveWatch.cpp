@@ -8,7 +8,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace talvorn {
 
@@ -99,7 +98,7 @@ void SettingsSaveWatch::refresh() {
     emit failureChanged();
 }
 
-bool SettingsSaveWatch::keepAside(const platform::Defaults& defaults, const QString& folder) {
+bool SettingsSaveWatch::keepAside(platform::Defaults& defaults, const QString& folder) {
     const auto held = defaults.unsavedValues();
     if (held.isEmpty())
         return true;
@@ -111,19 +110,12 @@ bool SettingsSaveWatch::keepAside(const platform::Defaults& defaults, const QStr
         else
             removed.append(it.key());
     }
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder) ||
+        !UnsavedWork::keepFile(folder, sideFileName,
+                               platform::DefaultsJsonCodec::encode({{setKey, set}, {removedKey, removed}})))
         return false;
-    QSaveFile file(QDir(folder).filePath(sideFileName));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = platform::DefaultsJsonCodec::encode({{setKey, set}, {removedKey, removed}});
-    // A write the disk refuses must not replace what an earlier quit kept with an empty file.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    defaults.keptAside(held, folder);
+    return true;
 }
 
 std::optional<int> SettingsSaveWatch::applyKeptAside(platform::Defaults& defaults, const QString& folder) {

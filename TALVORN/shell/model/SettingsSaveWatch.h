@@ -50,7 +50,7 @@ public:
 
     // Where kept-aside changes go: `folder`/settings.json. Writes every change held in memory there;
     // answers whether they were kept (true too when nothing was held).
-    static bool keepAside(const platform::Defaults& defaults, const QString& folder);
+    static bool keepAside(platform::Defaults& defaults, const QString& folder);
     // Applies the side file in `folder`, if any, to `defaults`: answers how many changes it held, or
     // nothing when there was none. The file goes once its changes are on disk; while the disk still
     // refuses them they wait in memory like any other change, and the file stays until then.

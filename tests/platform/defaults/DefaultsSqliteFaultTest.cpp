@@ -149,4 +149,53 @@ TEST_F(DefaultsSqliteFault, everyRefusedChangeIsSavedTogether) {
     EXPECT_EQ(DefaultsSqlite(folder).persistentDomain(), held);
 }
 
+// The last word of a store that ends with changes the disk still refuses says what became of each:
+// kept aside by the caller (with the value it still has), or lost.
+TEST_F(DefaultsSqliteFault, theEndSaysWhichRefusedChangesWereKeptAsideAndWhichAreLost) {
+    { DefaultsSqlite first(folder); }
+    const struct {
+        const char* name;
+        bool keptAside;
+        bool changedAfter;
+        QStringList said;
+        QStringList notSaid;
+    } rows[] = {
+        {"nothing kept", false, false, {QStringLiteral("The last 2 changed settings of this run are lost.")},
+         {QStringLiteral("kept aside")}},
+        {"all kept", true, false,
+         {QStringLiteral("The last 2 changed settings of this run are kept aside in /kept, and TALVORN applies them "
+                         "at its next start.")},
+         {QStringLiteral("lost")}},
+        {"one changed after", true, true,
+         {QStringLiteral("The last 1 changed settings of this run are kept aside in /kept"),
+          QStringLiteral("1 changed after that and are lost.")},
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        static QStringList warnings;
+        warnings.clear();
+        {
+            auto store = std::make_unique<DefaultsSqlite>(folder);
+            StoreFaultScope fault(StoreFault::fullDisk, folder, database);
+            EXPECT_FALSE(store->setValue(QStringLiteral("a"), 1).has_value());
+            EXPECT_FALSE(store->setValue(QStringLiteral("b"), 2).has_value());
+            if (row.keptAside)
+                store->keptAside(store->unsavedValues(), QStringLiteral("/kept"));
+            if (row.changedAfter) {
+                EXPECT_FALSE(store->setValue(QStringLiteral("b"), 3).has_value());
+            }
+            const QtMessageHandler previous = qInstallMessageHandler(
+                [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings.append(message); });
+            store.reset();
+            qInstallMessageHandler(previous);
+        }
+        const QString all = warnings.join(u'\n');
+        for (const QString& said : row.said)
+            EXPECT_TRUE(all.contains(said)) << all.toStdString();
+        for (const QString& notSaid : row.notSaid)
+            EXPECT_FALSE(all.contains(notSaid)) << all.toStdString();
+    }
+}
+
 } // namespace
