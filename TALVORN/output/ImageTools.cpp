@@ -8,6 +8,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <map>
@@ -200,7 +203,63 @@ struct BarePixels {
     }
 };
 
+void appendChunk(QByteArray& png, const char (&type)[5], const QByteArray& body)
+{
+    char length[4];
+    qToBigEndian(quint32(body.size()), length);
+    png.append(length, 4);
+    const qsizetype start = png.size();
+    png.append(type, 4);
+    png.append(body);
+    char crc[4];
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + start), uInt(png.size() - start))), crc);
+    png.append(crc, 4);
+}
+
 } // namespace
+
+// Qt's PNG writer tries every row filter on every row and deflates at zlib's default level, which took
+// longer than drawing a PDF page or decoding a photograph at an eighth of its size; one filter (each
+// byte less the one a pixel to its left, which suits photographs, text and flat colour alike) at zlib's
+// fastest level keeps the picture lossless for a fraction of the time.
+QByteArray ImageTools::thumbnailPNG(const QImage& image)
+{
+    const bool alpha = image.hasAlphaChannel();
+    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const int width = pixels.width();
+    const int height = pixels.height();
+    if (pixels.isNull() || width < 1 || height < 1)
+        return {};
+    const qsizetype channels = alpha ? 4 : 3;
+    const qsizetype stride = qsizetype(width) * channels;
+    QByteArray filtered((stride + 1) * height, Qt::Uninitialized);
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = pixels.constScanLine(y);
+        char* out = filtered.data() + (stride + 1) * y;
+        out[0] = 1; // Sub
+        for (qsizetype x = 0; x < channels; ++x)
+            out[1 + x] = char(line[x]);
+        for (qsizetype x = channels; x < stride; ++x)
+            out[1 + x] = char(uchar(line[x] - line[x - channels]));
+    }
+    uLongf packedSize = compressBound(uLong(filtered.size()));
+    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(filtered.constData()),
+                  uLong(filtered.size()), Z_BEST_SPEED) != Z_OK)
+        return {};
+    packed.truncate(qsizetype(packedSize));
+
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(width), header.data());
+    qToBigEndian(quint32(height), header.data() + 4);
+    header[8] = 8;                 // bits per channel
+    header[9] = alpha ? 6 : 2;     // truecolour, with alpha or without
+    QByteArray png = pngSignature;
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", {});
+    return png;
+}
 
 bool ImageTools::isStillPNG(const QByteArray& bytes)
 {

@@ -62,6 +62,10 @@ public:
     static std::expected<QByteArray, ImageToolError> encodeImageData(const QImage& image, ImageToolFormat format,
                                                                     qint64 quality);
 
+    // A small picture (a thumbnail) as an 8-bit PNG, RGB when it is opaque, else RGBA, made for speed
+    // rather than size; empty for a null image.
+    static QByteArray thumbnailPNG(const QImage& image);
+
     // A short title for a type identifier: "JPEG", "HEIF", "GIF"…, else "Image".
     static QString imageKindTitle(const QString& typeIdentifier);
 

@@ -212,15 +212,17 @@ ImageToolEngine::Outcome<ImageToolInput> ImageToolEngine::inputOf(const ArchiveS
     if (isCancelled(cancellation))
         return std::unexpected(ImageToolError::cancelled());
     const QByteArray digest = imageDigest(contents);
-    const auto small = ImageTools::decodeImageThumbnail(contents, ImageTools::thumbnailEdge);
+    const auto small = ImageTools::decodeImageThumbnail(contents, ImageTools::thumbnailEdge,
+                                                        inspected->hasAlpha ? ImageToolBackground::preserve
+                                                                            : ImageToolBackground::white);
     if (!small)
         return std::unexpected(small.error());
-    const auto thumbnail = ImageTools::encodeImageData(*small, ImageToolFormat::png, 100);
-    if (!thumbnail)
-        return std::unexpected(thumbnail.error());
+    const QByteArray thumbnail = ImageTools::thumbnailPNG(*small);
+    if (thumbnail.isEmpty())
+        return std::unexpected(ImageToolError::encode());
     const ImageToolInfo info{inspected->width, inspected->height, inspected->hasAlpha, inspected->keptFormat,
                              inspected->kind};
-    return ImageToolInput{root, entry, digest, info, *thumbnail};
+    return ImageToolInput{root, entry, digest, info, thumbnail};
 }
 
 QString ImageToolEngine::fileExtension(ImageToolFormat format)
@@ -308,7 +310,7 @@ ImageToolEngine::preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& in
             rendering.quality = quality;
             rendering.maximumEdge = edge;
             rendering.targetEnabled = false;
-            auto prepared = prepareImage(source->bytes, rendering, cancellation);
+            auto prepared = prepareImage(source->bytes, rendering, cancellation, &input.info);
             if (!prepared)
                 return std::unexpected(prepared.error());
             return resultOf(input, names->at(index), std::move(*prepared), eachTarget, std::move(source->quarantine));
@@ -333,7 +335,7 @@ ImageToolEngine::preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& in
             held.unlock();
             if (!source)
                 return std::unexpected(named(input.entry.archivePath, source.error()));
-            auto prepared = prepareImage(source->bytes, options, cancellation);
+            auto prepared = prepareImage(source->bytes, options, cancellation, &input.info);
             if (!prepared)
                 return std::unexpected(named(input.entry.archivePath, prepared.error()));
             // The sum of what is made, whatever the order the lanes finish in.

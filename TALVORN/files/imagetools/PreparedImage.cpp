@@ -8,15 +8,22 @@
 namespace talvorn {
 
 std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& bytes, const ImageToolOptions& options,
-                                                          const ArchiveCancellation& cancellation)
+                                                          const ArchiveCancellation& cancellation, const ImageToolInfo* known)
 {
     if (const auto message = options.validationMessage())
         return std::unexpected(ImageToolError::invalidOptions(*message));
-    const auto inspected = ImageTools::inspectImageData(bytes, true);
-    if (!inspected)
-        return std::unexpected(inspected.error());
-    const ImageToolFormat format = options.format == ImageToolFormat::original ? inspected->keptFormat
-                                                                               : options.format;
+    std::optional<ImageToolInfo> info;
+    if (known) {
+        info = *known;
+    } else {
+        const auto inspected = ImageTools::inspectImageData(bytes, true);
+        if (!inspected)
+            return std::unexpected(inspected.error());
+        info = ImageToolInfo{inspected->width, inspected->height, inspected->hasAlpha, inspected->keptFormat,
+                             inspected->kind};
+    }
+    const ImageToolInfo* inspected = &*info;
+    const ImageToolFormat format = options.format == ImageToolFormat::original ? inspected->format : options.format;
     ImageToolBackground background = options.background;
     if (!keepsTransparency(format) && background == ImageToolBackground::preserve) {
         if (inspected->hasAlpha)
@@ -65,13 +72,14 @@ std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& byte
     if (!back || back->size != rendered->size()
         || (background == ImageToolBackground::preserve && inspected->hasAlpha && !back->picture.hasAlphaChannel()))
         return std::unexpected(ImageToolError::encode());
-    const auto small = ImageTools::flattenedImage(back->picture, ImageToolBackground::preserve);
+    const auto small = ImageTools::flattenedImage(back->picture, inspected->hasAlpha ? ImageToolBackground::preserve
+                                                                                    : ImageToolBackground::white);
     if (!small)
         return std::unexpected(small.error());
-    const auto thumbnail = ImageTools::encodeImageData(*small, ImageToolFormat::png, 100);
-    if (!thumbnail)
-        return std::unexpected(thumbnail.error());
-    return PreparedImage{*data, *thumbnail, rendered->width(), rendered->height(), candidate->quality};
+    const QByteArray thumbnail = ImageTools::thumbnailPNG(*small);
+    if (thumbnail.isEmpty())
+        return std::unexpected(ImageToolError::encode());
+    return PreparedImage{*data, thumbnail, rendered->width(), rendered->height(), candidate->quality};
 }
 
 } // namespace talvorn

@@ -22,8 +22,11 @@ struct PreparedImage {
 
 // One picture encoded as the options ask (format, longest edge, see-through parts), read back to
 // check it, with its thumbnail. A see-through source refused by JPEG with transparency kept: `alpha`.
-// Cancellation is asked before every rendering; once it says so the answer is `cancelled`.
+// Cancellation is asked before every rendering; once it says so the answer is `cancelled`. `known` is
+// what an inspection of these very bytes found (an input read before and checked by its digest since),
+// which spares inspecting them again.
 std::expected<PreparedImage, ImageToolError> prepareImage(const QByteArray& bytes, const ImageToolOptions& options,
-                                                          const ArchiveCancellation& cancellation = {});
+                                                          const ArchiveCancellation& cancellation = {},
+                                                          const ImageToolInfo* known = nullptr);
 
 } // namespace talvorn

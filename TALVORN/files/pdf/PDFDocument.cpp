@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/pdf/PDFToolRecords.h"
 
+#include "TALVORN/output/ImageTools.h"
 #include "platform/libraries/ProgramModule.h"
 
 #include <QCoreApplication>
@@ -110,64 +111,6 @@ std::expected<PDFDocument, PDFToolError> openCheckedPDF(const QByteArray& bytes,
     return parsed;
 }
 
-namespace {
-
-void appendChunk(QByteArray& png, const char (&type)[5], const QByteArray& body)
-{
-    char length[4];
-    qToBigEndian(quint32(body.size()), length);
-    png.append(length, 4);
-    const qsizetype start = png.size();
-    png.append(type, 4);
-    png.append(body);
-    char crc[4];
-    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(png.constData() + start), uInt(png.size() - start))), crc);
-    png.append(crc, 4);
-}
-
-// A page's thumbnail as an 8-bit RGB PNG. Qt's PNG writer tries every row filter on every row and
-// deflates at zlib's default level, which took longer than drawing the page; one filter (each byte
-// less the one to its left, which suits text and flat colour) at zlib's fastest level keeps the
-// picture lossless for a fraction of the time.
-QByteArray opaquePNG(const QImage& image)
-{
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    const int width = rgb.width();
-    const int height = rgb.height();
-    if (rgb.isNull() || width < 1 || height < 1)
-        return {};
-    const qsizetype stride = qsizetype(width) * 3;
-    QByteArray filtered((stride + 1) * height, Qt::Uninitialized);
-    for (int y = 0; y < height; ++y) {
-        const uchar* line = rgb.constScanLine(y);
-        char* out = filtered.data() + (stride + 1) * y;
-        out[0] = 1; // Sub
-        for (qsizetype x = 0; x < 3; ++x)
-            out[1 + x] = char(line[x]);
-        for (qsizetype x = 3; x < stride; ++x)
-            out[1 + x] = char(uchar(line[x] - line[x - 3]));
-    }
-    uLongf packedSize = compressBound(uLong(filtered.size()));
-    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(filtered.constData()),
-                  uLong(filtered.size()), Z_BEST_SPEED) != Z_OK)
-        return {};
-    packed.truncate(qsizetype(packedSize));
-
-    QByteArray header(13, '\0');
-    qToBigEndian(quint32(width), header.data());
-    qToBigEndian(quint32(height), header.data() + 4);
-    header[8] = 8; // bits per channel
-    header[9] = 2; // truecolour
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", packed);
-    appendChunk(png, "IEND", {});
-    return png;
-}
-
-} // namespace
-
 QSize pdfThumbnailSize(const PDFPageGeometry& geometry)
 {
     double w = geometry.crop.width;
@@ -230,7 +173,7 @@ std::expected<QByteArray, PDFToolError> PDFPageRenderer::thumbnail(int index, co
         return std::unexpected(PDFToolError::output());
     if (isCancelled(cancellation))
         return std::unexpected(PDFToolError::cancelled());
-    const QByteArray encoded = opaquePNG(image);
+    const QByteArray encoded = ImageTools::thumbnailPNG(image);
     if (encoded.isEmpty())
         return std::unexpected(PDFToolError::output());
     return encoded;

@@ -217,6 +217,25 @@ TEST(ImageToolsCodecTest, DecodingIsBoundedNeverEnlargedAndFlattensOnRequest)
     EXPECT_EQ(QColor(black->pixel(0, 0)).red(), 200);
 }
 
+TEST(ImageToolsCodecTest, AThumbnailPNGKeepsEveryPixelAndAlphaOnlyWhereThereIsSome)
+{
+    for (const bool seeThrough : {false, true}) {
+        SCOPED_TRACE(seeThrough);
+        const QImage source = picture(37, 21, seeThrough);
+        const QByteArray png = ImageTools::thumbnailPNG(source);
+        ASSERT_TRUE(ImageTools::isStillPNG(png));
+        const QImage back = QImage::fromData(png, "png");
+        ASSERT_EQ(back.size(), source.size());
+        EXPECT_EQ(back.hasAlphaChannel(), seeThrough);
+        const QImage expected = source.convertToFormat(QImage::Format_ARGB32);
+        const QImage got = back.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                ASSERT_EQ(got.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    }
+    EXPECT_TRUE(ImageTools::thumbnailPNG(QImage()).isEmpty());
+}
+
 TEST(ImageToolsCodecTest, EveryWritableFormatRoundTripsWithoutMetadataInSRGB)
 {
     QImage tagged = picture(64, 48, true);
