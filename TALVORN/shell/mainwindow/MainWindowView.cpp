@@ -114,9 +114,11 @@ MainWindowView::MainWindowView(AppModel& model, std::optional<TalvornDestination
             strip->setObjectName(QStringLiteral("settingsNotice"));
             layout->addWidget(strip);
             // A database that could not be opened at the start and is written now: the notice is over.
+            // While changes wait for that same database, the banner below says it alone.
             SettingsSaveWatch& saves = model.settingsSaves();
-            connect(&saves, &SettingsSaveWatch::failureChanged, strip,
-                    [strip, &saves, notice] { strip->setVisible(saves.notices().contains(notice)); });
+            const auto follow = [strip, &saves, notice] { strip->setVisible(saves.noticesBesideFailure().contains(notice)); };
+            connect(&saves, &SettingsSaveWatch::failureChanged, strip, follow);
+            follow();
         }
     }
     layout->addWidget(makeSettingsSaveBanner(model.settingsSaves()));

@@ -71,6 +71,14 @@ QStringList SettingsSaveWatch::notices() const {
     return m_defaults ? m_defaults->notices() : QStringList();
 }
 
+QStringList SettingsSaveWatch::noticesBesideFailure() const {
+    QStringList shown = notices();
+    const auto unsaved = m_defaults ? m_defaults->unsavedChanges() : std::nullopt;
+    if (unsaved)
+        shown.removeIf([&](const QString& notice) { return notice.contains(unsaved->message) || unsaved->message.contains(notice); });
+    return shown;
+}
+
 void SettingsSaveWatch::retry() {
     if (!m_defaults)
         return;

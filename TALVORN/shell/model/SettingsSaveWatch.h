@@ -44,6 +44,9 @@ public:
     bool hasFailure() const { return !m_failure.isEmpty(); }
     // What the store's notices say now (one withdrawn once its fault is over).
     QStringList notices() const;
+    // Those the failure does not say already: a database the disk will not take, with changes
+    // waiting for it, is one state in one banner.
+    QStringList noticesBesideFailure() const;
 
     // Writes the held changes now, as the "Try Again" button asks.
     void retry();

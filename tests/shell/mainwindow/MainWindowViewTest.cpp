@@ -509,6 +509,37 @@ TEST(MainWindowViewTest, ASettingTheDiskRefusedIsSaidAboveThePageAndOnHomeUntilI
     EXPECT_EQ(platform::DefaultsSqlite(folder).boolean(key), false) << "on disk now";
 }
 
+// A first start on a full disk: the database cannot be made, then a change waits for it. The window
+// says the one state once, in the banner that offers Try Again, and nothing once it is saved.
+TEST(MainWindowViewTest, ADatabaseTheFullDiskWillNotTakeIsOneBanner) {
+    const QString folder = testing::temporaryFolder() + QStringLiteral("/config/TALVORN");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testing::StoreFaultScope full(testing::StoreFault::fullDisk, folder, folder + QStringLiteral("/settings.sqlite3"));
+    std::shared_ptr<platform::DefaultsSqlite> defaults;
+    SceneTestModel app(std::nullopt, {}, [&](platform::Platform& platform) {
+        defaults = std::make_shared<platform::DefaultsSqlite>(folder);
+        platform.defaults = defaults;
+    });
+    MainWindowView view(*app.model);
+    auto* notice = view.findChild<DSStatusStrip*>(QStringLiteral("settingsNotice"));
+    auto* banner = view.findChild<DSStatusStrip*>(QStringLiteral("settingsUnsaved"));
+    ASSERT_TRUE(notice && banner) << "the store opened on a full disk";
+    const auto shown = [&] {
+        return int(!notice->isHidden()) + int(!banner->isHidden());
+    };
+    EXPECT_FALSE(notice->isHidden()) << "nothing waits yet: the store's notice says why it cannot open";
+    EXPECT_EQ(shown(), 1);
+
+    EXPECT_FALSE(defaults->setValue(QStringLiteral("talvorn.edgeSnappingEnabled"), true).has_value());
+    ASSERT_TRUE(testing::waitUntil([&] { return !banner->isHidden(); }, 5000)) << "the banner never showed";
+    EXPECT_TRUE(notice->isHidden()) << "the same cause said twice";
+    EXPECT_EQ(shown(), 1);
+
+    full.lift();
+    banner->findChild<QAbstractButton*>(QStringLiteral("settingsSaveRetry"))->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return shown() == 0; }, 5000)) << "a banner stayed after the save";
+}
+
 TEST(MainWindowViewTest, TheWindowContentCannotBeMadeSmallerThanTheMinimum) {
     SceneTestModel app;
     QMainWindow window;
