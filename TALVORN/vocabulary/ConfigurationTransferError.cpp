@@ -19,9 +19,45 @@ Error Error::invalid() {
             QStringLiteral("The configuration contains invalid or nonportable values. Nothing was changed."), std::nullopt};
 }
 
-Error Error::tooLarge() {
+namespace {
+
+// The limits are round numbers in one unit or another: said in that unit.
+QString sizeText(qint64 bytes) {
+    constexpr qint64 kibibyte = 1024;
+    constexpr qint64 megabyte = 1'000'000;
+    if (bytes >= kibibyte * kibibyte && bytes % (kibibyte * kibibyte) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (kibibyte * kibibyte));
+    if (bytes >= megabyte && bytes % megabyte == 0)
+        return QStringLiteral("%1 MB").arg(bytes / megabyte);
+    if (bytes >= kibibyte && bytes % kibibyte == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / kibibyte);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+} // namespace
+
+Error Error::tooLarge(qint64 byteLimit) {
     return {Kind::tooLarge,
-            QStringLiteral("The configuration exceeds the supported size limit. Nothing was changed."), std::nullopt};
+            QStringLiteral("The configuration exceeds the supported size limit of %1. Nothing was changed.")
+                .arg(sizeText(byteLimit)),
+            std::nullopt};
+}
+
+Error Error::tooManyRecoveries(qsizetype limit) {
+    return {Kind::tooLarge,
+            QStringLiteral("TALVORN keeps up to %1 local recovery copies. Delete one before making another. "
+                           "Nothing was changed.")
+                .arg(limit),
+            std::nullopt};
+}
+
+Error Error::tooManyFiles(const QString& folder, qsizetype limit) {
+    return {Kind::tooLarge,
+            QStringLiteral("The folder “%1” holds more than %2 files, more than TALVORN reads there. Move out the "
+                           "files TALVORN did not put there. Nothing was changed.")
+                .arg(folder)
+                .arg(limit),
+            std::nullopt};
 }
 
 Error Error::needsMapping() {

@@ -39,7 +39,12 @@ struct ConfigurationTransferError {
     static ConfigurationTransferError unreadableSection(const QString& title);
     static ConfigurationTransferError unsupported();
     static ConfigurationTransferError invalid();
-    static ConfigurationTransferError tooLarge();
+    // A file or record over `byteLimit` bytes, which the sentence names.
+    static ConfigurationTransferError tooLarge(qint64 byteLimit);
+    // Also `tooLarge`, for the store's limits that are not sizes: the copies kept, and the files that
+    // `folder` (a path on this machine) may hold.
+    static ConfigurationTransferError tooManyRecoveries(qsizetype limit);
+    static ConfigurationTransferError tooManyFiles(const QString& folder, qsizetype limit);
     static ConfigurationTransferError needsMapping();
     static ConfigurationTransferError settingsChanged();
     static ConfigurationTransferError storageUnavailable();

@@ -130,7 +130,7 @@ std::expected<QByteArray, Error> ConfigurationFileStore::readFile(const QString&
     if (m_ops->statusOf(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::unexpected(Error::storageUnavailable());
     if (status.st_size > limit)
-        return std::unexpected(Error::tooLarge());
+        return std::unexpected(Error::tooLarge(limit));
 
     // Room for what fstat reported plus one byte, growing (up to the limit plus one) only if the file
     // grows while it is read: a file that ends up over the limit is refused, never cut short.
@@ -154,7 +154,7 @@ std::expected<QByteArray, Error> ConfigurationFileStore::readFile(const QString&
         total += result;
     }
     if (total > limit)
-        return std::unexpected(Error::tooLarge());
+        return std::unexpected(Error::tooLarge(limit));
     if (total == 0)
         return std::unexpected(Error::undecodable());
     bytes.truncate(total);
@@ -181,7 +181,7 @@ std::expected<void, Error> ConfigurationFileStore::writeAtomically(const QJsonOb
         return std::unexpected(folder.error());
     const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Compact);
     if (bytes.size() > recordByteLimit)
-        return std::unexpected(Error::tooLarge());
+        return std::unexpected(Error::tooLarge(recordByteLimit));
 
     const QByteArray temporary =
         encodedPath(temporaryPrefix + configurationfields::uuidText(QUuid::createUuid()));
@@ -294,7 +294,7 @@ std::expected<QList<ConfigurationRecoverySummary>, Error> ConfigurationFileStore
         return std::unexpected(Error::system(
             QStringLiteral("The folder “%1” could not be listed: %2.").arg(m_directory, systemReason())));
     if (names->size() > entryLimit)
-        return std::unexpected(Error::tooLarge());
+        return std::unexpected(Error::tooManyFiles(m_directory, entryLimit));
 
     QList<ConfigurationRecoverySummary> summaries;
     for (const QString& name : *names) {
@@ -328,7 +328,7 @@ ConfigurationFileStore::createRecovery(const QList<ConfigurationSection>& sectio
         if (!listed)
             return std::unexpected(listed.error());
         if (listed->size() >= recoveryLimit)
-            return std::unexpected(Error::tooLarge());
+            return std::unexpected(Error::tooManyRecoveries(recoveryLimit));
         const auto fingerprint = ConfigurationMutation::fingerprint(values);
         if (!fingerprint)
             return std::unexpected(fingerprint.error());

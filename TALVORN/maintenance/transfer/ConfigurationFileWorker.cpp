@@ -49,7 +49,7 @@ std::expected<PortableConfiguration, Error> ConfigurationFileWorker::readShared(
     }
     ::close(file);
     if (total > sharedFileLimit)
-        return std::unexpected(Error::tooLarge());
+        return std::unexpected(Error::tooLarge(sharedFileLimit));
     if (total == 0)
         return std::unexpected(Error::unsupported());
     bytes.truncate(total);

@@ -111,7 +111,7 @@ ConfigurationMutation::canonicalData(const List& mutations) {
     const QByteArray bytes =
         QJsonDocument(configurationMutationsToJson(sorted)).toJson(QJsonDocument::Compact);
     if (bytes.size() > canonicalByteLimit)
-        return std::unexpected(Error::tooLarge());
+        return std::unexpected(Error::tooLarge(canonicalByteLimit));
     return bytes;
 }
 

@@ -85,7 +85,7 @@ QJsonObject PortableConfiguration::toJson() const {
 
 std::expected<PortableConfiguration, ConfigurationTransferError> PortableConfiguration::decode(const QByteArray& bytes) {
     if (bytes.size() > byteLimit)
-        return std::unexpected(Error::tooLarge());
+        return std::unexpected(Error::tooLarge(byteLimit));
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -122,7 +122,7 @@ std::expected<QByteArray, ConfigurationTransferError> PortableConfiguration::enc
         return std::unexpected(accepted.error());
     const QByteArray bytes = QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
     if (bytes.size() > byteLimit)
-        return std::unexpected(Error::tooLarge());
+        return std::unexpected(Error::tooLarge(byteLimit));
     return bytes;
 }
 

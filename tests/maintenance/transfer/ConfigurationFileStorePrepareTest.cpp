@@ -111,7 +111,12 @@ TEST_F(ConfigurationFileStorePrepareTest, TwentyCopiesRefuseAnImportWithItsOwnSe
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message, QStringLiteral("TALVORN keeps up to 20 local recovery copies. Delete one "
                                                       "before preparing an import."));
-    EXPECT_EQ(store.createRecovery(importSections, baselineValues()).error().kind, Kind::tooLarge);
+    const auto backup = store.createRecovery(importSections, baselineValues());
+    ASSERT_FALSE(backup);
+    EXPECT_EQ(backup.error().kind, Kind::tooLarge);
+    EXPECT_EQ(backup.error().message, QStringLiteral("TALVORN keeps up to 20 local recovery copies. Delete one before "
+                                                     "making another. Nothing was changed."))
+        << "twenty copies are no size";
     EXPECT_FALSE(store.hasPending());
 }
 
@@ -182,7 +187,13 @@ TEST_F(ConfigurationFileStorePrepareTest, CopiesAreListedNewestFirstWithDamagedO
     // 257 entries of any kind are too many to list.
     for (int index = entries().size(); index < 257; ++index)
         writeFile(path(QStringLiteral("other-") + QString::number(index)), "x");
-    EXPECT_EQ(store.listRecoveries().error().kind, Kind::tooLarge);
+    const auto crowded = store.listRecoveries();
+    ASSERT_FALSE(crowded);
+    EXPECT_EQ(crowded.error().kind, Kind::tooLarge);
+    EXPECT_EQ(crowded.error().message, QStringLiteral("The folder “%1” holds more than 256 files, more than TALVORN reads "
+                                                      "there. Move out the files TALVORN did not put there. Nothing was "
+                                                      "changed.")
+                                           .arg(folder));
 }
 
 TEST_F(ConfigurationFileStorePrepareTest, TheImportsCopyIsDeletedOnlyOnceTheImportIsCancelled) {

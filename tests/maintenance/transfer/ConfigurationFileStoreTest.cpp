@@ -98,6 +98,8 @@ TEST_F(ConfigurationFileStoreTest, RefusesPendingFilesThatAreLinksOversizedOrInc
     ASSERT_TRUE(big.resize(ConfigurationFileStore::recordByteLimit + 1)); // sparse: nothing is read
     big.close();
     EXPECT_EQ(store.loadPending().error().kind, Kind::tooLarge);
+    EXPECT_EQ(store.loadPending().error().message,
+              QStringLiteral("The configuration exceeds the supported size limit of 24 MB. Nothing was changed."));
 
     PendingConfiguration shortBaseline = makePending();
     shortBaseline.baselineFingerprint.chop(1);

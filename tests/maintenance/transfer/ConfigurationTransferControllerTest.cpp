@@ -168,7 +168,7 @@ TEST_F(ConfigurationTransferControllerTest, AFailedJobShowsItsErrorOverTheStores
     EXPECT_EQ(controller->message(), ConfigurationFileSnapshot::unreadableStatusMessage);
     controller->createBackup();
     settle();
-    EXPECT_EQ(controller->message(), ConfigurationTransferError::tooLarge().message);
+    EXPECT_EQ(controller->message(), ConfigurationTransferError::tooManyRecoveries(ConfigurationFileStore::recoveryLimit).message);
     EXPECT_EQ(controller->recoveries().size(), 20) << "the store's state is read again after the failure";
 }
 

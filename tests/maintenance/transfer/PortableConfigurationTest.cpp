@@ -411,8 +411,11 @@ TEST_F(PortableConfigurationTest, ASharedFileIsReadWithinItsLimitAndOnlyWhenItIs
         return file.fileName();
     };
     EXPECT_OK(ConfigurationFileWorker::readShared(write(QStringLiteral("limit.json"), bytes)));
-    EXPECT_EQ(ConfigurationFileWorker::readShared(write(QStringLiteral("over.json"), bytes + ' ')).error().kind,
-              Kind::tooLarge);
+    const auto over = ConfigurationFileWorker::readShared(write(QStringLiteral("over.json"), bytes + ' '));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind, Kind::tooLarge);
+    EXPECT_EQ(over.error().message,
+              QStringLiteral("The configuration exceeds the supported size limit of 1 MiB. Nothing was changed."));
     EXPECT_FALSE(ConfigurationFileWorker::readShared(write(QStringLiteral("empty.json"), {})));
     const QString fifo = folder + QStringLiteral("/pipe.json");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);

@@ -274,7 +274,7 @@ TEST_F(InterruptedImportTest, UnsafeOrOversizedStoreFilesAreRefused) {
              big.open(QIODevice::ReadWrite);
              big.resize(ConfigurationFileStore::recordByteLimit + 1);
          },
-         ConfigurationTransferError::tooLarge().message},
+         ConfigurationTransferError::tooLarge(ConfigurationFileStore::recordByteLimit).message},
         {"pending file is not JSON",
          [this] { writeFile(path(ConfigurationFileStore::pendingFileName), "{\"version\":1,"); },
          ConfigurationTransferError::undecodable().message},
