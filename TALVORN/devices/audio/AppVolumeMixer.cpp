@@ -45,7 +45,11 @@ AppVolumeMixer::AppVolumeMixer(std::shared_ptr<AppVolumeOperating> engine, platf
     , m_engine(std::move(engine))
     , m_defaults(defaults)
     , m_supported(false)
-    , m_waiting(waiting.supported ? std::move(waiting.supported) : [] { return true; }) {
+    , m_waiting(waiting.supported ? std::move(waiting.supported) : [] { return true; })
+    , m_relisten([this] {
+        m_relistenDue = true;
+        updateMonitoring();
+    }) {
     m_timer.setInterval(refreshInterval);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AppVolumeMixer::refresh);
@@ -225,15 +229,18 @@ void AppVolumeMixer::updateMonitoring() {
         return;
     // A meter starts when its stream does, so a stream that comes is heard of at once.
     const bool listen = m_engine && !m_terminating && ((m_enabled && !m_levels.isEmpty()) || isMetering());
-    if (listen != m_listenerWanted) {
+    if (!listen)
+        m_relisten.stop();
+    const bool mayAsk = !listen || !m_relisten.isRestarting() || std::exchange(m_relistenDue, false);
+    if (listen != m_listenerWanted && mayAsk) {
         m_listenerWanted = listen;
         QPointer<AppVolumeMixer> self(this);
         const auto changed = [self] {
             if (self)
                 self->refresh();
         };
-        // A lost server ends the watch: the engine lets go of it and a new one is asked for at once and
-        // after every timed refresh until the server answers again; the timed refresh, which puts the
+        // A lost server ends the watch: the engine lets go of it and a new one is asked for after the
+        // restart's pause, again and again until the server answers; the timed refresh, which puts the
         // levels on the streams the server has now, goes on meanwhile.
         const auto ended = [self] {
             if (!self || !self->m_engine)
@@ -241,15 +248,21 @@ void AppVolumeMixer::updateMonitoring() {
             self->m_listenerWanted = false;
             self->m_listening = false;
             (void)self->m_engine->listen(false, {}, {}, {});
-            self->updateMonitoring();
+            self->m_relisten.lost();
         };
         thenQueued(m_engine->listen(listen, this, changed, ended), qApp, [self, listen](bool listening) {
             if (!self || self->m_listenerWanted != listen)
                 return;
             self->m_listening = listening;
-            // Refused (no server): asked again after the next timed refresh.
-            if (listen && !listening)
+            if (!listen)
+                return;
+            // Refused (no server): asked again after the restart's next pause.
+            if (listening) {
+                self->m_relisten.opened();
+            } else {
                 self->m_listenerWanted = false;
+                self->m_relisten.lost();
+            }
         });
     }
     const bool wanted =

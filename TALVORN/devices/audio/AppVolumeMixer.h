@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/audio/AppVolumeEngine.h"
+#include "platform/audio/WatchRestart.h"
 
 #include <QHash>
 #include <QObject>
@@ -118,6 +119,10 @@ private:
     // What was last asked of the engine's stream watch, and what it answered.
     bool m_listenerWanted = false;
     bool m_listening = false;
+    // A watch the server ended or refused is asked for again by the sound watches' one restart; a
+    // refresh meanwhile does not ask sooner.
+    platform::WatchRestart m_relisten;
+    bool m_relistenDue = false;
     std::vector<std::function<void()>> m_whenIdle;
     // Views showing loudness, by application key (empty: every application), and what the last pass
     // metered.
