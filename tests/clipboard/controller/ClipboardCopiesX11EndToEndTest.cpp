@@ -19,6 +19,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace talvorn {
@@ -230,6 +231,7 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
                 lost.append(text);
         }
         EXPECT_EQ(rowKept, copies) << row.shape << ": not kept: " << lost.join(QStringLiteral(", ")).toStdString();
+        std::printf("%s: %d of %d kept\n", row.shape, rowKept, copies);
     }
 
     // A word selected in an xterm that puts its selection on the clipboard: double-clicked, as a user
@@ -280,6 +282,7 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
                 lost.append(text);
         }
         EXPECT_EQ(rowKept, copies) << "a word selected in an xterm: not kept: " << lost.join(QStringLiteral(", ")).toStdString();
+        std::printf("a word selected in an xterm: %d of %d kept\n", rowKept, copies);
     }
 
     // The left-out tool, run from the same terminal, its secret given a moment later or at once; an
@@ -300,6 +303,7 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
     stop(program);
     ASSERT_NO_FATAL_FAILURE(startProgram({QStringLiteral("org.example.Notes"), QStringLiteral("org.example.PassTool")}));
     for (const auto& row : leftOut) {
+        int recorded = 0;
         for (int i = 1; i <= secrets; ++i) {
             const QString secret = QStringLiteral("secret %1 %2 %3").arg(row.how, row.when).arg(i);
             const qint64 before = board->changeCount();
@@ -313,7 +317,9 @@ TEST_F(ClipboardCopiesX11EndToEnd, everyOrdinaryCopyTypedInATerminalIsKeptAndALe
             ASSERT_TRUE(board->write(platform::Pasteboard::plainTextItem(after)));
             EXPECT_TRUE(waitUntil([&] { return kept(after); }, 5000)) << row.shape << ": the copy after it was not kept";
             EXPECT_FALSE(kept(secret)) << row.shape << ": the left-out tool's copy was kept";
+            recorded += kept(secret) ? 1 : 0;
         }
+        std::printf("the left-out tool %s: %d of %d recorded\n", row.shape, recorded, secrets);
     }
 }
 
@@ -341,9 +347,7 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
     const QString file = tools + QStringLiteral("/copied.txt");
 
     enum class Start { typed, sessionShell, desktopEntry, ownWindow };
-    // keptWhenCaught: kept when its starter is read before it ends; on a busy machine the read may come
-    // too late, and then, with the script left out, it is held out as a copy nothing ties to its maker.
-    enum class Outcome { kept, heldOut, keptWhenCaught };
+    enum class Outcome { kept, heldOut };
     const struct {
         const char* shape;
         Start start;
@@ -364,15 +368,20 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
         {"printf … | xclip typed", Start::typed, QStringLiteral("printf %s '%1' | xclip -selection clipboard"), Outcome::kept, Outcome::heldOut},
         {"printf … | xsel -ib typed", Start::typed, QStringLiteral("printf %s '%1' | xsel -ib"), Outcome::kept, Outcome::heldOut},
         {"a script's forking xclip typed", Start::typed, QStringLiteral("copy-it '%1'"), Outcome::kept, Outcome::heldOut},
-        // Its own job, led by the copier: the terminal's shell started it.
+        // Its own job, led by the copier: the process the server names for the copy's connection leads
+        // the job, and the terminal's shell, which still runs, started it.
         {"xclip -i FILE typed", Start::typed, QStringLiteral("xclip -selection clipboard -i '%2'"), Outcome::kept,
-         Outcome::keptWhenCaught},
+         Outcome::kept},
         {"a program with a window of its own", Start::ownWindow, {}, Outcome::kept, Outcome::kept},
     };
     const QSet<QString> lists[] = {{QStringLiteral("org.example.Notes")},
                                    {QStringLiteral("org.example.Notes"), QStringLiteral("org.example.PassTool")}};
-    // More for a longer look: TALVORN_CLIPBOARD_LEFT_OUT_COPIES.
+    // More for a longer look: TALVORN_CLIPBOARD_LEFT_OUT_COPIES. A review of the program as a busy
+    // machine runs it, never stopped (TALVORN_CLIPBOARD_STALL=0), looks at what must hold however late
+    // the program is: the tool's copies held out, and ordinary ones kept while only a windowed
+    // application is left out; with the script left out, an ordinary copy is kept only when caught.
     const int copies = std::max(2, qEnvironmentVariableIntValue("TALVORN_CLIPBOARD_LEFT_OUT_COPIES"));
+    const bool stall = qEnvironmentVariable("TALVORN_CLIPBOARD_STALL") != QLatin1String("0");
     QList<QProcess*> started;
     const std::shared_ptr<void> endStarted(nullptr, [&started](void*) {
         for (QProcess* process : started) {
@@ -393,8 +402,9 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
         for (const auto& row : shapes) {
             const Outcome expected = scriptLeftOut ? row.script : row.windowed;
             const bool tool = QString::fromLatin1(row.shape).startsWith(QStringLiteral("the tool"));
-            if (tool && !scriptLeftOut)
+            if ((tool && !scriptLeftOut) || (!stall && scriptLeftOut && !tool && expected == Outcome::heldOut))
                 continue;
+            int recorded = 0;
             for (int i = 1; i <= copies; ++i) {
                 SCOPED_TRACE(std::string(row.shape) + (scriptLeftOut ? ", the tool left out" : ", a windowed application left out"));
                 const QString text = QStringLiteral("%1 %2 %3").arg(QString::number(list), QString::number(int(&row - shapes)), QString::number(i))
@@ -404,7 +414,7 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
                 // Never 0, which would stop this test's own process group.
                 const qint64 running = program.processId();
                 ASSERT_GT(running, 0) << "the program is not running";
-                ASSERT_EQ(::kill(pid_t(running), SIGSTOP), 0);
+                ASSERT_TRUE(!stall || ::kill(pid_t(running), SIGSTOP) == 0);
                 std::shared_ptr<void> resume(nullptr, [running](void*) { ::kill(pid_t(running), SIGCONT); });
                 switch (row.start) {
                 case Start::typed:
@@ -442,12 +452,6 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
                 resume.reset();
                 if (expected == Outcome::kept) {
                     EXPECT_TRUE(waitUntil([&] { return kept(text); }, 5000)) << "not kept";
-                } else if (expected == Outcome::keptWhenCaught) {
-                    // Either way the program reads on: an ordinary copy after it is kept.
-                    (void)waitUntil([&] { return kept(text); }, 5000);
-                    const QString after = text + QStringLiteral(" after");
-                    ASSERT_TRUE(board->write(platform::Pasteboard::plainTextItem(after)));
-                    EXPECT_TRUE(waitUntil([&] { return kept(after); }, 5000)) << "the copy after it was not kept";
                 } else {
                     // Given the time any copy takes to be kept, many times over; an ordinary copy after it
                     // shows the program went on reading.
@@ -457,7 +461,11 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
                     EXPECT_TRUE(waitUntil([&] { return kept(after); }, 5000)) << "the copy after it was not kept";
                     EXPECT_FALSE(kept(text)) << "recorded";
                 }
+                recorded += kept(text) ? 1 : 0;
             }
+            std::printf("%s, %s: %d of %d recorded\n", row.shape, scriptLeftOut ? "the tool left out" : "a windowed application left out",
+                        recorded, copies);
+            std::fflush(stdout);
         }
         stop(program);
         closeTerminal();
