@@ -382,6 +382,8 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
             QObject::connect(switcher, &WindowSwitcherController::preferencesChanged, context, refresh);
         }
         QObject::connect(&model, &AppModel::switcherShortcutConflictsChanged, context, refresh);
+        // The tour often opens before the status item has found whether a tray shows it.
+        QObject::connect(&TrayPresence::instance(), &TrayPresence::shownChanged, context, refresh);
     };
     dependencies.showMainWindow = [&bridge] { bridge.showMainWindow(); };
     return new OnboardingView(std::move(dependencies));

@@ -6,7 +6,9 @@
 #include "TALVORN/maintenance/onboarding/OnboardingStep.h"
 #include "TALVORN/maintenance/onboarding/OnboardingView.h"
 #include "TALVORN/maintenance/onboarding/PresetSlide.h"
+#include "TALVORN/maintenance/onboarding/WelcomeSlide.h"
 #include "TALVORN/kit/KitText.h"
+#include "TALVORN/shell/delegate/TrayPresence.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
@@ -81,6 +83,29 @@ TEST(TourTruthTest, EverythingTurnsOnWhatTheTourNamesAndOffersOnlyWhatWorksHere)
 
 // The Windows card says Alt+Tab switches windows only where it can: a window manager that binds
 // Alt+Tab itself (openbox does) holds the keys, and the card then says so and how to free them.
+// The tour opens with the first window, before the status item knows whether a tray shows it: Welcome
+// follows the answer when it comes, either way.
+TEST(TourTruthTest, WelcomeSaysWhereTheQuickControlsAreOnceTheTrayIsKnown) {
+    SceneTestModel app;
+    SceneBridge bridge;
+    std::unique_ptr<QWidget> built(makeOnboardingView(*app.model, bridge));
+    auto* view = qobject_cast<OnboardingView*>(built.get());
+    ASSERT_NE(view, nullptr);
+    built->setAttribute(Qt::WA_DontShowOnScreen);
+    built->show();
+    view->go(int(OnboardingStep::welcome));
+    auto* welcome = qobject_cast<WelcomeSlide*>(view->slide());
+    ASSERT_NE(welcome, nullptr);
+    const auto says = [welcome] { return welcome->quickControlsCard()->accessibleName(); };
+    EXPECT_TRUE(says().contains(QStringLiteral("TALVORN's icon in the desktop's panel"))) << says().toStdString();
+
+    TrayPresence::instance().setShown(false);
+    EXPECT_TRUE(says().contains(QStringLiteral("File › Quick Controls"))) << says().toStdString();
+    EXPECT_TRUE(welcome->subtitle()->text().endsWith(QStringLiteral("One app, one window.")));
+    TrayPresence::instance().setShown(true);
+    EXPECT_TRUE(says().contains(QStringLiteral("TALVORN's icon in the desktop's panel"))) << says().toStdString();
+}
+
 TEST(TourTruthTest, TheWindowsCardReadsWhoHoldsTheSwitchersKeys) {
     platform::FakeHotKeys* hotKeys = nullptr;
     SceneTestModel app(std::nullopt, {}, [&hotKeys](platform::Platform& platform) {
