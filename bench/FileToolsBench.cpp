@@ -2,14 +2,16 @@
 // scripts/bench-filetools to time from outside:
 //   talvorn_filetools_bench pictures <folder> <count> <megapixels>   writes test JPEGs (a drawn scene)
 //   talvorn_filetools_bench convert <format> <picture>...              each picture prepared as the studio does
-//   talvorn_filetools_bench recipe <format> <folder> <picture>...      read, previewed and saved into the folder
-//                                                                        by the image engine, as the Convert tile does
+//   talvorn_filetools_bench recipe <jpeg|png> <folder> <picture>...    read, previewed and saved into the folder
+//                                                                        by the image engine with the Convert to
+//                                                                        JPEG or PNG tile's own settings
 //   talvorn_filetools_bench fit <bytes> <picture>...                   each fitted under the size in bytes
 //   talvorn_filetools_bench cutout <picture>                           the subject cut out as PNG data
 //   talvorn_filetools_bench sound <m4a|flac|wav|aiff|alac|mp3> <file>  converted beside itself
 // Prints what was made; exits 2 with the error's sentence when the work fails.
 #include "TALVORN/files/filetools/AudioConverter.h"
 #include "TALVORN/files/filetools/BackgroundRemover.h"
+#include "TALVORN/files/filetools/FileRecipeRunner.h"
 #include "TALVORN/files/imagetools/ImageToolEngine.h"
 #include "TALVORN/files/imagetools/PreparedImage.h"
 #include "TALVORN/output/ArchiveDestination.h"
@@ -121,12 +123,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if (command == QLatin1String("recipe") && arguments.size() >= 4) {
-        const std::optional<ImageToolFormat> format = formatNamed(arguments[1]);
-        if (!format)
-            return fail(QStringLiteral("No format %1.").arg(arguments[1]));
-        ImageToolOptions options;
-        options.format = *format;
-        options.background = ImageToolBackground::white;
+        const QMap<QString, FileRecipe> recipes{{QStringLiteral("jpeg"), FileRecipe::jpegImages},
+                                                {QStringLiteral("png"), FileRecipe::pngImages}};
+        if (!recipes.contains(arguments[1]))
+            return fail(QStringLiteral("No picture recipe %1.").arg(arguments[1]));
+        const ImageToolOptions options = FileRecipeRunner::imageOptions(recipes.value(arguments[1]));
         FileOpsLinux ops;
         QStringList paths;
         for (const QString& path : arguments.mid(3))

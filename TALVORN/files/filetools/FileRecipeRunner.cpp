@@ -80,46 +80,6 @@ PDFToolOptions smallerPDFOptions()
     return options;
 }
 
-ImageToolOptions conversionOptions(FileRecipe recipe)
-{
-    ImageToolOptions options;
-    options.targetEnabled = false;
-    options.targetKiB = 10'240;
-    options.targetDecimalBytes = std::nullopt;
-    options.targetScope = ImageTargetScope::each;
-    options.maximumEdge = 0;
-    switch (recipe) {
-    case FileRecipe::jpegImages:
-        options.format = ImageToolFormat::jpeg;
-        options.quality = 92;
-        options.background = ImageToolBackground::white;
-        break;
-    case FileRecipe::pngImages:
-        options.format = ImageToolFormat::png;
-        options.quality = 85;
-        options.background = ImageToolBackground::preserve;
-        break;
-    case FileRecipe::heicImages: {
-        const bool heic = writableImageTypes().contains(QStringLiteral("public.heic"));
-        options.format = heic ? ImageToolFormat::heic : ImageToolFormat::jpeg;
-        options.quality = 80;
-        options.background = heic ? ImageToolBackground::preserve : ImageToolBackground::white;
-        break;
-    }
-    case FileRecipe::webImages:
-        options.format = ImageToolFormat::jpeg;
-        options.quality = 82;
-        options.maximumEdge = 1600;
-        options.background = ImageToolBackground::white;
-        break;
-    case FileRecipe::smallerImages:
-        return smallerImageOptions();
-    default:
-        break;
-    }
-    return options;
-}
-
 bool isImageConversion(FileRecipe recipe)
 {
     return recipe == FileRecipe::jpegImages || recipe == FileRecipe::pngImages || recipe == FileRecipe::heicImages ||
@@ -257,6 +217,46 @@ FileRecipeRunner::FileRecipeRunner(Dependencies dependencies, QObject* parent)
 }
 
 FileRecipeRunner::~FileRecipeRunner() = default;
+
+ImageToolOptions FileRecipeRunner::imageOptions(FileRecipe recipe)
+{
+    ImageToolOptions options;
+    options.targetEnabled = false;
+    options.targetKiB = 10'240;
+    options.targetDecimalBytes = std::nullopt;
+    options.targetScope = ImageTargetScope::each;
+    options.maximumEdge = 0;
+    switch (recipe) {
+    case FileRecipe::jpegImages:
+        options.format = ImageToolFormat::jpeg;
+        options.quality = 92;
+        options.background = ImageToolBackground::white;
+        break;
+    case FileRecipe::pngImages:
+        options.format = ImageToolFormat::png;
+        options.quality = 85;
+        options.background = ImageToolBackground::preserve;
+        break;
+    case FileRecipe::heicImages: {
+        const bool heic = writableImageTypes().contains(QStringLiteral("public.heic"));
+        options.format = heic ? ImageToolFormat::heic : ImageToolFormat::jpeg;
+        options.quality = 80;
+        options.background = heic ? ImageToolBackground::preserve : ImageToolBackground::white;
+        break;
+    }
+    case FileRecipe::webImages:
+        options.format = ImageToolFormat::jpeg;
+        options.quality = 82;
+        options.maximumEdge = 1600;
+        options.background = ImageToolBackground::white;
+        break;
+    case FileRecipe::smallerImages:
+        return smallerImageOptions();
+    default:
+        break;
+    }
+    return options;
+}
 
 std::optional<FileRecipeStatus> FileRecipeRunner::status(FileRecipeTool tool) const
 {
@@ -452,7 +452,7 @@ void FileRecipeRunner::convertImages(FileRecipe recipe, const QStringList& files
     // The recipe's options are used for the run only and never stored, so a quit or a crash mid-run
     // leaves the user's own options saved.
     const ImageToolOptions saved = images->options();
-    images->setOptions(conversionOptions(recipe));
+    images->setOptions(imageOptions(recipe));
     images->setHeldByRecipe(true);
     images->setOutputName(freeNumberedName(folder, FileRecipes::outputBaseName(recipe), std::nullopt));
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/files/filetools/BackgroundRemover.h"
 #include "TALVORN/files/filetools/FileRecipe.h"
+#include "TALVORN/files/imagetools/ImageToolOptions.h"
 
 #include <QFuture>
 #include <QHash>
@@ -105,6 +106,8 @@ public:
     static QString panelMessage(FileRecipe recipe);
     // The free name for a numbered output in `folder`: index 1, 2… 999 through `numberedFileName`.
     static QString freeNumberedName(const QString& folder, const QString& base, const std::optional<QString>& extension);
+    // The image tool's settings a picture recipe runs with: Convert to JPEG at quality 92 on white…
+    static ImageToolOptions imageOptions(FileRecipe recipe);
 
 Q_SIGNALS:
     void statusChanged();
