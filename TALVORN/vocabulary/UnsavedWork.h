@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -98,6 +101,31 @@ public:
     // A keepAside's file: `bytes` as `name` in `folder`, readable by the user alone; a write the disk
     // refuses leaves what an earlier quit kept there as it was. Answers whether it was kept.
     static bool keepFile(const QString& folder, const QString& name, const QByteArray& bytes);
+    // What a quit kept aside as `name` in `folder`, for a store that opens after the start: once
+    // `ready()` answers true (now, or as `store` emits `signal`), `adopt` takes the bytes; once it
+    // has, the file goes and the start says so of `what`. A store that never opens leaves the file
+    // for a later start.
+    template <typename Store, typename Signal>
+    void applyWhenReady(const QString& folder, const QString& name, Store* store, Signal signal,
+                        std::function<bool()> ready, std::function<bool(const QByteArray&)> adopt, QString what) {
+        const QString path = QDir(folder).filePath(name);
+        if (folder.isEmpty() || !QFileInfo::exists(path))
+            return;
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        const auto attempt = [this, path, ready, adopt, what, connection] {
+            if (!ready())
+                return;
+            QObject::disconnect(*connection);
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly) || !adopt(file.readAll()))
+                return;
+            file.close();
+            QFile::remove(path);
+            tell(appliedSentence(what));
+        };
+        *connection = connect(store, signal, this, attempt);
+        attempt();
+    }
 
     // In the order the stores were added.
     QList<Waiting> waiting() const;

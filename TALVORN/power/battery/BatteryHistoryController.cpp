@@ -7,7 +7,9 @@
 #include "platform/files/FileWriting.h"
 
 #include <QPromise>
+#include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -323,6 +325,25 @@ void BatteryHistoryController::retrySave() {
     m_isReady = true;
     Q_EMIT historyChanged();
     save();
+}
+
+bool BatteryHistoryController::adoptKept(const QList<BatteryHistoryPoint>& kept) {
+    if (!m_isReady || isBlocked())
+        return false;
+    QSet<qint64> held;
+    for (const BatteryHistoryPoint& point : std::as_const(m_points))
+        held.insert(point.sample.capturedAt.toMSecsSinceEpoch());
+    for (const BatteryHistoryPoint& point : kept)
+        if (!held.contains(point.sample.capturedAt.toMSecsSinceEpoch()))
+            m_points.append(point);
+    std::stable_sort(m_points.begin(), m_points.end(), [](const BatteryHistoryPoint& a, const BatteryHistoryPoint& b) {
+        return a.sample.capturedAt < b.sample.capturedAt;
+    });
+    prune(m_now());
+    m_dirty = true;
+    Q_EMIT historyChanged();
+    save();
+    return true;
 }
 
 void BatteryHistoryController::retryOpening() {

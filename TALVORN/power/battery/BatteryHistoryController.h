@@ -76,6 +76,9 @@ public:
     void saveLatestReading();
     void retrySave();
     void retryOpening();
+    // Readings a quit that could not ask kept aside join the open history (one at a moment it holds
+    // already is skipped) and are saved with it; false while it is not open.
+    bool adoptKept(const QList<BatteryHistoryPoint>& kept);
     void clear();
 
     static bool isTransition(const BatteryHistoryPoint& a, const BatteryHistoryPoint& b);

@@ -2,7 +2,6 @@
 // and notifications, its monitoring state, its module switch and its quit steps.
 #include "TALVORN/shell/model/AppModel.h"
 #include "TALVORN/vocabulary/UnsavedWork.h"
-
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/power/battery/BatteryController.h"
 #include "TALVORN/power/battery/BatteryHistoryController.h"
@@ -20,6 +19,8 @@
 #include "platform/power/Power.h"
 #include "shared/BatteryReadCoordinator.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QFutureWatcher>
 #include <QTimeZone>
 #include <QPointer>
@@ -76,7 +77,32 @@ void AppModel::startBattery(bool enabled) {
         source.retry = UnsavedWork::retryUntilIdle(
             history, &BatteryHistoryController::historyChanged, [history] { history->retrySave(); },
             [history] { return history->isBusy(); });
+        const QString kept = QStringLiteral("battery-history.json");
+        source.keepAside = [history = QPointer<BatteryHistoryController>(history), kept](const QString& folder) {
+            if (!history)
+                return false;
+            QJsonArray points;
+            for (const BatteryHistoryPoint& point : history->points())
+                points.append(point.toJson());
+            if (history->pending())
+                points.append(history->pending()->toJson());
+            return UnsavedWork::keepFile(folder, kept, QJsonDocument(points).toJson(QJsonDocument::Compact));
+        };
         m_unsavedWork->add(std::move(source));
+        m_unsavedWork->applyWhenReady(
+            unsavedAsideFolder(), kept, history, &BatteryHistoryController::historyChanged,
+            [history] { return history->isReady() && !history->isBusy(); },
+            [history](const QByteArray& bytes) {
+                QList<BatteryHistoryPoint> points;
+                for (const QJsonValue& value : QJsonDocument::fromJson(bytes).array()) {
+                    const auto point = BatteryHistoryPoint::fromJson(value.toObject());
+                    if (!point)
+                        return false;
+                    points.append(*point);
+                }
+                return history->adoptKept(points);
+            },
+            QStringLiteral("battery readings"));
         m_unsavedWork->follow(QStringLiteral("batteryHistory"), history, &BatteryHistoryController::historyChanged,
                               [history]() -> std::optional<QString> {
                                   if (const auto cause = history->unsavedCause())

@@ -7,6 +7,7 @@
 #include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/shell/delegate/QuitComponent.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
+#include "TALVORN/statistics/archive/StatisticsArchivePoint.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveSettings.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveStore.h"
 #include "TALVORN/statistics/core/StatisticsAlertsController.h"
@@ -26,6 +27,8 @@
 
 #include <QDir>
 #include <QFutureWatcher>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <time.h>
 
@@ -119,7 +122,21 @@ void AppModel::startStatistics(bool enabled) {
         source.retry = UnsavedWork::retryUntilIdle(
             archive, &StatisticsArchiveController::archiveChanged, [archive] { archive->retrySave(); },
             [archive] { return archive->isBusy(); });
+        const QString kept = QStringLiteral("statistics-archive.json");
+        source.keepAside = [archive = QPointer<StatisticsArchiveController>(archive), kept](const QString& folder) {
+            return archive && UnsavedWork::keepFile(folder, kept,
+                                                    QJsonDocument(StatisticsArchivePoint::toJson(archive->allPoints()))
+                                                        .toJson(QJsonDocument::Compact));
+        };
         m_unsavedWork->add(std::move(source));
+        m_unsavedWork->applyWhenReady(
+            unsavedAsideFolder(), kept, archive, &StatisticsArchiveController::archiveChanged,
+            [archive] { return archive->isReady() && !archive->isBusy(); },
+            [archive](const QByteArray& bytes) {
+                const auto points = StatisticsArchivePoint::fromJson(QJsonDocument::fromJson(bytes).array());
+                return points && archive->adoptKept(*points);
+            },
+            QStringLiteral("statistics measurements"));
         m_unsavedWork->follow(QStringLiteral("statisticsArchive"), archive, &StatisticsArchiveController::archiveChanged,
                               [archive]() -> std::optional<QString> {
                                   if (const auto cause = archive->unsavedCause())

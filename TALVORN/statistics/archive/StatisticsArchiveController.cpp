@@ -9,6 +9,7 @@
 #include "platform/files/PrivateFolder.h"
 
 #include <QDir>
+#include <QSet>
 #include <algorithm>
 
 namespace talvorn {
@@ -310,6 +311,24 @@ void StatisticsArchiveController::clear() {
     m_dirty = true;
     Q_EMIT archiveChanged();
     saveIfNeeded();
+}
+
+bool StatisticsArchiveController::adoptKept(const QList<StatisticsArchivePoint>& kept) {
+    if (!m_isReady || isBlocked())
+        return false;
+    QSet<QUuid> held;
+    for (const StatisticsArchivePoint& point : std::as_const(m_points))
+        held.insert(point.id);
+    for (const StatisticsArchivePoint& point : kept)
+        if (!held.contains(point.id))
+            m_points.append(point);
+    std::stable_sort(m_points.begin(), m_points.end(),
+                     [](const StatisticsArchivePoint& a, const StatisticsArchivePoint& b) { return a.start < b.start; });
+    prune(m_dependencies.now());
+    m_dirty = true;
+    Q_EMIT archiveChanged();
+    saveIfNeeded();
+    return true;
 }
 
 QList<StatisticsArchivePoint> StatisticsArchiveController::allPoints() const {

@@ -100,6 +100,9 @@ public:
     qsizetype pointsRemovedBy(qint64 retentionDays) const;
     void retrySave();
     void retryOpening();
+    // Points a quit that could not ask kept aside join the open archive (one it holds already, by id,
+    // is skipped) and are saved with it; false while it is not open.
+    bool adoptKept(const QList<StatisticsArchivePoint>& kept);
     // True once everything recorded is saved; false when it could not be (the quit asks the user).
     QFuture<bool> finishForQuit();
     void updateRecordingState();

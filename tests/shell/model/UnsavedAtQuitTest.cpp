@@ -7,6 +7,9 @@
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
+#include "TALVORN/statistics/archive/StatisticsArchiveController.h"
+#include "TALVORN/statistics/core/StatisticsController.h"
+#include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
 #include "TALVORN/shell/delegate/QuitCoordinator.h"
 #include "TALVORN/shell/delegate/QuitReview.h"
 #include "TALVORN/shell/delegate/QuitUnsavedWork.h"
@@ -55,6 +58,7 @@ struct AppRun {
             platform.keyListener = std::make_unique<platform::FakeKeyListener>();
             platform.keySender = std::make_unique<platform::FakeKeySender>();
             platform.screenCapture = std::make_unique<platform::FakeScreenCapture>();
+            addStatisticsPower(platform);
         });
     }
     AppModel& model() const { return *app->model; }
@@ -86,6 +90,33 @@ void prepareHome(const QString& root) {
     CapturePreferences capture;
     capture.folderPath = root + QStringLiteral("/Captures");
     CapturePreferences::save(capture, defaults);
+    StatisticsPreferences statistics;
+    statistics.advanced = StatisticsOptions();
+    statistics.advanced->recordsHistory = true;
+    ASSERT_TRUE(StatisticsPreferencesStore(defaults).save(statistics).has_value());
+}
+
+// The statistics archive open in its own folder and recording; null when it never got there.
+StatisticsArchiveController* startArchive(AppModel& model) {
+    model.setModuleEnabled(TalvornModule::statistics, true);
+    StatisticsArchiveController* archive = model.statistics() ? model.statistics()->archive() : nullptr;
+    if (!archive || (!archive->isReady() && !archive->useDefaultFolder()))
+        return nullptr;
+    return waitUntil([&] { return archive->isReady() && !archive->isBusy(); }, 5000) ? archive : nullptr;
+}
+
+// The last point the run before closed.
+QUuid recordedPoint;
+
+// Minutes of samples, ending now, so at least one five-minute point closes within them.
+void recordMinutes(StatisticsArchiveController& archive, int minutes) {
+    const QDateTime end = QDateTime::currentDateTimeUtc();
+    for (int second = -minutes * 60; second <= 0; second += 2) {
+        StatisticsArchiveSample sample;
+        sample.capturedAt = end.addSecs(second);
+        sample[StatisticsArchiveMetric::cpu] = 30;
+        archive.record(sample, 5000 + minutes * 60 + second, 10);
+    }
 }
 
 files::FileRuleController* startFileRules(AppModel& model) {
@@ -159,6 +190,24 @@ std::vector<StoreRow> everyStore() {
              files::FileRuleController* rules = startFileRules(run.model());
              return rules && std::ranges::any_of(rules->book().rules,
                                                  [](const files::FileRule& rule) { return rule.name == keptTitle; });
+         }},
+        {"statistics archive", QStringLiteral("statisticsArchive"), QStringLiteral("statistics measurements"),
+         [](AppRun& run) { ASSERT_NE(startArchive(run.model()), nullptr) << "the archive never opened"; },
+         [](AppRun& run) {
+             StatisticsArchiveController* archive = run.model().statistics()->archive();
+             recordMinutes(*archive, 11);
+             archive->flush();
+             ASSERT_FALSE(archive->points().isEmpty()) << "no point closed";
+             recordedPoint = archive->points().constLast().id;
+         },
+         [](AppRun& run) {
+             StatisticsArchiveController* archive = startArchive(run.model());
+             // What a logout kept aside joins the archive once it is open again.
+             return archive && waitUntil([&] {
+                        return std::ranges::any_of(archive->points(), [](const StatisticsArchivePoint& point) {
+                            return point.id == recordedPoint;
+                        });
+                    }, 2000);
          }},
         {"capture library", QStringLiteral("captureLibrary"), QStringLiteral("capture library changes"), {},
          [](AppRun& run) {
