@@ -110,6 +110,11 @@ void KitDrawnItems::tellChanges(QWidget* widget, const QList<Item>& before, cons
         QAccessibleStateChangeEvent old(widget, changed);
         old.setChild(*was);
         KitAccessibleEvents::send(old);
+        // The accessibility bus hears a state change only of an interface with an object of its own,
+        // which a drawn item has not: it hears the item's selected state from a selection event.
+        QAccessibleEvent unselected(widget, QAccessible::SelectionRemove);
+        unselected.setChild(*was);
+        KitAccessibleEvents::send(unselected);
     }
     if (!is)
         return;

@@ -49,6 +49,8 @@ TEST(KitDrawnItemsTest, AReaderIsToldEachIndexThatReadsOtherwiseAndTheSelectionT
             EXPECT_EQ(heard.has(QAccessible::ObjectCreated, &widget, i), c.created.contains(i)) << i;
             const bool told = i == c.selected || i == c.unselected;
             EXPECT_EQ(heard.selectedChanged(&widget, i), told) << i;
+            // The bus hears a drawn item's selected state only from a selection event.
+            EXPECT_EQ(heard.has(QAccessible::SelectionRemove, &widget, i), i == c.unselected) << i;
             EXPECT_EQ(heard.has(QAccessible::Focus, &widget, i), i == c.selected) << i;
             EXPECT_EQ(heard.has(QAccessible::Selection, &widget, i), i == c.selected) << i;
         }

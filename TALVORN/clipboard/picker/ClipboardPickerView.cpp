@@ -208,6 +208,7 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
     };
     layout->addWidget(divider());
 
+    m_list->setAccessibleName(QStringLiteral("Clipboard history"));
     // Every row is one line of the same height: only the first is measured.
     m_list->setUniformItemSizes(true);
     // Titles are cut to the row; nothing to scroll to sideways.

@@ -258,6 +258,8 @@ ClipboardPickerController& AppModel::clipboardPicker() {
                 return *panel;
             auto* made = new ClipboardPickerPanel(new ClipboardPickerView(*picker), windows);
             made->setParent(nullptr);
+            // The window's name for assistive technologies.
+            made->setWindowTitle(QStringLiteral("Clipboard picker"));
             QObject::connect(picker, &QObject::destroyed, made, &QObject::deleteLater);
             QObject::connect(made, &ClipboardPickerPanel::deactivated, picker, &ClipboardPickerController::close);
             *panel = made;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <iostream>
 
 namespace talvorn {
@@ -231,6 +232,12 @@ TEST(ScreenReaderX11EndToEnd,
     program.start(QStringLiteral(TALVORN_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(10'000));
     const std::shared_ptr<void> stopProgram(nullptr, [&program](void*) { testing::stop(program); });
+    // Copies made for the clipboard picker, served until the test ends.
+    std::vector<std::unique_ptr<QProcess>> copiers;
+    const std::shared_ptr<void> stopCopiers(nullptr, [&copiers](void*) {
+        for (const std::unique_ptr<QProcess>& copier : copiers)
+            testing::stop(*copier);
+    });
 
     const auto sidebarOf = [&reader]() {
         return reader.accessibility.find([](const QString& name, const QString& role) {
@@ -298,6 +305,37 @@ TEST(ScreenReaderX11EndToEnd,
     // The Quick Actions palette, opened with Ctrl+K: its rows are named items of a named list, and the one
     // the keys choose is told focused.
     const auto key = [](const QString& keys) { QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), keys}); };
+    // A reader keeps the names it has read and follows the name changes it hears, as libatspi's cache
+    // does: a change that carries the new name is kept, one that carries none makes the next read ask
+    // again. A list whose rows stay the same objects while its query is refined must tell each row whose
+    // title changed renamed, or "7*8" is read out with the title "7*" had. Types `more` into the
+    // refining query and gives each row a reader would hear with a name it no longer shows.
+    const auto heardStale = [&](const std::function<QList<Seen>()>& rows, const QString& more,
+                                const std::function<bool(const QList<Seen>&)>& refined) {
+        QMap<QString, QString> cached;
+        for (const Seen& row : rows())
+            cached.insert(row.node.path, row.name);
+        pumpUntil([] { return false; }, 300);
+        events.heard.clear();
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), more});
+        if (!testing::waitFor<bool>([&] { return refined(rows()); }))
+            return QStringList{QStringLiteral("typing ") + more + QStringLiteral(" never showed the refined rows")};
+        pumpUntil([] { return false; }, 500);
+        for (const HeardEvents::Heard& heard : events.heard) {
+            if (heard.member != QStringLiteral("PropertyChange") || heard.detail != QStringLiteral("accessible-name"))
+                continue;
+            if (heard.text)
+                cached[heard.path] = *heard.text;
+            else
+                cached.remove(heard.path);
+        }
+        QStringList stale;
+        for (const Seen& row : rows())
+            if (cached.value(row.node.path, row.name) != row.name)
+                stale.append(QStringLiteral("“") + cached.value(row.node.path) + QStringLiteral("” heard for “") + row.name +
+                             QStringLiteral("”"));
+        return stale;
+    };
     key(QStringLiteral("ctrl+k"));
     const std::optional<testing::Node> actions = testing::waitFor<std::optional<testing::Node>>([&] {
         return reader.accessibility.find([](const QString& name, const QString& role) {
@@ -328,6 +366,19 @@ TEST(ScreenReaderX11EndToEnd,
         return false;
     };
     EXPECT_TRUE(pumpUntil(toldItem, 10'000)) << "Down chose another action and no named row was told focused";
+    {
+        QStringList before;
+        for (const Seen& item : items())
+            before.append(item.name);
+        const QStringList stale = heardStale(items, QStringLiteral("n"), [&before](const QList<Seen>& now) {
+            QStringList names;
+            for (const Seen& item : now)
+                names.append(item.name);
+            return !names.isEmpty() && names != before;
+        });
+        EXPECT_TRUE(stale.isEmpty()) << "a reader that keeps what it read hears a Quick Actions row's old title: "
+                                     << stale.join(QStringLiteral("; ")).toStdString();
+    }
     faults += unreadableWindows(reader.windows(service));
     key(QStringLiteral("Escape"));
     QThread::msleep(500);
@@ -454,12 +505,19 @@ TEST(ScreenReaderX11EndToEnd,
             << "Down chose another launcher row and no named row was told focused or "
                "selected; heard "
             << events.heard.size() << " events";
+        // The list has no selection interface of its own here, so the row left is told unselected.
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                return std::ranges::any_of(events.heard, [&](const HeardEvents::Heard& heard) {
+                    return heard.service == service && heard.member == QStringLiteral("StateChanged") &&
+                           heard.detail == QStringLiteral("selected") && heard.value == 0 &&
+                           reader.accessibility.role({heard.service, heard.path}) == QStringLiteral("list item");
+                });
+            },
+            10'000))
+            << "Down left the first launcher row and it was never told unselected";
         faults += unreadableWindows(reader.windows(service));
 
-        // A reader keeps the names it has read and follows the name changes it hears, as libatspi's
-        // cache does: a change that carries the new name is kept, one that carries none makes the next
-        // read ask again. The rows stay the same objects while the query is refined, so a row whose
-        // title changed must be told renamed, or "7*8" is read out with the title "7*" had.
         for (int i = 0; i < 4; ++i)
             key(QStringLiteral("BackSpace"));
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("7*")});
@@ -469,27 +527,67 @@ TEST(ScreenReaderX11EndToEnd,
                 return row.name.contains(QStringLiteral("7*"));
             });
         })) << "typing 7* lists rows for it";
-        QMap<QString, QString> cached;
-        for (const Seen& row : rows())
-            cached.insert(row.node.path, row.name);
-        pumpUntil([] { return false; }, 300);
-        events.heard.clear();
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("8")});
-        ASSERT_TRUE(testing::waitFor<bool>([&] {
-            return std::ranges::any_of(rows(), [](const Seen& row) { return row.name.contains(QStringLiteral("56")); });
-        })) << "7*8 shows its result, 56";
-        pumpUntil([] { return false; }, 500);
-        for (const HeardEvents::Heard& heard : events.heard) {
-            if (heard.member != QStringLiteral("PropertyChange") || heard.detail != QStringLiteral("accessible-name"))
-                continue;
-            if (heard.text)
-                cached[heard.path] = *heard.text;
-            else
-                cached.remove(heard.path);
+        const QStringList stale = heardStale(rows, QStringLiteral("8"), [](const QList<Seen>& now) {
+            return std::ranges::any_of(now, [](const Seen& row) { return row.name.contains(QStringLiteral("56")); });
+        });
+        EXPECT_TRUE(stale.isEmpty()) << "a reader that keeps what it read hears a launcher row's old title: "
+                                     << stale.join(QStringLiteral("; ")).toStdString();
+        key(QStringLiteral("Escape"));
+        QThread::msleep(500);
+    }
+
+    // The clipboard picker, from the Clipboard page's Try It, over three texts copied in another
+    // program: its rows are named items of a named list, and a refined search is heard as shown.
+    {
+        ASSERT_TRUE(openPage(QStringLiteral("Clipboard"))) << "the sidebar lists the Clipboard page";
+        QThread::msleep(400);
+        // A new profile starts with history off; its button waits for the store to open.
+        ASSERT_TRUE(testing::waitFor<bool>(
+            [&] {
+                pressIn(*main, QStringLiteral("Turn On History"), QStringLiteral("push button"));
+                QThread::msleep(300);
+                return std::ranges::none_of(reader.shown(main->node), [](const Seen& seen) {
+                    return seen.name == QStringLiteral("Turn On History");
+                });
+            },
+            20'000))
+            << "Turn On History turns the clipboard's history on";
+        for (const char* text : {"talvorn alpha one", "talvorn alpha two", "talvorn beta"}) {
+            // The program copying keeps serving it until the next copy takes the clipboard over.
+            auto copier = std::make_unique<QProcess>();
+            copier->start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i"),
+                                                    QStringLiteral("-quiet")});
+            ASSERT_TRUE(copier->waitForStarted(5000)) << "xclip copies for the picker; scripts/install-deps installs it";
+            copier->write(text);
+            copier->waitForBytesWritten(5000);
+            copier->closeWriteChannel();
+            pumpUntil([] { return false; }, 700);
+            copiers.push_back(std::move(copier));
         }
-        for (const Seen& row : rows())
-            EXPECT_EQ(cached.value(row.node.path, row.name), row.name)
-                << "a reader that keeps what it read still hears a row's old title";
+        ASSERT_TRUE(testing::waitFor<bool>([&] { return pressIn(*main, QStringLiteral("Try It"), QStringLiteral("push button")); }))
+            << "the Clipboard page offers the picker's Try It";
+        const std::optional<testing::Node> history = testing::waitFor<std::optional<testing::Node>>([&] {
+            return reader.accessibility.find([](const QString& name, const QString& role) {
+                return name == QStringLiteral("Clipboard history") && role == QStringLiteral("list");
+            });
+        });
+        ASSERT_TRUE(history.has_value()) << "Try It opens the picker with its list named";
+        const auto entries = [&] {
+            QList<Seen> found;
+            for (const Seen& seen : reader.shown(*history))
+                if (seen.role == QStringLiteral("list item"))
+                    found.append(seen);
+            return found;
+        };
+        ASSERT_TRUE(testing::waitFor<bool>([&] { return entries().size() >= 3; })) << "the picker lists the three copies";
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("alpha")});
+        ASSERT_TRUE(testing::waitFor<bool>([&] { return entries().size() == 2; })) << "alpha lists its two copies";
+        const QStringList stale = heardStale(entries, QStringLiteral(" two"), [](const QList<Seen>& now) {
+            return now.size() == 1 && now.first().name.contains(QStringLiteral("two"));
+        });
+        EXPECT_TRUE(stale.isEmpty()) << "a reader that keeps what it read hears a picker row's old title: "
+                                     << stale.join(QStringLiteral("; ")).toStdString();
+        faults += unreadableWindows(reader.windows(service));
         key(QStringLiteral("Escape"));
         QThread::msleep(500);
     }
