@@ -36,17 +36,19 @@ void TypedReplacement::start(const Request& request, std::function<void(Outcome)
         // Deleting what was typed with no way to paste its replacement would only lose it.
         if (!m_keys.pasteChord().pastes)
             return finish(Outcome::noPasteKey);
-        // Read without holding the main thread: the copy may be one of this program's own fields'.
+        // The text goes on the clipboard before anything is deleted, so a refused clipboard loses
+        // nothing the user typed. The clipboard's one lender keeps and gives back the user's copy.
         QPointer<TypedReplacement> self(this);
-        m_pasteboard.capture([self](platform::Pasteboard::Snapshot snapshot) {
-            if (!self)
+        m_pasteboard.lend(transientText(m_request.text), [self, board = &m_pasteboard](std::optional<qint64> change) {
+            if (!self) {
+                if (change)
+                    board->endLoan();
                 return;
-            self->m_snapshot = std::move(snapshot);
-            // The text goes on the clipboard before anything is deleted, so a refused clipboard loses
-            // nothing the user typed.
-            if (!self->m_pasteboard.write(transientText(self->m_request.text)))
+            }
+            if (!change)
                 return self->finish(Outcome::clipboardRefused);
-            self->m_ownChange = self->m_pasteboard.changeCount();
+            self->m_ownChange = *change;
+            self->m_lent = true;
             self->m_keys.postBackspaces(std::min(self->m_request.deleting, maximumDeletions), self->m_request.deletionMark);
             QTimer::singleShot(self->m_timing.pasteDelay, self, [self] { self->paste(); });
         });
@@ -67,21 +69,17 @@ void TypedReplacement::whenKeysReleased(int pollsLeft, std::function<void(bool)>
 }
 
 void TypedReplacement::paste() {
-    const auto restoreAndFinish = [this](Outcome outcome) {
-        m_pasteboard.restore(m_snapshot, m_ownChange);
-        finish(outcome);
-    };
-    whenKeysReleased(m_timing.modifierPolls, [this, restoreAndFinish](bool released) {
+    // Every end gives the loan back, which puts the user's copy back once no other loan is out.
+    whenKeysReleased(m_timing.modifierPolls, [this](bool released) {
         if (!released)
-            return restoreAndFinish(Outcome::modifiersHeld);
+            return finish(Outcome::modifiersHeld);
         if (m_keys.focusedWindow() != m_request.window)
-            return restoreAndFinish(Outcome::focusChanged);
+            return finish(Outcome::focusChanged);
         QPointer<TypedReplacement> self(this);
         sendPaste(m_keys, m_pasteboard, {m_request.window, m_ownChange, platform::InjectionMark::typingShortcut, m_timing.fetchLimit},
                   [self](bool fetched) {
                       if (!self)
                           return;
-                      self->m_pasteboard.restore(self->m_snapshot, self->m_ownChange);
                       self->finish(fetched ? Outcome::pasted : Outcome::notFetched);
                   });
     });
@@ -103,7 +101,7 @@ void TypedReplacement::sendPaste(platform::KeySender& keys, platform::Pasteboard
         if (lent || done) {
             pasteboard.whenFetched(paste.changeCount, paste.window, paste.fetchLimit, [&pasteboard, lent, done = std::move(done)](bool fetched) {
                 if (lent)
-                    static_cast<void>(pasteboard.givePrimaryBack());
+                    pasteboard.endPrimaryLoan();
                 if (done)
                     done(fetched);
             });
@@ -116,12 +114,18 @@ void TypedReplacement::sendPaste(platform::KeySender& keys, platform::Pasteboard
     // and the user's own selection goes back once the text was fetched, so a middle-click later
     // pastes what they selected and never the text that passed through. The key waits for the offer:
     // sent before it, it would paste whatever PRIMARY held.
-    pasteboard.offerClipboardAsPrimary(std::move(send));
+    pasteboard.lendPrimary(std::move(send));
+}
+
+TypedReplacement::~TypedReplacement() {
+    if (std::exchange(m_lent, false))
+        m_pasteboard.endLoan();
 }
 
 void TypedReplacement::finish(Outcome outcome) {
     m_busy = false;
-    m_snapshot = {};
+    if (std::exchange(m_lent, false))
+        m_pasteboard.endLoan();
     auto done = std::move(m_done);
     m_done = nullptr;
     if (done)

@@ -60,6 +60,7 @@ public:
     static constexpr int maximumDeletions = 64;
 
     TypedReplacement(platform::KeySender& keys, platform::Pasteboard& pasteboard, QObject* parent = nullptr);
+    ~TypedReplacement() override;
 
     void setTiming(Timing timing) { m_timing = timing; }
     bool isBusy() const { return m_busy; }
@@ -94,7 +95,8 @@ private:
     Timing m_timing;
     bool m_busy = false;
     Request m_request;
-    platform::Pasteboard::Snapshot m_snapshot;
+    // A loan of the clipboard is out for this replacement.
+    bool m_lent = false;
     qint64 m_ownChange = 0;
     std::function<void(Outcome)> m_done;
 };

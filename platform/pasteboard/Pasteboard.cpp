@@ -79,4 +79,62 @@ std::optional<QString> Pasteboard::string() const {
     return std::nullopt;
 }
 
+void Pasteboard::lend(const Item& item, std::function<void(std::optional<qint64>)> lent) {
+    Loans& loans = *m_loans;
+    if (loans.reading) {
+        loans.waiting.append({item, std::move(lent)});
+        return;
+    }
+    // While our own text is on the clipboard, what the user had before it is still what comes back.
+    if (loans.out > 0 && changeCount() == loans.latest)
+        return lendWhileKept(item, std::move(lent));
+    loans.reading = true;
+    std::weak_ptr<Loans> alive = m_loans;
+    capture([this, alive, item, lent = std::move(lent)](Snapshot snapshot) mutable {
+        const std::shared_ptr<Loans> held = alive.lock();
+        if (!held)
+            return;
+        held->reading = false;
+        held->kept = std::move(snapshot);
+        lendWhileKept(item, std::move(lent));
+        for (auto& [waitingItem, waitingLent] : std::exchange(held->waiting, {}))
+            lend(waitingItem, std::move(waitingLent));
+    });
+}
+
+void Pasteboard::lendWhileKept(const Item& item, std::function<void(std::optional<qint64>)> lent) {
+    Loans& loans = *m_loans;
+    if (!write(item)) {
+        if (loans.out == 0)
+            loans.kept.reset();
+        return lent(std::nullopt);
+    }
+    ++loans.out;
+    loans.latest = changeCount();
+    lent(loans.latest);
+}
+
+void Pasteboard::endLoan() {
+    Loans& loans = *m_loans;
+    if (loans.out == 0 || --loans.out > 0)
+        return;
+    if (loans.kept)
+        static_cast<void>(restore(*std::exchange(loans.kept, std::nullopt), loans.latest));
+}
+
+void Pasteboard::lendPrimary(std::function<void(bool)> done) {
+    std::weak_ptr<Loans> alive = m_loans;
+    offerClipboardAsPrimary([alive, done = std::move(done)](bool lent) {
+        if (const std::shared_ptr<Loans> held = alive.lock(); held && lent)
+            ++held->primaryOut;
+        done(lent);
+    });
+}
+
+void Pasteboard::endPrimaryLoan() {
+    Loans& loans = *m_loans;
+    if (loans.primaryOut > 0 && --loans.primaryOut == 0)
+        static_cast<void>(givePrimaryBack());
+}
+
 } // namespace talvorn::platform

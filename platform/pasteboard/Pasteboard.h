@@ -134,6 +134,43 @@ public:
     // selected again and never the text that passed through. Nothing when nobody selected anything
     // meanwhile was offered or someone else selected text since; false then.
     virtual bool givePrimaryBack() = 0;
+
+    // Lends the clipboard to a text passing through it into another program (an expansion, a
+    // dictated text, a text service's result): `item` goes on it, and `lent` runs once on the main
+    // thread with the change count of that write, or nothing when the server refused it (no loan is
+    // out then, and the clipboard is as it was).
+    //
+    // Every tool lends through here, so the user's contents are read once, when no loan is out or the
+    // user copied since the latest one, and put back once, when the last loan out ends, and only while
+    // the clipboard still holds our latest write: overlapping loans never put back each other's text,
+    // and nobody puts anything back over a copy the user made meanwhile. The reading never holds the
+    // main thread, as the owner may be a field of this very program.
+    void lend(const Item& item, std::function<void(std::optional<qint64> changeCount)> lent);
+    // Ends one loan that lend gave out.
+    void endLoan();
+    // How many loans are out.
+    int loansOut() const { return m_loans->out; }
+    // As offerClipboardAsPrimary, counted as a loan of PRIMARY: the user's selection is given back
+    // once, when the last PRIMARY loan out ends, so one paste's give-back never takes the text from
+    // under another paste still waiting to be read.
+    void lendPrimary(std::function<void(bool lent)> done);
+    // Ends one PRIMARY loan that lendPrimary gave out (one it reported lent).
+    void endPrimaryLoan();
+
+private:
+    struct Loans {
+        int out = 0;
+        int primaryOut = 0;
+        // The change count of our latest lent write.
+        qint64 latest = -1;
+        // The user's contents, from before the loans out.
+        std::optional<Snapshot> kept;
+        bool reading = false;
+        // Lends asked for while the user's contents are being read, in the order asked.
+        QList<std::pair<Item, std::function<void(std::optional<qint64>)>>> waiting;
+    };
+    void lendWhileKept(const Item& item, std::function<void(std::optional<qint64>)> lent);
+    std::shared_ptr<Loans> m_loans = std::make_shared<Loans>();
 };
 
 } // namespace talvorn::platform

@@ -129,6 +129,9 @@ DictationController::~DictationController() {
     m_monitor.reset();
     // The engine unmutes what it muted before its thread ends, a mute still on its way included.
     m_engine.reset();
+    // Insertions whose paste never went out give their loans back, so the user's copy comes back.
+    for (; m_loansOut > 0; --m_loansOut)
+        m_deps.pasteboard->endLoan();
 }
 
 DictationHUD& DictationController::hud() {
@@ -585,42 +588,47 @@ void DictationController::whenModifiersReleased(int pollsLeft, std::function<voi
 }
 
 void DictationController::insert(const QString& text, bool sendsReturn, quint32 window) {
-    platform::Pasteboard& pasteboard = *m_deps.pasteboard;
-    // While an earlier dictation's text is still on the clipboard, the user's contents saved then are
-    // the ones to bring back.
-    if (!m_savedClipboard)
-        m_savedClipboard = pasteboard.capture();
-    if (!pasteboard.write(dictatedItem(text))) {
-        setMessage(QStringLiteral("The dictated text couldn't be put on the clipboard, so it wasn't typed. It is in "
-                                  "the dictation history."));
-        return;
-    }
-    const qint64 ownChange = pasteboard.changeCount();
-    const quint64 insertion = ++m_insertion;
+    // The clipboard's one lender keeps the user's contents while dictated texts pass through it, across
+    // overlapping insertions and other tools' loans, and puts them back once, after the last, unless
+    // the user copied meanwhile. Its reading does not hold the main thread.
+    QPointer<DictationController> self(this);
+    m_deps.pasteboard->lend(dictatedItem(text), [self, board = m_deps.pasteboard, sendsReturn, window](
+                                                    std::optional<qint64> change) {
+        if (!self) {
+            if (change)
+                board->endLoan();
+            return;
+        }
+        if (!change) {
+            self->setMessage(QStringLiteral("The dictated text couldn't be put on the clipboard, so it wasn't "
+                                            "typed. It is in the dictation history."));
+            return;
+        }
+        ++self->m_loansOut;
+        self->pasteLent(*change, sendsReturn, window);
+    });
+}
+
+void DictationController::pasteLent(qint64 ownChange, bool sendsReturn, quint32 window) {
     if (window && m_deps.activate)
         m_deps.activate(window);
-    m_insertionWaits.push_back(after(m_timing.pasteDelay, [this, sendsReturn, window, ownChange, insertion] {
-        whenModifiersReleased(m_timing.modifierPolls, [this, sendsReturn, window, ownChange, insertion] {
+    m_insertionWaits.push_back(after(m_timing.pasteDelay, [this, sendsReturn, window, ownChange] {
+        whenModifiersReleased(m_timing.modifierPolls, [this, sendsReturn, window, ownChange] {
             QPointer<DictationController> self(this);
             // The typed replacements' own paste: a terminal's paste key reads PRIMARY, so the text is
             // lent there too and the user's selection given back once the window fetched it; the wait
             // for the fetch is in place before the key goes out, so a quick window is never missed.
             TypedReplacement::sendPaste(*m_deps.keys, *m_deps.pasteboard,
                                         {window, ownChange, platform::InjectionMark::none, m_timing.fetchLimit},
-                                        [self, ownChange, insertion](bool) {
-                                            if (!self || !self->m_savedClipboard)
+                                        [self](bool) {
+                                            // Gone, it gave its loans back as it went.
+                                            if (!self)
                                                 return;
-                                            // Only the newest insertion puts the user's contents back;
-                                            // restore() itself leaves a clipboard alone that someone
-                                            // else changed meanwhile.
-                                            if (insertion != self->m_insertion)
-                                                return;
-                                            static_cast<void>(
-                                                self->m_deps.pasteboard->restore(*self->m_savedClipboard, ownChange));
-                                            self->m_savedClipboard.reset();
+                                            --self->m_loansOut;
+                                            self->m_deps.pasteboard->endLoan();
                                             // A Return still due keeps its wake-up; what is left goes
-                                            // with the next insertion's end.
-                                            if (self->m_returnsDue == 0)
+                                            // with the last insertion's end.
+                                            if (self->m_loansOut == 0 && self->m_returnsDue == 0)
                                                 self->m_insertionWaits.clear();
                                         });
             if (!sendsReturn)

@@ -223,6 +223,7 @@ private:
                        std::function<void(std::expected<QString, DictationFileTranscriber::Failure>)> then);
     void setFileJob(std::optional<DictationFileJob> job);
     void insert(const QString& text, bool sendsReturn, quint32 window);
+    void pasteLent(qint64 ownChange, bool sendsReturn, quint32 window);
     void whenModifiersReleased(int pollsLeft, std::function<void()> next);
     std::unique_ptr<platform::ContinuousClock::Wakeup> after(std::chrono::milliseconds delay, std::function<void()> fired);
 
@@ -269,10 +270,8 @@ private:
     bool m_historyUnreadable = false;
     std::optional<QByteArray> m_unreadableHistory;
 
-    // The user's clipboard while dictated text sits on it, kept across overlapping insertions so the
-    // second never saves the first one's text as the contents to restore.
-    std::optional<platform::Pasteboard::Snapshot> m_savedClipboard;
-    quint64 m_insertion = 0;
+    // Loans of the clipboard out for insertions whose paste has not ended.
+    int m_loansOut = 0;
     std::vector<std::unique_ptr<platform::ContinuousClock::Wakeup>> m_insertionWaits;
     // Returns posted after a paste that have not gone out yet.
     int m_returnsDue = 0;

@@ -225,7 +225,11 @@ TEST_F(DictationControllerTest, ASecondDictationBeforeTheFirstWasReadKeepsTheUse
     }
     EXPECT_EQ(keys.sent().size(), 2);
     pasteboard.fetchBy(targetWindow);
+    // The first text was replaced before it was read: its wait ends unfetched, as the server's does
+    // at the second write.
+    pasteboard.expireWaiters();
     EXPECT_EQ(pasteboard.string(), QStringLiteral("the user's copy"));
+    EXPECT_EQ(pasteboard.loansOut(), 0);
 }
 
 TEST_F(DictationControllerTest, DictationDoesNotListenWhereItsTextCannotBeTyped) {

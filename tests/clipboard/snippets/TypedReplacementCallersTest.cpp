@@ -239,6 +239,56 @@ TEST_P(TypedReplacementCallersTest, ThePasteKeyReadsTheTextAndTheUserHasTheirSel
     EXPECT_EQ(board.string(), expected.clipboardAfter);
 }
 
+// Two tools typing at once (a dictation still waiting to be fetched when an expansion starts) lend the
+// clipboard through its one lender: the user's copy comes back once, after both, and never over a
+// copy the user made meanwhile.
+class OverlappingLoansTest : public TypedReplacementCallersTest {};
+
+TEST_P(OverlappingLoansTest, TheUsersCopyComesBackOnceAfterBothAndNeverOverANewerCopy) {
+    keys.setFocusedWindow(frontWindow);
+    keys.setPasteChord(GetParam().place.chord);
+    board.selectElsewhere(usersSelection);
+    const auto pasteKeys = [this] {
+        return std::ranges::count_if(keys.sent(), [this](const platform::FakeKeySender::Sent& sent) {
+            return sent.kind == platform::FakeKeySender::Sent::Kind::keyPress && sent.keyCode == GetParam().place.chord.keyCode;
+        });
+    };
+    for (const bool copiesMeanwhile : {false, true}) {
+        SCOPED_TRACE(copiesMeanwhile ? "the user copies while both wait" : "both are fetched");
+        keys.clearSent();
+        start(Caller::dictation);
+        ASSERT_TRUE(waitUntil([&] { return pasteKeys() == 1; }, 5000)) << "the dictation's paste key never went out";
+        if (!snippets) {
+            snippets = std::make_unique<SnippetExpander>(SnippetExpander::Dependencies{
+                listener, keys, board, [] { return QDateTime(QDate(2031, 1, 2), QTime(3, 4)); }, [] { return QTimeZone::utc(); }});
+            snippets->replacement().setTiming({1ms, 1ms, 3, 5000ms});
+            snippets->update({TextSnippet{QUuid::createUuid(), QStringLiteral("Sig"), {}, QStringLiteral("Best, {{year}}"), QStringLiteral(";sig")}},
+                             {true, SnippetExpansionTrigger::immediately}, true);
+        }
+        listener.typeText(QStringLiteral(";sig"), frontWindow);
+        ASSERT_TRUE(waitUntil([&] { return pasteKeys() == 2; }, 5000)) << "the expansion's paste key never went out";
+        EXPECT_EQ(board.string(), QStringLiteral("Best, 2031"));
+        if (copiesMeanwhile) {
+            board.copyTextElsewhere(QStringLiteral("a newer copy"));
+        } else {
+            board.fetchBy(frontWindow);
+            // The dictation's text was replaced before it was read: its wait ends at its limit.
+            board.expireWaiters();
+        }
+        ASSERT_TRUE(waitUntil([&] { return !snippets->isExpanding(); }, 5000)) << "the expansion never ended";
+        EXPECT_EQ(board.string(), copiesMeanwhile ? QStringLiteral("a newer copy") : usersCopy);
+        EXPECT_EQ(board.loansOut(), 0);
+        EXPECT_EQ(textOf(board.primary()), textOf(usersSelection));
+        dictation->shutDown();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OverlappingLoansTest,
+                         ::testing::Values(Row{Caller::dictation, editorWithSelection}, Row{Caller::dictation, terminalWithSelection}),
+                         [](const ::testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.place.chord.terminal ? "IntoATerminal" : "IntoAnEditor");
+                         });
+
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
     static const std::array<const char*, 5> callers{"Snippet", "Picker", "CleanPaste", "TextService", "Dictation"};
     const Place& place = info.param.place;
