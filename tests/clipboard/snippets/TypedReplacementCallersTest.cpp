@@ -79,11 +79,7 @@ protected:
         switch (caller) {
         case Caller::snippet: {
             board.copyTextElsewhere(usersCopy);
-            snippets = std::make_unique<SnippetExpander>(SnippetExpander::Dependencies{
-                listener, keys, board, [] { return QDateTime(QDate(2031, 1, 2), QTime(3, 4)); }, [] { return QTimeZone::utc(); }});
-            snippets->replacement().setTiming({1ms, 1ms, 3, 5000ms});
-            snippets->update({TextSnippet{QUuid::createUuid(), QStringLiteral("Sig"), {}, QStringLiteral("Best, {{year}}"), QStringLiteral(";sig")}},
-                             {true, SnippetExpansionTrigger::immediately}, true);
+            makeSnippets();
             listener.typeText(QStringLiteral(";sig"), frontWindow);
             // Snippets borrow the clipboard: the user's copy comes back.
             return {QStringLiteral("Best, 2031"), usersCopy};
@@ -164,6 +160,15 @@ protected:
         }
         }
         return {};
+    }
+
+    // The snippet ";sig", expanded at once, on the shared fakes.
+    void makeSnippets() {
+        snippets = std::make_unique<SnippetExpander>(SnippetExpander::Dependencies{
+            listener, keys, board, [] { return QDateTime(QDate(2031, 1, 2), QTime(3, 4)); }, [] { return QTimeZone::utc(); }});
+        snippets->replacement().setTiming({1ms, 1ms, 3, 5000ms});
+        snippets->update({TextSnippet{QUuid::createUuid(), QStringLiteral("Sig"), {}, QStringLiteral("Best, {{year}}"), QStringLiteral(";sig")}},
+                         {true, SnippetExpansionTrigger::immediately}, true);
     }
 
     bool pasteKeySent(const Chord& chord) const {
@@ -258,13 +263,8 @@ TEST_P(OverlappingLoansTest, TheUsersCopyComesBackOnceAfterBothAndNeverOverANewe
         keys.clearSent();
         start(Caller::dictation);
         ASSERT_TRUE(waitUntil([&] { return pasteKeys() == 1; }, 5000)) << "the dictation's paste key never went out";
-        if (!snippets) {
-            snippets = std::make_unique<SnippetExpander>(SnippetExpander::Dependencies{
-                listener, keys, board, [] { return QDateTime(QDate(2031, 1, 2), QTime(3, 4)); }, [] { return QTimeZone::utc(); }});
-            snippets->replacement().setTiming({1ms, 1ms, 3, 5000ms});
-            snippets->update({TextSnippet{QUuid::createUuid(), QStringLiteral("Sig"), {}, QStringLiteral("Best, {{year}}"), QStringLiteral(";sig")}},
-                             {true, SnippetExpansionTrigger::immediately}, true);
-        }
+        if (!snippets)
+            makeSnippets();
         listener.typeText(QStringLiteral(";sig"), frontWindow);
         ASSERT_TRUE(waitUntil([&] { return pasteKeys() == 2; }, 5000)) << "the expansion's paste key never went out";
         EXPECT_EQ(board.string(), QStringLiteral("Best, 2031"));
