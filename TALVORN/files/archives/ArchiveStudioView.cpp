@@ -280,6 +280,14 @@ void ArchiveStudioView::clear()
     resetUnlessBusy(m_controller);
 }
 
+void ArchiveStudioView::focusAskedPassword()
+{
+    for (const PasswordField* password : {&m_passwordQuestion, &m_passwordStep}) {
+        if (!password->step->isHidden())
+            password->field->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void ArchiveStudioView::refresh()
 {
     const ArchiveController& c = m_controller;

@@ -55,6 +55,8 @@ public:
     StudioSaveBar* saveBar() const { return m_saveBar; }
     V2Empty* offNotice() const { return m_offNotice; }
     QWidget* passwordQuestion() const { return m_passwordQuestion.step; }
+    // Gives the keys to the password field shown, if one is: what going to this tool does while it asks.
+    void focusAskedPassword();
     QWidget* contentsStep() const { return m_contents.step; }
     QWidget* compressionStep() const { return m_compression.step; }
     StudioDone* doneCard() const { return m_done; }

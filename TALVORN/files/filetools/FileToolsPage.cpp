@@ -406,7 +406,14 @@ FileToolsPage::FileToolsPage(Dependencies dependencies, QWidget* parent)
             QTimer::singleShot(0, m_page, [page = m_page] { page->scrollToTop(); });
             return;
         }
-        QTimer::singleShot(0, m_page, [page = m_page, item = *found] { page->choose(item); });
+        // An archive handed over with its password still to type (the Extract tile's) lands on the
+        // password field, whatever had the keys before the page came up.
+        QTimer::singleShot(0, m_page, [page = m_page, item = *found, studio = QPointer<ArchiveStudioView>(m_studio),
+                                       archives = *module == TalvornModule::archives] {
+            page->choose(item);
+            if (archives && studio)
+                studio->focusAskedPassword();
+        });
     };
     connect(&m_dependencies.navigation, &Navigation::moduleChanged, this, answerModule);
     answerModule();

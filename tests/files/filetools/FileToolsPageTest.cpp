@@ -1,5 +1,10 @@
 #include "TALVORN/files/filetools/FileToolsPage.h"
 
+#include "TALVORN/files/archives/ArchiveController.h"
+#include "TALVORN/files/archives/ArchiveEngine.h"
+#include "TALVORN/files/archives/ArchiveStudioView.h"
+#include "TALVORN/files/archives/OtherArchiveError.h"
+
 #include "TALVORN/files/filetools/FileRecipeRunner.h"
 #include "TALVORN/files/filetools/RecipeTile.h"
 #include "TALVORN/files/filetools/SoundConverterController.h"
@@ -343,6 +348,41 @@ TEST(FileToolsPageTest, GoingToAToolOfThePageBringsItsSectionUp)
     navigation.setModule(TalvornModule::images);
     QTest::qWait(1500);     // longer than the scroll takes to settle
     EXPECT_EQ(bar->value(), 0);
+}
+
+// The Extract tile hands a password ZIP to the page and goes to Archives: whatever had the keys before,
+// they land in the password field.
+TEST(FileToolsPageTest, GoingToArchivesWhileItAsksForAPasswordPutsTheKeysInItsField)
+{
+    platform::FakeDefaults defaults;
+    ImageToolController images({defaults, std::make_shared<ImageToolEngine>(std::make_shared<FileOpsLinux>())});
+    ArchiveController archives({defaults, std::make_shared<ArchiveEngine>(std::make_shared<FileOpsLinux>())});
+    archives.setEnabled(true);
+    ImagesOnly modules(images);
+    FakeNavigation navigation;
+    FileToolsPage page({modules, defaults, navigation, &images, &archives});
+    page.resize(1000, 500);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(page.archiveStudio());
+    archives.setMode(ArchiveMode::extract);
+    ASSERT_TRUE(archives.startJob(QStringLiteral("Reading ZIP"), QUuid::createUuid(),
+                                  [](const ArchiveCancellation&, const ArchiveProgressHandler&) {
+                                      return QtFuture::makeReadyFuture(ArchiveController::Outcome(
+                                          std::unexpected(ArchiveFailure(OtherArchiveError::needsPassword()))));
+                                  }));
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return !archives.isBusy() && archives.asksPassword(); }, 5000));
+    ASSERT_TRUE(page.archiveStudio()->passwordQuestion()->isVisible());
+    // Something else takes the keys meanwhile, as the page's own controls may when it comes up.
+    page.findChild<V3SectionMenu*>()->setFocus();
+    navigation.setModule(TalvornModule::archives);
+    EXPECT_TRUE(talvorn::testing::waitUntil(
+        [&] {
+            QWidget* focused = page.focusWidget();
+            return focused && page.archiveStudio()->passwordQuestion()->isAncestorOf(focused);
+        },
+        5000))
+        << "the keys went to " << (page.focusWidget() ? page.focusWidget()->metaObject()->className() : "nothing");
 }
 
 TEST(FileToolsPageTest, ASizeLimitRequestForVideosOpensTheStudioOnTheClassicTool)
