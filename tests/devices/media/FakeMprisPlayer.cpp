@@ -34,6 +34,8 @@ bool FakeMprisPlayer::handleMessage(const QDBusMessage& message, const QDBusConn
         const QString interface = message.arguments().value(0).toString();
         const QVariantMap& properties = interface == rootInterface ? root : player;
         if (member == QStringLiteral("GetAll")) {
+            if (onReadAll)
+                onReadAll(interface);
             connection.send(message.createReply(QVariant::fromValue(properties)));
             return true;
         }

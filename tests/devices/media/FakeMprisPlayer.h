@@ -34,6 +34,8 @@ public:
     QStringList calls;
     // Run after each recorded call, before its answer.
     std::function<void(const QString& call)> onCall;
+    // Run when all of an interface's properties are asked for (`interface` named), before the answer.
+    std::function<void(const QString& interface)> onReadAll;
 
 private:
     QString m_connectionName;

@@ -1,5 +1,7 @@
-// A stand-in MPRIS player on the session bus, for trying TALVORN's media controls by hand and in the
-// benchmark: it plays a track, toggles on PlayPause and moves to the next of three titles.
+// A stand-in MPRIS player on the session bus, for trying TALVORN's media controls by hand, in the
+// benchmark and in the fault run: it plays a track, toggles on PlayPause and moves to the next of three
+// titles. It prints each call it gets, and "read INTERFACE" when a reader asks for all of the player's
+// properties (its track among them), so a script sees TALVORN take up a player that replaced the first.
 #include "tests/devices/media/FakeMprisPlayer.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     const QStringList titles{QStringLiteral("Weightless"), QStringLiteral("Electra"), QStringLiteral("Mellomaniac")};
     int current = 0;
     QTextStream out(stdout);
+    player.onReadAll = [&](const QString& interface) { out << "read " << interface << Qt::endl; };
     player.onCall = [&](const QString& call) {
         out << call << Qt::endl;
         if (call == QStringLiteral("PlayPause")) {
