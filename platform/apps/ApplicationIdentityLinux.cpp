@@ -176,11 +176,13 @@ std::optional<ApplicationIdentityLinux::Visited> ApplicationIdentityLinux::visit
     // A script no entry names is known by its file ("pass"), not by its interpreter ("bash"): it is
     // what the user leaves out.
     QString name = application.value_or(program);
-    if (!application && runsScripts(program) && !facts->commandLine.contains(QStringLiteral("-c")))
+    const bool command = facts->commandLine.contains(QStringLiteral("-c"));
+    if (!application && runsScripts(program) && !command)
         if (const QString script = QFileInfo(DesktopEntry::scriptArgument(facts->commandLine)).fileName();
             !script.isEmpty() && !script.contains(QLatin1Char(' ')))
             name = script;
-    return Visited{pid, *stat, name, application.has_value(), !application && copiesForOthers(program)};
+    const bool nameless = !application && runsScripts(program) && name == program && !command && stat->session != pid;
+    return Visited{pid, *stat, name, application.has_value(), !application && copiesForOthers(program), nameless};
 }
 
 CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std::optional<qint64> connected) const {
@@ -213,6 +215,7 @@ CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std
     // pipeline ran it, and what that was no longer tells. The job's or the session's leader goes on
     // past it, but it only started the job.
     bool jobEnded = false;
+    bool untold = false;
     for (int step = 0; step < ancestryDepth; ++step) {
         const ProcApplicationReader::Stat& stat = current.stat;
         std::optional<Visited> next;
@@ -253,13 +256,15 @@ CopierIdentity ApplicationIdentityLinux::walkStarters(const Visited& copier, std
         }
         if (!next)
             break;
+        // A shell that tells no script may be any script's, read as it ended: it names no maker.
+        untold = untold || next->nameless;
         seen.insert(next->pid);
         take(*next, true);
         reached = true;
         current = *next;
     }
     result.id = credited.value_or(copier.id);
-    result.startersUnknown = copier.generic && (!reached || jobEnded);
+    result.startersUnknown = copier.generic && (!reached || jobEnded || untold);
     qCDebug(lcCopierIdentity) << "copier" << copier.pid << copier.id << "was run by" << result.starters
                               << (result.startersUnknown ? "and nothing that still runs tells who ran it" : "");
     return result;
@@ -343,7 +348,7 @@ void ApplicationIdentityLinux::clientConnected(quint32 base, std::optional<qint6
         // waits to be reaped, and the name it ran under whether it copies for others.
         if (!connected)
             if (const auto ending = m_processes.stat(*pid, true); ending && copiesForOthers(ending->command))
-                connected = Visited{*pid, *ending, ending->command, false, true};
+                connected = Visited{*pid, *ending, ending->command, false, true, false};
         if (connected && connected->generic) {
             CopierIdentity walked = walkStarters(*connected);
             // Its parent had exited already: this tells no more than a later look.

@@ -146,6 +146,9 @@ private:
         QString id;
         bool application = false;
         bool generic = false;
+        // An interpreter whose script nothing read tells (no script argument, no -c), and which leads
+        // no session as a terminal's shell does: a script's process caught as it ends, or a subshell.
+        bool nameless = false;
     };
     std::optional<Visited> visit(qint64 pid) const;
     // `connected`: the process the server named for the copier's client, when it is not the copier

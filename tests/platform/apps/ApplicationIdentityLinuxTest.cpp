@@ -365,7 +365,16 @@ TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNo
     // 150 is a terminal's shell leading its session; 900 a script it runs as a job.
     process(150, "bash) S 1 150 150 0", QStringLiteral("/usr/bin/bash"));
     process(900, "passtool) S 150 900 150 0", QStringLiteral("/usr/bin/perl"));
+    {
+        QFile commandLine(root.path() + QStringLiteral("/proc/900/cmdline"));
+        ASSERT_TRUE(commandLine.open(QIODevice::WriteOnly));
+        commandLine.write(QByteArray("perl\0/home/user/bin/passtool\0", 29));
+    }
     process(901, "xclip) S 900 900 150 0", QStringLiteral("/usr/bin/xclip"));
+    // A shell in the terminal's session that names no script and leads nothing: a script's process
+    // read as it ends (its command line gone), or a subshell.
+    process(960, "bash) S 150 960 150 0", QStringLiteral("/usr/bin/bash"));
+    process(961, "xclip) S 960 960 150 0", QStringLiteral("/usr/bin/xclip"));
     // Forked and left to init: its job's leader 910 ended (a pipeline's first command or a script).
     process(911, "xclip) S 1 910 150 0", QStringLiteral("/usr/bin/xclip"));
     // Forked from 920, which led its own job and ended: the shell started it.
@@ -387,7 +396,8 @@ TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNo
         QStringList starters;
         bool unknown;
     } cases[] = {
-        {"run by a script that still runs, in a terminal", 901, {"xclip", "perl", "bash"}, false},
+        {"run by a script that still runs, in a terminal", 901, {"xclip", "passtool", "bash"}, false},
+        {"run by a shell that names no script and leads no session", 961, {"xclip", "bash"}, true},
         {"forked, its job ended under another leader", 911, {"xclip", "bash"}, true},
         {"forked inside a job whose leader runs on but did not run it", 951, {"xclip", "launcher", "bash"}, true},
         {"forked from the leader of its own job, which ended", 920, {"xclip", "bash"}, false},
