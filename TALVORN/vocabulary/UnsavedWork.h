@@ -63,6 +63,15 @@ public:
         connect(store, signal, this, read);
         read();
     }
+    // The same for a store that tells the bare cause ("the disk is full"), said as causeSentence.
+    template <typename Store, typename Signal>
+    void followCause(const QString& id, Store* store, Signal signal, std::function<std::optional<QString>()> cause) {
+        follow(id, store, signal, [cause = std::move(cause)]() -> std::optional<QString> {
+            if (const std::optional<QString> said = cause())
+                return causeSentence(*said);
+            return std::nullopt;
+        });
+    }
     // A Source's retry for a store that writes off the main thread: `start` begins the write, and the
     // attempt has ended once `busy` answers false as `store` emits `signal` (at once when nothing
     // started), or after `bound` at the latest, so a quit never waits on a store that went quiet.

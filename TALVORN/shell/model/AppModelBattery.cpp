@@ -103,12 +103,8 @@ void AppModel::startBattery(bool enabled) {
                 return history->adoptKept(points);
             },
             QStringLiteral("battery readings"));
-        m_unsavedWork->follow(QStringLiteral("batteryHistory"), history, &BatteryHistoryController::historyChanged,
-                              [history]() -> std::optional<QString> {
-                                  if (const auto cause = history->unsavedCause())
-                                      return UnsavedWork::causeSentence(*cause);
-                                  return std::nullopt;
-                              });
+        m_unsavedWork->followCause(QStringLiteral("batteryHistory"), history, &BatteryHistoryController::historyChanged,
+                                   [history] { return history->unsavedCause(); });
     }
     const QuorvelServices::Copy copy = QuorvelServices::runningCopy();
     m_charging = QuorvelServices::chargeControl(*m_batterySettings, copy.paths, *power.clock,

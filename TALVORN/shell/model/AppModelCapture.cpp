@@ -107,12 +107,8 @@ void AppModel::startCapture() {
         m_unsavedWork->add(std::move(source));
         if (applyKeptCaptureIndex(*library, unsavedAsideFolder()))
             m_unsavedWork->tell(UnsavedWork::appliedSentence(QStringLiteral("capture library changes")));
-        m_unsavedWork->follow(QStringLiteral("captureLibrary"), library, &CaptureLibrary::operationIssueChanged,
-                              [library]() -> std::optional<QString> {
-                                  if (const auto cause = library->unsavedCause())
-                                      return UnsavedWork::causeSentence(*cause);
-                                  return std::nullopt;
-                              });
+        m_unsavedWork->followCause(QStringLiteral("captureLibrary"), library, &CaptureLibrary::operationIssueChanged,
+                                   [library] { return library->unsavedCause(); });
     }
     QPointer<AppModel> self(this);
     capture->enable = [self](TalvornModule module) {

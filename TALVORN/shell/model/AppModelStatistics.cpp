@@ -137,12 +137,8 @@ void AppModel::startStatistics(bool enabled) {
                 return points && archive->adoptKept(*points);
             },
             QStringLiteral("statistics measurements"));
-        m_unsavedWork->follow(QStringLiteral("statisticsArchive"), archive, &StatisticsArchiveController::archiveChanged,
-                              [archive]() -> std::optional<QString> {
-                                  if (const auto cause = archive->unsavedCause())
-                                      return UnsavedWork::causeSentence(*cause);
-                                  return std::nullopt;
-                              });
+        m_unsavedWork->followCause(QStringLiteral("statisticsArchive"), archive, &StatisticsArchiveController::archiveChanged,
+                                   [archive] { return archive->unsavedCause(); });
     }
     m_statistics = std::move(parts);
 
