@@ -29,7 +29,7 @@ QList<ArchivePreviewModel::Row> ArchivePreviewModel::rows(const ArchiveCreatePla
 {
     QList<Row> rows;
     for (const ArchiveSourceEntry& entry : plan.entries)
-        rows.append({entry.archivePath, entry.stamp.directory, entry.stamp.directory ? 0 : entry.stamp.size, std::nullopt});
+        rows.append({entry.archivePath, entry.stamp.directory, entry.stamp.directory ? 0 : entry.stamp.size, std::nullopt, true});
     return rows;
 }
 
@@ -37,7 +37,7 @@ QList<ArchivePreviewModel::Row> ArchivePreviewModel::rows(const ZIPContents& con
 {
     QList<Row> rows;
     for (const ZIPEntry& entry : contents.entries)
-        rows.append({entry.path, entry.directory, entry.size, entry.compressedSize});
+        rows.append({entry.path, entry.directory, entry.size, entry.compressedSize, false});
     return rows;
 }
 
@@ -46,7 +46,7 @@ QList<ArchivePreviewModel::Row> ArchivePreviewModel::rows(const OtherArchiveList
 {
     QList<Row> rows;
     for (const OtherArchiveEntry& entry : listing.entries)
-        rows.append({entry.path, entry.directory, entry.size, std::nullopt});
+        rows.append({entry.path, entry.directory, entry.size, std::nullopt, false});
     return rows;
 }
 
@@ -120,7 +120,9 @@ QVariant ArchivePreviewModel::data(const QModelIndex& index, int role) const
     case 1:
         return row.folder ? QStringLiteral("—") : formattedBytes(row.size);
     default:
-        return row.packed ? formattedBytes(*row.packed) : QStringLiteral("After creation");
+        if (row.packed)
+            return formattedBytes(*row.packed);
+        return row.toBeMade ? QStringLiteral("After creation") : QStringLiteral("—");
     }
 }
 

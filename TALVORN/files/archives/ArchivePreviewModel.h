@@ -19,7 +19,8 @@ public:
         QString path;
         bool folder = false;
         qint64 size = 0;
-        std::optional<qint64> packed; // none for an archive still to be made
+        std::optional<qint64> packed; // none for an archive still to be made, or one whose reader gives none
+        bool toBeMade = false;        // a row of an archive still to be made: stored "After creation"
         friend bool operator==(const Row&, const Row&) = default;
     };
 

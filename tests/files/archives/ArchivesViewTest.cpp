@@ -208,6 +208,8 @@ TEST_F(ArchivesViewTest, AChosenZIPIsReadAsTheOtherToolsReadItAndAsksForItsPassw
         EXPECT_FALSE(controller.failed()) << controller.message().value_or(QString()).toStdString();
         ASSERT_EQ(view.preview().allRows().size(), 1);
         EXPECT_EQ(view.preview().allRows().first().path, QStringLiteral("note.txt"));
+        // Listed by a reader that gives no stored size: none is shown, and none is promised "after creation".
+        EXPECT_EQ(view.preview().data(view.preview().index(0, 2)), QVariant(QStringLiteral("—")));
         for (KitBorderedButton* button : view.findChildren<KitBorderedButton*>()) {
             if (button->text() == QStringLiteral("Choose Destination…"))
                 button->click();
