@@ -2,14 +2,13 @@
 // a desktop's notification daemon does and prints "notify SUMMARY" for each notification it is asked
 // to show, so a script sees notifications reach a service that replaced the first, or one on a bus
 // that came back.
+#include "tests/support/StandInService.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QStringList>
 #include <QTextStream>
-#include <QTimer>
 #include <QVariantMap>
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -39,20 +38,11 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    QDBusConnection bus = QDBusConnection::sessionBus();
     Service service;
-    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service, QDBusConnection::ExportAllSlots) ||
-        !bus.registerService(QStringLiteral("org.freedesktop.Notifications"))) {
-        std::fputs("talvorn_standin_notifications: the service's name could not be had on the session bus\n", stderr);
-        return 1;
-    }
-    QTextStream(stdout) << "ready" << Qt::endl;
-    // A run that stopped before ending this service must not leave it on the bus: it ends by itself.
-    QTimer::singleShot(std::chrono::minutes(15), &application, [] {
-        std::fputs("talvorn_standin_notifications: nobody ended it within 15 minutes\n", stderr);
-        QCoreApplication::exit(3);
-    });
-    return application.exec();
+    return talvorn::testing::runStandInService("talvorn_standin_notifications", service,
+                                               QStringLiteral("/org/freedesktop/Notifications"),
+                                               QStringLiteral("org.freedesktop.Notifications"),
+                                               QDBusConnection::ExportAllSlots);
 }
 
 #include "StandInNotificationsProgram.moc"

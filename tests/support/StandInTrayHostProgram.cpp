@@ -1,13 +1,12 @@
 // A stand-in tray host on the session bus, for the fault run: it owns the status-notifier watcher's
 // name as a desktop's panel does and prints "registered SERVICE PATH" for each item that registers, so
 // a script sees the tray item come back after the panel is replaced.
+#include "tests/support/StandInService.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QTextStream>
-#include <QTimer>
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -31,21 +30,10 @@ public Q_SLOTS:
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    QDBusConnection bus = QDBusConnection::sessionBus();
     Watcher watcher;
-    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) ||
-        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"))) {
-        std::fputs("talvorn_standin_tray: the watcher's name could not be had on the session bus\n", stderr);
-        return 1;
-    }
-    QTextStream(stdout) << "ready" << Qt::endl;
-    // A run that stopped before ending this panel must not leave it on the bus: it ends by itself.
-    QTimer::singleShot(std::chrono::minutes(15), &application, [] {
-        std::fputs("talvorn_standin_tray: nobody ended it within 15 minutes\n", stderr);
-        QCoreApplication::exit(3);
-    });
-    return application.exec();
+    return talvorn::testing::runStandInService("talvorn_standin_tray", watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                               QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
 }
 
 #include "StandInTrayHostProgram.moc"

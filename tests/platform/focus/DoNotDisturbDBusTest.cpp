@@ -40,6 +40,20 @@ QDBusConnection connect(const QString& address) {
     return QDBusConnection::connectToBus(address, QUuid::createUuid().toString(QUuid::WithoutBraces));
 }
 
+// Plasma's service as it comes on a bus: its object and its name on `server`.
+bool servePlasma(QDBusConnection& server, PlasmaNotifications& plasma) {
+    return server.registerObject("/org/freedesktop/Notifications", &plasma, QDBusConnection::ExportAllProperties) &&
+           server.registerService("org.freedesktop.Notifications");
+}
+
+// Plasma telling that Do Not Disturb switched.
+bool sendInhibited(const QDBusConnection& server, bool on) {
+    QDBusMessage changed = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                      "org.freedesktop.DBus.Properties", "PropertiesChanged");
+    changed << QStringLiteral("org.freedesktop.Notifications") << QVariantMap{{"Inhibited", on}} << QStringList();
+    return server.send(changed);
+}
+
 bool becomes(const DoNotDisturb& dnd, std::optional<bool> expected) {
     return waitUntil([&] { return dnd.isOn() == expected; }, 5000);
 }
@@ -61,14 +75,10 @@ TEST(DoNotDisturbDBus, PlasmasInhibitedIsReadAndFollowed) {
 
     QDBusConnection server = connect(bus.address);
     PlasmaNotifications plasma;
-    ASSERT_TRUE(server.registerObject("/org/freedesktop/Notifications", &plasma, QDBusConnection::ExportAllProperties));
-    ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
+    ASSERT_TRUE(servePlasma(server, plasma));
     ASSERT_TRUE(becomes(dnd, true)) << "read when the service came";
 
-    QDBusMessage changed = QDBusMessage::createSignal("/org/freedesktop/Notifications",
-                                                      "org.freedesktop.DBus.Properties", "PropertiesChanged");
-    changed << QStringLiteral("org.freedesktop.Notifications") << QVariantMap{{"Inhibited", false}} << QStringList();
-    ASSERT_TRUE(server.send(changed));
+    ASSERT_TRUE(sendInhibited(server, false));
     EXPECT_TRUE(becomes(dnd, false)) << "the change signal, no poll";
 
     server.unregisterService("org.freedesktop.Notifications");
@@ -86,14 +96,10 @@ TEST(DoNotDisturbDBus, AfterTheSessionBusCameBackTheStateIsReadAndFollowedThere)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         QDBusConnection server = connect(bus.address);
-        ASSERT_TRUE(server.registerObject("/org/freedesktop/Notifications", &plasma, QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(server.registerService("org.freedesktop.Notifications"));
         plasma.on = true;
+        ASSERT_TRUE(servePlasma(server, plasma));
         ASSERT_TRUE(becomes(dnd, true)) << "read on the bus as it is now";
-        QDBusMessage changed = QDBusMessage::createSignal("/org/freedesktop/Notifications",
-                                                          "org.freedesktop.DBus.Properties", "PropertiesChanged");
-        changed << QStringLiteral("org.freedesktop.Notifications") << QVariantMap{{"Inhibited", false}} << QStringList();
-        ASSERT_TRUE(server.send(changed));
+        ASSERT_TRUE(sendInhibited(server, false));
         EXPECT_TRUE(becomes(dnd, false)) << "the change signal followed";
         QDBusConnection::disconnectFromBus(server.name());
         if (round == 0) {
