@@ -151,6 +151,15 @@ public:
         return seen;
     }
 
+    // The rows of a list shown under `root`.
+    QList<Seen> listItems(const testing::Node& root) const {
+        QList<Seen> items;
+        for (const Seen& seen : shown(root))
+            if (seen.role == QStringLiteral("list item"))
+                items.append(seen);
+        return items;
+    }
+
     // The windows a program shows, as the children of its application object.
     QList<Seen> windows(const QString& service) const {
         QList<Seen> seen;
@@ -344,13 +353,7 @@ TEST(ScreenReaderX11EndToEnd,
     });
     ASSERT_TRUE(actions.has_value()) << "Ctrl+K opens the Quick Actions palette with its list named";
     QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("e")});
-    const auto items = [&] {
-        QList<Seen> found;
-        for (const Seen& seen : reader.shown(*actions))
-            if (seen.role == QStringLiteral("list item"))
-                found.append(seen);
-        return found;
-    };
+    const auto items = [&] { return reader.listItems(*actions); };
     ASSERT_TRUE(testing::waitFor<bool>([&] { return items().size() >= 2; })) << "typing e lists actions";
     for (const Seen& item : items())
         EXPECT_FALSE(item.name.trimmed().isEmpty()) << "a Quick Actions row without its title";
@@ -469,13 +472,7 @@ TEST(ScreenReaderX11EndToEnd,
         reader.grabFocus(*field);
         QThread::msleep(300);
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("clip")});
-        const auto rows = [&] {
-            QList<Seen> found;
-            for (const Seen& seen : reader.shown(window->node))
-                if (seen.role == QStringLiteral("list item"))
-                    found.append(seen);
-            return found;
-        };
+        const auto rows = [&] { return reader.listItems(window->node); };
         ASSERT_TRUE(testing::waitFor<bool>([&] { return rows().size() >= 2; }))
             << "typing clip lists results";
         for (const Seen& row : rows())
@@ -572,13 +569,7 @@ TEST(ScreenReaderX11EndToEnd,
             });
         });
         ASSERT_TRUE(history.has_value()) << "Try It opens the picker with its list named";
-        const auto entries = [&] {
-            QList<Seen> found;
-            for (const Seen& seen : reader.shown(*history))
-                if (seen.role == QStringLiteral("list item"))
-                    found.append(seen);
-            return found;
-        };
+        const auto entries = [&] { return reader.listItems(*history); };
         ASSERT_TRUE(testing::waitFor<bool>([&] { return entries().size() >= 3; })) << "the picker lists the three copies";
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("alpha")});
         ASSERT_TRUE(testing::waitFor<bool>([&] { return entries().size() == 2; })) << "alpha lists its two copies";
