@@ -329,17 +329,22 @@ int main(int argc, char** argv) {
         QThread::msleep(400);
     }
     QThread::msleep(1000);
-    QFile library(store + QLatin1Char('/') + QLatin1String(libraryName));
-    int recorded = 0;
-    if (library.open(QIODevice::ReadOnly)) {
+    // How many of `texts` the library on disk holds, naming the others.
+    const auto recordedOf = [&](const QList<QByteArray>& texts) {
+        QFile library(store + QLatin1Char('/') + QLatin1String(libraryName));
+        if (!library.open(QIODevice::ReadOnly))
+            return 0;
         const QByteArray stored = library.readAll();
-        for (const QByteArray& text : quick) {
-            const bool kept = stored.contains("\"" + text + "\"");
-            recorded += kept ? 1 : 0;
-            if (!kept)
+        int kept = 0;
+        for (const QByteArray& text : texts) {
+            if (stored.contains("\"" + text + "\""))
+                ++kept;
+            else
                 std::fprintf(stderr, "talvorn_clipboard_bench: not recorded: %s\n", text.constData());
         }
-    }
+        return kept;
+    };
+    const int recorded = recordedOf(quick);
     std::printf("clipboard 30 copies 0.4 s apart (real program): %d of 30 recorded\n", recorded);
 
     // A burst of xclip -quiet copies 50 ms apart after a pause: each copier quits as the next takes the
@@ -355,17 +360,7 @@ int main(int argc, char** argv) {
     copy(*board, "after the burst");
     QThread::msleep(1500);
     reap();
-    int burstRecorded = 0;
-    library.close();
-    if (library.open(QIODevice::ReadOnly)) {
-        const QByteArray stored = library.readAll();
-        for (const QByteArray& text : burst) {
-            const bool kept = stored.contains("\"" + text + "\"");
-            burstRecorded += kept ? 1 : 0;
-            if (!kept)
-                std::fprintf(stderr, "talvorn_clipboard_bench: not recorded: %s\n", text.constData());
-        }
-    }
+    const int burstRecorded = recordedOf(burst);
     std::printf("clipboard burst of 20 xclip -quiet copies 50 ms apart (real program): %d of 20 recorded\n", burstRecorded);
 
     talvorn.terminate();
