@@ -280,8 +280,14 @@ bool EssentialsSlide::windowsOn() const {
 }
 
 void EssentialsSlide::refresh() {
-    if (m_dependencies.notch)
-        m_notch->setState(m_dependencies.notch.isOn(), QStringLiteral("Point at the top of your screen to try it."), {});
+    if (m_dependencies.notch) {
+        // Said as the Island page's Opening is set: by default a click opens it, pointing does not.
+        const bool pointing = m_dependencies.notchOpensOnPointing && m_dependencies.notchOpensOnPointing();
+        m_notch->setState(m_dependencies.notch.isOn(),
+                          pointing ? QStringLiteral("Point at the top centre of your screen to try it.")
+                                   : QStringLiteral("Click the top centre of your screen to try it."),
+                          {});
+    }
     const bool windows = windowsOn();
     m_windows->setState(windows,
                         m_access->trusted() ? QStringLiteral("Try Ctrl+Alt+Super+← on this window.")

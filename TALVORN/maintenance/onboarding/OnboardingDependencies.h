@@ -39,6 +39,9 @@ struct OnboardingDependencies {
     OnboardingFeature notch = {};
     // The notch island's plain preference, as a preset sets it.
     std::function<void(bool on)> setNotchEnabled = {};
+    // Whether resting the pointer on the island opens it (the Island page's "Open when I point at it");
+    // none, or false: a click opens it, and pointing only leans it out.
+    std::function<bool()> notchOpensOnPointing = {};
     // Clipboard history: on while watching, or while its stored switch is on.
     OnboardingFeature clipboardHistory = {};
     // The launcher's global shortcut (Alt+Space when on); `launcherConflict` says another program

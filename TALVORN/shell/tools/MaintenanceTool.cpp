@@ -297,6 +297,9 @@ QWidget* makeOnboardingView(AppModel& model, SceneBridge& bridge) {
                               else
                                   (void)interface.setNotchEnabled(false);
                           }};
+    dependencies.notchOpensOnPointing = [&interface] {
+        return interface.preferences().notchPresence == NotchPresence::hover;
+    };
     // A preset that turns the island on means it to be seen: here that is on displays without a notch.
     dependencies.setNotchEnabled = [&interface](bool on) {
         if (on)

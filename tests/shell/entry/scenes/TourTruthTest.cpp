@@ -2,6 +2,7 @@
 #include "TALVORN/maintenance/onboarding/DoneSlide.h"
 #include "TALVORN/maintenance/onboarding/EssentialsSlide.h"
 #include "TALVORN/maintenance/onboarding/MoreSlide.h"
+#include "TALVORN/maintenance/onboarding/OnboardingLook.h"
 #include "TALVORN/maintenance/onboarding/OnboardingPreset.h"
 #include "TALVORN/maintenance/onboarding/OnboardingStep.h"
 #include "TALVORN/maintenance/onboarding/OnboardingView.h"
@@ -10,6 +11,7 @@
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/shell/delegate/TrayPresence.h"
 #include "TALVORN/shell/entry/scenes/SceneBridge.h"
+#include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "platform/testing/FakeHotKeys.h"
@@ -104,6 +106,38 @@ TEST(TourTruthTest, WelcomeSaysWhereTheQuickControlsAreOnceTheTrayIsKnown) {
     EXPECT_TRUE(welcome->subtitle()->text().endsWith(QStringLiteral("One app, one window.")));
     TrayPresence::instance().setShown(true);
     EXPECT_TRUE(says().contains(QStringLiteral("TALVORN's icon in the desktop's panel"))) << says().toStdString();
+}
+
+// The island opens on a click unless the Island page's Opening says pointing: the tour's card says
+// the one that opens it, and follows a change made there while the tour is open.
+TEST(TourTruthTest, TheIslandCardSaysWhatOpensTheIslandAsItsPageIsSet) {
+    SceneTestModel app;
+    InterfaceSettings& interface = app.model->interfaceSettings();
+    ASSERT_TRUE(interface.turnOnNotch(false));
+    SceneBridge bridge;
+    std::unique_ptr<QWidget> built(makeOnboardingView(*app.model, bridge));
+    auto* view = qobject_cast<OnboardingView*>(built.get());
+    ASSERT_NE(view, nullptr);
+    built->setAttribute(Qt::WA_DontShowOnScreen);
+    built->show();
+    view->go(int(OnboardingStep::essentials));
+    auto* essentials = qobject_cast<EssentialsSlide*>(view->slide());
+    ASSERT_NE(essentials, nullptr);
+    const auto says = [essentials] { return essentials->notchSwitch()->onTextView()->text(); };
+    ASSERT_TRUE(essentials->notchSwitch()->isOn());
+
+    const struct {
+        NotchPresence presence;
+        QString says;
+    } cases[] = {
+        {NotchPresence::whileActive, QStringLiteral("Click the top centre of your screen to try it.")},
+        {NotchPresence::hover, QStringLiteral("Point at the top centre of your screen to try it.")},
+        {NotchPresence::whileActive, QStringLiteral("Click the top centre of your screen to try it.")},
+    };
+    for (const auto& row : cases) {
+        ASSERT_TRUE(interface.setNotchPresence(row.presence));
+        EXPECT_EQ(says(), row.says) << int(row.presence);
+    }
 }
 
 TEST(TourTruthTest, TheWindowsCardReadsWhoHoldsTheSwitchersKeys) {
