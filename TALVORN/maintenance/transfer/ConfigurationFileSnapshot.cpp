@@ -13,10 +13,12 @@ ConfigurationFileSnapshot ConfigurationFileSnapshot::read(const ConfigurationFil
         snapshot.pending = *pending;
     else
         problems.append(unreadablePendingMessage);
+    // The store's own sentence follows: it names the folder and what keeps it from being listed (a
+    // refusal, or more files than are read there), which is what the user can mend.
     if (const auto recoveries = store.listRecoveries())
         snapshot.recoveries = *recoveries;
     else
-        problems.append(unlistableMessage);
+        problems.append(unlistableMessage + QLatin1Char(' ') + recoveries.error().message);
     if (const auto status = store.loadStatus())
         snapshot.status = *status;
     else

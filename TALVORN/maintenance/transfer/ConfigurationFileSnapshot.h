@@ -26,7 +26,8 @@ struct ConfigurationFileSnapshot {
     std::optional<ConfigurationTransferStatus> status;
     // "pending.json" exists, readable or not: while it does, nothing new may be prepared.
     bool hasPreparedRecord = false;
-    // The problems met, in the order pending, copies, status, joined by single spaces.
+    // The problems met, in the order pending, copies, status, joined by single spaces; the copies' is
+    // `unlistableMessage` followed by the store's reason.
     std::optional<QString> message;
 
     // Never fails; blocking, so the transfer's file worker runs it (its loadState, also known as

@@ -250,9 +250,11 @@ TEST_F(ConfigurationFileStorePrepareTest, AStateReadingReportsEachUnreadablePart
     for (int index = 0; index < 257; ++index)
         writeFile(path(QStringLiteral("other-") + QString::number(index)), "x");
     const ConfigurationFileSnapshot broken = ConfigurationFileSnapshot::read(store);
+    // The crowded folder is named with what to do, as the Create Local Backup that meets it says.
     EXPECT_EQ(broken.message, ConfigurationFileSnapshot::unreadablePendingMessage + QLatin1Char(' ') +
                                   ConfigurationFileSnapshot::unlistableMessage + QLatin1Char(' ') +
-                                  ConfigurationFileSnapshot::unreadableStatusMessage);
+                                  ConfigurationTransferError::tooManyFiles(folder, ConfigurationFileStore::entryLimit).message +
+                                  QLatin1Char(' ') + ConfigurationFileSnapshot::unreadableStatusMessage);
     EXPECT_TRUE(broken.recoveries.isEmpty());
     EXPECT_EQ(broken.status, std::nullopt);
 }
