@@ -7,6 +7,9 @@
 #include "TALVORN/files/rules/FileRuleController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
+#include "TALVORN/output/LocalHistoryStore.h"
+#include "TALVORN/power/battery/BatteryController.h"
+#include "TALVORN/power/battery/BatteryHistoryController.h"
 #include "TALVORN/statistics/archive/StatisticsArchiveController.h"
 #include "TALVORN/statistics/core/StatisticsController.h"
 #include "TALVORN/statistics/core/StatisticsPreferencesStore.h"
@@ -16,6 +19,7 @@
 #include "TALVORN/shell/delegate/StatisticsTerminationDelegate.h"
 #include "TALVORN/vocabulary/UnsavedWork.h"
 #include "platform/defaults/DefaultsSqlite.h"
+#include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeKeyListener.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePasteboard.h"
@@ -29,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QTimeZone>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -47,7 +52,10 @@ struct AppRun {
     platform::FakePasteboard* board = nullptr;
     std::unique_ptr<SceneTestModel> app;
 
-    explicit AppRun(const QString& root) {
+    QString root;
+
+    explicit AppRun(const QString& home)
+        : root(home) {
         app = std::make_unique<SceneTestModel>(std::nullopt, QVariantMap{}, [&](platform::Platform& platform) {
             platform.paths = platform::Paths::under(root);
             defaults = std::make_shared<platform::DefaultsSqlite>(platform.paths.config);
@@ -59,6 +67,9 @@ struct AppRun {
             platform.keySender = std::make_unique<platform::FakeKeySender>();
             platform.screenCapture = std::make_unique<platform::FakeScreenCapture>();
             addStatisticsPower(platform);
+            // The battery's wall clock, in whole seconds as its history keeps them.
+            static_cast<platform::FakeContinuousClock&>(*platform.power->clock)
+                .setWall(QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc()));
         });
     }
     AppModel& model() const { return *app->model; }
@@ -104,6 +115,41 @@ StatisticsArchiveController* startArchive(AppModel& model) {
         return nullptr;
     return waitUntil([&] { return archive->isReady() && !archive->isBusy(); }, 5000) ? archive : nullptr;
 }
+
+// Battery history recording into a folder of the run's home; null when it never got there. The
+// folder chosen is remembered in the settings, so a later run opens it by itself.
+BatteryHistoryController* startBatteryHistory(AppModel& model, const QString& root, bool choose) {
+    BatteryController* battery = model.batteryController();
+    if (!battery)
+        return nullptr;
+    BatteryHistoryController* history = &battery->history();
+    if (choose) {
+        const QString folder = root + QStringLiteral("/Battery History");
+        if (!QDir().mkpath(folder))
+            return nullptr;
+        const auto bookmark = LocalHistoryStore::makeBookmark(folder);
+        if (!bookmark)
+            return nullptr;
+        history->open(*bookmark, QStringLiteral("Battery History"), true);
+    }
+    BatteryPreferences preferences;
+    preferences.recordsHistory = true;
+    history->configure(true, preferences);
+    return waitUntil([&] { return history->isRecording() && !history->isBusy(); }, 5000) ? history : nullptr;
+}
+
+BatteryHistoryPoint reading(AppModel& model, int secondsAgo, bool external) {
+    BatterySnapshot snapshot;
+    snapshot.capturedAt = model.platform().power->clock->wallNow().addSecs(-secondsAgo);
+    snapshot.isPresent = true;
+    snapshot.percentage = 50;
+    snapshot.isCharging = false;
+    snapshot.isExternalPower = external;
+    return {snapshot, QUuid()};
+}
+
+// The reading the run before recorded while the disk was full.
+QDateTime recordedReading;
 
 // The last point the run before closed.
 QUuid recordedPoint;
@@ -206,6 +252,29 @@ std::vector<StoreRow> everyStore() {
              return archive && waitUntil([&] {
                         return std::ranges::any_of(archive->points(), [](const StatisticsArchivePoint& point) {
                             return point.id == recordedPoint;
+                        });
+                    }, 2000);
+         }},
+        {"battery history", QStringLiteral("batteryHistory"), QStringLiteral("battery readings"),
+         [](AppRun& run) {
+             BatteryHistoryController* history = startBatteryHistory(run.model(), run.root, true);
+             ASSERT_NE(history, nullptr) << "battery history never recorded";
+             history->record(reading(run.model(), 60, false));
+             history->saveLatestReading();
+             ASSERT_TRUE(waitUntil([&] { return !history->isBusy(); }, 5000));
+         },
+         [](AppRun& run) {
+             // A change of power source is saved at once.
+             const BatteryHistoryPoint point = reading(run.model(), 30, true);
+             recordedReading = point.sample.capturedAt;
+             run.model().batteryController()->history().record(point);
+         },
+         [](AppRun& run) {
+             BatteryHistoryController* history = startBatteryHistory(run.model(), run.root, false);
+             // What a logout kept aside joins the history once it is open again.
+             return history && waitUntil([&] {
+                        return std::ranges::any_of(history->points(), [](const BatteryHistoryPoint& point) {
+                            return point.sample.capturedAt == recordedReading;
                         });
                     }, 2000);
          }},
