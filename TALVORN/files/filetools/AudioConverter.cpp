@@ -47,6 +47,8 @@ struct Input {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int stream = -1;
+    // Read, but with no sound track at all (a silent video): said as such, not as unreadable.
+    bool noSound = false;
     ~Input() {
         ff().av_frame_free(&frame);
         ff().av_packet_free(&packet);
@@ -68,6 +70,7 @@ bool openInput(Input& in, const QString& path) {
     if (opened < 0 || ff().avformat_find_stream_info(in.context, nullptr) < 0)
         return false;
     in.stream = ff().av_find_best_stream(in.context, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    in.noSound = in.stream == AVERROR_STREAM_NOT_FOUND;
     if (in.stream < 0)
         return false;
     const AVStream* stream = in.context->streams[in.stream];
@@ -497,7 +500,7 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
         return fail(AudioConvertError::noMP3Encoder);
     Input in;
     if (!openInput(in, source))
-        return fail(AudioConvertError::unreadable);
+        return fail(in.noSound ? AudioConvertError::noSound : AudioConvertError::unreadable);
     // MP3 holds one or two channels: a surround sound is refused before anything is written rather
     // than mixed down without a word.
     const AVCodecParameters* par = in.context->streams[in.stream]->codecpar;
@@ -600,6 +603,7 @@ std::expected<QString, AudioConvertFailure> convertToMP3(const QString& source, 
 QString AudioConvertFailure::message() const {
     switch (error) {
     case AudioConvertError::unreadable: return tr("This sound file can't be read.");
+    case AudioConvertError::noSound: return tr("This file has no sound to convert.");
     case AudioConvertError::unwritable: return tr("The new file couldn't be written next to the original.");
     case AudioConvertError::diskFull: return fileJobCauseSentence(FileJobCause::diskFull);
     case AudioConvertError::folderRefuses: return fileJobCauseSentence(FileJobCause::folderRefuses);
@@ -672,7 +676,7 @@ QStringList mp3Arguments(int rate, int channels, const QString& mp3, bool isLame
 std::expected<SoundShape, AudioConvertFailure> readShape(const QString& path, const ArchiveCancellation& cancellation) {
     Input in;
     if (!openInput(in, path))
-        return fail(AudioConvertError::unreadable);
+        return fail(in.noSound ? AudioConvertError::noSound : AudioConvertError::unreadable);
     SoundShape shape;
     auto decoded = decodeAll(in, cancellation, [&](AVFrame* frame) {
         shape.frames += frame->nb_samples;
@@ -692,7 +696,7 @@ std::expected<QString, AudioConvertFailure> convert(const QString& source, Audio
         return convertToMP3(source, cancellation, folders, notes);
     Input in;
     if (!openInput(in, source))
-        return fail(AudioConvertError::unreadable);
+        return fail(in.noSound ? AudioConvertError::noSound : AudioConvertError::unreadable);
     const QFileInfo info(source);
     auto out = HiddenOutputFile::create(info.absolutePath(), info.completeBaseName() + QLatin1Char('.') + extension(format),
                                         notes);

@@ -16,6 +16,7 @@ enum class AudioFormat { m4a, alac, flac, wav, aiff, mp3 };
 
 enum class AudioConvertError {
     unreadable,
+    noSound,
     unwritable,
     diskFull,
     folderRefuses,

@@ -1,6 +1,7 @@
 #include "TALVORN/files/filetools/AudioConverter.h"
 
 #include "tests/files/filetools/SoundFixtures.h"
+#include "tests/files/video/VideoFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -157,6 +158,19 @@ TEST_F(AudioConverterTest, AnUnreadableSourceWritesNothing) {
     }
     EXPECT_EQ(entries(folder.path()), (QStringList{QStringLiteral("Noise.wav"), QStringLiteral("bin")}));
     EXPECT_TRUE(entries(scratch.path()).isEmpty());
+
+    // A video without a sound track is read, and said to have no sound rather than to be unreadable.
+    const QString silent = talvorn::testing::makeClip(folder.path(), QStringLiteral("Silent.mp4"), QStringLiteral("160x120"),
+                                                      0.5, 12, {}, false);
+    ASSERT_FALSE(silent.isEmpty());
+    for (const AudioFormat format : {AudioFormat::flac, AudioFormat::mp3}) {
+        const auto made = AudioConverter::convert(silent, format, {}, {path("bin")});
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error().error, AudioConvertError::noSound);
+        EXPECT_EQ(made.error().message(), QStringLiteral("This file has no sound to convert."));
+    }
+    EXPECT_EQ(entries(folder.path()),
+              (QStringList{QStringLiteral("Noise.wav"), QStringLiteral("Silent.mp4"), QStringLiteral("bin")}));
 }
 
 TEST_F(AudioConverterTest, TheEncoderIsLameBeforeFFmpegAndItsAbsenceIsSaidFirst) {
