@@ -13,7 +13,10 @@
 #include "TALVORN/vocabulary/SettingsTab.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvorn {
 
@@ -152,9 +155,17 @@ QWidget* HomeAttention::unsavedActions(const QString& id) {
         QMetaObject::invokeMethod(this, [this, id] { m_model.unsavedWork().retry(id); }, Qt::QueuedConnection);
     });
     row->addWidget(retry);
-    const std::optional<TalvornDestination> page = id == QLatin1String("notes")       ? TalvornDestination::notes
-                                                   : id == QLatin1String("clipboard") ? TalvornDestination::clipboard
-                                                                                      : std::optional<TalvornDestination>();
+    // The page of the store whose changes wait; settings are changed on many.
+    static const QHash<QString, TalvornDestination> pages{
+        {QStringLiteral("notes"), TalvornDestination::notes},
+        {QStringLiteral("clipboard"), TalvornDestination::clipboard},
+        {QStringLiteral("fileRules"), TalvornDestination::rules},
+        {QStringLiteral("captureLibrary"), TalvornDestination::capture},
+        {QStringLiteral("batteryHistory"), TalvornDestination::battery},
+        {QStringLiteral("statisticsArchive"), TalvornDestination::system},
+    };
+    const std::optional<TalvornDestination> page =
+        pages.contains(id) ? std::optional(pages.value(id)) : std::optional<TalvornDestination>();
     if (page)
         if (QWidget* open = button(QStringLiteral("Open"), *page, std::nullopt))
             row->addWidget(open);
@@ -220,7 +231,16 @@ void HomeAttention::rebuild() {
     }
     if (shortcuts) {
         auto* review = new KitBorderedButton(QStringLiteral("Review Shortcuts"));
-        connect(review, &KitBorderedButton::clicked, this, [this] {
+        // The switcher's keys are chosen on its sheet, which the shortcuts tab does not list.
+        const bool switcherOnly =
+            !refusals.isEmpty() && std::all_of(refusals.cbegin(), refusals.cend(),
+                                               [](const ShortcutRefusals::Refusal& r) { return r.switcher; });
+        connect(review, &KitBorderedButton::clicked, this, [this, switcherOnly] {
+            if (switcherOnly) {
+                m_router.showDestination(TalvornDestination::windows, TalvornModule::switcher);
+                m_router.setRequestedSheet(QStringLiteral("switcherOptions"));
+                return;
+            }
             // The settings window shows the model's tab, also when it was last left on another one.
             m_model.setSettingsTab(SettingsTab::shortcuts);
             if (const auto& open = MainWindowActions::around(this).openShortcutSettings)
