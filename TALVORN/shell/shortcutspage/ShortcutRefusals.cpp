@@ -54,7 +54,7 @@ QList<ShortcutRefusals::Refusal> ShortcutRefusals::collect(AppModel& model) {
         for (const auto& row : rows) {
             const auto key = keys.constFind(row.key);
             if (key != keys.cend() && row.state == GlobalHotKeyRegistrationState::conflict)
-                refusals.append({row.title, key.value(), {}});
+                refusals.append({row.title, key.value(), {}, true});
         }
     }
 

@@ -22,6 +22,9 @@ public:
         // Another action of TALVORN's own on the same keys, by its title; empty when another program
         // holds them (the X server does not say which).
         QString sameKeysAs;
+        // The window switcher's: its keys are chosen on its own sheet of the Windows page, which the
+        // shortcuts page does not list.
+        bool switcher = false;
         friend bool operator==(const Refusal&, const Refusal&) = default;
     };
 

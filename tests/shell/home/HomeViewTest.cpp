@@ -20,6 +20,7 @@
 #include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/launcher/notes/Notes.h"
+#include "platform/testing/FakeHotKeys.h"
 #include "platform/testing/FakeStatusItems.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
 #include "tests/support/StoreFaults.h"
@@ -514,6 +515,44 @@ TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) 
     EXPECT_EQ(review->text(), QStringLiteral("Review Shortcuts"));
     review->click();
     EXPECT_EQ(openedAt, QList<SettingsTab>{SettingsTab::shortcuts});
+}
+
+// The window switcher's keys are chosen on its sheet of the Windows page, which the shortcuts tab does
+// not list: where only its keys are held elsewhere (openbox binds Alt+Tab), Review Shortcuts opens that
+// sheet.
+TEST(HomeAttentionTest, ReviewShortcutsOpensTheSwitchersSheetWhereOnlyItsKeysAreHeld) {
+    platform::FakeHotKeys* hotKeys = nullptr;
+    testing::SceneTestModel app(std::nullopt, {}, [&hotKeys](platform::Platform& platform) {
+        auto keys = std::make_unique<platform::FakeHotKeys>();
+        hotKeys = keys.get();
+        platform.hotKeys = std::move(keys);
+    });
+    hotKeys->markTaken(platform::HotKeyCombination{48, platform::HotKeyCombination::option});
+    app.model->setWindowPermission(ModulePermissionState::granted);
+    app.model->setModuleEnabled(TalvornModule::switcher, true);
+    app.model->startSwitcher();
+    settle();
+
+    MainWindowView window(*app.model);
+    int settingsOpened = 0;
+    window.setActions({.openWindow = {}, .openShortcutSettings = [&] { ++settingsOpened; }, .openWelcome = {}});
+    auto* attention = window.findChild<HomeAttention*>();
+    ASSERT_NE(attention, nullptr);
+    ASSERT_EQ(attention->strips().size(), 1);
+    EXPECT_TRUE(attention->strips()[0]->text().startsWith(QStringLiteral("Alt+Tab (Window Switcher) couldn't be registered")))
+        << attention->strips()[0]->text().toStdString();
+    auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
+    ASSERT_NE(review, nullptr);
+    NavigationRouter& router = app.model->router();
+    QStringList sheets;
+    QObject::connect(&router, &Navigation::requestedSheetChanged, &window, [&] {
+        if (router.requestedSheet())
+            sheets << *router.requestedSheet();
+    });
+    review->click();
+    EXPECT_EQ(settingsOpened, 0) << "the shortcuts tab does not list the switcher's keys";
+    EXPECT_EQ(router.destination(), D::windows);
+    EXPECT_EQ(sheets, QStringList{QStringLiteral("switcherOptions")});
 }
 
 
