@@ -1,5 +1,6 @@
 // The real program walked as a user presses through it: in a home of its own on the suite's X server
-// under openbox with a tray, every module on, two saved folders and two documents, read and pressed over
+// under openbox with a tray, every module on, several saved folders, saved texts, to-dos and documents
+// (names short, long and outside ASCII; tests/crawler/CrawlProfile.cpp writes them), read and pressed over
 // AT-SPI as an assistive technology does. First every page of the main window is opened and each of its
 // controls pressed once, with the sheets, dialogs and menus they open pressed in turn (each of their
 // buttons on a visit of its own, refusals first, so a confirmation is both refused and accepted); then a
@@ -9,14 +10,14 @@
 //
 // TALVORN_CRAWL_SEED=<n> walks the same way again; TALVORN_CRAWL_REPLAY='window|role|name;…' (printed
 // with a failure) presses only those steps, and TALVORN_CRAWL_VERBOSE lists each window's controls after
-// each of them. TALVORN_CRAWL_SWEEP_SECONDS and TALVORN_CRAWL_WALK_SECONDS bound the two parts (150 and
-// 45 s by default, so that the sanitizer build in CI stays within its time).
+// each of them. TALVORN_CRAWL_SWEEP_SECONDS and TALVORN_CRAWL_WALK_SECONDS bound the two parts (240 and
+// 45 s by default, so that the sanitizer build in CI stays within its time). TALVORN_CRAWL_PROGRAM walks
+// another build of the program (an older commit's, to show the walk finds what was mended since).
 
-#include "TALVORN/files/favorites/FolderAccess.h"
-#include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 #include "platform/defaults/DefaultsSqlite.h"
+#include "tests/crawler/CrawlProfile.h"
 #include "tests/support/AccessibilityDriver.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
@@ -59,6 +60,11 @@ constexpr int deepestWindow = 3;
 // A window opened again for the next of its buttons: at most this many of them, so a sheet with a long
 // list of rows does not take the whole sweep.
 constexpr int mostButtonsOfAWindow = 12;
+// What a window's reading takes in at most: the first rows of each list, for so long.
+constexpr qsizetype mostRowsOfAList = 40;
+constexpr qint64 mostMillisecondsReadingAWindow = 8'000;
+// A list (a combo box) has this many of its choices chosen, one a visit.
+constexpr int mostChoicesOfAList = 3;
 
 // What a press would take out of the walk or off this machine: the quit, a restart, the session's
 // power, and the other buttons that end the program or hand it over.
@@ -78,8 +84,17 @@ bool pressable(const QString& role) {
                                      QStringLiteral("check box"),    QStringLiteral("radio button"),
                                      QStringLiteral("page tab"),     QStringLiteral("menu item"),
                                      QStringLiteral("check menu item"), QStringLiteral("radio menu item"),
-                                     QStringLiteral("combo box"),    QStringLiteral("button menu")};
+                                     QStringLiteral("combo box"),    QStringLiteral("button menu"),
+                                     QStringLiteral("text")};
     return roles.contains(role);
+}
+
+// What is typed into a text field, one after another: a short text, nothing at all, a line longer
+// than any field expects, and letters outside ASCII (a combining accent, a wide script, an emoji).
+const QStringList& typedTexts() {
+    static const QStringList texts{QStringLiteral("a"), QString(), QString(300, QLatin1Char('w')) + QStringLiteral(" end"),
+                                   QStringLiteral("Grüße e\u0301 東京 🙂")};
+    return texts;
 }
 
 // A refusal among a window's buttons: pressed first, so a confirmation is refused before it is accepted.
@@ -98,6 +113,11 @@ struct Control {
     QString role;
 };
 
+// A text field's step is written "text #n", n the entry of typedTexts() typed into it.
+QString typingRole(qsizetype entry) {
+    return QStringLiteral("text #%1").arg(entry);
+}
+
 // One press of the walk, as it is printed for a replay.
 struct Step {
     QString window;
@@ -107,6 +127,19 @@ struct Step {
 
 QString describe(const Step& step) {
     return QStringLiteral("[%1] %2 \"%3\"").arg(step.window, step.role, step.name);
+}
+
+// A desktop tool run to its end, or stopped after ten seconds: answers its exit code, -1 when stopped.
+int runTool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10'000)) {
+        tool.kill();
+        tool.waitForFinished(1'000);
+        return -1;
+    }
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
 // The main thread's time spent waiting for a CPU, from the scheduler's own count: a busy machine
@@ -160,7 +193,7 @@ protected:
         QDBusConnection::disconnectFromBus(busName);
     }
 
-    // Two of each thing the profile can be given before the start, written where the program reads it.
+    // Several of each thing the profile can be given before the start, written where the program reads it.
     void prepareProfile() {
         const QString home = environment.value(QStringLiteral("HOME"));
         const QString settings = environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/TALVORN");
@@ -172,30 +205,16 @@ protected:
             modules.append(moduleCode(module));
         ASSERT_TRUE(defaults.setValue(QStringLiteral("talvorn.enabledModules"), QVariant(modules)));
 
-        // Two saved folders, kept through the folder library's own controller as the Shelf page adds them.
-        FolderFavoritesController favorites({defaults, std::make_shared<FolderAccess>(), {}, {}});
-        favorites.setEnabled(true);
-        for (const QString& name : {QStringLiteral("Projects"), QStringLiteral("Receipts")}) {
-            ASSERT_TRUE(QDir().mkpath(home + QLatin1Char('/') + name));
-            const qsizetype before = favorites.library().folders.size();
-            ASSERT_TRUE(waitUntil([&] { return !favorites.isBusy(); }, 20'000));
-            ASSERT_TRUE(favorites.addFolder(home + QLatin1Char('/') + name));
-            ASSERT_TRUE(waitUntil([&] { return favorites.library().folders.size() > before && !favorites.isBusy(); }, 20'000))
-                << "the folder " << name.toStdString() << " was not saved";
-        }
-        // Files for the pages that list a folder's contents.
-        ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/Documents")));
-        for (const QString& file : {QStringLiteral("/Documents/a.txt"), QStringLiteral("/Documents/b.txt")}) {
-            QFile text(home + file);
-            ASSERT_TRUE(text.open(QIODevice::WriteOnly) && text.write("a note\n") > 0);
-        }
+        const QString failed = crawl::seedProfile(defaults, home);
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
     }
 
     void start() {
         program.setProcessEnvironment(environment);
         program.setStandardOutputFile(QProcess::nullDevice());
         program.setStandardErrorFile(errorLog);
-        program.start(QStringLiteral(TALVORN_PROGRAM), {});
+        const QString other = qEnvironmentVariable("TALVORN_CRAWL_PROGRAM");
+        program.start(other.isEmpty() ? QStringLiteral(TALVORN_PROGRAM) : other, {});
         ASSERT_TRUE(program.waitForStarted(10'000));
         pid = program.processId();
         std::cout << "crawl: the program runs as process " << pid << std::endl;
@@ -256,10 +275,17 @@ protected:
 
     // The shown, enabled controls under `path`, in the order the window lists them; hidden parts (the
     // pages behind the one in front) are not walked.
+    // A long list (a folder's files, a table of processes) is read as its first rows only, and a window
+    // read for longer than a few seconds as far as it was read then, so that no reading of a window
+    // takes the walk's time.
     QList<Control> controls(const QString& path, bool includeTabs = true) {
         QList<Control> found;
         QList<QString> queue = children(path);
-        for (qsizetype index = 0; index < queue.size() && index < 4'000 && programRuns(); ++index) {
+        QElapsedTimer reading;
+        reading.start();
+        for (qsizetype index = 0; index < queue.size() && index < 4'000 && programRuns() && !blockedFor &&
+                                  reading.elapsed() < mostMillisecondsReadingAWindow;
+             ++index) {
             const QString node = queue[index];
             if (!enabledAndShowing(node))
                 continue;
@@ -269,7 +295,7 @@ protected:
                 if (!leavesTheWalk(label))
                     found.append({node, label, kind});
             }
-            queue.append(children(node));
+            queue.append(children(node).mid(0, mostRowsOfAList));
         }
         return found;
     }
@@ -287,7 +313,27 @@ protected:
 
     // Presses without waiting for the press to return: a press that opens a modal dialog or a menu
     // returns only when it closes, and the walk is what closes it.
+    // A text field is given focus and its text replaced by the next of typedTexts() (or `entry`).
+    void typeInto(const Control& control, const QString& window, std::optional<qsizetype> entry = std::nullopt) {
+        const qsizetype chosen = entry.value_or(typed++ % typedTexts().size());
+        steps.append({window, control.name, typingRole(chosen)});
+        std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << std::endl;
+        (void)call(control.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GrabFocus"));
+        settle();
+        key(QStringLiteral("ctrl+a"));
+        const QString text = typedTexts().value(chosen);
+        if (text.isEmpty())
+            key(QStringLiteral("BackSpace"));
+        else
+            runTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("2"), text});
+        settle();
+    }
+
     void press(const Control& control, const QString& window) {
+        if (control.role == QStringLiteral("text")) {
+            typeInto(control, window);
+            return;
+        }
         steps.append({window, control.name, control.role});
         // Each step as it is taken, so a run stopped from outside still shows where it was.
         std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << " at "
@@ -299,7 +345,9 @@ protected:
         // the accessibility call and leave the window behind it unpainted.
         if (opensMenu(control)) {
             if (const QRect box = extents(control.path); !box.isEmpty()) {
-                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(box.center().x()),
+                if (qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
+                    std::cout << "crawl:   clicked at " << box.center().x() << "," << box.center().y() << std::endl;
+                runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(box.center().x()),
                                                               QString::number(box.center().y()), QStringLiteral("click"),
                                                               QStringLiteral("1")});
                 QThread::msleep(250);
@@ -333,7 +381,7 @@ protected:
     }
 
     void key(const QString& name) {
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
         settle();
     }
     // A key the walk chose (not a window closed after it), written down as a step.
@@ -365,7 +413,10 @@ protected:
 
     void visitMenu(const Control& opener, const QString& from, const QSet<QString>& before, int depth, const QElapsedTimer& clock,
                    qint64 budget) {
-        for (int item = 1; item <= mostButtonsOfAWindow && clock.elapsed() < budget && !fault(); ++item) {
+        // A list's choices are mostly alike, a menu's each do something else: a few of the first, every
+        // item of the second.
+        const int items = opener.role == QStringLiteral("combo box") ? mostChoicesOfAList : mostButtonsOfAWindow;
+        for (int item = 1; item <= items && clock.elapsed() < budget && !fault(); ++item) {
             if (item > 1 && !pressAgain(opener, from, before))
                 return;
             for (int down = 0; down < item; ++down)
@@ -403,15 +454,31 @@ protected:
         }, depth, clock, budget);
     }
 
-    // The windows that opened over `kept`, closed as a user does with Escape, the newest first.
+    // The windows that opened over `kept`, closed as a user does with Escape, the newest first; one that
+    // Escape leaves open (a dialog that keeps its choice) is closed with its own refusal or Done button.
     void closeWindowsBeyond(const QSet<QString>& kept) {
-        for (int attempt = 0; attempt < 6 && programRuns(); ++attempt) {
-            bool extra = false;
+        for (int attempt = 0; attempt < 8 && programRuns(); ++attempt) {
+            std::optional<Control> extra;
             for (const Control& window : windows())
-                extra = extra || !kept.contains(window.path);
+                if (!kept.contains(window.path))
+                    extra = window;
             if (!extra)
                 return;
-            key(QStringLiteral("Escape"));
+            std::optional<Control> closer;
+            if (attempt >= 2)
+                for (const Control& c : controls(extra->path, false))
+                    if (!closer && c.role == QStringLiteral("push button") &&
+                        (refuses(c.name) || c.name == QStringLiteral("Done") || c.name == QStringLiteral("OK")))
+                        closer = c;
+            if (closer) {
+                QDBusMessage message = QDBusMessage::createMethodCall(service, closer->path, QStringLiteral("org.a11y.atspi.Action"),
+                                                                      QStringLiteral("DoAction"));
+                message.setArguments({0});
+                bus.send(message);
+                settle();
+            } else {
+                key(QStringLiteral("Escape"));
+            }
         }
     }
 
@@ -478,8 +545,18 @@ protected:
         QList<Control> buttons = controls(window.path);
         // Refusals first: a confirmation is refused on its first visit, accepted on a later one.
         std::stable_partition(buttons.begin(), buttons.end(), [](const Control& c) { return refuses(c.name); });
+        // A sheet's Done (or a dialog's OK) closes it: pressed after what it holds.
+        std::stable_partition(buttons.begin(), buttons.end(), [](const Control& c) {
+            return c.name != QStringLiteral("Done") && c.name != QStringLiteral("OK");
+        });
         QSet<QString> done;
+        // The windows under this one, and itself: one that opens over it later than its press looked (a
+        // file dialog slow to show on a busy machine) is closed before the next press, as AT-SPI would
+        // press behind a modal dialog where no user can.
+        QSet<QString> under = windowPaths();
+        under.insert(window.path);
         for (int visit = 0; visit < mostButtonsOfAWindow && clock.elapsed() < budget && !fault(); ++visit) {
+            closeWindowsBeyond(under);
             // The first button not pressed yet, as the window shows it now.
             const QList<Control> now = controls(window.path);
             std::optional<Control> next;
@@ -510,6 +587,7 @@ protected:
             if (!again)
                 return;
             window.path = *again;
+            under.insert(window.path);
         }
     }
 
@@ -543,6 +621,7 @@ protected:
     QElapsedTimer sinceStart;
     qint64 calls = 0;
     qint64 callTime = 0;
+    qsizetype typed = 0;
 };
 
 qint64 secondsFrom(const char* variable, qint64 otherwise) {
@@ -588,12 +667,29 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     // A replay presses the steps it is given, each in the window of that name (else the newest), and
     // nothing else.
     if (const QString replayed = qEnvironmentVariable("TALVORN_CRAWL_REPLAY"); !replayed.isEmpty()) {
+        // With TALVORN_CRAWL_VERBOSE, what a replay's step left: the screen and each window's controls.
+        const auto showState = [&] {
+            if (!qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
+                return;
+            // The screen after the step, as the user would see it.
+            const QString shots = qEnvironmentVariable("TALVORN_SHOTS_DIR", QDir::tempPath());
+            const QString shot = QStringLiteral("%1/crawl-step-%2.png").arg(shots).arg(steps.size());
+            if (QDir().mkpath(shots) && runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}) == 0)
+                std::cout << "crawl:   the screen: " << shot.toStdString() << std::endl;
+            for (const Control& window : windows()) {
+                std::cout << "crawl:   window \"" << window.name.toStdString() << "\" (" << window.role.toStdString() << "):";
+                for (const Control& c : controls(window.path, false))
+                    std::cout << " " << c.role.toStdString() << " \"" << c.name.toStdString() << "\";";
+                std::cout << std::endl;
+            }
+        };
         for (const QString& line : replayed.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QStringList parts = line.split(QLatin1Char('|'));
             if (parts.size() != 3)
                 continue;
             if (parts[1] == QStringLiteral("key")) {
                 pressKey(parts[2], parts[0]);
+                showState();
                 continue;
             }
             const QList<Control> shown = windows();
@@ -603,24 +699,23 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
                     where = window;
             if (!where && !shown.isEmpty())
                 where = shown.last();
+            const bool typing = parts[1].startsWith(QStringLiteral("text #"));
+            const QString role = typing ? QStringLiteral("text") : parts[1];
             std::optional<Control> target;
             if (where)
                 for (const Control& c : controls(where->path))
-                    if (!target && c.role == parts[1] && c.name == parts[2])
+                    if (!target && c.role == role && c.name == parts[2])
                         target = c;
             if (!target) {
                 std::cout << "crawl: the step " << line.toStdString() << " found nothing to press" << std::endl;
                 continue;
             }
-            press(*target, parts[0]);
+            if (typing)
+                typeInto(*target, parts[0], parts[1].mid(6).toLongLong());
+            else
+                press(*target, parts[0]);
             QThread::msleep(500);
-            if (qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
-                for (const Control& window : windows()) {
-                    std::cout << "crawl:   window \"" << window.name.toStdString() << "\" (" << window.role.toStdString() << "):";
-                    for (const Control& c : controls(window.path, false))
-                        std::cout << " " << c.role.toStdString() << " \"" << c.name.toStdString() << "\";";
-                    std::cout << std::endl;
-                }
+            showState();
             if (const auto why = fault())
                 FAIL() << "crawl: " << why->toStdString() << " in the replay\n" << replay();
         }
@@ -639,48 +734,81 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     const QSet<QString> baseline = windowPaths();
 
     // The sidebar's pages, by the names its tabs carry.
+    // TALVORN_CRAWL_PAGES='Shelf,Storage' sweeps those pages alone (the walk is as ever).
+    const QStringList only = qEnvironmentVariable("TALVORN_CRAWL_PAGES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     QList<Control> pages;
     for (const Control& c : controls(mainWindow->path))
-        if (c.role == QStringLiteral("page tab"))
+        if (c.role == QStringLiteral("page tab") && (only.isEmpty() || only.contains(c.name) || pages.isEmpty()))
             pages.append(c);
     std::cout << "crawl: " << pages.size() << " pages" << std::endl;
-    ASSERT_GE(pages.size(), 5) << "the sidebar lists the pages; " << replay();
+    ASSERT_GE(pages.size(), only.isEmpty() ? 5 : 2) << "the sidebar lists the pages; " << replay();
 
-    const qint64 sweepBudget = secondsFrom("TALVORN_CRAWL_SWEEP_SECONDS", 150) * 1000;
+    const qint64 sweepBudget = secondsFrom("TALVORN_CRAWL_SWEEP_SECONDS", 240) * 1000;
     QElapsedTimer clock;
     clock.start();
     int pressed = 0;
     QSet<QString> pressedOnce;
     QStringList unvisited;
-    for (const Control& page : pages) {
+    // Whether the main window shows the page of that name (its title says so), waited for a while: the
+    // page a tab opens is made on a later turn of the loop.
+    const auto shows = [&](const QString& title) {
+        for (int attempt = 0; attempt < 40 && programRuns(); ++attempt) {
+            if (name(mainWindow->path) == title)
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
+    };
+    for (qsizetype index = 0; index < pages.size(); ++index) {
+        const Control& page = pages[index];
+        // Each page has an equal share of the time left, so the last pages are pressed too.
+        const qint64 pageBudget = clock.elapsed() + (sweepBudget - clock.elapsed()) / (pages.size() - index);
         if (clock.elapsed() > sweepBudget) {
             unvisited.append(page.name);
             continue;
         }
-        // The page it left goes on a later turn of the loop, and until then its controls are still in the
-        // tree: two answers of the loop after the press, and it has gone.
+        // The sidebar's tab of a page left by one of its own buttons is still the selected one, and
+        // pressing it again leads nowhere: another page's tab is pressed first then.
+        // The tab is looked up by its name each time: a page that rebuilds the sidebar (a module turned on
+        // or off) leaves the tabs read before it pointing nowhere.
+        // A tab scrolled out of the sidebar is not shown, and is pressed where it was first read.
+        const auto pressTab = [&](const Control& tab) {
+            std::optional<Control> now;
+            for (const Control& c : controls(mainWindow->path))
+                if (!now && c.role == tab.role && c.name == tab.name)
+                    now = c;
+            press(now.value_or(tab), mainWindow->name);
+            return shows(tab.name);
+        };
         const auto openPage = [&]() -> bool {
             closeWindowsBeyond(baseline);
-            press(page, mainWindow->name);
-            QThread::msleep(150);
-            settle();
-            return !fault();
+            // A popup of the page (a list's choices, a button's menu) is not in the tree and takes the
+            // pointer and keys while it is open.
+            key(QStringLiteral("Escape"));
+            if (pressTab(page) || fault())
+                return !fault();
+            (void)pressTab(pages[index == 0 ? 1 : 0]);
+            return pressTab(page) && !fault();
         };
-        if (!openPage())
-            break;
-        const QString title = name(mainWindow->path);
+        if (!openPage()) {
+            if (fault())
+                break;
+            std::cout << "crawl: the page " << page.name.toStdString() << " did not open; the window says \""
+                      << name(mainWindow->path).toStdString() << "\"" << std::endl;
+            unvisited.append(page.name);
+            continue;
+        }
+        const QString title = page.name;
         const auto key = [](const Control& c) { return c.role + QLatin1Char('|') + c.name; };
         QList<Control> queue = controls(mainWindow->path, false);
-        while (!queue.isEmpty() && clock.elapsed() <= sweepBudget && !fault()) {
+        while (!queue.isEmpty() && clock.elapsed() <= pageBudget && !fault()) {
             Control control = queue.takeFirst();
             // The sidebar, the menu bar and what every page shares are pressed on the first page only.
             if (pressedOnce.contains(key(control)))
                 continue;
             if (!enabledAndShowing(control.path)) {
                 // A press rebuilt the page's rows or left the page: the rest is taken as it is now.
-                // The sidebar's tab of a page left by one of its own buttons is still the selected one, and
-                // pressing it again leads nowhere: then the rest of the page is left to the walk.
-                if (name(mainWindow->path) != title && (!openPage() || name(mainWindow->path) != title))
+                if (name(mainWindow->path) != title && !openPage())
                     break;
                 QHash<QString, Control> now;
                 for (const Control& c : controls(mainWindow->path, false))
@@ -699,10 +827,37 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
             ++pressed;
             if (fault())
                 break;
-            follow(before, control, page.name, 0, clock, sweepBudget);
+            follow(before, control, page.name, 0, clock, pageBudget);
         }
         if (const auto why = fault())
             FAIL() << "crawl: " << why->toStdString() << " on the page " << page.name.toStdString() << "\n" << replay();
+    }
+    // The tray's panel, from the menu bar (File › Quick Controls, by its mnemonic), as a desktop
+    // without a tray opens it; its controls are pressed as a dialog's are.
+    if (!fault()) {
+        const QSet<QString> before = windowPaths();
+        closeWindowsBeyond(baseline);
+        pressKey(QStringLiteral("alt+f"), mainWindow->name);
+        pressKey(QStringLiteral("c"), mainWindow->name);
+        QThread::msleep(300);
+        const auto reopen = [&] {
+            closeWindowsBeyond(before);
+            pressKey(QStringLiteral("alt+f"), mainWindow->name);
+            pressKey(QStringLiteral("c"), mainWindow->name);
+            return !fault();
+        };
+        std::optional<Control> panel;
+        for (const Control& window : windows())
+            if (!before.contains(window.path))
+                panel = window;
+        std::cout << "crawl: the Quick Controls panel " << (panel ? "opened" : "did not open") << std::endl;
+        QElapsedTimer panelClock;
+        panelClock.start();
+        if (panel)
+            visitWindow(*panel, reopen, 0, panelClock, secondsFrom("TALVORN_CRAWL_PANEL_SECONDS", 30) * 1000);
+        if (const auto why = fault())
+            FAIL() << "crawl: " << why->toStdString() << " in the Quick Controls panel\n" << replay();
+        closeWindowsBeyond(before);
     }
     std::cout << "crawl: the sweep pressed " << pressed << " controls of " << pages.size() - unvisited.size() << " pages and "
               << steps.size() << " steps in all, in " << clock.elapsed() / 1000 << " s" << std::endl;
@@ -715,19 +870,32 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     const qint64 walkBudget = secondsFrom("TALVORN_CRAWL_WALK_SECONDS", 45) * 1000;
     clock.restart();
     const qsizetype walkStart = steps.size();
+    QSet<QString> seenWindows = windowPaths();
     while (clock.elapsed() < walkBudget) {
         // Only the window the window manager made active takes presses, as the user's pointer and keys
         // go there: a modal dialog (the desktop's own file panel among them) leaves nothing else to press.
         // AT-SPI itself would press behind a modal dialog, where no user can.
         QList<Control> shown;
         const QString active = activeWindowTitle();
-        for (const Control& window : windows())
+        const QList<Control> open = windows();
+        for (const Control& window : open)
             if (window.name == active)
                 shown = {window};
-        if (shown.isEmpty()) {
+        // A window that opened since the last press is in front of the others, also before the window
+        // manager has made it the active one (a modal dialog blocks those behind it from its start).
+        for (const Control& window : open)
+            if (!seenWindows.contains(window.path))
+                shown = {window};
+        for (const Control& window : open)
+            seenWindows.insert(window.path);
+        // No window of the program is active (a popup of its own has the keyboard, or the window manager
+        // gave focus to nothing): its newest window is the one in front.
+        if (shown.isEmpty() && !open.isEmpty()) {
             pressKey(QStringLiteral("Escape"), active);
-            continue;
+            shown = {open.last()};
         }
+        if (shown.isEmpty())
+            continue;
         QList<Control> all;
         QList<QString> owners;
         for (const Control& window : std::as_const(shown))

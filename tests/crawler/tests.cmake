@@ -1,3 +1,4 @@
 list(APPEND CRAWLER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ProgramCrawlX11Test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CrawlProfile.cpp
 )
