@@ -196,7 +196,8 @@ EssentialsSlide::EssentialsSlide(const OnboardingDependencies& dependencies, QWi
     auto* windowsLayout = new QVBoxLayout(windowsActions);
     windowsLayout->setContentsMargins(0, 0, 0, 0);
     windowsLayout->setSpacing(8);
-    m_windows = new FeatureSwitch(QStringLiteral("Turn On Window Snapping"), ScenePalette::windows());
+    // Named as the Windows page names its switch: snapping by dragging is a setting of its own there.
+    m_windows = new FeatureSwitch(QStringLiteral("Turn On Window Controls"), ScenePalette::windows());
     windowsLayout->addWidget(m_windows);
     m_accessPrompt = new QWidget;
     m_accessPrompt->setObjectName(QStringLiteral("accessPrompt"));
@@ -292,8 +293,10 @@ void EssentialsSlide::refresh() {
     m_windows->setState(windows,
                         m_access->trusted() ? QStringLiteral("Try Ctrl+Alt+Super+← on this window.")
                                             : QStringLiteral("One more step: start a window manager."),
-                        windows ? QString()
-                                : QStringLiteral("Moving windows needs an X11 session with a window manager."));
+                        // What moving windows needs is said only where this desktop lacks it.
+                        windows || m_access->trusted()
+                            ? QString()
+                            : QStringLiteral("Moving windows needs an X11 session with a window manager."));
     m_accessPrompt->setVisible(windows && !m_access->trusted());
     // Who holds the switcher's keys changes while the tour is open (the module turned on here, another
     // program started): the sentence is read again each time.

@@ -237,6 +237,30 @@ TEST(OnboardingView, WindowSnappingWithoutTrustAsksOnceAndFollowsTrustWhenItArri
     EXPECT_TRUE(waitUntil([&] { return slide.isNull(); }, 2000)) << "the slide and its polling end with the step";
 }
 
+// With the window tools off, the card says what moving windows needs only on a desktop that lacks it
+// (no X11 session or no window manager); where one runs, it offers the switch alone, named as the Windows
+// page names it.
+TEST(OnboardingView, TheWindowsCardSaysWhatMovingWindowsNeedsOnlyWhereItIsMissing) {
+    const struct {
+        bool trusted;
+        QString note;
+    } cases[] = {
+        {true, QString()},
+        {false, QStringLiteral("Moving windows needs an X11 session with a window manager.")},
+    };
+    for (const auto& row : cases) {
+        Tour tour;
+        tour.trust.setTrusted(row.trusted);
+        tour.view->go(int(OnboardingStep::essentials));
+        EssentialsSlide* slide = tour.slide<EssentialsSlide>();
+        ASSERT_NE(slide, nullptr);
+        ASSERT_FALSE(slide->windowsSwitch()->isOn());
+        EXPECT_EQ(slide->windowsSwitch()->turnOnButton()->text(), QStringLiteral("Turn On Window Controls"));
+        EXPECT_EQ(slide->windowsSwitch()->noteView()->text(), row.note) << row.trusted;
+        EXPECT_EQ(slide->windowsSwitch()->noteView()->isVisibleTo(slide), !row.note.isEmpty()) << row.trusted;
+    }
+}
+
 TEST(OnboardingView, MoreCardsShowEachFeaturesLiveStateNotesAndAccessLinks) {
     Tour tour;
     tour.view->go(int(OnboardingStep::more));
