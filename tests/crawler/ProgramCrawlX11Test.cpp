@@ -258,19 +258,8 @@ protected:
 
     // By AT-SPI's numbers: 8 enabled, 25 showing.
     bool enabledAndShowing(const QString& path) {
-        const QDBusMessage reply = call(path, accessibleInterface, QStringLiteral("GetState"));
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return false;
-        const QDBusArgument words = reply.arguments().first().value<QDBusArgument>();
-        QList<uint> bits;
-        words.beginArray();
-        while (!words.atEnd()) {
-            uint word = 0;
-            words >> word;
-            bits.append(word);
-        }
-        words.endArray();
-        return !bits.isEmpty() && (bits[0] & (1u << 8)) && (bits[0] & (1u << 25));
+        const QList<int> states = AccessibilityBus::statesIn(call(path, accessibleInterface, QStringLiteral("GetState")));
+        return states.contains(8) && states.contains(25);
     }
 
     // The shown, enabled controls under `path`, in the order the window lists them; hidden parts (the

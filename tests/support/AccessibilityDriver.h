@@ -94,8 +94,10 @@ public:
 
     // The AT-SPI state numbers set on the object (4 checked, 11 focusable, 23 selected, 25 showing …);
     // none when it does not answer.
-    QList<int> states(const Node& node) const {
-        const QDBusMessage reply = call(node, accessibleInterface, QStringLiteral("GetState"));
+    QList<int> states(const Node& node) const { return statesIn(call(node, accessibleInterface, QStringLiteral("GetState"))); }
+
+    // The state numbers a GetState reply sets; none when it is no answer.
+    static QList<int> statesIn(const QDBusMessage& reply) {
         QList<int> set;
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return set;
