@@ -148,13 +148,17 @@ QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset, const Mod
     return summary;
 }
 
-QString onboardingPresetSummaryHeading(OnboardingPreset preset, const ModuleDirectory& modules) {
+QString onboardingPresetSummaryHeading(OnboardingPreset preset, const ModuleDirectory& modules, bool background) {
     qsizetype on = 0;
     for (TalvornModule module : onboardingPresetModules(preset, modules)) {
         const std::optional<ModuleState> state = modules.moduleState(module);
         on += state && state->isEnabled;
     }
-    return QStringLiteral("Turned on: %1 tools. In the background:").arg(on);
+    const QString count = on == 1 ? QStringLiteral("Turned on: 1 tool.") : QStringLiteral("Turned on: %1 tools.").arg(on);
+    if (!background)
+        return count + (on == 1 ? QStringLiteral(" It does not run in the background.")
+                                : QStringLiteral(" None of them runs in the background."));
+    return count + QStringLiteral(" In the background:");
 }
 
 void chooseOnboardingPreset(OnboardingPreset preset, ModuleDirectory& modules,

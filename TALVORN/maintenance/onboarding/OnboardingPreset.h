@@ -52,8 +52,10 @@ struct OnboardingPresetFacts {
 QStringList onboardingPresetBackgroundSummary(OnboardingPreset preset, const ModuleDirectory& modules,
                                               std::span<const OnboardingPresetFeature> features = {},
                                               const OnboardingPresetFacts& facts = {});
-// "Turned on: 12 tools. In the background:", counting the preset's modules that are on now.
-QString onboardingPresetSummaryHeading(OnboardingPreset preset, const ModuleDirectory& modules);
+// "Turned on: 12 tools. In the background:", counting the preset's modules that are on now; where
+// none of them runs in the background (`background` false), the heading says so instead of leading in to
+// an empty list.
+QString onboardingPresetSummaryHeading(OnboardingPreset preset, const ModuleDirectory& modules, bool background = true);
 
 // Switches on, in module order, every module of the preset that can run here and is off, with its
 // own switch among `features`, then the notch island unless the preset leaves it alone. Nothing is

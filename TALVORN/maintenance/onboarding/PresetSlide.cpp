@@ -134,13 +134,14 @@ void PresetSlide::choose(OnboardingPreset preset) {
     // Switched first, and the summary read back from what is on now: it names nothing that isn't.
     const std::array features{OnboardingPresetFeature{TalvornModule::clipboard, m_dependencies.clipboardHistory}};
     chooseOnboardingPreset(preset, m_dependencies.modules, m_dependencies.setNotchEnabled, features);
-    m_heading->setText(onboardingPresetSummaryHeading(preset, m_dependencies.modules));
     emptyLayout(m_lines);
     const OnboardingPresetFacts facts{
         .edgeSnapping = m_dependencies.edgeSnapping && m_dependencies.edgeSnapping(),
         .soundServer = !m_dependencies.soundServer || m_dependencies.soundServer(),
     };
-    for (const QString& line : onboardingPresetBackgroundSummary(preset, m_dependencies.modules, features, facts))
+    const QStringList lines = onboardingPresetBackgroundSummary(preset, m_dependencies.modules, features, facts);
+    m_heading->setText(onboardingPresetSummaryHeading(preset, m_dependencies.modules, !lines.isEmpty()));
+    for (const QString& line : lines)
         m_lines->addWidget(OnboardingLook::body(QStringLiteral("•  ") + line, 12.5));
     m_summary->show();
 }

@@ -193,6 +193,16 @@ TEST(OnboardingView, APresetSwitchesItsModulesAndShowsItsSummary) {
     EXPECT_FALSE(desktop.modules.isOn(M::battery));
     EXPECT_TRUE(desktop.modules.isOn(M::statistics));
     EXPECT_FALSE(desktop.slide<PresetSlide>()->summaryLines().contains(QStringLiteral("Battery level is checked every few minutes")));
+    // Nothing the quiet set turns on here runs in the background: the heading says so rather than
+    // leading in to an empty list.
+    Tour quiet;
+    quiet.modules.setWorksHere(M::battery, false);
+    quiet.modules.setWorksHere(M::audioDevices, false);
+    quiet.view->go(int(OnboardingStep::preset));
+    quiet.slide<PresetSlide>()->card(OnboardingPreset::quiet)->click();
+    EXPECT_TRUE(quiet.slide<PresetSlide>()->summaryLines().isEmpty());
+    EXPECT_EQ(quiet.slide<PresetSlide>()->summaryHeading()->text(),
+              QStringLiteral("Turned on: 1 tool. It does not run in the background."));
     desktop.view->go(int(OnboardingStep::more));
     ASSERT_TRUE(desktop.slide<MoreSlide>());
     EXPECT_EQ(desktop.slide<MoreSlide>()->card(QStringLiteral("Battery")), nullptr)
