@@ -82,11 +82,16 @@ DoneSlide::DoneSlide(const OnboardingDependencies& dependencies, QWidget* parent
     row->setContentsMargins(0, 6, 0, 0);
     row->setSpacing(14);
     row->addStretch();
-    // Without a tray there is no icon to click: the same controls open from the window's File menu.
-    const bool tray = !dependencies.trayShown || dependencies.trayShown();
-    m_quickControls = OnboardingLook::whereRow(QStringLiteral("menubar.rectangle"),
-                                               tray ? QStringLiteral("Panel") : QStringLiteral("File › Quick Controls"),
-                                               tray ? QStringLiteral("Quick controls") : QStringLiteral("In the TALVORN window"));
+    // Filled by refresh, which follows a tray that appears or goes while the slide is open.
+    m_quickControls = OnboardingLook::whereRow(QStringLiteral("menubar.rectangle"), QStringLiteral("Panel"),
+                                               QStringLiteral("Quick controls"));
+    const QList<KitText*> quickTexts = m_quickControls->findChildren<KitText*>();
+    for (KitText* text : quickTexts) {
+        if (text->text() == QStringLiteral("Panel"))
+            m_quickTitle = text;
+        else if (text->text() == QStringLiteral("Quick controls"))
+            m_quickText = text;
+    }
     row->addWidget(m_quickControls);
     row->addWidget(OnboardingLook::whereRow(QStringLiteral("sidebar.left"), QStringLiteral("TALVORN window"),
                                             QStringLiteral("Every tool's page")));
@@ -105,6 +110,12 @@ DoneSlide::DoneSlide(const OnboardingDependencies& dependencies, QWidget* parent
 }
 
 void DoneSlide::refresh() {
+    // Without a tray there is no icon to click: the same controls open from the window's File menu.
+    const bool tray = !m_dependencies.trayShown || m_dependencies.trayShown();
+    if (m_quickTitle && m_quickText) {
+        m_quickTitle->setText(tray ? QStringLiteral("Panel") : QStringLiteral("File › Quick Controls"));
+        m_quickText->setText(tray ? QStringLiteral("Quick controls") : QStringLiteral("In the TALVORN window"));
+    }
     const QList<Entry> entries = summary(m_dependencies);
     if (chipTitles() == [&] {
             QStringList titles;

@@ -33,6 +33,8 @@ public:
 private:
     KitText* m_subtitle;
     QWidget* m_quickControls = nullptr;
+    KitText* m_quickTitle = nullptr;
+    KitText* m_quickText = nullptr;
     QWidget* m_chips;
     FlowLayout* m_flow;
 };

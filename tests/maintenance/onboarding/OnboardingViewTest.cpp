@@ -329,6 +329,15 @@ TEST(OnboardingView, TheTourSaysWhereQuickControlsOpenWithAndWithoutATray) {
         for (const KitText* text : done->quickControls()->findChildren<KitText*>())
             shown.append(text->text());
         EXPECT_EQ(shown.contains(QStringLiteral("File › Quick Controls")), !tray) << shown.join(u'|').toStdString();
+
+        // A tray that appears or goes while the last slide is open: it says the other place at once.
+        tour.tray = !tray;
+        done->refresh();
+        shown.clear();
+        for (const KitText* text : done->quickControls()->findChildren<KitText*>())
+            shown.append(text->text());
+        EXPECT_EQ(shown.contains(QStringLiteral("File › Quick Controls")), tray) << shown.join(u'|').toStdString();
+        EXPECT_EQ(shown.contains(QStringLiteral("Panel")), !tray) << shown.join(u'|').toStdString();
     }
 }
 
