@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
 #include <QPixmap>
@@ -138,6 +139,20 @@ quint32 xServerTime(const QString& display) {
     }
     xcb_disconnect(c);
     return time;
+}
+
+WindowsShown::WindowsShown() {
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+WindowsShown::~WindowsShown() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool WindowsShown::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        classes.append(QString::fromLatin1(watched->metaObject()->className()));
+    return false;
 }
 
 } // namespace talvorn::testing

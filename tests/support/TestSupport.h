@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
 #include <functional>
@@ -82,6 +84,19 @@ void runOnXcbInAChild(const char* marker, const QString& filter);
 // The X server's clock now (the time of a property change of the test's own), for a selection taken
 // as a client would take it; 0 when no server answers on `display` (empty: $DISPLAY).
 quint32 xServerTime(const QString& display = {});
+
+// Names the class of every widget shown as a window of its own while it lives. A widget made visible
+// before a parent or layout takes it is mapped as a top-level window for a moment, which the window
+// manager may focus, taking the keys from the program the user types in.
+class WindowsShown final : public QObject {
+public:
+    WindowsShown();
+    ~WindowsShown() override;
+    QStringList classes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 } // namespace talvorn::testing
 

@@ -688,7 +688,9 @@ void SnippetsView::refreshDetail() {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    m_badge = new KitText(selected->collection, KitFont::make(11, QFont::DemiBold), KitSystemColors::accent());
+    // Made inside its row: a badge without a parent made visible is mapped as a window of its own for
+    // a moment, which the window manager may focus.
+    m_badge = new KitText(selected->collection, KitFont::make(11, QFont::DemiBold), KitSystemColors::accent(), header);
     m_badge->setVisible(!selected->collection.isEmpty());
     row->addWidget(m_badge);
     row->addStretch();

@@ -208,6 +208,26 @@ TEST_F(SnippetViewsTest, PageSearchesFiltersSortsAndSelects) {
     testing::writeShot(page, QStringLiteral("snippets-page"));
 }
 
+// The detail of a text is built inside the page, before and after the page is on screen: a part shown
+// as a window of its own for a moment is focused by the window manager.
+TEST_F(SnippetViewsTest, ChoosingATextShowsNoWindowOfItsOwn) {
+    const TextSnippet filed = snippet(QStringLiteral("Filed"), QStringLiteral("x"), std::nullopt, QStringLiteral("Work"));
+    const TextSnippet loose = snippet(QStringLiteral("Loose"));
+    const TextSnippet other = snippet(QStringLiteral("Other"), QStringLiteral("y"), std::nullopt, QStringLiteral("Home"));
+    for (const TextSnippet& s : {filed, loose, other})
+        add(s);
+    testing::WindowsShown shown;
+    SnippetsView page(library, pasteboard, defaults);
+    page.resize(900, 640);
+    page.show();
+    for (const TextSnippet& s : {loose, other, filed, other}) {
+        page.select(s.id);
+        ASSERT_EQ(page.selectedSnippet()->id, s.id);
+    }
+    shown.classes.removeAll(QString::fromLatin1(page.metaObject()->className()));
+    EXPECT_TRUE(shown.classes.isEmpty()) << "shown as windows: " << shown.classes.join(u' ').toStdString();
+}
+
 TEST_F(SnippetViewsTest, PageDuplicatesWithAFreeAbbreviationDeletesAfterAskingAndOpensRequests) {
     const TextSnippet signature = snippet(QStringLiteral("Signature"), QStringLiteral("Best"), QStringLiteral(";sig"));
     add(signature);

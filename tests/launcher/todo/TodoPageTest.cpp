@@ -197,19 +197,6 @@ TEST(TodoPageTest, TheShotsOfThePage) {
     empty.shot(QStringLiteral("todo-page-empty"));
 }
 
-// Every widget shown as a window of its own while it lives: a part of a row shown before its
-// layout takes it in is mapped and focused by the window manager.
-struct WindowsShown : QObject {
-    QStringList classes;
-    WindowsShown() { qApp->installEventFilter(this); }
-    ~WindowsShown() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
-            classes.append(QString::fromLatin1(watched->metaObject()->className()));
-        return false;
-    }
-};
-
 TEST(TodoRowTest, CheckboxDetailsAndFlagFollowTheToDo) {
     const QDateTime now = berlin(2025, 3, 12, 14);
     const TodoList work{QUuid::createUuid(), QStringLiteral("Work"), QStringLiteral("briefcase"), 9};
@@ -235,7 +222,7 @@ TEST(TodoRowTest, CheckboxDetailsAndFlagFollowTheToDo) {
     int toggled = 0, edited = 0, removed = 0;
     for (const Case& c : {Case{"todo-row-open", open, work}, Case{"todo-row-done", done, std::nullopt},
                           Case{"todo-row-overdue", overdue, std::nullopt}}) {
-        WindowsShown building;
+        testing::WindowsShown building;
         TodoRow row(TodoRow::Inputs{c.item, c.list, now, berlinCalendar(), [&] { ++toggled; }, [&] { ++edited; },
                                     [&] { ++removed; }});
         EXPECT_TRUE(building.classes.isEmpty()) << c.shot << " showed windows of its own: "
