@@ -1,4 +1,4 @@
-// File Rules killed (SIGKILL, in a forked child) at three points of the second file of a run, for
+// File Rules killed (SIGKILL, in a child run of this program) at three points of the second file of a run, for
 // every action: after its write-ahead record was saved, inside its action, and after its outcome was
 // saved. Afterwards the book loads, at most one result is left in doubt, a moved file exists once,
 // copied sources are unchanged, a tag list is the old one or the new one, and watching is off.
@@ -11,12 +11,15 @@
 #include "tests/files/rules/FileRuleTesting.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMap>
 #include <QThread>
 
 #include <csignal>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,6 +107,18 @@ QMap<quint64, QByteArray> inodes(const QStringList& folders) {
 
 class FileRuleCrashTest : public ::testing::TestWithParam<std::tuple<FileRuleAction, Point>> {};
 
+// The child's half, in a fresh process: a fork alone would inherit a thread pool whose threads did not
+// come along when earlier tests of the same run had started them, and the child's work would never run.
+TEST(FileRuleCrashChild, RunsUntilItIsKilled) {
+    const QString root = qEnvironmentVariable("TALVORN_FILERULE_CRASH_ROOT");
+    if (root.isEmpty())
+        GTEST_SKIP() << "Runs only as the child of FileRuleCrashTest.AKilledRunLeavesEverythingAccountedFor.";
+    const Folders folders(root);
+    runAndDie(folders, root + QStringLiteral("/FileRules"),
+              FileRuleAction(qEnvironmentVariableIntValue("TALVORN_FILERULE_CRASH_ACTION")),
+              Point(qEnvironmentVariableIntValue("TALVORN_FILERULE_CRASH_POINT")));
+}
+
 TEST_P(FileRuleCrashTest, AKilledRunLeavesEverythingAccountedFor) {
     const auto [action, point] = GetParam();
     Folders folders;
@@ -119,10 +134,26 @@ TEST_P(FileRuleCrashTest, AKilledRunLeavesEverythingAccountedFor) {
         GTEST_SKIP() << "the temporary folder's volume takes no extended attributes";
     const QMap<quint64, QByteArray> inodesBefore = inodes({folders.source});
 
+    // Everything the child needs is made before the fork: between fork and exec only the exec runs.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    environment.push_back("TALVORN_FILERULE_CRASH_ROOT=" + folders.root.toStdString());
+    environment.push_back("TALVORN_FILERULE_CRASH_ACTION=" + std::to_string(int(action)));
+    environment.push_back("TALVORN_FILERULE_CRASH_POINT=" + std::to_string(int(point)));
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = QCoreApplication::applicationFilePath().toStdString();
+    std::string filter = "--gtest_filter=FileRuleCrashChild.RunsUntilItIsKilled";
+    char* argv[] = {program.data(), filter.data(), nullptr};
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        runAndDie(folders, storeFolder, action, point);
+    if (child == 0) {
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
     int status = 0;
     QElapsedTimer timer;
     timer.start();

@@ -45,6 +45,10 @@ struct Folders {
         QDir().mkpath(source);
         QDir().mkpath(output);
     }
+    explicit Folders(QString at) : root(std::move(at)) {
+        QDir().mkpath(source);
+        QDir().mkpath(output);
+    }
     QString in(const QString& name) const { return source + QLatin1Char('/') + name; }
     QString out(const QString& name) const { return output + QLatin1Char('/') + name; }
 };
