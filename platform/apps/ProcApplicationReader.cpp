@@ -85,6 +85,11 @@ std::optional<ApplicationIdentityFacts> ProcApplicationReader::read(qint64 pid) 
             facts.flatpakId = flatpakIdFromInfo(*info);
     }
     if (const auto commandLine = readSmallFile(folder + QStringLiteral("/cmdline"), maxFileBytes)) {
+        // A process gives its memory up as it ends, before it is told ended: its command line then
+        // reads empty while its executable may still have been read. A script's interpreter caught so
+        // would pass for a bare shell; nothing it tells is sure.
+        if (commandLine->isEmpty())
+            return std::nullopt;
         for (const QByteArray& argument : commandLine->split('\0')) {
             if (facts.commandLine.size() == commandLineArguments)
                 break;

@@ -375,6 +375,14 @@ TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNo
     // read as it ends (its command line gone), or a subshell.
     process(960, "bash) S 150 960 150 0", QStringLiteral("/usr/bin/bash"));
     process(961, "xclip) S 960 960 150 0", QStringLiteral("/usr/bin/xclip"));
+    // A script leading a session of its own, caught as it ends: its command line reads empty while its
+    // executable is still told.
+    process(970, "passtool) S 150 970 970 0", QStringLiteral("/usr/bin/bash"));
+    {
+        QFile ending(root.path() + QStringLiteral("/proc/970/cmdline"));
+        ASSERT_TRUE(ending.open(QIODevice::WriteOnly));
+    }
+    process(971, "xclip) S 970 970 970 0", QStringLiteral("/usr/bin/xclip"));
     // Forked and left to init: its job's leader 910 ended (a pipeline's first command or a script).
     process(911, "xclip) S 1 910 150 0", QStringLiteral("/usr/bin/xclip"));
     // Forked from 920, which led its own job and ended: the shell started it.
@@ -398,6 +406,7 @@ TEST(ApplicationIdentityLinuxTest, ACopiersStartersAreWalkedAndAnEndedJobTellsNo
     } cases[] = {
         {"run by a script that still runs, in a terminal", 901, {"xclip", "passtool", "bash"}, false},
         {"run by a shell that names no script and leads no session", 961, {"xclip", "bash"}, true},
+        {"run by a script leading its session, read as it ends", 971, {"xclip"}, true},
         {"forked, its job ended under another leader", 911, {"xclip", "bash"}, true},
         {"forked inside a job whose leader runs on but did not run it", 951, {"xclip", "launcher", "bash"}, true},
         {"forked from the leader of its own job, which ended", 920, {"xclip", "bash"}, false},
