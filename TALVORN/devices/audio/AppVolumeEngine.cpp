@@ -146,6 +146,20 @@ void AppVolumeEngine::dropAll(const Streams* streams) {
         drop(m_taps.begin()->first, streams);
 }
 
+// The streams went with the server, and a restarted one numbers its streams from the start again: an
+// application's new stream may have its old one's number at the server's own volume, which is no
+// stall. Nothing is written; each change is kept as one that ended at our value, as the server may give
+// the application's next stream that value, and the levels are put on the streams there are now.
+void AppVolumeEngine::loseTaps() {
+    for (const auto& [bundleID, tap] : m_taps) {
+        m_remembered[bundleID] = tap->changes();
+        for (const AppVolumeStreamChange& change : tap->changes())
+            m_journal.markEnded(change);
+    }
+    m_taps.clear();
+    m_meters.clear();
+}
+
 void AppVolumeEngine::applyLevel(const AudioAppActivity& app, float level, const Streams& streams,
                                  AppVolumeOutcome& outcome) {
     if (level == 1.0f) {
@@ -216,6 +230,8 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
     for (const QString& bundleID : request.forgetStalls)
         m_stalls.remove(bundleID);
     AppVolumeOutcome outcome;
+    if (request.serverLost)
+        loseTaps();
     auto reading = readAudioActivities(m_audio, m_naming, m_ownPid);
     if (reading && !m_recovered) {
         recover(reading->streams, reading->apps);

@@ -23,6 +23,8 @@ struct AppVolumeRequest {
     QStringList forgetStalls;
     // Every changed volume goes back (switched off, reset, quitting).
     bool dropAll = false;
+    // The sound server went away since the last pass, and its streams with it.
+    bool serverLost = false;
     // Applications whose loudness a view shows now; `meterAll`: every playing one.
     bool meterAll = false;
     QStringList meterApps;
@@ -91,6 +93,7 @@ private:
     void restoreNextStreams(const QList<AudioAppActivity>& apps, const Streams& streams);
     void drop(const QString& bundleID, const Streams* streams);
     void dropAll(const Streams* streams);
+    void loseTaps();
     void applyLevel(const AudioAppActivity& app, float level, const Streams& streams, AppVolumeOutcome& outcome);
     void updateMeters(const AppVolumeRequest& request, const QList<AudioAppActivity>& apps, const Streams& streams,
                       AppVolumeOutcome& outcome);

@@ -247,6 +247,7 @@ void AppVolumeMixer::updateMonitoring() {
                 return;
             self->m_listenerWanted = false;
             self->m_listening = false;
+            self->m_serverLost = true;
             (void)self->m_engine->listen(false, {}, {}, {});
             self->m_relisten.lost();
         };
@@ -287,6 +288,7 @@ void AppVolumeMixer::runPass() {
     request.enabled = m_enabled;
     request.levels = m_levels;
     request.forgetStalls = std::exchange(m_forgiven, {});
+    request.serverLost = std::exchange(m_serverLost, false);
     request.dropAll = m_terminating || std::exchange(m_dropRequested, false);
     if (!m_terminating) {
         request.meterAll = m_meterReaders.contains(QString());

@@ -123,6 +123,8 @@ private:
     // refresh meanwhile does not ask sooner.
     platform::WatchRestart m_relisten;
     bool m_relistenDue = false;
+    // The watch ended with the server: the next pass lets go of the taps the server took along.
+    bool m_serverLost = false;
     std::vector<std::function<void()>> m_whenIdle;
     // Views showing loudness, by application key (empty: every application), and what the last pass
     // metered.

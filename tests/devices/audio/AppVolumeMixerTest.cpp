@@ -311,6 +311,30 @@ TEST_F(AudioAppVolumeTest, AfterTheServerComesBackTheStreamWatchAndTheLevelsAreB
         << "a new stream heard of through the new watch, before the timed refresh";
 }
 
+// A restarted server hands out its stream numbers from the start again, so the application's new
+// stream has the number its old one had, at the server's normal volume: that is no other program
+// setting it, however often the server restarts.
+TEST_F(AudioAppVolumeTest, ALevelIsBackAfterEachOfThreeRestartsThatGiveTheStreamItsNumberAgain) {
+    auto mixer = startWithPlayerAtHalf();
+    const QList<quint32> ours = volumeOf(3);
+    ASSERT_NE(ours, (QList<quint32>{normal, normal})) << "the player's stream at its level";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(testing::waitUntil([&] { return mixer->isListening(); })) << "the stream watch";
+        *now = now->load() + 10.0; // the tap has stood long enough to be checked for a stall
+        audio.setServerError(QStringLiteral("The sound server is not running."));
+        audio.loseStreamWatch();
+        ASSERT_TRUE(testing::waitUntil([&] { return !mixer->isListening(); })) << "the lost watch noticed";
+        audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
+        audio.setServerError({});
+        EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(3) == ours; })) << "the level on the returned stream";
+        *now = now->load() + 10.0;
+        settle(*mixer);
+        EXPECT_EQ(volumeOf(3), ours) << "held on the stream";
+        EXPECT_FALSE(mixer->issue()) << "no stall told";
+    }
+}
+
 TEST_F(AudioAppVolumeTest, MetersRunOnPlayingStreamsOnlyWhileAViewShowsLoudness) {
     Stream paused = stream(4, 42, QStringLiteral("Player"), QStringLiteral("player"));
     paused.corked = true;
