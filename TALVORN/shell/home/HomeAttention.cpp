@@ -231,14 +231,24 @@ void HomeAttention::rebuild() {
     }
     if (shortcuts) {
         auto* review = new KitBorderedButton(QStringLiteral("Review Shortcuts"));
-        // The switcher's keys are chosen on its sheet, which the shortcuts tab does not list.
-        const bool switcherOnly =
+        // The switcher's and Keep Awake's keys are chosen on their own pages, which the shortcuts tab
+        // does not list: where every refused key is chosen in one such place, the button opens it.
+        using Place = ShortcutRefusals::Refusal::Place;
+        const Place place =
             !refusals.isEmpty() && std::all_of(refusals.cbegin(), refusals.cend(),
-                                               [](const ShortcutRefusals::Refusal& r) { return r.switcher; });
-        connect(review, &KitBorderedButton::clicked, this, [this, switcherOnly] {
-            if (switcherOnly) {
+                                               [&](const ShortcutRefusals::Refusal& r) {
+                                                   return r.place == refusals.constFirst().place;
+                                               })
+                ? refusals.constFirst().place
+                : Place::shortcutsPage;
+        connect(review, &KitBorderedButton::clicked, this, [this, place] {
+            if (place == Place::switcherSheet) {
                 m_router.showDestination(TalvornDestination::windows, TalvornModule::switcher);
                 m_router.setRequestedSheet(QStringLiteral("switcherOptions"));
+                return;
+            }
+            if (place == Place::keepAwakeOptions) {
+                m_router.showSection(PageSection::awakeOptions);
                 return;
             }
             // The settings window shows the model's tab, also when it was last left on another one.

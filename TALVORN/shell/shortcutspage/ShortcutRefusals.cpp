@@ -54,7 +54,7 @@ QList<ShortcutRefusals::Refusal> ShortcutRefusals::collect(AppModel& model) {
         for (const auto& row : rows) {
             const auto key = keys.constFind(row.key);
             if (key != keys.cend() && row.state == GlobalHotKeyRegistrationState::conflict)
-                refusals.append({row.title, key.value(), {}, true});
+                refusals.append({row.title, key.value(), {}, Refusal::Place::switcherSheet});
         }
     }
 
@@ -68,7 +68,7 @@ QList<ShortcutRefusals::Refusal> ShortcutRefusals::collect(AppModel& model) {
                     {QStringLiteral("endAll"), QStringLiteral("Keep Awake: End All"), keys ? keys->endAll : std::nullopt}};
         for (const auto& row : rows) {
             if (row.shortcut && awake->shortcutStates().value(row.key) == GlobalHotKeyRegistrationState::conflict)
-                refusals.append({row.title, *row.shortcut, {}});
+                refusals.append({row.title, *row.shortcut, {}, Refusal::Place::keepAwakeOptions});
         }
     }
     return refusals;

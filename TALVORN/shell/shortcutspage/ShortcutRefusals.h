@@ -22,9 +22,10 @@ public:
         // Another action of TALVORN's own on the same keys, by its title; empty when another program
         // holds them (the X server does not say which).
         QString sameKeysAs;
-        // The window switcher's: its keys are chosen on its own sheet of the Windows page, which the
-        // shortcuts page does not list.
-        bool switcher = false;
+        // Where its keys are chosen: the shortcuts page, or (the window switcher's and Keep Awake's,
+        // which that page does not list) the tool's own.
+        enum class Place { shortcutsPage, switcherSheet, keepAwakeOptions };
+        Place place = Place::shortcutsPage;
         friend bool operator==(const Refusal&, const Refusal&) = default;
     };
 

@@ -20,6 +20,7 @@
 #include "TALVORN/vocabulary/DefaultWindowShortcuts.h"
 #include "TALVORN/vocabulary/UnsavedWork.h"
 #include "TALVORN/launcher/notes/Notes.h"
+#include "TALVORN/power/keepawake/KeepAwakeController.h"
 #include "platform/testing/FakeHotKeys.h"
 #include "platform/testing/FakeStatusItems.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
@@ -517,42 +518,79 @@ TEST(HomeAttentionTest, ReviewShortcutsOpensTheSettingsWindowOnItsShortcutsTab) 
     EXPECT_EQ(openedAt, QList<SettingsTab>{SettingsTab::shortcuts});
 }
 
-// The window switcher's keys are chosen on its sheet of the Windows page, which the shortcuts tab does
-// not list: where only its keys are held elsewhere (openbox binds Alt+Tab), Review Shortcuts opens that
-// sheet.
-TEST(HomeAttentionTest, ReviewShortcutsOpensTheSwitchersSheetWhereOnlyItsKeysAreHeld) {
-    platform::FakeHotKeys* hotKeys = nullptr;
-    testing::SceneTestModel app(std::nullopt, {}, [&hotKeys](platform::Platform& platform) {
-        auto keys = std::make_unique<platform::FakeHotKeys>();
-        hotKeys = keys.get();
-        platform.hotKeys = std::move(keys);
-    });
-    hotKeys->markTaken(platform::HotKeyCombination{48, platform::HotKeyCombination::option});
-    app.model->setWindowPermission(ModulePermissionState::granted);
-    app.model->setModuleEnabled(TalvornModule::switcher, true);
-    app.model->startSwitcher();
-    settle();
+// The window switcher's keys are chosen on its sheet of the Windows page and Keep Awake's in its
+// options, neither of which the shortcuts tab lists: where only such keys are held elsewhere (openbox
+// binds Alt+Tab), Review Shortcuts opens the place where they are chosen.
+TEST(HomeAttentionTest, ReviewShortcutsOpensWhereTheRefusedKeysAreChosen) {
+    const KeyboardShortcut toggle{40, QStringLiteral("K"),
+                                  ShortcutModifiers(platform::HotKeyCombination::control | platform::HotKeyCombination::option)};
+    const struct {
+        const char* name;
+        TalvornModule module;
+        QString sentence;
+        TalvornDestination page;
+        QStringList sheets;
+        std::optional<PageSection> section;
+    } cases[] = {
+        {"switcher", TalvornModule::switcher, QStringLiteral("Alt+Tab (Window Switcher) couldn't be registered"),
+         D::windows, {QStringLiteral("switcherOptions")}, std::nullopt},
+        {"keep awake", TalvornModule::awake, QStringLiteral("Ctrl+Alt+K (Keep Awake: Toggle) couldn't be registered"),
+         D::keepAwake, {}, PageSection::awakeOptions},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        platform::FakeHotKeys* hotKeys = nullptr;
+        const QVariantMap saved{{QStringLiteral("talvorn.enabledModules"), QVariantList{moduleCode(row.module)}}};
+        testing::SceneTestModel app(std::nullopt, saved, [&hotKeys](platform::Platform& platform) {
+            auto keys = std::make_unique<platform::FakeHotKeys>();
+            hotKeys = keys.get();
+            platform.hotKeys = std::move(keys);
+            testing::addStatisticsPower(platform);
+        });
+        hotKeys->markTaken(platform::HotKeyCombination{48, platform::HotKeyCombination::option});
+        hotKeys->markTaken(platform::HotKeyCombination{toggle.keyCode, quint32(toggle.modifiers.rawValue)});
+        app.model->setWindowPermission(ModulePermissionState::granted);
+        app.model->setModuleEnabled(row.module, true);
+        app.model->switchOnModules();
+        if (row.module == TalvornModule::switcher) {
+            app.model->startSwitcher();
+        } else {
+            ASSERT_NE(app.model->keepAwakeController(), nullptr);
+            app.model->keepAwakeController()->setShortcut(KeepAwakeController::ShortcutSlot::toggle, toggle);
+        }
+        settle();
 
-    MainWindowView window(*app.model);
-    int settingsOpened = 0;
-    window.setActions({.openWindow = {}, .openShortcutSettings = [&] { ++settingsOpened; }, .openWelcome = {}});
-    auto* attention = window.findChild<HomeAttention*>();
-    ASSERT_NE(attention, nullptr);
-    ASSERT_EQ(attention->strips().size(), 1);
-    EXPECT_TRUE(attention->strips()[0]->text().startsWith(QStringLiteral("Alt+Tab (Window Switcher) couldn't be registered")))
-        << attention->strips()[0]->text().toStdString();
-    auto* review = dynamic_cast<KitBorderedButton*>(attention->strips()[0]->action());
-    ASSERT_NE(review, nullptr);
-    NavigationRouter& router = app.model->router();
-    QStringList sheets;
-    QObject::connect(&router, &Navigation::requestedSheetChanged, &window, [&] {
-        if (router.requestedSheet())
-            sheets << *router.requestedSheet();
-    });
-    review->click();
-    EXPECT_EQ(settingsOpened, 0) << "the shortcuts tab does not list the switcher's keys";
-    EXPECT_EQ(router.destination(), D::windows);
-    EXPECT_EQ(sheets, QStringList{QStringLiteral("switcherOptions")});
+        MainWindowView window(*app.model);
+        int settingsOpened = 0;
+        window.setActions({.openWindow = {}, .openShortcutSettings = [&] { ++settingsOpened; }, .openWelcome = {}});
+        auto* attention = window.findChild<HomeAttention*>();
+        ASSERT_NE(attention, nullptr);
+        const auto strip = std::find_if(attention->strips().cbegin(), attention->strips().cend(), [](DSStatusStrip* s) {
+            return s->objectName() == QStringLiteral("shortcutsRefused");
+        });
+        ASSERT_NE(strip, attention->strips().cend());
+        EXPECT_TRUE((*strip)->text().startsWith(row.sentence)) << (*strip)->text().toStdString();
+        auto* review = dynamic_cast<KitBorderedButton*>((*strip)->action());
+        ASSERT_NE(review, nullptr);
+        NavigationRouter& router = app.model->router();
+        QStringList sheets;
+        QList<PageSection> sections;
+        QObject::connect(&router, &Navigation::requestedSheetChanged, &window, [&] {
+            if (router.requestedSheet())
+                sheets << *router.requestedSheet();
+        });
+        // The page scrolls to the section asked for and then lets it go: what was asked is recorded.
+        QObject::connect(&router, &Navigation::sectionChanged, &window, [&] {
+            if (router.section())
+                sections << *router.section();
+        });
+        review->click();
+        EXPECT_EQ(settingsOpened, 0) << "the shortcuts tab does not list these keys";
+        EXPECT_EQ(router.destination(), row.page);
+        EXPECT_EQ(sheets, row.sheets);
+        if (row.section)
+            EXPECT_TRUE(sections.contains(*row.section));
+    }
 }
 
 
