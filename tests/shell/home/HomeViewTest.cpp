@@ -588,8 +588,9 @@ TEST(HomeAttentionTest, ReviewShortcutsOpensWhereTheRefusedKeysAreChosen) {
         EXPECT_EQ(settingsOpened, 0) << "the shortcuts tab does not list these keys";
         EXPECT_EQ(router.destination(), row.page);
         EXPECT_EQ(sheets, row.sheets);
-        if (row.section)
+        if (row.section) {
             EXPECT_TRUE(sections.contains(*row.section));
+        }
     }
 }
 
