@@ -758,14 +758,14 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         }
         // The sidebar's tab of a page left by one of its own buttons is still the selected one, and
         // pressing it again leads nowhere: another page's tab is pressed first then.
-        // The tab is looked up by its name each time: a page that rebuilds the sidebar (a module turned on
-        // or off) leaves the tabs read before it pointing nowhere.
-        // A tab scrolled out of the sidebar is not shown, and is pressed where it was first read.
+        // The tab first read is pressed while it is in the tree (also scrolled out of the sidebar); one gone
+        // from it (a page that rebuilt the sidebar, a module turned on or off) is looked up by its name.
         const auto pressTab = [&](const Control& tab) {
             std::optional<Control> now;
-            for (const Control& c : controls(mainWindow->path))
-                if (!now && c.role == tab.role && c.name == tab.name)
-                    now = c;
+            if (!enabledAndShowing(tab.path) && role(tab.path) != tab.role)
+                for (const Control& c : controls(mainWindow->path))
+                    if (!now && c.role == tab.role && c.name == tab.name)
+                        now = c;
             press(now.value_or(tab), mainWindow->name);
             return shows(tab.name);
         };
