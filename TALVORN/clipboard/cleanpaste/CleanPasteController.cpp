@@ -209,7 +209,7 @@ std::function<QFuture<void>()> CleanPasteController::beforeCaptureHook() {
 }
 
 QFuture<std::optional<CleanPasteResult>> CleanPasteController::clean(bool forced) {
-    const std::optional<Contents> contents = readContents(m_pasteboard, m_options);
+    const std::optional<Contents> contents = readContents(m_pasteboard, m_options, forced);
     if (!contents)
         return QtFuture::makeReadyFuture(std::optional<CleanPasteResult>());
     return QtConcurrent::run([contents = *contents, options = m_options, forced] {

@@ -120,8 +120,10 @@ public:
     std::function<QFuture<void>()> beforeCaptureHook();
 
     // What may be cleaned of the clipboard, read on the calling thread; none leaves it alone: several
-    // files, pictures, secrets, TALVORN's own marked writes, no text or too much of it.
-    static std::optional<Contents> readContents(platform::Pasteboard& pasteboard, const CleanPasteOptions& options);
+    // files, pictures, secrets, TALVORN's own marked writes, no text or too much of it, and a restored
+    // copy unless the user `asked` for the clean.
+    static std::optional<Contents> readContents(platform::Pasteboard& pasteboard, const CleanPasteOptions& options,
+                                                bool asked = false);
     // Cleans read contents; pure, any thread. None when there is nothing to write back.
     static std::optional<CleanPasteResult> cleanContents(const Contents& contents, const CleanPasteOptions& options,
                                                          bool forced);

@@ -68,11 +68,16 @@ bool CleanPasteController::isFileOrImageType(const QString& type) {
 }
 
 std::optional<CleanPasteController::Contents> CleanPasteController::readContents(platform::Pasteboard& pasteboard,
-                                                                                const CleanPasteOptions& options) {
+                                                                                const CleanPasteOptions& options,
+                                                                                bool asked) {
     const std::optional<QStringList> types = pasteboard.types();
     if (!types || types->isEmpty())
         return std::nullopt;
     for (const QString& type : *types) {
+        // A restored copy is the user's own put back after a text passed through the clipboard (or
+        // taken again from a history): the watch saw it when it was copied, a request cleans it.
+        if (asked && type == platform::Pasteboard::restoredMarkerType())
+            continue;
         if (platform::Pasteboard::privateTypes().contains(type) || isFileOrImageType(type))
             return std::nullopt;
     }

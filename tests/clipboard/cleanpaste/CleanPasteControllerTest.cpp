@@ -188,6 +188,30 @@ TEST_F(CleanPasteControllerTest, CleanAndPasteWaitsForTheModifiersThenPastes) {
     EXPECT_EQ(keys.sent().first().mark, platform::InjectionMark::none);
 }
 
+// A text passing through the clipboard (an expansion, a dictated text) puts the user's copy back
+// marked as restored, so that no history records it twice: the watch leaves it, as it saw it when it
+// was copied, and Paste as Plain Text still cleans and pastes it.
+TEST_F(CleanPasteControllerTest, ACopyPutBackAfterATextPassedThroughIsCleanedWhenAskedAndLeftByTheWatch) {
+    pasteboard.copyTextElsewhere(dirtyText);
+    auto controller = makeWatching();
+    look(*controller);
+    std::optional<qint64> lent;
+    pasteboard.lend(platform::Pasteboard::plainTextItem(QStringLiteral("Today is fine")),
+                    [&](std::optional<qint64> change) { lent = change; });
+    ASSERT_TRUE(lent);
+    pasteboard.endLoan();
+    ASSERT_EQ(clipboardText(), dirtyText);
+    ASSERT_TRUE(pasteboard.types()->contains(platform::Pasteboard::restoredMarkerType()));
+    look(*controller);
+    EXPECT_EQ(clipboardText(), dirtyText);
+
+    controller->cleanAndPaste();
+    ASSERT_TRUE(testing::waitUntil([&] { return !keys.sent().isEmpty(); }));
+    EXPECT_EQ(clipboardText(), cleanedText);
+    EXPECT_EQ(keys.sent().first().keyCode, keys.pasteChord().keyCode);
+    EXPECT_EQ(controller->stats().copies, 1);
+}
+
 TEST_F(CleanPasteControllerTest, CleanAndPasteWithoutKeysOrWithModifiersHeldOnlyCleans) {
     auto controller = make();
     keys.setCanPostKeys(false);
