@@ -5,33 +5,70 @@
 
 #include <QDebug>
 #include <QDir>
+#include <memory>
 
 namespace talvorn {
+
+namespace {
+
+void warnLost(const QList<UnsavedWork::Waiting>& lost, const QString& folder) {
+    for (const UnsavedWork::Waiting& w : lost)
+        qWarning().noquote() << QStringLiteral("TALVORN had to end without saving your latest %1, and could not "
+                                               "keep them aside in %2 either: %3")
+                                    .arg(w.what, folder, w.reason);
+}
+
+} // namespace
 
 QuitCoordinator::UnsavedCheck quitUnsavedCheck(UnsavedWork& unsaved, QuitReview& review, QString asideFolder) {
     using Choice = QuitCoordinator::UnsavedCheck::Choice;
     QuitCoordinator::UnsavedCheck check;
+    // Whether the side folder holds only what the open question kept there, so it goes again once the
+    // question no longer needs it. A folder holding what an earlier end kept (not applied yet) is
+    // never emptied here.
+    auto holding = std::make_shared<bool>(false);
+    const auto release = [asideFolder, holding] {
+        if (std::exchange(*holding, false))
+            QDir(asideFolder).removeRecursively();
+    };
     check.hasWaiting = [&unsaved] { return unsaved.hasWaiting(); };
-    check.retry = [&unsaved](std::function<void()> done) { unsaved.retryAll(std::move(done)); };
-    check.ask = [&unsaved, &review] {
+    check.retry = [&unsaved, release](std::function<void()> done) {
+        unsaved.retryAll([&unsaved, release, done = std::move(done)] {
+            if (!unsaved.hasWaiting())
+                release();
+            done();
+        });
+    };
+    check.ask = [&unsaved, &review, asideFolder, holding, release] {
+        // Kept aside while the question waits for an answer: a kill, a crash or the display going away
+        // meanwhile ends the run without anyone answering, and the next start still applies them.
+        if (!asideFolder.isEmpty() && (*holding || QDir(asideFolder).isEmpty())) {
+            QDir(asideFolder).removeRecursively();
+            *holding = true;
+            (void)unsaved.keepAside(asideFolder);
+        }
+        Choice choice = Choice::keepRunning;
         switch (review.askAboutUnsaved(UnsavedWork::quitText(unsaved.waiting()))) {
-        case QuitReview::Prompter::Choice::retry: return Choice::tryAgain;
-        case QuitReview::Prompter::Choice::quit: return Choice::quitAndLose;
+        case QuitReview::Prompter::Choice::retry: choice = Choice::tryAgain; break;
+        case QuitReview::Prompter::Choice::quit: choice = Choice::quitAndLose; break;
         case QuitReview::Prompter::Choice::cancel: break;
         }
-        return Choice::keepRunning;
+        // Running on, the stores keep trying themselves; a later end keeps what waits then.
+        if (choice == Choice::keepRunning)
+            release();
+        return choice;
     };
-    check.keepAside = [&unsaved, asideFolder] {
+    check.keepAside = [&unsaved, asideFolder, holding] {
         if (asideFolder.isEmpty())
             return;
-        for (const UnsavedWork::Waiting& lost : unsaved.keepAside(asideFolder))
-            qWarning().noquote() << QStringLiteral("TALVORN had to end without saving your latest %1, and could not "
-                                                   "keep them aside in %2 either: %3")
-                                        .arg(lost.what, asideFolder, lost.reason);
+        // What the open question kept is the end's own now.
+        *holding = false;
+        warnLost(unsaved.keepAside(asideFolder), asideFolder);
     };
     // What an earlier quit kept aside goes too: the user chose to lose what waited.
-    check.drop = [&unsaved, asideFolder] {
+    check.drop = [&unsaved, asideFolder, holding] {
         unsaved.giveUp();
+        *holding = false;
         if (!asideFolder.isEmpty())
             QDir(asideFolder).removeRecursively();
     };

@@ -31,6 +31,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTimeZone>
@@ -290,7 +292,22 @@ std::vector<StoreRow> everyStore() {
     };
 }
 
-enum class Ending { unattended, tryAgainWithRoom, quitAndLose, keepRunning };
+enum class Ending { unattended, tryAgainWithRoom, quitAndLose, keepRunning, killedWhileAsked };
+
+// Every file and folder under `from` copied to `to` with its mode, as the disk held them at one moment.
+void copyTree(const QString& from, const QString& to) {
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(path, target);
+        QFile::setPermissions(target, it.fileInfo().permissions());
+    }
+}
 
 // Answers the quit's question as the row says, and counts what it was asked.
 class ScriptedPrompter final : public QuitReview::Prompter {
@@ -310,7 +327,8 @@ public:
 // in the state folder (on another disk: only the store's own writes are refused) and the start says
 // so; Keep Running quits nothing and stops nothing.
 TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDropsIt) {
-    const Ending endings[] = {Ending::unattended, Ending::tryAgainWithRoom, Ending::quitAndLose, Ending::keepRunning};
+    const Ending endings[] = {Ending::unattended, Ending::tryAgainWithRoom, Ending::quitAndLose, Ending::keepRunning,
+                              Ending::killedWhileAsked};
     for (const StoreRow& store : everyStore()) {
         for (const Ending ending : endings) {
             SCOPED_TRACE(std::string(store.name) + " / " + std::to_string(int(ending)));
@@ -334,9 +352,16 @@ TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDro
             ScriptedPrompter* asked = prompter.get();
             QuitReview review(std::move(prompter));
             QuitCoordinator coordinator([](const std::vector<QuitFinding>&) { return true; });
-            QuitCoordinator::UnsavedCheck check = quitUnsavedCheck(unsaved, review, run->model().unsavedAsideFolder());
+            const QString aside = run->model().unsavedAsideFolder();
+            const QString atTheKill = root + QStringLiteral("/aside at the kill");
+            QuitCoordinator::UnsavedCheck check = quitUnsavedCheck(unsaved, review, aside);
             asked->answer = [&](const QuitReview::Alert&) {
                 switch (ending) {
+                case Ending::killedWhileAsked:
+                    // The run is killed while the question waits: what the disk holds now is all the
+                    // next start gets.
+                    copyTree(aside, atTheKill);
+                    return QuitReview::Prompter::Choice::cancel;
                 case Ending::tryAgainWithRoom:
                     // Asked again after the room came back would mean the retry saved nothing.
                     if (asked->asked.size() > 1)
@@ -355,6 +380,17 @@ TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDro
                     keep();
                     full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config,
                                                              config + QStringLiteral("/settings.sqlite3"));
+                };
+            }
+            if (ending == Ending::killedWhileAsked) {
+                // The same for what the question keeps aside as it opens; nothing runs in between, so
+                // no store saves while the fault is lifted.
+                check.ask = [&, ask = check.ask] {
+                    full->lift();
+                    const QuitCoordinator::UnsavedCheck::Choice choice = ask();
+                    full = std::make_unique<StoreFaultScope>(StoreFault::fullDisk, config,
+                                                             config + QStringLiteral("/settings.sqlite3"));
+                    return choice;
                 };
             }
             coordinator.setUnsavedCheck(check);
@@ -382,6 +418,8 @@ TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDro
                 }
             }
             if (ending == Ending::keepRunning) {
+                EXPECT_TRUE(!QDir(aside).exists() || QDir(aside).isEmpty())
+                    << "kept aside while it runs on, for a later start to apply over newer changes";
                 EXPECT_TRUE(refused);
                 EXPECT_FALSE(ended);
                 EXPECT_TRUE(unsaved.waitingFor(store.id).has_value()) << "kept in memory while it runs on";
@@ -390,14 +428,23 @@ TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDro
                 }
                 continue;
             }
-            EXPECT_TRUE(ended);
+            if (ending == Ending::killedWhileAsked) {
+                // Nothing after the kill runs: the run's own end is undone on the disk.
+                run.reset();
+                full.reset();
+                QDir(aside).removeRecursively();
+                copyTree(atTheKill, aside);
+            } else {
+                EXPECT_TRUE(ended);
+            }
 
             // The quit ends this run with the disk still as the row left it, then space is back.
             run.reset();
             full.reset();
             AppRun next(root);
             EXPECT_EQ(store.kept(next), ending != Ending::quitAndLose);
-            EXPECT_EQ(next.model().unsavedWork().notices().isEmpty(), ending != Ending::unattended)
+            const bool keptAside = ending == Ending::unattended || ending == Ending::killedWhileAsked;
+            EXPECT_EQ(next.model().unsavedWork().notices().isEmpty(), !keptAside)
                 << "the start says what it applied, and only then";
             EXPECT_FALSE(next.model().unsavedWork().hasWaiting());
             EXPECT_FALSE(QDir(next.model().unsavedAsideFolder()).exists() &&
