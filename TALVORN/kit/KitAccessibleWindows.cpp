@@ -1,8 +1,12 @@
 #include "TALVORN/kit/KitAccessibleWindows.h"
 
+#include "TALVORN/kit/KitAccessibleEvents.h"
+
 #include <QAccessible>
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 #include <mutex>
 
@@ -66,6 +70,22 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
 };
 
+// Qt renames a window without telling assistive technologies, so a screen reader that keeps the names
+// it read went on calling the main window by the page it first showed after another page had opened.
+class WindowTitleTeller final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowTitleChange && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow() && KitAccessibleEvents::wanted()) {
+            QAccessibleEvent renamed(watched, QAccessible::NameChanged);
+            KitAccessibleEvents::send(renamed);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 const char* const drawnButtonProperty = "talvorn.readAsDrawnButton";
 
 // Only the buttons that asked: others of the kit's own drawing read as page tabs, radio buttons or
@@ -89,6 +109,8 @@ void KitAccessibleWindows::install() {
     std::call_once(installed, [] {
         QAccessible::installFactory(&windowFactory);
         QAccessible::installFactory(&drawnButtonFactory);
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installEventFilter(new WindowTitleTeller(application));
     });
 }
 

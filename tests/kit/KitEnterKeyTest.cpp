@@ -1,3 +1,4 @@
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitAccessibleWindows.h"
 #include "TALVORN/kit/KitEnterKey.h"
 #include "TALVORN/kit/KitSwitch.h"
@@ -12,7 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -108,4 +111,29 @@ TEST(KitAccessibleWindowsTest, PlainWindowsReadAsFramesOrDialogsWithTheirTitles)
     // A class with its own interface keeps it.
     QPushButton button("Add");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&button)->role(), QAccessible::Button);
+}
+
+// A window whose title changes (the main window as its page changes) tells a reader its new name, so a
+// reader that keeps the names it read calls it by what its title bar shows; a widget inside a window
+// is not a window and tells nothing.
+TEST(KitAccessibleWindowsTest, AWindowRenamedTellsAReaderItsNewName) {
+    KitAccessibleWindows::install();
+    QStringList told;
+    KitAccessibleEvents::setListener([&told](QAccessibleEvent& event) {
+        if (event.type() == QAccessible::NameChanged && event.object() && event.object()->isWidgetType() &&
+            static_cast<QWidget*>(event.object())->isWindow())
+            told.append(QAccessible::queryAccessibleInterface(event.object())->text(QAccessible::Name));
+    });
+    const auto stop = qScopeGuard([] { KitAccessibleEvents::setListener({}); });
+    QMainWindow main;
+    main.setWindowTitle("Home");
+    main.show();
+    QWidget panel(nullptr, Qt::Tool);
+    panel.setWindowTitle("Screenshot saved");
+    auto* inside = new QWidget(&panel);
+    told.clear();
+    main.setWindowTitle("Apps");
+    panel.setWindowTitle("Copied");
+    inside->setWindowTitle("Not a window");
+    EXPECT_EQ(told, (QStringList{"Apps", "Copied"}));
 }
