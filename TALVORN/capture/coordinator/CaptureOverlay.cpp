@@ -39,6 +39,8 @@ CaptureOverlayView::CaptureOverlayView(CaptureTarget target, QImage frozen,
     setMouseTracking(true);
     setCursor(target == CaptureTarget::area ? Qt::CrossCursor : Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
+    // Named by what to do, so a screen reader says it as the overlay takes the keyboard.
+    setWindowTitle(instruction(target));
 }
 
 QString CaptureOverlayView::instruction(CaptureTarget target, bool recording) {

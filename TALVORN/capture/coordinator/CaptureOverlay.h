@@ -29,8 +29,11 @@ public:
 
     // The instruction shown for a target, for a screenshot or for a recording.
     static QString instruction(CaptureTarget target, bool recording = false);
-    // The pick is for a recording: the instruction says so.
-    void setRecording(bool recording) { m_recording = recording; }
+    // The pick is for a recording: the instruction, and the window's name a screen reader reads, say so.
+    void setRecording(bool recording) {
+        m_recording = recording;
+        setWindowTitle(instruction(m_target, recording));
+    }
     bool isRecording() const { return m_recording; }
     // The display that holds `point`, else the first.
     static std::optional<platform::ScreenCapture::Display>

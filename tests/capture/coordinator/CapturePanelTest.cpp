@@ -4,6 +4,7 @@
 #include "platform/testing/FakeWindowSystem.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -72,6 +73,19 @@ TEST_F(CaptureOverlayViewTest, ADragPicksAnAreaOnTheDisplayItLiesOn) {
     QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(1600, 180));
     ASSERT_TRUE(picked);
     EXPECT_EQ(*picked, CaptureSelection::area(QRect(1500, 100, 100, 80), 2));
+}
+
+// The overlay is a window a screen reader names as it takes the keyboard: by what to do on it, for a
+// screenshot or a recording, never an empty frame.
+TEST_F(CaptureOverlayViewTest, ItsWindowIsNamedByWhatToDoOnIt) {
+    for (const CaptureTarget target : {CaptureTarget::area, CaptureTarget::window, CaptureTarget::screen})
+        for (const bool recording : {false, true}) {
+            CaptureOverlayView view(target, frozen(), displays, windows);
+            view.setRecording(recording);
+            const QString name = QAccessible::queryAccessibleInterface(&view)->text(QAccessible::Name);
+            EXPECT_EQ(name, CaptureOverlayView::instruction(target, recording)) << int(target) << recording;
+            EXPECT_TRUE(name.contains(QStringLiteral("Escape"))) << name.toStdString();
+        }
 }
 
 TEST_F(CaptureOverlayViewTest, AClickIsNoAreaAndEscapeCancels) {
