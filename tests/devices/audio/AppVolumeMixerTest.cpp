@@ -61,6 +61,14 @@ struct AudioAppVolumeTest : ::testing::Test {
         mixer.refresh();
         EXPECT_TRUE(testing::waitUntil([&] { return !mixer.hasPendingWork(); })) << "a fresh pass";
     }
+    // The server goes away, ending the stream watch, and comes back holding `streams`.
+    void restartServer(const AppVolumeMixer& mixer, const QList<Stream>& streams) {
+        audio.setServerError(QStringLiteral("The sound server is not running."));
+        audio.loseStreamWatch();
+        ASSERT_TRUE(testing::waitUntil([&] { return !mixer.isListening(); })) << "the lost watch noticed";
+        audio.setPlaybackStreams(streams);
+        audio.setServerError({});
+    }
     QList<quint32> volumeOf(quint32 index) const {
         for (const Stream& s : audio.playbackStreamsNow())
             if (s.index == index)
@@ -295,12 +303,8 @@ TEST_F(AudioAppVolumeTest, AfterTheServerComesBackTheStreamWatchAndTheLevelsAreB
     ASSERT_NE(ours, (QList<quint32>{normal, normal})) << "the player's stream at its level";
     ASSERT_TRUE(testing::waitUntil([&] { return mixer->isListening(); })) << "the stream watch";
 
-    audio.setServerError(QStringLiteral("The sound server is not running."));
-    audio.loseStreamWatch();
-    ASSERT_TRUE(testing::waitUntil([&] { return !mixer->isListening(); })) << "the lost watch noticed";
     // Back with the application's stream made anew, at the server's normal volume.
-    audio.setPlaybackStreams({stream(11, 42, QStringLiteral("Player"), QStringLiteral("player"))});
-    audio.setServerError({});
+    restartServer(*mixer, {stream(11, 42, QStringLiteral("Player"), QStringLiteral("player"))});
     EXPECT_TRUE(testing::waitUntil([&] { return mixer->isListening() && audio.watchingStreams(); }))
         << "watching again, asked for after a timed refresh";
     EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(11) == ours; })) << "the level on the returned stream";
@@ -322,11 +326,7 @@ TEST_F(AudioAppVolumeTest, ALevelIsBackAfterEachOfThreeRestartsThatGiveTheStream
         SCOPED_TRACE(round);
         ASSERT_TRUE(testing::waitUntil([&] { return mixer->isListening(); })) << "the stream watch";
         *now = now->load() + 10.0; // the tap has stood long enough to be checked for a stall
-        audio.setServerError(QStringLiteral("The sound server is not running."));
-        audio.loseStreamWatch();
-        ASSERT_TRUE(testing::waitUntil([&] { return !mixer->isListening(); })) << "the lost watch noticed";
-        audio.setPlaybackStreams({stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
-        audio.setServerError({});
+        restartServer(*mixer, {stream(3, 42, QStringLiteral("Player"), QStringLiteral("player"))});
         EXPECT_TRUE(testing::waitUntil([&] { return volumeOf(3) == ours; })) << "the level on the returned stream";
         *now = now->load() + 10.0;
         settle(*mixer);
