@@ -38,6 +38,18 @@ bool KitSwitch::hitButton(const QPoint& position) const {
     return rect().contains(position);
 }
 
+void KitSwitch::checkStateSet() {
+    QAbstractButton::checkStateSet();
+    // A page that follows its setting sets the switch quietly, under a signal blocker, so the toggle
+    // that slides the knob never comes: the knob takes the state at once, or the switch would be
+    // drawn off while it is on, and a click meant to turn it on would turn it off.
+    if (signalsBlocked() && !qFuzzyCompare(m_position, isChecked() ? 1.0 : 0.0)) {
+        m_animation.stop();
+        m_position = isChecked() ? 1.0 : 0.0;
+        update();
+    }
+}
+
 void KitSwitch::slide(bool on) {
     const qreal target = on ? 1.0 : 0.0;
     m_animation.stop();

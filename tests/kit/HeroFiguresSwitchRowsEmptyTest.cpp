@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QHBoxLayout>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -117,6 +118,27 @@ TEST(V2SwitchRowTest, TheSwitchChangesTheBoundSettingAndNothingElse) {
     EXPECT_EQ(row->subtitleView()->height(),
               row->subtitleView()->heightForWidth(row->subtitleView()->width()));
 
+}
+
+// Pages that follow a setting set their switch under a signal blocker; the knob is drawn where the
+// state is, shown or not, told or not.
+TEST(KitSwitchTest, TheKnobFollowsTheStateAlsoWhenSetQuietly) {
+    for (const bool shown : {false, true}) {
+        for (const bool quietly : {false, true}) {
+            KitSwitch toggle;
+            if (shown)
+                toggle.show();
+            for (const bool on : {true, false, true}) {
+                {
+                    const QSignalBlocker blocker(quietly ? &toggle : nullptr);
+                    toggle.setChecked(on);
+                }
+                EXPECT_TRUE(talvorn::testing::waitUntil([&] { return toggle.knobPosition() == (on ? 1.0 : 0.0); }, 2000))
+                    << "shown " << shown << ", quietly " << quietly << ", on " << on << ": knob at "
+                    << toggle.knobPosition();
+            }
+        }
+    }
 }
 
 TEST(V2EmptyTest, TheTextWrapsBesideTheTileAndTheAction) {
