@@ -23,6 +23,7 @@
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
 #include "tests/shell/model/AppModelTestSupport.h"
@@ -251,6 +252,27 @@ TEST_F(JourneyCrossingsTest, aRestartComesBackToThePageLeftOpenAndAMaximisedWind
     scenes.openWindow(QStringLiteral("main"));
     ASSERT_EQ(scenes.mainWindows().size(), 1);
     EXPECT_TRUE(scenes.mainWindows().first()->windowState().testFlag(Qt::WindowMaximized));
+}
+
+// A start that applied what the last run kept aside opens Home, where that is said, rather than the
+// page left open, which says nothing of it.
+TEST_F(JourneyCrossingsTest, aStartThatAppliedWhatWasKeptAsideOpensHome) {
+    platform.pasteboard = std::make_unique<platform::FakePasteboard>();
+    saveEnabled({QStringLiteral("CLIP")});
+    {
+        auto model = makeModel();
+        settle();
+        SceneBridge bridge;
+        Scenes scenes(*model, bridge);
+        model->router().showDestination(TalvornDestination::clipboard);
+        QCoreApplication::processEvents();
+    }
+    auto model = makeModel();
+    settle();
+    model->unsavedWork().tell(UnsavedWork::appliedSentence(QStringLiteral("clipboard copies")));
+    SceneBridge bridge;
+    Scenes scenes(*model, bridge);
+    EXPECT_EQ(model->router().destination(), TalvornDestination::home);
 }
 
 } // namespace

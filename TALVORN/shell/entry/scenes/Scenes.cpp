@@ -17,6 +17,7 @@
 #include "TALVORN/shell/mainwindow/DestinationPageRow.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
+#include "TALVORN/vocabulary/UnsavedWork.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/x11/BackBuffer.h"
 
@@ -130,12 +131,13 @@ Scenes::Scenes(AppModel& model, SceneBridge& bridge, platform::Appearance* appea
     m_bridge.setOpenWindowAction([this](const QString& identifier) { openWindow(identifier); });
     m_bridge.setOpenSettingsAction([this] { openWindow(QStringLiteral("settings")); });
     // The page left open comes back with the first window, when it still exists; later asks (a file
-    // named at launch, the tour) go where they ask.
+    // named at launch, the tour) go where they ask. A start that applied what the last run had to keep
+    // aside opens Home, where that is said first.
     platform::Defaults* defaults = m_model.settingsStore().defaults().get();
     if (!defaults)
         return;
     NavigationRouter& router = m_model.router();
-    if (const std::optional<QString> name = defaults->string(lastPageKey))
+    if (const std::optional<QString> name = defaults->string(lastPageKey); name && m_model.unsavedWork().notices().isEmpty())
         if (const std::optional<TalvornDestination> page = destinationFromName(*name);
             page && router.destination() == TalvornDestination::home
             && std::ranges::any_of(destinationPageRows(), [&](const DestinationPageRow& row) { return row.destination == *page; }))
