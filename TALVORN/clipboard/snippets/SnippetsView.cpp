@@ -479,8 +479,11 @@ QString SnippetsView::importTitle() const {
 }
 
 QString SnippetsView::importMessage() const {
-    return m_library.needsRecovery()
-               ? QStringLiteral("The unreadable library will be preserved in a recovery copy before restoring these.")
+    const bool one = m_pendingImport && m_pendingImport->snippets.size() == 1;
+    if (m_library.needsRecovery())
+        return one ? QStringLiteral("The unreadable library will be preserved in a recovery copy before restoring this one.")
+                   : QStringLiteral("The unreadable library will be preserved in a recovery copy before restoring these.");
+    return one ? QStringLiteral("It's added to your library. A recovery copy is kept first.")
                : QStringLiteral("They're added to your library. A recovery copy is kept first.");
 }
 

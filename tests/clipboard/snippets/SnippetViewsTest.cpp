@@ -317,6 +317,7 @@ TEST_F(SnippetViewsTest, ImportAsksFirstAndExportWritesTheLibraryOrItsRecoveryCo
     importPath = one.fileName();
     settle(page.importFromFile());
     EXPECT_EQ(page.importTitle(), QStringLiteral("Import 1 saved text?"));
+    EXPECT_EQ(page.importMessage(), QStringLiteral("It's added to your library. A recovery copy is kept first."));
     page.cancelImport();
 
     QFile big(folder + QStringLiteral("/big.json"));
