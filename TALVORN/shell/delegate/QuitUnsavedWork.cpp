@@ -3,9 +3,14 @@
 #include "TALVORN/shell/delegate/QuitReview.h"
 #include "TALVORN/vocabulary/UnsavedWork.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QThread>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace talvorn {
 
@@ -18,7 +23,35 @@ void warnLost(const QList<UnsavedWork::Waiting>& lost, const QString& folder) {
                                     .arg(w.what, folder, w.reason);
 }
 
+// The keep-aside of an end the quit routine never saw; empty once it ran or its list is gone.
+std::function<void()>& lastChance() {
+    // Never destroyed: exit() runs it after the statics made later are gone.
+    static auto* keep = new std::function<void()>;
+    return *keep;
+}
+
+void runLastChance() {
+    // Only where the stores live: a library ending the process from a thread of its own touches none.
+    if (QCoreApplication* application = QCoreApplication::instance();
+        !application || QThread::currentThread() != application->thread())
+        return;
+    if (const std::function<void()> keep = std::exchange(lastChance(), {}))
+        keep();
+}
+
 } // namespace
+
+void keepAsideAtAnyEnd(UnsavedWork& unsaved, QString asideFolder) {
+    [[maybe_unused]] static const bool atExit = std::atexit(&runLastChance) == 0;
+    lastChance() = [&unsaved, asideFolder] {
+        if (asideFolder.isEmpty() || unsaved.givenUp() || !unsaved.hasWaiting())
+            return;
+        warnLost(unsaved.keepAside(asideFolder), asideFolder);
+    };
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::connect(application, &QCoreApplication::aboutToQuit, &unsaved, &runLastChance);
+    QObject::connect(&unsaved, &QObject::destroyed, [] { lastChance() = {}; });
+}
 
 QuitCoordinator::UnsavedCheck quitUnsavedCheck(UnsavedWork& unsaved, QuitReview& review, QString asideFolder) {
     using Choice = QuitCoordinator::UnsavedCheck::Choice;

@@ -14,4 +14,9 @@ class UnsavedWork;
 // it in `asideFolder` for the next start (nowhere when empty). Both referents must outlive the check.
 QuitCoordinator::UnsavedCheck quitUnsavedCheck(UnsavedWork& unsaved, QuitReview& review, QString asideFolder);
 
+// Keeps what waits in `asideFolder` at an end the quit routine never saw: the display going away, which
+// Qt answers with exit(), or a session's end that stops the event loop itself. Nothing is kept once the
+// user chose to lose it or nothing waits; it holds until `unsaved` is destroyed, for one list at a time.
+void keepAsideAtAnyEnd(UnsavedWork& unsaved, QString asideFolder);
+
 } // namespace talvorn

@@ -382,6 +382,7 @@ void TALVORNApp::registerQuitComponents() {
     QuitCoordinator& coordinator = m_delegate->quitCoordinator();
     coordinator.setUnsavedCheck(
         quitUnsavedCheck(m_model->unsavedWork(), m_delegate->quitReview(), m_model->unsavedAsideFolder()));
+    keepAsideAtAnyEnd(m_model->unsavedWork(), m_model->unsavedAsideFolder());
     for (const ToolRegistration::QuitStep& step : gatherToolRows(&ToolRegistration::quitSteps)) {
         if (std::optional<QuitComponent> component = step.make(*m_model))
             coordinator.setComponent(step.slot, std::move(*component));

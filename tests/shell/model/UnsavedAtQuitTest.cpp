@@ -37,6 +37,7 @@
 #include <QMessageBox>
 #include <QTimeZone>
 #include <QTimer>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -451,6 +452,36 @@ TEST(UnsavedAtQuitTest, AChangeWaitingOnAFullDiskOutlivesTheQuitUnlessTheUserDro
                          !QDir(next.model().unsavedAsideFolder()).isEmpty())
                 << "a side file stayed after it was applied or given up";
         }
+    }
+}
+
+// An end the quit routine never saw (the display gone, which Qt answers with exit()) still keeps what
+// waits aside for the next start, unless the user chose to lose it. Each end runs in a process of its
+// own, started again from this test, so the folder is named through the environment.
+TEST(UnsavedAtQuitTest, AnEndTheQuitNeverSawKeepsWhatWaitsAside) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* folderVariable = "TALVORN_TEST_LAST_CHANCE_FOLDER";
+    if (qEnvironmentVariableIsEmpty(folderVariable))
+        qputenv(folderVariable, temporaryFolder().toLocal8Bit());
+    for (const bool givenUp : {false, true}) {
+        SCOPED_TRACE(givenUp ? "given up" : "waiting");
+        const QString folder = qEnvironmentVariable(folderVariable) + (givenUp ? "/given up" : "/waiting");
+        EXPECT_EXIT(
+            {
+                // Alive as the process ends, as the application's list is when Qt calls exit().
+                auto* unsaved = new UnsavedWork;
+                unsaved->add({QStringLiteral("clipboard"), QStringLiteral("clipboard copies"), {},
+                              [](const QString& into) {
+                                  return UnsavedWork::keepFile(into, QStringLiteral("clipboard-library"), "copies");
+                              }});
+                unsaved->report(QStringLiteral("clipboard"), QStringLiteral("The disk is full."));
+                if (givenUp)
+                    unsaved->giveUp();
+                keepAsideAtAnyEnd(*unsaved, folder);
+                std::exit(1);
+            },
+            ::testing::ExitedWithCode(1), "");
+        EXPECT_EQ(QFileInfo::exists(folder + QStringLiteral("/clipboard-library")), !givenUp);
     }
 }
 
