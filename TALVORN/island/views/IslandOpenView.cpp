@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace talvorn {
 
@@ -95,11 +96,16 @@ void IslandOpenView::rebuildHeader() {
     m_header->setFixedHeight(int(m_state.notchHeight));
     m_left->setFixedWidth(column);
     m_right->setFixedWidth(column);
+    // The tab that has the keys hands them to its new button before the old ones go: hidden first, it
+    // would pass them on to the next control, and a keyboard user choosing a tab landed elsewhere.
+    std::optional<IslandTab> keyed;
+    for (IslandTabButton* button : std::as_const(m_tabs))
+        if (button->hasFocus())
+            keyed = button->tab();
+    QList<QWidget*> old;
     while (QLayoutItem* item = m_tabRow->takeAt(0)) {
-        if (QWidget* widget = item->widget(); widget && widget != m_editLabel) {
-            widget->hide();
-            widget->deleteLater();
-        }
+        if (QWidget* widget = item->widget(); widget && widget != m_editLabel)
+            old.append(widget);
         delete item;
     }
     m_tabs.clear();
@@ -116,6 +122,14 @@ void IslandOpenView::rebuildHeader() {
         });
         m_tabRow->addWidget(button);
         m_tabs.push_back(button);
+        if (keyed == tab) {
+            button->show();
+            button->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    for (QWidget* widget : std::as_const(old)) {
+        widget->hide();
+        widget->deleteLater();
     }
     m_tabRow->addStretch(1);
     if (!m_state.editing && !m_edit) {

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QTest>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -194,6 +195,34 @@ TEST_F(OpenViewTest, TabAndTheArrowsReachEveryControlAndSpacePressesIt) {
     view->settingsButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(view->settingsButton(), Qt::Key_Space);
     EXPECT_TRUE(calls.contains(QStringLiteral("close"))) << "Space presses the focused control";
+}
+
+// A tab chosen from the keyboard keeps the keys on its own button, which the header rebuilds: they never
+// pass to another control on the way, so a screen reader hears only the tab that was chosen.
+TEST_F(OpenViewTest, ATabChosenFromTheKeyboardKeepsTheKeys) {
+    make();
+    view->show();
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    const int count = int(view->tabButtons().size());
+    ASSERT_GE(count, 3);
+    for (const int index : {1, count - 1}) {
+        IslandTabButton* chosen = view->tabButtons()[index];
+        const Tab tab = chosen->tab();
+        QCoreApplication::processEvents(); // the rebuilt header shows its buttons
+        chosen->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(chosen->hasFocus());
+        QList<QWidget*> focused;
+        const auto watch = QObject::connect(qApp, &QApplication::focusChanged,
+                                            [&focused](QWidget*, QWidget* now) { focused.append(now); });
+        QTest::keyClick(chosen, Qt::Key_Space);
+        QObject::disconnect(watch);
+        ASSERT_EQ(state.tab, tab) << "Space chooses the tab";
+        ASSERT_EQ(focused.size(), 1) << "the keys went on a detour for tab " << index;
+        const auto now = std::ranges::find(view->tabButtons(), QApplication::focusWidget());
+        ASSERT_NE(now, view->tabButtons().end()) << "the keys left the tabs for tab " << index;
+        EXPECT_EQ((*now)->tab(), tab);
+    }
 }
 
 TEST_F(OpenViewTest, SettingsAndOpenCloseTheIslandBeforeTheWindowComes) {
