@@ -126,9 +126,11 @@ TextWorkspace::TextWorkspace(const TextRecipeBook& book, platform::Pasteboard& p
     // A build without the recipe catalogue keeps the editor, Paste, Copy and the count, and shows no
     // filters over an empty catalogue.
     const bool hasRecipes = !m_book.recipes.isEmpty();
+    // Hidden only once placed: a part without a parent made visible is mapped as a window of its own
+    // for a moment, which the window manager may focus, taking the keys from the program in front.
     auto* divider = new KitDivider;
-    divider->setVisible(hasRecipes);
     card->addContent(divider);
+    divider->setVisible(hasRecipes);
 
     // The search field and the group chips.
     auto* filters = new QWidget;
@@ -154,8 +156,8 @@ TextWorkspace::TextWorkspace(const TextRecipeBook& book, platform::Pasteboard& p
         m_groupChips.append(chip);
     }
     filterRow->addWidget(chips, 1);
-    filters->setVisible(hasRecipes);
     card->addContent(filters);
+    filters->setVisible(hasRecipes);
 
     m_grid = new QWidget;
     m_gridLayout = new EqualGrid(168, 8, 12, m_grid);

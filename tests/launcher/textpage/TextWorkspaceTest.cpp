@@ -54,6 +54,13 @@ TEST(TextWorkspaceTest, ANewWorkspaceOpensOnCaseWithEverythingButTheEditorWaitin
     EXPECT_TRUE(f.workspace.groupChips()[1]->isSelected());
 }
 
+// The Text page builds its workspace at start-up, often behind the program the user types in.
+TEST(TextWorkspaceTest, BuildingTheWorkspaceShowsNoWindowOfItsOwn) {
+    testing::WindowsShown shown;
+    WorkspaceFixture f;
+    EXPECT_TRUE(shown.classes.isEmpty()) << "shown as windows: " << shown.classes.join(u' ').toStdString();
+}
+
 TEST(TextWorkspaceTest, TheCountLineCountsCharactersWordsAndLines) {
     const struct {
         QString text;
