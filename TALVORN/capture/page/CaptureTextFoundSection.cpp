@@ -83,8 +83,6 @@ CaptureTextFoundSection::CaptureTextFoundSection(Actions actions, QWidget* paren
         if (m_actions.editText)
             m_actions.editText();
     });
-    m_copy->setVisible(m_actions.copy && m_actions.canCopy);
-    m_edit->setVisible(bool(m_actions.editText));
     m_message = new KitText(QString(), KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     m_message->setMaxLines(messageLines);
     // Room for all its lines from the start: a height that followed the wrapping came too late for the
@@ -94,6 +92,10 @@ CaptureTextFoundSection::CaptureTextFoundSection(Actions actions, QWidget* paren
     actionsRow->addWidget(m_edit);
     actionsRow->addStretch(1);
     idle->addLayout(actionsRow);
+    // Shown only once placed: a button without a parent made visible is mapped as a window of its own
+    // for a moment, which the window manager may focus.
+    m_copy->setVisible(m_actions.copy && m_actions.canCopy);
+    m_edit->setVisible(bool(m_actions.editText));
     // On its own line under the buttons: beside them it had only what they left and was cut.
     idle->addWidget(m_message);
     card->addContent(m_idle);

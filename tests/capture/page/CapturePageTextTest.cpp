@@ -1,6 +1,8 @@
 // The capture page's text recognition: the "Text found" section and its menu item, a recognition
 // handed to the page, the reading card and the text card, and a picture's menu reading and sharing.
+#include "TALVORN/capture/page/CaptureTextFoundSection.h"
 #include "tests/capture/page/CapturePageFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace talvorn {
 namespace {
@@ -360,6 +362,12 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
 }
 
 // The text card counts words at every kind of white space, and characters as a reader sees them.
+TEST(CaptureTextFoundSectionTest, BuildingTheSectionShowsNoWindowOfItsOwn) {
+    testing::WindowsShown shown;
+    CaptureTextFoundSection section({{}, {}, [] { return true; }, [] {}, [] {}});
+    EXPECT_TRUE(shown.classes.isEmpty()) << "shown as windows: " << shown.classes.join(u' ').toStdString();
+}
+
 TEST(CaptureTextCardCountTest, WordsSplitAtAnyWhiteSpaceAndCharactersAreWhatAReaderSees) {
     struct Case {
         const char* name;
