@@ -1,6 +1,7 @@
 #include "TALVORN/shell/entry/CommandLine.h"
 #include "TALVORN/shell/entry/StartupWarmUp.h"
 #include "TALVORN/shell/entry/TALVORNApp.h"
+#include "TALVORN/kit/KitDialogOwners.h"
 #include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/power/charge/QuorvelClient.h"
 #include "platform/Platform.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("app.talvorn.TALVORN"));
     // Before any window, so stock buttons, sliders and scroll bars are drawn in the kit's look.
     talvorn::KitStyle::apply(application);
+    // A sheet or window closed from outside while a dialog of its own runs waits for that dialog.
+    talvorn::KitDialogOwners::install();
 
     talvorn::platform::Platform platform =
         talvorn::platform::Platform::probe(paths, std::move(probing));

@@ -1,6 +1,7 @@
 #include "TALVORN/kit/V3Page.h"
 
 #include "TALVORN/kit/DSIconBadge.h"
+#include "TALVORN/kit/KitDialogOwners.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitScreenFit.h"
@@ -267,6 +268,8 @@ void V3Page::presentSheet() {
     const PageSheet sheet = *m_sheet;
     if (!m_sheetDialog) {
         auto* dialog = new SheetDialog(window(), [this] { setSheet(std::nullopt); });
+        // Parented to the window, but the page's: a page left while a dialog of its sheet runs waits.
+        KitDialogOwners::setOwner(*dialog, *this);
         dialog->setWindowTitle(sheet.title);
         m_sheetDialog = dialog;
     }

@@ -26,6 +26,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/FinderTextOrder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FittingText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitDialogOwners.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GuideLists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HapticSlider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HomeAbbreviatedPath.cpp

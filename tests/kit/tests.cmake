@@ -13,6 +13,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/EverydayControlsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileByteCountTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FolderPanelTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitDialogOwnersTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FiguresSparklineFlowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GaugeAndStackedBarTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GridLayoutsTest.cpp
