@@ -66,21 +66,32 @@ int laneCount(qsizetype items)
 }
 
 // Runs `work(i, io)` for every i below `count` on the lanes, this thread among them, and gives the
-// outcomes in order. `io` is held around what a step reads or reports (the files and the progress go
-// one at a time, as the file operations and the progress callback expect), and released for the
-// pictures' own work. No item past a failed one is started, so the first failure in order is the one
-// reported, as it would be one at a time; items not started stay empty.
-template <typename Value, typename Work>
-std::vector<std::optional<ImageToolEngine::Outcome<Value>>> inLanes(qsizetype count, const Work& work)
+// outcomes in order. `io` is held around what a step reads (the files go one at a time, as the file
+// operations expect), and released for the pictures' own work. No item past a failed one is started, so
+// the first failure in order is the one reported, as it would be one at a time; items not started stay
+// empty. The progress tells `phase` with the count of pictures finished: none before the first starts,
+// then one more as each is done (a count taken as a picture starts would run ahead of the pictures made
+// by as many as the lanes), one report at a time.
+template <typename Value, typename Work, typename Item>
+std::vector<std::optional<ImageToolEngine::Outcome<Value>>> inLanes(qsizetype count, const Work& work,
+                                                                    const ImageToolProgress& progress,
+                                                                    const QString& phase, const Item& itemOf)
 {
     std::vector<std::optional<ImageToolEngine::Outcome<Value>>> outcomes(size_t(std::max<qsizetype>(count, 0)));
     std::atomic<qsizetype> next{0};
     std::atomic<qsizetype> stopAt{count};
     std::mutex io;
+    qsizetype finished = 0; // under io
+    if (progress && count > 0)
+        progress(ArchiveProgress{phase, itemOf(0), 0, count, 0});
     const auto lane = [&] {
         for (qsizetype i = next.fetch_add(1); i < stopAt.load(); i = next.fetch_add(1)) {
             auto outcome = work(i, io);
             const bool failed = !outcome;
+            if (!failed && progress) {
+                const std::lock_guard told(io);
+                progress(ArchiveProgress{phase, itemOf(i), ++finished, count, 0});
+            }
             outcomes[size_t(i)] = std::move(outcome);
             for (qsizetype at = stopAt.load(); failed && i < at && !stopAt.compare_exchange_weak(at, i);) {
             }
@@ -176,12 +187,9 @@ ImageToolEngine::Outcome<QList<ImageToolInput>> ImageToolEngine::readInputsNow(F
     if (plan->entries.size() != paths.size() || plan->fileCount() != paths.size() || plan->totalBytes > batchInputLimit)
         return std::unexpected(ImageToolError::limit());
     const qsizetype count = plan->entries.size();
-    std::atomic<qsizetype> started{0};
-    auto outcomes = inLanes<ImageToolInput>(count, [&](qsizetype i, std::mutex& io) -> Outcome<ImageToolInput> {
+    const auto work = [&](qsizetype i, std::mutex& io) -> Outcome<ImageToolInput> {
         const ArchiveSourceEntry& entry = plan->entries.at(i);
         std::unique_lock held(io);
-        if (progress)
-            progress(ArchiveProgress{QStringLiteral("Reading Images"), entry.archivePath, started++, count, 0});
         const auto root = std::find_if(plan->roots.cbegin(), plan->roots.cend(),
                                        [&](const ArchiveSourceRoot& candidate) { return candidate.id == entry.rootID; });
         if (root == plan->roots.cend() || entry.stamp.size > inputByteLimit)
@@ -194,7 +202,9 @@ ImageToolEngine::Outcome<QList<ImageToolInput>> ImageToolEngine::readInputsNow(F
         if (!input)
             return std::unexpected(named(entry.archivePath, input.error()));
         return input;
-    });
+    };
+    auto outcomes = inLanes<ImageToolInput>(count, work, progress, QStringLiteral("Reading Images"),
+                                            [&](qsizetype i) { return plan->entries.at(i).archivePath; });
     auto inputs = collected(outcomes);
     if (inputs && isCancelled(cancellation))
         return std::unexpected(ImageToolError::cancelled());
@@ -322,15 +332,12 @@ ImageToolEngine::preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& in
         results = std::move(*fitted);
     } else {
         const qsizetype count = inputs.size();
-        std::atomic<qsizetype> started{0};
         std::atomic<qint64> total{0};
-        auto outcomes = inLanes<ImageToolResult>(count, [&](qsizetype i, std::mutex& io) -> Outcome<ImageToolResult> {
+        const auto work = [&](qsizetype i, std::mutex& io) -> Outcome<ImageToolResult> {
             const ImageToolInput& input = inputs.at(i);
             std::unique_lock held(io);
             if (isCancelled(cancellation))
                 return std::unexpected(ImageToolError::cancelled());
-            if (progress)
-                progress(ArchiveProgress{QStringLiteral("Preparing Preview"), input.entry.archivePath, started++, count, 0});
             auto source = readInputSource(ops, input, cancellation);
             held.unlock();
             if (!source)
@@ -342,7 +349,9 @@ ImageToolEngine::preparePreviewNow(FileOps& ops, const QList<ImageToolInput>& in
             if (const qint64 size = prepared->data.size(); total.fetch_add(size) + size > previewByteLimit)
                 return std::unexpected(ImageToolError::outputLimit());
             return resultOf(input, names->at(i), std::move(*prepared), eachTarget, std::move(source->quarantine));
-        });
+        };
+        auto outcomes = inLanes<ImageToolResult>(count, work, progress, QStringLiteral("Preparing Preview"),
+                                                 [&](qsizetype i) { return inputs.at(i).entry.archivePath; });
         auto prepared = collected(outcomes);
         if (!prepared)
             return std::unexpected(prepared.error());

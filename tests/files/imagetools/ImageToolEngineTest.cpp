@@ -220,16 +220,32 @@ TEST_F(ImageToolEngineTest, PicturesMadeSeveralAtATimeComeInOrderAndTheFirstFail
     }
     const auto inputs = read(names);
     ASSERT_TRUE(inputs) << inputs.error().message.toStdString();
-    ASSERT_EQ(reports.size(), names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         EXPECT_EQ(inputs->at(i).entry.archivePath, names.at(i));
         EXPECT_EQ(inputs->at(i).info.width, 101 + i);
-        EXPECT_EQ(reports.at(i).completedItems, i) << "each count is told once, rising";
     }
+    // The count is of pictures finished, told once each, rising: none before the first starts and all of
+    // them only once the last is done, although several start at once.
+    const auto countsTold = [&](const QString& phase) {
+        QList<qint64> counts;
+        for (const ArchiveProgress& p : std::as_const(reports)) {
+            EXPECT_EQ(p.phase, phase);
+            EXPECT_EQ(p.totalItems, names.size());
+            counts.append(p.completedItems);
+        }
+        QList<qint64> rising;
+        for (qint64 made = 0; made <= names.size(); ++made)
+            rising.append(made);
+        EXPECT_EQ(counts, rising) << phase.toStdString();
+    };
+    countsTold(QStringLiteral("Reading Images"));
     ImageToolOptions options;
     options.format = ImageToolFormat::png;
-    const auto preview = ImageToolEngine::preparePreviewNow(ops, *inputs, options, {});
+    reports.clear();
+    const auto preview = ImageToolEngine::preparePreviewNow(ops, *inputs, options,
+                                                            [this](const ArchiveProgress& p) { reports.append(p); });
     ASSERT_TRUE(preview) << preview.error().message.toStdString();
+    countsTold(QStringLiteral("Preparing Preview"));
     ASSERT_EQ(preview->results.size(), names.size());
     for (qsizetype i = 0; i < names.size(); ++i) {
         EXPECT_EQ(preview->results.at(i).name, QStringLiteral("Shot %1.png").arg(i + 1, 2, 10, QLatin1Char('0')));
