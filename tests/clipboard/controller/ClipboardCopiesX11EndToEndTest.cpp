@@ -389,12 +389,15 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
             delete process;
         }
     });
-    const auto processesRunning = [](const QString& name) {
-        QProcess search;
-        search.start(QStringLiteral("pgrep"), {QStringLiteral("-f"), name});
-        search.waitForFinished(2000);
-        return !search.readAllStandardOutput().trimmed().isEmpty();
+    const auto found = [](const QStringList& search) {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"), search);
+        pgrep.waitForFinished(2000);
+        return !pgrep.readAllStandardOutput().trimmed().isEmpty();
     };
+    const auto processesRunning = [&found](const QString& name) { return found({QStringLiteral("-f"), name}); };
+    // Zombies too: one not reaped yet is still the shell's child.
+    const auto childrenRunning = [&found](qint64 parent) { return found({QStringLiteral("-P"), QString::number(parent)}); };
     for (int list = 0; list < 2; ++list) {
         const bool scriptLeftOut = list == 1;
         ASSERT_NO_FATAL_FAILURE(startProgram(lists[list]));
@@ -448,6 +451,12 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
                 // The tool and every copier's parent have exited: only the copiers serving the copy remain.
                 EXPECT_TRUE(waitUntil([&] { return !processesRunning(passTool) && !processesRunning(copyIt); }, 5000))
                     << "the tool did not exit";
+                // And the terminal's shell has reaped the job: an exited copier not reaped yet still tells
+                // who ran it, and a busy machine schedules the shell late.
+                if (row.start == Start::typed) {
+                    EXPECT_TRUE(waitUntil([&] { return !childrenRunning(terminal.processId()); }, 5000))
+                        << "the terminal's shell did not reap the job";
+                }
                 QThread::msleep(200);
                 resume.reset();
                 if (expected == Outcome::kept) {
