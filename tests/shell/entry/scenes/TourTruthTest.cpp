@@ -26,26 +26,37 @@ namespace {
 
 using testing::SceneTestModel;
 
+// The tour as the program builds it, shown off screen, read one slide at a time.
+struct ShownTour {
+    SceneBridge bridge;
+    std::unique_ptr<QWidget> built;
+    OnboardingView* view = nullptr;
+    explicit ShownTour(AppModel& model)
+        : built(makeOnboardingView(model, bridge)), view(qobject_cast<OnboardingView*>(built.get())) {
+        built->setAttribute(Qt::WA_DontShowOnScreen);
+        built->show();
+    }
+    template <typename Slide>
+    Slide* at(OnboardingStep step) {
+        view->go(int(step));
+        return qobject_cast<Slide*>(view->slide());
+    }
+};
+
 // The tour as the program builds it over the whole model: "Everything" is chosen, then every module it
 // offers is read back from the model, and each thing the tour says is on is held against what is.
 TEST(TourTruthTest, EverythingTurnsOnWhatTheTourNamesAndOffersOnlyWhatWorksHere) {
     SceneTestModel app(std::nullopt, {}, [](platform::Platform& platform) { testing::addStatisticsPower(platform); });
     AppModel& model = *app.model;
-    SceneBridge bridge;
-    std::unique_ptr<QWidget> built(makeOnboardingView(model, bridge));
-    auto* view = qobject_cast<OnboardingView*>(built.get());
-    ASSERT_NE(view, nullptr);
-    built->setAttribute(Qt::WA_DontShowOnScreen);
-    built->show();
+    ShownTour tour(model);
+    ASSERT_NE(tour.view, nullptr);
 
-    view->go(int(OnboardingStep::more));
-    auto* more = qobject_cast<MoreSlide*>(view->slide());
+    auto* more = tour.at<MoreSlide>(OnboardingStep::more);
     ASSERT_NE(more, nullptr);
     const bool trayCanHide = model.menuBarManager() && !model.menuBarManager()->unsupportedReason();
     EXPECT_EQ(more->cardTitles().contains(QStringLiteral("Tidy the tray")), trayCanHide) << more->cardTitles().join(u',').toStdString();
 
-    view->go(int(OnboardingStep::preset));
-    auto* preset = qobject_cast<PresetSlide*>(view->slide());
+    auto* preset = tour.at<PresetSlide>(OnboardingStep::preset);
     ASSERT_NE(preset, nullptr);
     preset->card(OnboardingPreset::everything)->click();
 
@@ -73,8 +84,7 @@ TEST(TourTruthTest, EverythingTurnsOnWhatTheTourNamesAndOffersOnlyWhatWorksHere)
               historyOn);
     EXPECT_TRUE(historyOn) << "the summary's first line is the history, and Everything includes the clipboard";
 
-    view->go(int(OnboardingStep::done));
-    auto* done = qobject_cast<DoneSlide*>(view->slide());
+    auto* done = tour.at<DoneSlide>(OnboardingStep::done);
     ASSERT_NE(done, nullptr);
     EXPECT_FALSE(done->chipTitles().contains(QStringLiteral("Tidy the tray")) && !trayCanHide);
     EXPECT_TRUE(done->chipTitles().contains(QStringLiteral("Clipboard history")));
@@ -89,14 +99,9 @@ TEST(TourTruthTest, EverythingTurnsOnWhatTheTourNamesAndOffersOnlyWhatWorksHere)
 // follows the answer when it comes, either way.
 TEST(TourTruthTest, WelcomeSaysWhereTheQuickControlsAreOnceTheTrayIsKnown) {
     SceneTestModel app;
-    SceneBridge bridge;
-    std::unique_ptr<QWidget> built(makeOnboardingView(*app.model, bridge));
-    auto* view = qobject_cast<OnboardingView*>(built.get());
-    ASSERT_NE(view, nullptr);
-    built->setAttribute(Qt::WA_DontShowOnScreen);
-    built->show();
-    view->go(int(OnboardingStep::welcome));
-    auto* welcome = qobject_cast<WelcomeSlide*>(view->slide());
+    ShownTour tour(*app.model);
+    ASSERT_NE(tour.view, nullptr);
+    auto* welcome = tour.at<WelcomeSlide>(OnboardingStep::welcome);
     ASSERT_NE(welcome, nullptr);
     const auto says = [welcome] { return welcome->quickControlsCard()->accessibleName(); };
     EXPECT_TRUE(says().contains(QStringLiteral("TALVORN's icon in the desktop's panel"))) << says().toStdString();
@@ -114,14 +119,9 @@ TEST(TourTruthTest, TheIslandCardSaysWhatOpensTheIslandAsItsPageIsSet) {
     SceneTestModel app;
     InterfaceSettings& interface = app.model->interfaceSettings();
     ASSERT_TRUE(interface.turnOnNotch(false));
-    SceneBridge bridge;
-    std::unique_ptr<QWidget> built(makeOnboardingView(*app.model, bridge));
-    auto* view = qobject_cast<OnboardingView*>(built.get());
-    ASSERT_NE(view, nullptr);
-    built->setAttribute(Qt::WA_DontShowOnScreen);
-    built->show();
-    view->go(int(OnboardingStep::essentials));
-    auto* essentials = qobject_cast<EssentialsSlide*>(view->slide());
+    ShownTour tour(*app.model);
+    ASSERT_NE(tour.view, nullptr);
+    auto* essentials = tour.at<EssentialsSlide>(OnboardingStep::essentials);
     ASSERT_NE(essentials, nullptr);
     const auto says = [essentials] { return essentials->notchSwitch()->onTextView()->text(); };
     ASSERT_TRUE(essentials->notchSwitch()->isOn());
@@ -152,15 +152,10 @@ TEST(TourTruthTest, TheWindowsCardReadsWhoHoldsTheSwitchersKeys) {
     ASSERT_NE(model.switcher(), nullptr);
     const platform::HotKeyCombination altTab{48, platform::HotKeyCombination::option};
     hotKeys->markTaken(altTab);
-    SceneBridge bridge;
-    std::unique_ptr<QWidget> built(makeOnboardingView(model, bridge));
-    auto* view = qobject_cast<OnboardingView*>(built.get());
-    ASSERT_NE(view, nullptr);
-    built->setAttribute(Qt::WA_DontShowOnScreen);
-    built->show();
+    ShownTour tour(model);
+    ASSERT_NE(tour.view, nullptr);
 
-    view->go(int(OnboardingStep::essentials));
-    auto* essentials = qobject_cast<EssentialsSlide*>(view->slide());
+    auto* essentials = tour.at<EssentialsSlide>(OnboardingStep::essentials);
     ASSERT_NE(essentials, nullptr);
     const QString taken = essentials->windowsText()->text();
     EXPECT_FALSE(taken.contains(QStringLiteral("Alt+Tab switches windows"))) << taken.toStdString();
