@@ -26,6 +26,7 @@
 #include "TALVORN/vocabulary/UnsavedWork.h"
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeScreenCapture.h"
+#include "tests/shell/entry/scenes/ShownTour.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QAbstractButton>
@@ -204,14 +205,9 @@ TEST_F(JourneyCrossingsTest, theTourOffersLauncherKeysNoOtherProgramHolds) {
     hotKeys->markTaken({49, ShortcutModifiers::option});
     auto model = makeModel();
     settle();
-    SceneBridge bridge;
-    std::unique_ptr<QWidget> built(makeOnboardingView(*model, bridge));
-    auto* view = qobject_cast<OnboardingView*>(built.get());
-    ASSERT_NE(view, nullptr);
-    built->setAttribute(Qt::WA_DontShowOnScreen);
-    built->show();
-    view->go(int(OnboardingStep::more));
-    auto* more = qobject_cast<MoreSlide*>(view->slide());
+    testing::ShownTour tour(*model);
+    ASSERT_NE(tour.view, nullptr);
+    auto* more = tour.at<MoreSlide>(OnboardingStep::more);
     ASSERT_NE(more, nullptr);
     MiniFeatureCard* card = more->card(QStringLiteral("Launcher"));
     ASSERT_NE(card, nullptr);

@@ -16,6 +16,7 @@
 #include "TALVORN/statistics/menubar/MenuBarManager.h"
 #include "platform/testing/FakeHotKeys.h"
 #include "tests/shell/entry/scenes/SceneTestModel.h"
+#include "tests/shell/entry/scenes/ShownTour.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>
@@ -25,23 +26,8 @@ namespace talvorn {
 namespace {
 
 using testing::SceneTestModel;
+using testing::ShownTour;
 
-// The tour as the program builds it, shown off screen, read one slide at a time.
-struct ShownTour {
-    SceneBridge bridge;
-    std::unique_ptr<QWidget> built;
-    OnboardingView* view = nullptr;
-    explicit ShownTour(AppModel& model)
-        : built(makeOnboardingView(model, bridge)), view(qobject_cast<OnboardingView*>(built.get())) {
-        built->setAttribute(Qt::WA_DontShowOnScreen);
-        built->show();
-    }
-    template <typename Slide>
-    Slide* at(OnboardingStep step) {
-        view->go(int(step));
-        return qobject_cast<Slide*>(view->slide());
-    }
-};
 
 // The tour as the program builds it over the whole model: "Everything" is chosen, then every module it
 // offers is read back from the model, and each thing the tour says is on is held against what is.
