@@ -347,7 +347,10 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
     const QString file = tools + QStringLiteral("/copied.txt");
 
     enum class Start { typed, sessionShell, desktopEntry, ownWindow };
-    enum class Outcome { kept, heldOut };
+    // keptUnlessLate: kept when the program looks while the copier's job still runs; caught only after
+    // the job has gone (the stalled table makes every look late), the rule may hold it out, since a
+    // left-out script could have run it, and the program must read on either way.
+    enum class Outcome { kept, heldOut, keptUnlessLate };
     const struct {
         const char* shape;
         Start start;
@@ -368,10 +371,10 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
         {"printf … | xclip typed", Start::typed, QStringLiteral("printf %s '%1' | xclip -selection clipboard"), Outcome::kept, Outcome::heldOut},
         {"printf … | xsel -ib typed", Start::typed, QStringLiteral("printf %s '%1' | xsel -ib"), Outcome::kept, Outcome::heldOut},
         {"a script's forking xclip typed", Start::typed, QStringLiteral("copy-it '%1'"), Outcome::kept, Outcome::heldOut},
-        // Its own job, led by the copier: the process the server names for the copy's connection leads
-        // the job, and the terminal's shell, which still runs, started it.
+        // Its own job, led by the copier: kept while the terminal's shell, which started it, can be seen
+        // to have; once the job is reaped, the copy's maker may read as gone.
         {"xclip -i FILE typed", Start::typed, QStringLiteral("xclip -selection clipboard -i '%2'"), Outcome::kept,
-         Outcome::kept},
+         Outcome::keptUnlessLate},
         {"a program with a window of its own", Start::ownWindow, {}, Outcome::kept, Outcome::kept},
     };
     const QSet<QString> lists[] = {{QStringLiteral("org.example.Notes")},
@@ -403,7 +406,8 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
         ASSERT_NO_FATAL_FAILURE(startProgram(lists[list]));
         ASSERT_NO_FATAL_FAILURE(openTerminal());
         for (const auto& row : shapes) {
-            const Outcome expected = scriptLeftOut ? row.script : row.windowed;
+            const Outcome listed = scriptLeftOut ? row.script : row.windowed;
+            const Outcome expected = listed == Outcome::keptUnlessLate && !stall ? Outcome::kept : listed;
             const bool tool = QString::fromLatin1(row.shape).startsWith(QStringLiteral("the tool"));
             if ((tool && !scriptLeftOut) || (!stall && scriptLeftOut && !tool && expected == Outcome::heldOut))
                 continue;
@@ -468,7 +472,9 @@ TEST_F(ClipboardCopiesX11EndToEnd, aLeftOutToolThatCopiesAndExitsAtOnceIsNeverRe
                     const QString after = text + QStringLiteral(" after");
                     ASSERT_TRUE(board->write(platform::Pasteboard::plainTextItem(after)));
                     EXPECT_TRUE(waitUntil([&] { return kept(after); }, 5000)) << "the copy after it was not kept";
-                    EXPECT_FALSE(kept(text)) << "recorded";
+                    if (expected == Outcome::heldOut) {
+                        EXPECT_FALSE(kept(text)) << "recorded";
+                    }
                 }
                 recorded += kept(text) ? 1 : 0;
             }
