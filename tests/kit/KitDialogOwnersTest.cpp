@@ -15,6 +15,14 @@
 namespace talvorn {
 namespace {
 
+// A dialog a test runs ends within ten seconds whatever the case does, failing the test, rather than wait.
+void endAfterADeadline(QDialog& dialog) {
+    QTimer::singleShot(10'000, &dialog, [&dialog] {
+        ADD_FAILURE() << "a dialog the test ran was still open after 10 s";
+        dialog.reject();
+    });
+}
+
 // A control that runs a dialog of its own on its stack, as a file panel or a confirmation does, and
 // reads its own state once the dialog ends.
 struct Chooser : QWidget {
@@ -23,6 +31,7 @@ struct Chooser : QWidget {
     void choose(const std::function<void(QDialog&)>& meanwhile) {
         QDialog panel(this);
         QTimer::singleShot(0, &panel, [&] { meanwhile(panel); });
+        endAfterADeadline(panel);
         panel.exec();
         ++answered;
     }
@@ -110,6 +119,7 @@ TEST(KitDialogOwnersTest, AnOwnerWithoutADialogShownGoesAtOnce) {
             other.accept();
         });
     });
+    endAfterADeadline(other);
     other.exec();
     EXPECT_TRUE(goneInside) << "the page went while a dialog not its own ran";
 }
