@@ -136,6 +136,14 @@ void AppSoundSection::hideEvent(QHideEvent* event) {
     m_loudnessTimer.stop();
 }
 
+void AppSoundSection::setCurrent(bool current) {
+    if (current == m_current)
+        return;
+    m_current = current;
+    for (AppSoundRow* row : std::as_const(m_order))
+        DevicePageLayout::showAsCurrent(row, current);
+}
+
 QList<AppSoundRow*> AppSoundSection::rows() const {
     return m_order;
 }
@@ -191,6 +199,7 @@ void AppSoundSection::refresh() {
             row->setApp(app);
         else
             row = new AppSoundRow(app, m_mixer);
+        DevicePageLayout::showAsCurrent(row, m_current);
         kept.insert(app.bundleID, row);
         order.push_back(row);
     }

@@ -43,6 +43,10 @@ public:
     // The open applications that are not active, by name.
     static QList<AudioAppActivity> quietApps(const AppVolumeMixer& mixer);
 
+    // The rows as last read while the sound server is gone: dimmed and still, until it answers again.
+    void setCurrent(bool current);
+    bool isCurrent() const { return m_current; }
+
     // How often the rows' loudness is redrawn while the section is seen: the meters' own rate.
     static constexpr int loudnessMilliseconds = 40;
     bool isShowingLoudness() const { return m_loudnessTimer.isActive(); }
@@ -69,6 +73,7 @@ private:
     QAbstractButton* m_showAll = nullptr;
     // View state only: list the quiet open applications after the active ones.
     bool m_showsAllApps = true;
+    bool m_current = true;
     KitText* m_issue = nullptr;
     QTimer m_loudnessTimer;
 };

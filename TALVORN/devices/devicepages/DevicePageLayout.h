@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -42,6 +43,21 @@ inline void clearLater(QLayout* layout) {
             widget->deleteLater();
         }
         delete item;
+    }
+}
+
+// A list drawn from a read that may no longer hold (its peer went away) is dimmed and takes no clicks:
+// whatever a click asked would go to a peer that is not there. Drawn plainly again once current.
+inline void showAsCurrent(QWidget* widget, bool current) {
+    widget->setEnabled(current);
+    if (current) {
+        widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect())) {
+        auto* dim = new QGraphicsOpacityEffect(widget);
+        dim->setOpacity(0.45);
+        widget->setGraphicsEffect(dim);
     }
 }
 

@@ -35,6 +35,14 @@ constexpr qreal gridMinimumWidth = 260;
 constexpr qreal gridSpacing = 12;
 constexpr int gridColumns = 6;
 
+// The device watch's own sentence sends the user to the device window's Refresh; this page has none,
+// and needs none: the watch comes back by itself.
+const QString serverGoneWithLists = QStringLiteral(
+    "TALVORN lost touch with the sound server, so the lists below are as it last read them. They come up to date "
+    "by themselves once the sound server answers again.");
+const QString serverGoneWithoutLists = QStringLiteral(
+    "TALVORN keeps trying to reach the sound server by itself; the devices show here once it answers.");
+
 using DevicePageLayout::column;
 
 } // namespace
@@ -51,6 +59,11 @@ SoundPage::SoundPage(Dependencies dependencies, QWidget* parent)
 
     // Play sound on: the outputs, or why there are none yet.
     QWidget* outputs = column(12);
+    m_serverGone = new KitText({}, KitFont::make(13, QFont::Normal), KitSystemColors::orange());
+    m_serverGone->setObjectName(QStringLiteral("soundServerGone"));
+    m_serverGone->setMaxLines(0);
+    m_serverGone->hide();
+    outputs->layout()->addWidget(m_serverGone);
     m_looking = new V2Empty(QStringLiteral("speaker.wave.2"), QStringLiteral("Looking for sound devices…"));
     m_looking->setObjectName(QStringLiteral("soundLooking"));
     m_unavailable = new V2Empty(QStringLiteral("speaker.wave.2"), QStringLiteral("Sound is unavailable."));
@@ -235,6 +248,14 @@ void SoundPage::refresh() {
     m_inputGrid->setVisible(hasSnapshot);
     fillGrid(static_cast<EqualGrid*>(m_outputGrid->layout()), m_outputRows, false);
     fillGrid(static_cast<EqualGrid*>(m_inputGrid->layout()), m_inputRows, true);
+    // While the watch is lost, nothing on the page follows the server: the lists say so.
+    const bool gone = audio.isEnabled() && audio.monitoringIssue().has_value();
+    m_serverGone->setText(hasSnapshot ? serverGoneWithLists : serverGoneWithoutLists);
+    m_serverGone->setVisible(gone);
+    DevicePageLayout::showAsCurrent(m_outputGrid, !gone);
+    DevicePageLayout::showAsCurrent(m_inputGrid, !gone);
+    if (m_appSound)
+        m_appSound->setCurrent(!gone);
     const std::optional<QString> line = audio.actionMessage() ? audio.actionMessage() : audio.message();
     m_footer->setText(line.value_or(QString()));
     m_footer->setVisible(line.has_value());
@@ -279,8 +300,9 @@ void SoundPage::refreshMicrophone() {
     m_microphoneTitle->setText(title);
     m_microphoneSubtitle->setText(subtitle);
     QStringList issues;
+    // The card's body may already be the controller's issue (an input it can't read): said once.
     for (const std::optional<QString>& issue : {microphone->restoreIssue(), microphone->issue()}) {
-        if (issue && !issues.contains(*issue))
+        if (issue && !issues.contains(*issue) && *issue != subtitle)
             issues.append(*issue);
     }
     m_microphoneIssue->setText(issues.join(QLatin1Char(' ')));

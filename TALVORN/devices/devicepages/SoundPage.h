@@ -81,6 +81,7 @@ private:
     QList<V2PickRow*> m_outputRows;
     QList<V2PickRow*> m_inputRows;
     KitText* m_footer = nullptr;
+    KitText* m_serverGone = nullptr;
     QAbstractButton* m_muteButton = nullptr;
     KitText* m_microphoneTitle = nullptr;
     KitText* m_microphoneSubtitle = nullptr;

@@ -1,6 +1,10 @@
 #include "TALVORN/devices/devicepages/SoundPage.h"
 
+#include "TALVORN/devices/audio/AppVolumeMixer.h"
 #include "TALVORN/devices/audio/AudioDeviceController.h"
+#include "TALVORN/devices/audio/AudioDeviceMonitor.h"
+#include "TALVORN/devices/devicepages/AppSoundRow.h"
+#include "TALVORN/devices/devicepages/AppSoundSection.h"
 #include "TALVORN/devices/media/MediaControlsController.h"
 #include "TALVORN/devices/media/MediaKeySender.h"
 #include "TALVORN/kit/V3Page.h"
@@ -167,6 +171,79 @@ TEST(SoundPageMicrophone, TheCardShowsWhatTheMicrophoneControllerHasToSay) {
     ASSERT_TRUE(testing::waitUntil([&] { return controller.microphone()->canToggleMute(); }));
     EXPECT_FALSE(issue->isVisible());
     EXPECT_FALSE(refresh->isVisible()) << "nothing to refresh for";
+}
+
+// The sound server dies under the page: until it is back the page says so in words that name no
+// control it lacks, the lists it still shows are marked as from before, and the microphone card says
+// its one sentence once; once the server answers, all is current again without a click.
+TEST(SoundPageServerGone, TheListsAreMarkedAsLastReadUntilTheServerIsBackAndTheCardSaysItOnce) {
+    platform::FakeAudioSystem audio;
+    platform::AudioSystem::ServerDevices server;
+    server.devices = {device(true, 0, QStringLiteral("builtin"), QStringLiteral("Speakers"), QStringLiteral("internal")),
+                      device(false, 0, QStringLiteral("mic"), QStringLiteral("Built-in Microphone"), QStringLiteral("internal"))};
+    server.defaultSink = QStringLiteral("builtin");
+    server.defaultSource = QStringLiteral("mic");
+    audio.setServerDevices(server);
+    platform::AudioSystem::PlaybackStream player;
+    player.index = 1;
+    player.pid = 41;
+    player.applicationName = QStringLiteral("Music Player");
+    player.applicationId = QStringLiteral("music");
+    player.volume = {platform::AudioSystem::normalVolume, platform::AudioSystem::normalVolume};
+    audio.setPlaybackStreams({player});
+    platform::FakeDefaults defaults;
+    AppVolumeMixer mixer(std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1), &defaults);
+    AudioDeviceController controller{std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio)),
+                                     std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio)),
+                                     std::make_shared<AudioDeviceMonitor>(audio)};
+    controller.setEnabled(true);
+    SoundPage page(SoundPage::Dependencies{controller, defaults, nullptr, {}, nullptr, &mixer});
+    page.resize(900, 900);
+    page.show();
+    ASSERT_TRUE(testing::waitUntil([&] {
+        return controller.isMonitoring() && controller.snapshot() && controller.microphone()->canToggleMute() &&
+               page.appSound()->rows().size() == 1;
+    })) << "the first read, the watch, the microphone and the player";
+    auto* gone = page.findChild<KitText*>(QStringLiteral("soundServerGone"));
+    ASSERT_TRUE(gone);
+    const auto current = [&](bool expected) {
+        EXPECT_EQ(gone->isVisible(), !expected);
+        for (const V2PickRow* row : page.outputRows() + page.inputRows())
+            EXPECT_EQ(row->isEnabled(), expected) << row->objectName().toStdString();
+        EXPECT_EQ(page.appSound()->isCurrent(), expected);
+        EXPECT_EQ(page.appSound()->rows().front()->isEnabled(), expected);
+    };
+    current(true);
+
+    audio.setServerError(QStringLiteral("The sound server went away."));
+    audio.loseDeviceWatch();
+    audio.loseStreamWatch();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.monitoringIssue().has_value(); })) << "the lost watch";
+    current(false);
+    EXPECT_FALSE(gone->text().contains(QStringLiteral("Refresh"))) << "the page has no Refresh of its own";
+    EXPECT_TRUE(gone->text().contains(QStringLiteral("last read"))) << gone->text().toStdString();
+    EXPECT_EQ(page.outputRows().size(), 1) << "what was read stays, marked";
+    KitEnvironment::setAppearance(&page, testing::lightAppearance());
+    testing::waitUntil([] { return false; }, 50);
+    testing::writeShot(page, QStringLiteral("sound-page-server-gone"));
+
+    // The mute button pressed meanwhile: the card tells why it can't, once.
+    ASSERT_TRUE(page.muteButton()->isEnabled());
+    page.muteButton()->click();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.microphone()->issue().has_value() && !controller.microphone()->isBusy(); }))
+        << "the refused mute";
+    const auto* subtitle = page.findChild<KitText*>(QStringLiteral("microphoneSubtitle"));
+    const auto* issue = page.findChild<KitText*>(QStringLiteral("microphoneIssue"));
+    const QString said = *controller.microphone()->issue();
+    const int times = int(subtitle->text() == said) + int(issue->isVisible() && issue->text().contains(said));
+    EXPECT_EQ(times, 1) << subtitle->text().toStdString() << " | " << issue->text().toStdString();
+    testing::waitUntil([] { return false; }, 50);
+    testing::writeShot(page, QStringLiteral("microphone-server-gone"));
+
+    audio.setServerError({});
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.isMonitoring(); }, 4000)) << "the watch back by itself";
+    ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); })) << "the read after the return";
+    current(true);
 }
 
 TEST_F(SoundPageTest, TheMicrophoneCardMutesAndUnmutesTheDefaultInput) {
