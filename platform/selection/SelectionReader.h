@@ -43,6 +43,10 @@ public:
         // owned since before it is someone else's, possibly from minutes ago. 0: no gesture (a key
         // asked), and a selection of any age will do.
         quint32 pressedAt = 0;
+        // The server time of the first press of the gesture's series of clicks (a double-click's
+        // first press, a drag's only one); 0 when there was none. What notePress() found then is
+        // what the selection at the release is told apart from.
+        quint32 seriesPressedAt = 0;
         // The application's own process: its own selections are never read.
         qint64 ownProcess = 0;
         // The longest text read, in UTF-16 units; longer selections give none.
@@ -65,6 +69,11 @@ public:
     // The selection of the active window's application, when it made one after the gesture began and
     // it is no longer than the request allows; none otherwise, and on any failure.
     virtual std::optional<SelectedText> read(const Request& request) = 0;
+    // A series of clicks began at `request.pressedAt`. Some applications keep PRIMARY for every
+    // selection made in a window and clear it at the press (Tk): what it holds now lets read() tell
+    // a text this gesture selected, even the same text selected again, from one that merely stayed.
+    // Blocks for a bounded time, as read() does.
+    virtual void notePress(const Request& request) { (void)request; }
     // Puts `text` in place of a selection read from an accessible, editable text, only while that
     // object still holds the focus and the same selection; whether it did. Blocks for a bounded time.
     virtual bool replace(const SelectedText& read, const QString& text) {

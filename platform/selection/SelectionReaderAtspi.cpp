@@ -338,6 +338,11 @@ std::optional<SelectedText> SelectionReaderAtspi::read(const Request& request) {
     return std::nullopt;
 }
 
+void SelectionReaderAtspi::notePress(const Request& request) {
+    if (request.primaryFallback && m_primary)
+        m_primary->notePress(request);
+}
+
 bool SelectionReaderAtspi::replace(const SelectedText& read, const QString& text) {
     if (!read.place || !read.place->editable)
         return false;

@@ -37,6 +37,8 @@ public:
     bool isSessionLocked() const override;
     void watchLock(std::function<void()> locked) override;
     std::optional<SelectedText> read(const Request& request) override;
+    // Only the X selection behind keeps a selection across gestures; an accessible text needs nothing noted.
+    void notePress(const Request& request) override;
     bool replace(const SelectedText& read, const QString& text) override;
     bool readsAccessibleText() const override;
 

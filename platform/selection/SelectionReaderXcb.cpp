@@ -87,6 +87,40 @@ xcb_window_t activeWindow(const XcbConnection& x) {
     return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
 }
 
+// PRIMARY's owner, when the process in front made it: one that some other client still holds (a
+// password manager's, minutes ago) is never read here, nor one of our own.
+struct FrontOwner {
+    xcb_window_t window = XCB_WINDOW_NONE;
+    qint64 process = 0;
+};
+
+std::optional<FrontOwner> frontOwner(const XcbConnection& x, qint64 ownProcess) {
+    xcb_connection_t* c = x.get();
+    const xcb_window_t active = activeWindow(x);
+    const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
+    if (active == XCB_WINDOW_NONE || !owner || owner->owner == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const std::optional<qint64> activeProcess = clientProcess(c, active);
+    const std::optional<qint64> ownerProcess = clientProcess(c, owner->owner);
+    if (!activeProcess || !ownerProcess || *activeProcess != *ownerProcess || *ownerProcess == ownProcess)
+        return std::nullopt;
+    return FrontOwner{owner->owner, *ownerProcess};
+}
+
+Conversion conversionOn(const XcbConnection& x) {
+    xcb_connection_t* c = x.get();
+    const xcb_window_t requestor = xcb_generate_id(c);
+    xcb_create_window(c, 0, requestor, x.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    return Conversion{c, requestor, x.internAtom("TALVORN_SELECTION"),
+                      Clock::now() + std::chrono::milliseconds(2 * SelectionReaderXcb::stepMilliseconds)};
+}
+
+std::optional<QByteArray> textOf(const XcbConnection& x, Conversion& conversion, int longest) {
+    const xcb_atom_t utf8 = x.internAtom("UTF8_STRING");
+    return conversion.convert(utf8, utf8, 8, uint32_t(longest) * 4);
+}
+
 } // namespace
 
 // Follows logind on the system bus. The signals are taken from every session until our own
@@ -223,34 +257,39 @@ std::optional<qint64> SelectionReaderXcb::activeWindowProcess(const QString& dis
     return clientProcess(opened->get(), active);
 }
 
+void SelectionReaderXcb::notePress(const Request& request) {
+    const std::scoped_lock pressing(m_pressMutex);
+    {
+        const std::scoped_lock lock(m_seenMutex);
+        m_atPress.reset();
+    }
+    auto opened = XcbConnection::open(m_displayName);
+    if (!opened)
+        return;
+    const std::optional<FrontOwner> front = frontOwner(*opened, request.ownProcess);
+    if (!front)
+        return;
+    // The owner answers after it handled the press itself: the server hands it the press first.
+    Conversion conversion = conversionOn(*opened);
+    const std::optional<QByteArray> bytes = textOf(*opened, conversion, request.longest);
+    const std::scoped_lock lock(m_seenMutex);
+    m_atPress = AtPress{request.pressedAt, front->window, bytes ? std::optional<size_t>(qHash(*bytes)) : std::nullopt};
+}
+
 std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
     auto opened = XcbConnection::open(m_displayName);
     if (!opened)
         return std::nullopt;
     const XcbConnection& x = *opened;
-    xcb_connection_t* c = x.get();
-
-    const xcb_window_t active = activeWindow(x);
-    const auto owner = own(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, XCB_ATOM_PRIMARY), nullptr));
-    if (active == XCB_WINDOW_NONE || !owner || owner->owner == XCB_WINDOW_NONE)
+    const std::optional<FrontOwner> owner = frontOwner(x, request.ownProcess);
+    if (!owner)
         return std::nullopt;
-    // A selection is the front application's only when the same process made both windows: one
-    // that some other client still holds (a password manager's, minutes ago) is never shown here.
-    const std::optional<qint64> activeProcess = clientProcess(c, active);
-    const std::optional<qint64> ownerProcess = clientProcess(c, owner->owner);
-    if (!activeProcess || !ownerProcess || *activeProcess != *ownerProcess || *ownerProcess == request.ownProcess)
-        return std::nullopt;
-
-    const xcb_window_t requestor = xcb_generate_id(c);
-    xcb_create_window(c, 0, requestor, x.root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
-                      nullptr);
-    Conversion conversion{c, requestor, x.internAtom("TALVORN_SELECTION"),
-                          Clock::now() + std::chrono::milliseconds(2 * stepMilliseconds)};
+    Conversion conversion = conversionOn(x);
 
     // When the selection was taken: earlier than the press means the gesture selected nothing new
     // (a window dragged, a slider moved). The server's time when the watch saw the change, else the
     // owner's own answer.
-    std::optional<quint32> taken = m_ownerWatch ? m_ownerWatch->takenAt(owner->owner) : std::nullopt;
+    std::optional<quint32> taken = m_ownerWatch ? m_ownerWatch->takenAt(owner->window) : std::nullopt;
     if (!taken) {
         // Many owners (mlterm among them) offer no TIMESTAMP: then the time is not known, and the
         // selection counts as this gesture's.
@@ -264,26 +303,27 @@ std::optional<SelectedText> SelectionReaderXcb::read(const Request& request) {
     const bool takenBefore =
         taken && request.pressedAt != 0 && static_cast<qint32>(*taken - request.pressedAt) < 0;
 
-    const xcb_atom_t utf8 = x.internAtom("UTF8_STRING");
-    const auto bytes = conversion.convert(utf8, utf8, 8, uint32_t(request.longest) * 4);
+    const std::optional<QByteArray> bytes = textOf(x, conversion, request.longest);
     if (!bytes)
         return std::nullopt;
-    // An owner that keeps PRIMARY through later selections (Tk takes it once for all the drags in a
-    // window) tells of them by new contents only: a text other than the one last read from the same
-    // owner was selected by this gesture. The same text, or an owner not read before, is an old
-    // selection. Only a digest of the text is kept.
-    const Seen seen{owner->owner, qHash(*bytes)};
-    {
+    if (takenBefore) {
+        // An owner that keeps PRIMARY through later selections (Tk takes it once for all the drags
+        // in a window) tells of them by what it held at the series' first press: nothing (its press
+        // cleared the selection) or another text means this gesture selected it, even when it is the
+        // text selected before. The same text stayed through the gesture: nothing new was selected.
+        // Without a press noted for this gesture, the selection is an old one.
+        const std::scoped_lock pressing(m_pressMutex);
         const std::scoped_lock lock(m_seenMutex);
-        const bool changed = m_seen && m_seen->owner == seen.owner && m_seen->digest != seen.digest;
-        m_seen = seen;
-        if (takenBefore && !changed)
+        const bool selectedNow = request.seriesPressedAt != 0 && m_atPress &&
+                                 m_atPress->pressedAt == request.seriesPressedAt && m_atPress->owner == owner->window &&
+                                 m_atPress->digest != qHash(*bytes);
+        if (!selectedNow)
             return std::nullopt;
     }
     QString text = QString::fromUtf8(*bytes);
     if (text.size() > request.longest * 2)
         return std::nullopt;
-    return SelectedText{std::move(text), std::nullopt, *ownerProcess, std::nullopt};
+    return SelectedText{std::move(text), std::nullopt, owner->process, std::nullopt};
 }
 
 } // namespace talvorn::platform

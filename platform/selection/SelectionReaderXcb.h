@@ -25,6 +25,7 @@ public:
     // logind's Lock signal and LockedHint turning true, for this process's session.
     void watchLock(std::function<void()> locked) override;
     std::optional<SelectedText> read(const Request& request) override;
+    void notePress(const Request& request) override;
 
     // The process of the active window (_NET_ACTIVE_WINDOW) on its own short-lived connection; none
     // when no window is active or its client cannot be told.
@@ -36,16 +37,20 @@ public:
 private:
     class LockWatch;
     class OwnerWatch;
-    // The owner of PRIMARY at the last read and a digest of what it held; reads may come from any thread.
-    struct Seen {
+    // The owner of PRIMARY at the latest noted press and a digest of what it answered then (none:
+    // it held nothing, as Tk after the press clears its selection). Presses and reads come from any thread.
+    struct AtPress {
+        quint32 pressedAt = 0;
         quint32 owner = 0;
-        size_t digest = 0;
+        std::optional<size_t> digest;
     };
     QString m_displayName;
     std::unique_ptr<LockWatch> m_lockWatch;
     std::unique_ptr<OwnerWatch> m_ownerWatch;
+    // Held through a press's read, so a release read that comes sooner waits for what the press found.
+    std::mutex m_pressMutex;
     std::mutex m_seenMutex;
-    std::optional<Seen> m_seen;
+    std::optional<AtPress> m_atPress;
 };
 
 } // namespace talvorn::platform

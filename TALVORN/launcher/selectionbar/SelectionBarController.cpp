@@ -184,6 +184,10 @@ void SelectionBarController::handle(const platform::InputEvent& event, QPointF p
         m_downTime = event.timestamp;
         if (m_panel && m_panel->isVisible())
             hide();
+        if (m_clicks == 1) {
+            m_seriesDownTime = event.timestamp;
+            notePress();
+        }
         return;
     }
     case Kind::leftMouseUp:
@@ -224,19 +228,53 @@ bool SelectionBarController::isExcluded(const QStringList& ids) const {
     return false;
 }
 
-void SelectionBarController::scheduleRead(QPoint at) {
+std::optional<quint32> SelectionBarController::readableFront() const {
     if (m_preferences.isPaused(now()) || !m_deps.windows)
-        return;
+        return std::nullopt;
     const auto active = m_deps.windows->activeWindow();
     const auto window = active ? m_deps.windows->window(*active) : std::nullopt;
     if (!window || window->pid == QCoreApplication::applicationPid())
-        return;
+        return std::nullopt;
     QStringList ids;
     if (!window->applicationId.isEmpty())
         ids.append(window->applicationId);
     if (window->pid > 0)
         ids.append(ownerIDs(window->pid));
     if (isExcluded(ids))
+        return std::nullopt;
+    return active;
+}
+
+platform::SelectionReader::Request SelectionBarController::readRequest() const {
+    const auto serverTime = [](double seconds) { return quint32(std::llround(seconds * 1000.0) & 0xffffffff); };
+    platform::SelectionReader::Request request;
+    request.pressedAt = serverTime(m_downTime);
+    request.seriesPressedAt = serverTime(m_seriesDownTime);
+    request.ownProcess = QCoreApplication::applicationPid();
+    request.longest = selection::longestSelection;
+    request.primaryFallback = m_preferences.readsPrimarySelection;
+    return request;
+}
+
+void SelectionBarController::notePress() {
+    if (!m_deps.reader || !m_preferences.readsPrimarySelection || !readableFront())
+        return;
+    std::shared_ptr<platform::SelectionReader> reader = m_deps.reader;
+    const platform::SelectionReader::Request request = readRequest();
+    // Under the reads' own gate and limit: an owner that never answers holds the next read back no
+    // longer than it would have anyway.
+    (void)QtConcurrent::run([reader, request] {
+        (void)BlockingCall::run<bool>(std::chrono::milliseconds(readLimitMilliseconds), readGate(), {},
+                                      [reader, request] {
+                                          reader->notePress(request);
+                                          return true;
+                                      });
+    });
+}
+
+void SelectionBarController::scheduleRead(QPoint at) {
+    const std::optional<quint32> active = readableFront();
+    if (!active)
         return;
     const quint64 generation = ++m_generation;
     m_readFor = *active;
@@ -249,11 +287,7 @@ void SelectionBarController::scheduleRead(QPoint at) {
 void SelectionBarController::startRead(QPoint at, quint64 generation) {
     if (generation != m_generation || !m_deps.reader)
         return;
-    platform::SelectionReader::Request request;
-    request.pressedAt = quint32(std::llround(m_downTime * 1000.0) & 0xffffffff);
-    request.ownProcess = QCoreApplication::applicationPid();
-    request.longest = selection::longestSelection;
-    request.primaryFallback = m_preferences.readsPrimarySelection;
+    const platform::SelectionReader::Request request = readRequest();
     std::shared_ptr<platform::SelectionReader> reader = m_deps.reader;
     const auto exists = m_deps.exists;
     platform::ApplicationIdentity* identity = m_deps.identity;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/launcher/selectionbar/SelectionAction.h"
+#include "platform/selection/SelectionReader.h"
 
 #include <QDateTime>
 #include <QList>
@@ -27,7 +28,6 @@ class FileManager;
 class GlobalInput;
 class InputMonitor;
 class Pasteboard;
-class SelectionReader;
 class WindowSystem;
 struct InputEvent;
 } // namespace platform
@@ -132,6 +132,11 @@ private:
     void startMonitoring();
     void stopMonitoring();
     void startRead(QPoint at, quint64 generation);
+    // The active window when a selection in it may be read: not ours, not excluded, the bar not paused.
+    std::optional<quint32> readableFront() const;
+    platform::SelectionReader::Request readRequest() const;
+    // Tells the reader a series of clicks began, off the main thread.
+    void notePress();
     void showDismissal();
     QStringList ownerIDs(qint64 pid) const;
     bool isExcluded(const QStringList& ids) const;
@@ -148,6 +153,8 @@ private:
     std::unique_ptr<platform::InputMonitor> m_dismissal;
     std::optional<QPointF> m_downAt;
     double m_downTime = 0;
+    // The first press of the current series of clicks.
+    double m_seriesDownTime = 0;
     double m_lastDownTime = -1;
     QPointF m_lastDownAt;
     int m_clicks = 0;

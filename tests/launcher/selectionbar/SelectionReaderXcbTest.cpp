@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +58,8 @@ public:
         xcb_disconnect(m_c);
     }
     std::atomic<int> requests{0};
-    // The user selects other text in the same window: the owner keeps PRIMARY and answers anew.
+    // The user selects other text in the same window: the owner keeps PRIMARY and answers anew. An
+    // empty text is a cleared selection, which the owner refuses to give.
     void select(QByteArray text) {
         const std::scoped_lock lock(m_textMutex);
         m_text = std::move(text);
@@ -84,7 +88,7 @@ private:
         else if (request.target == m_timestamp)
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_INTEGER, 32, 1,
                                 &m_takenAt);
-        else if (const std::scoped_lock lock(m_textMutex); request.target == m_utf8)
+        else if (const std::scoped_lock lock(m_textMutex); request.target == m_utf8 && !m_text.isEmpty())
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, request.requestor, property, m_utf8, 8,
                                 uint32_t(m_text.size()), m_text.constData());
         else
@@ -164,28 +168,47 @@ TEST(SelectionReaderXcbTest, ReadsOnlyASelectionTheFrontApplicationMadeAfterTheP
     }
 }
 
-TEST(SelectionReaderXcbTest, AnOwnerThatKeepsPrimaryTellsOfEachNewSelectionByItsText) {
+TEST(SelectionReaderXcbTest, AnOwnerThatKeepsPrimaryTellsOfEachNewSelectionByWhatItHeldAtThePress) {
     testing::OwnXServer server;
     if (server.display().isEmpty())
         GTEST_SKIP() << "Xvfb is not installed";
     platform::SelectionReaderXcb reader(server.display());
     // Tk takes PRIMARY at the first drag in a window and keeps it for the next ones.
-    const quint32 before = testing::xServerTime(server.display());
     SelectionOwner owner(server.display(), "first", 0);
-    const auto first = reader.read(pressedAt(before));
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->text, QStringLiteral("first"));
-    for (const char* text : {"second", "third"}) {
-        owner.select(text);
-        const auto next = reader.read(pressedAt(testing::xServerTime(server.display()) + 1));
-        ASSERT_TRUE(next) << text;
-        EXPECT_EQ(next->text, QString::fromLatin1(text));
-        // A press that selected nothing new (a click, a window moved) leaves the same text: nothing.
-        EXPECT_FALSE(reader.read(pressedAt(testing::xServerTime(server.display()) + 1))) << text;
+    const auto gesture = [&](bool clearsAtPress, const std::function<void()>& during) {
+        platform::SelectionReader::Request request = pressedAt(testing::xServerTime(server.display()) + 1);
+        request.seriesPressedAt = request.pressedAt;
+        if (clearsAtPress)
+            owner.select({});
+        reader.notePress(request);
+        during();
+        return reader.read(request);
+    };
+    struct Row {
+        const char* name;
+        bool clearsAtPress;
+        std::function<void()> during;
+        std::optional<QString> shown;
+    };
+    const std::vector<Row> rows{
+        {"another text selected", false, [&] { owner.select("second"); }, QStringLiteral("second")},
+        // A press that selected nothing new (a slider moved, a window dragged) leaves the same text.
+        {"nothing selected", false, [] {}, std::nullopt},
+        // Tk clears its selection at the press: the same text selected again is this gesture's.
+        {"the same text selected again", true, [&] { owner.select("second"); }, QStringLiteral("second")},
+        {"a click that only cleared it", true, [] {}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto read = gesture(row.clearsAtPress, row.during);
+        ASSERT_EQ(read.has_value(), row.shown.has_value());
+        if (read) {
+            EXPECT_EQ(read->text, *row.shown);
+        }
     }
-    // A reader that never read this owner cannot tell an old selection from a new one: nothing.
-    platform::SelectionReaderXcb fresh(server.display());
-    EXPECT_FALSE(fresh.read(pressedAt(testing::xServerTime(server.display()) + 1)));
+    // A gesture whose press was not noted cannot tell an old selection from a new one: nothing.
+    owner.select("third");
+    EXPECT_FALSE(reader.read(pressedAt(testing::xServerTime(server.display()) + 1)));
 }
 
 // mlterm, like many owners, offers no TIMESTAMP target: with no time to go by, its selection is read.
