@@ -139,6 +139,7 @@ void AudioDeviceController::startMonitoring() {
             if (self->m_rewatch.opened()) {
                 if (self->m_microphone)
                     self->m_microphone->soundServerReturned();
+                emit self->soundServerReturned();
                 self->noteDeviceChange(true);
             }
             self->publish();

@@ -123,6 +123,11 @@ public:
     // Called after every change that can alter runtimeState (the model records it).
     std::function<void()> onStateChanged;
 
+signals:
+    // The sound server's watch opened again after the server went away (it restarted or was replaced):
+    // what the program had changed there is to be written again.
+    void soundServerReturned();
+
 private:
     struct PendingRoute {
         RouteRequest request;

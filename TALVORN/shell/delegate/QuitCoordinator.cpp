@@ -17,7 +17,7 @@ constexpr std::array immediateStops{
 constexpr std::array pendingChecks{
     S::profiles,        S::audioDevices, S::camera,   S::taskMonitor, S::archive,     S::batteryHistory,
     S::rename,          S::ocr,          S::archives, S::images,      S::screenshots, S::clipboard,
-    S::screenRecording, S::videos,       S::pdf,      S::uninstaller, S::fileRules};
+    S::screenRecording, S::videos,       S::pdf,      S::uninstaller, S::fileRules, S::peerChanges};
 
 constexpr std::array deferralChecks{S::profiles,    S::audioDevices, S::camera,
                                     S::fileRules,   S::uninstaller,  S::videos,
@@ -36,7 +36,7 @@ constexpr std::array cancelRestores{
     S::clipboard,      S::shelf,       S::screenshots,  S::videos,      S::archive,
     S::batteryHistory, S::taskMonitor, S::rename,       S::ocr,         S::archives,
     S::images,         S::pdf,         S::audioDevices, S::capture,     S::appVolume,
-    S::videoQuick,     S::dimming,     S::notes,        S::keepAwake};
+    S::videoQuick,     S::dimming,     S::notes,        S::keepAwake,   S::peerChanges};
 static_assert(cancelRestores.size() == quitSlotCount);
 
 constexpr std::array everySlot{S::archive,     S::batteryHistory, S::rename,     S::ocr,
@@ -44,7 +44,7 @@ constexpr std::array everySlot{S::archive,     S::batteryHistory, S::rename,    
                                S::videos,      S::screenshots,    S::clipboard,  S::camera,
                                S::capture,     S::appVolume,      S::videoQuick, S::screenRecording,
                                S::uninstaller, S::fileRules,      S::dimming,    S::images,
-                               S::archives,    S::shelf,          S::notes,
+                               S::archives,    S::shelf,          S::notes,      S::peerChanges,
                                // Last: a tool that finishes work before the end may still need the
                                // machine awake for it.
                                S::keepAwake};

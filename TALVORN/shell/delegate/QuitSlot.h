@@ -29,8 +29,9 @@ enum class QuitSlot {
     shelf,
     notes,     // edits typed in the last moments before quitting
     keepAwake, // its sessions, which end without a message
+    peerChanges, // what the tools changed in the sound server, the displays and the keymap
 };
 
-inline constexpr int quitSlotCount = 24;
+inline constexpr int quitSlotCount = 25;
 
 } // namespace talvorn

@@ -7,6 +7,7 @@
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/shell/model/SettingsSaveWatch.h"
 #include "TALVORN/vocabulary/UnsavedWork.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
 #include "TALVORN/maintenance/update/UpdateController.h"
 #include "TALVORN/shell/mainwindow/NavigationRouter.h"
@@ -225,11 +226,18 @@ std::vector<AppModel::ModuleStartupRow> AppModel::moduleStartupRows() {
 }
 
 void AppModel::startModules() {
+    // Made first, so every tool that changes a peer registers its adapter with it as it starts; what
+    // an earlier run left changed is put back once they all have.
+    m_peerChanges = std::make_unique<PeerChangeJournal>(m_settingsStore.defaults().get());
     for (const ModuleStartupRow& row : moduleStartupRows()) {
         recordStep(row.module);
         if (row.start)
             row.start(isModuleOn(row.module));
     }
+    afterFirstFrame([journal = QPointer<PeerChangeJournal>(m_peerChanges.get())] {
+        if (journal)
+            journal->start();
+    });
 }
 
 void AppModel::afterFirstFrame(std::function<void()> work) {

@@ -379,6 +379,7 @@ public:
     AudioDeviceController* audioDevices() const { return m_audioDevices.get(); }
     // Per-app volume; null without a sound server connection.
     AppVolumeMixer* appVolume() const { return m_appVolume.get(); }
+    PeerChangeJournal* peerChanges() const { return m_peerChanges.get(); } // every change made in a peer
     // The task monitor, switched with the Task Monitor module; null without the power facilities.
     TaskMonitorController* taskMonitor() const { return m_taskMonitor.get(); }
     // The one profile controller, made after Audio Devices and Keep Awake whatever their switches;
@@ -991,6 +992,7 @@ private:
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;
+    std::unique_ptr<PeerChangeJournal> m_peerChanges; // last, so it goes before the tools its adapters use
 };
 
 } // namespace talvorn

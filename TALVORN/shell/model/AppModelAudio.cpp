@@ -8,6 +8,7 @@
 #include "TALVORN/shell/model/ShortcutOwner.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
 #include "TALVORN/shortcuts/ShortcutAssignment.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/Platform.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/instances/RunningApplications.h"
@@ -66,6 +67,8 @@ void AppModel::startAudioDevices(bool enabled) {
     m_audioDevices = std::make_unique<AudioDeviceController>(std::move(engine), std::move(microphone),
                                                              std::make_shared<AudioDeviceMonitor>(*m_platform.audio),
                                                              m_settingsStore.defaults().get(), std::move(registry));
+    connect(m_audioDevices.get(), &AudioDeviceController::soundServerReturned, m_peerChanges.get(),
+            [journal = m_peerChanges.get()] { journal->peerReturned(PeerChange::soundServer); });
     if (MicrophoneMuteController* mic = m_audioDevices->microphone()) {
         QPointer<AppModel> self(this);
         mic->onShortcutConfigurationChanged = [self] {

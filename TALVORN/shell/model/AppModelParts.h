@@ -72,6 +72,7 @@ class KeepAwakeController;
 class CameraController;
 class DisplayInventoryController;
 class AppVolumeMixer;
+class PeerChangeJournal;
 class TaskMonitorController;
 class TalvornProfileController;
 class ProfileAudioEngine;

@@ -26,6 +26,7 @@
 #include "TALVORN/shell/tiles/SoundTile.h"
 #include "TALVORN/shell/tools/ToolRegistration.h"
 #include "TALVORN/vocabulary/TalvornDestination.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/Platform.h"
 #include "platform/apps/ApplicationIdentity.h"
 #include "platform/instances/RunningApplications.h"
@@ -323,6 +324,22 @@ ToolRegistration devicesTool() {
              component.restoreAfterCancelledQuit = [mixer] {
                  if (mixer)
                      mixer->resumeAfterQuitCancelled();
+             };
+             return component;
+         }},
+        // What the tools changed in the sound server, the displays and the keymap is put back once the
+        // user agreed to quit; what a peer that is away then cannot take is put back at the next start.
+        {QuitSlot::peerChanges, [](AppModel& model) -> std::optional<QuitComponent> {
+             if (!model.peerChanges())
+                 return std::nullopt;
+             QuitComponent component;
+             QPointer<PeerChangeJournal> journal(model.peerChanges());
+             component.owner = journal.data();
+             component.hasPendingWork = [journal] { return journal && journal->hasPendingWork(); };
+             component.endForQuit = [journal](const QuitComponent::Done& done) {
+                 if (!journal)
+                     return done();
+                 journal->finishForQuit(done);
              };
              return component;
          }},

@@ -1,0 +1,329 @@
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
+
+#include "platform/defaults/Defaults.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace talvorn {
+
+const QString PeerChangeJournal::key = QStringLiteral("talvorn.peerChanges.v1");
+const QString PeerChangeJournal::adoptedKey = QStringLiteral("talvorn.peerChanges.adopted.v1");
+
+namespace {
+
+QString identity(const QString& kind, const QString& object) {
+    return kind + QLatin1Char('\n') + object;
+}
+
+QString identity(const PeerChange& change) {
+    return identity(change.kind, change.object);
+}
+
+// What an old key held, told apart from any other value it may hold later.
+QString fingerprint(const QVariant& value) {
+    const QByteArray bytes = value.typeId() == QMetaType::QByteArray
+                                 ? value.toByteArray()
+                                 : QJsonDocument::fromVariant(QVariantList{value}).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+PeerChangeJournal::PeerChangeJournal(platform::Defaults* defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults) {
+    m_pool.setMaxThreadCount(1);
+    m_pool.setObjectName(QStringLiteral("peer changes"));
+    if (!m_defaults)
+        return;
+    const std::optional<QByteArray> stored = m_defaults->data(key);
+    if (!stored)
+        return;
+    std::optional<QList<PeerChange>> changes;
+    if (stored->size() <= maxStoredBytes)
+        changes = PeerChange::decode(*stored);
+    if (!changes) {
+        // Never written over: kept aside, and the journal starts empty.
+        qWarning("The journal of changes made outside TALVORN could not be read; it is kept as %s.recovery.",
+                 qPrintable(key));
+        (void)m_defaults->setValue(key + QStringLiteral(".recovery"), *stored);
+        return;
+    }
+    m_entries = std::move(*changes);
+    for (const PeerChange& change : m_entries)
+        m_leftovers.insert(identity(change));
+}
+
+PeerChangeJournal::~PeerChangeJournal() {
+    m_pool.waitForDone();
+}
+
+void PeerChangeJournal::addAdapter(std::shared_ptr<PeerChangeAdapter> adapter) {
+    if (adapter)
+        m_adapters.push_back(std::move(adapter));
+}
+
+std::shared_ptr<PeerChangeAdapter> PeerChangeJournal::adapter(const QString& kind) const {
+    for (const auto& adapter : m_adapters)
+        if (adapter->kind() == kind)
+            return adapter;
+    return nullptr;
+}
+
+bool PeerChangeJournal::storeLocked() {
+    if (!m_defaults)
+        return true;
+    if (m_entries.isEmpty())
+        return m_defaults->remove(key).has_value();
+    return m_defaults->setValue(key, PeerChange::encode(m_entries)).has_value();
+}
+
+std::expected<void, platform::PlatformError> PeerChangeJournal::record(PeerChange change) {
+    std::lock_guard lock(m_mutex);
+    const QList<PeerChange> previous = m_entries;
+    const QSet<QString> previousLeftovers = m_leftovers;
+    const QString id = identity(change);
+    const bool durableFirst = change.durableFirst;
+    auto found = std::find_if(m_entries.begin(), m_entries.end(),
+                              [&](const PeerChange& entry) { return entry.sameObject(change); });
+    if (found != m_entries.end()) {
+        if (m_leftovers.remove(id))
+            change.before = found->before;
+        *found = std::move(change);
+    } else {
+        m_entries.append(std::move(change));
+    }
+    const auto refuse = [&] {
+        m_entries = previous;
+        m_leftovers = previousLeftovers;
+        (void)storeLocked();
+        return std::unexpected(platform::PlatformError{
+            QStringLiteral("TALVORN could not keep a note of the change it was about to make, so it did "
+                           "not make it. Check that the disk has free space, then try again.")});
+    };
+    if (!storeLocked())
+        return refuse();
+    if (durableFirst && m_defaults && !m_defaults->makeDurable())
+        return refuse();
+    return {};
+}
+
+void PeerChangeJournal::setState(const QString& kind, const QString& object, PeerChange::State state) {
+    std::lock_guard lock(m_mutex);
+    for (PeerChange& entry : m_entries)
+        if (entry.kind == kind && entry.object == object && entry.state != state) {
+            entry.state = state;
+            (void)storeLocked();
+        }
+}
+
+void PeerChangeJournal::forget(const QString& kind, const QString& object) {
+    std::lock_guard lock(m_mutex);
+    const qsizetype removed =
+        m_entries.removeIf([&](const PeerChange& entry) { return entry.kind == kind && entry.object == object; });
+    m_leftovers.remove(identity(kind, object));
+    if (removed > 0)
+        (void)storeLocked();
+}
+
+std::optional<PeerChange> PeerChangeJournal::entry(const QString& kind, const QString& object) const {
+    std::lock_guard lock(m_mutex);
+    for (const PeerChange& entry : m_entries)
+        if (entry.kind == kind && entry.object == object)
+            return entry;
+    return std::nullopt;
+}
+
+QList<PeerChange> PeerChangeJournal::entries(const QString& kind) const {
+    std::lock_guard lock(m_mutex);
+    if (kind.isEmpty())
+        return m_entries;
+    QList<PeerChange> found;
+    for (const PeerChange& entry : m_entries)
+        if (entry.kind == kind)
+            found.append(entry);
+    return found;
+}
+
+bool PeerChangeJournal::isLeftover(const QString& kind, const QString& object) const {
+    std::lock_guard lock(m_mutex);
+    return m_leftovers.contains(identity(kind, object));
+}
+
+QList<PeerChange> PeerChangeJournal::lost() const {
+    std::lock_guard lock(m_mutex);
+    QList<PeerChange> found;
+    for (const PeerChange& entry : m_entries)
+        if (entry.state == PeerChange::State::lost)
+            found.append(entry);
+    return found;
+}
+
+bool PeerChangeJournal::hasPendingWork() const {
+    std::lock_guard lock(m_mutex);
+    return !m_entries.isEmpty();
+}
+
+void PeerChangeJournal::adoptLegacy() {
+    if (!m_defaults)
+        return;
+    const std::optional<QVariant> stored = m_defaults->value(adoptedKey);
+    QVariantMap adopted = stored && stored->typeId() == QMetaType::QVariantMap ? stored->toMap() : QVariantMap{};
+    for (const auto& adapter : m_adapters) {
+        for (const QString& legacyKey : adapter->legacyKeys()) {
+            const std::optional<QVariant> value = m_defaults->value(legacyKey);
+            if (!value)
+                continue;
+            const QString print = fingerprint(*value);
+            if (adopted.value(legacyKey).toString() != print) {
+                std::lock_guard lock(m_mutex);
+                for (PeerChange change : adapter->adoptLegacy(legacyKey, *value)) {
+                    change.kind = adapter->kind();
+                    const bool known = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                                   [&](const PeerChange& entry) { return entry.sameObject(change); });
+                    if (known)
+                        continue;
+                    m_leftovers.insert(identity(change));
+                    m_entries.append(std::move(change));
+                }
+                // The old key goes only once the journal holds what it said, and is marked read first,
+                // so a kill between the two steps never reads it twice.
+                if (!storeLocked() || !m_defaults->makeDurable())
+                    continue;
+                adopted.insert(legacyKey, print);
+                if (!m_defaults->setValue(adoptedKey, adopted))
+                    continue;
+            }
+            (void)m_defaults->remove(legacyKey);
+        }
+    }
+}
+
+void PeerChangeJournal::start() {
+    adoptLegacy();
+    std::vector<Task> tasks;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const PeerChange& change : m_entries)
+            if (m_leftovers.contains(identity(change)))
+                tasks.push_back({change, true, false});
+    }
+    runPass(PeerChangeReport::Pass::start, std::move(tasks), [this] {
+        m_startFinished = true;
+        emit startFinished();
+    });
+}
+
+void PeerChangeJournal::peerReturned(const QString& peer) {
+    std::vector<Task> tasks;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const PeerChange& change : m_entries) {
+            if (change.peer != peer)
+                continue;
+            const bool leftover = m_leftovers.contains(identity(change));
+            const auto kindAdapter = adapter(change.kind);
+            const bool reapply = !leftover && kindAdapter &&
+                                 kindAdapter->onPeerReturn() == PeerChangeAdapter::OnReturn::reapply;
+            tasks.push_back({change, leftover, reapply});
+        }
+    }
+    if (!tasks.empty())
+        runPass(PeerChangeReport::Pass::peerReturn, std::move(tasks), {});
+}
+
+void PeerChangeJournal::finishForQuit(std::function<void()> done) {
+    std::vector<Task> tasks;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const PeerChange& change : m_entries)
+            tasks.push_back({change, m_leftovers.contains(identity(change)), false});
+    }
+    runPass(PeerChangeReport::Pass::quit, std::move(tasks), std::move(done));
+}
+
+void PeerChangeJournal::runPass(PeerChangeReport::Pass pass, std::vector<Task> tasks, std::function<void()> done) {
+    std::vector<std::pair<Task, std::shared_ptr<PeerChangeAdapter>>> work;
+    for (Task& task : tasks) {
+        // An entry whose tool is not running this time (turned off, or not built) waits for it.
+        if (auto kindAdapter = adapter(task.change.kind))
+            work.emplace_back(std::move(task), std::move(kindAdapter));
+    }
+    if (work.empty()) {
+        settle(pass, {});
+        if (done)
+            done();
+        return;
+    }
+    QPointer<PeerChangeJournal> self(this);
+    (void)QtConcurrent::run(&m_pool, [self, pass, work = std::move(work), done = std::move(done)] {
+        QList<PeerChangeReport> reports;
+        for (const auto& [task, kindAdapter] : work) {
+            PeerChangeReport report{pass, task.change, {}, task.leftover, task.reapply};
+            report.result = task.reapply ? kindAdapter->reapply(task.change) : kindAdapter->undo(task.change);
+            reports.append(std::move(report));
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, pass, reports, done] {
+                if (self)
+                    self->settle(pass, reports);
+                if (done)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PeerChangeJournal::settle(PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports) {
+    bool lostChanged = false;
+    {
+        std::lock_guard lock(m_mutex);
+        bool changed = false;
+        for (const PeerChangeReport& report : reports) {
+            const auto found = std::find(m_entries.begin(), m_entries.end(), report.change);
+            // Recorded again while the adapter worked: the newer entry stands.
+            if (found == m_entries.end())
+                continue;
+            const bool wasLost = found->state == PeerChange::State::lost;
+            const bool undone = report.result.outcome == PeerChangeResult::Outcome::done && !report.reapplied;
+            if (!report.result.where.isEmpty())
+                found->where = report.result.where;
+            switch (report.result.outcome) {
+            case PeerChangeResult::Outcome::done:
+                if (undone) {
+                    m_leftovers.remove(identity(*found));
+                    m_entries.erase(found);
+                    lostChanged = lostChanged || wasLost;
+                    changed = true;
+                    continue;
+                }
+                found->state = PeerChange::State::applied;
+                found->note.clear();
+                break;
+            case PeerChangeResult::Outcome::gone:
+                found->state = PeerChange::State::lost;
+                found->note = report.result.sentence;
+                break;
+            case PeerChangeResult::Outcome::failed:
+                found->note = report.result.sentence;
+                break;
+            case PeerChangeResult::Outcome::peerAway:
+                break;
+            }
+            lostChanged = lostChanged || wasLost != (found->state == PeerChange::State::lost);
+            changed = true;
+        }
+        if (changed)
+            (void)storeLocked();
+    }
+    emit passFinished(pass, reports);
+    if (lostChanged)
+        emit this->lostChanged();
+}
+
+} // namespace talvorn

@@ -1,0 +1,3 @@
+list(APPEND DEVICES_TESTS
+  ${CMAKE_CURRENT_LIST_DIR}/PeerChangeJournalTest.cpp
+)
