@@ -1,16 +1,23 @@
 #include "tests/crawler/CrawlProfile.h"
 
+#include "TALVORN/automation/profiles/TalvornProfile.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "platform/testing/FakeKeyListener.h"
 #include "platform/testing/FakeKeySender.h"
+#include "platform/files/PrivateFolder.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QThread>
+#include <QUrl>
 #include <QUuid>
 
 namespace talvorn::crawl {
@@ -64,10 +71,67 @@ QString seedTodos(platform::Defaults& defaults) {
     return {};
 }
 
+// A collection that keeps its items across a start (the Inbox empties), with a text, a link and a
+// long text in it.
+QString seedShelf(platform::Defaults& defaults) {
+    ShelfController shelf(ShelfController::Dependencies{defaults, nullptr});
+    shelf.setEnabled(true);
+    const ShelfCollection kept{QUuid::createUuid(), QStringLiteral("Kept 東京"), true, {}};
+    if (!shelf.saveCollection(kept, std::nullopt))
+        return QStringLiteral("the Shelf collection was refused");
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    const ShelfItem items[] = {
+        {QUuid::createUuid(), QStringLiteral("Greeting"), QStringLiteral("Grüße 🙂"), now, std::nullopt},
+        {QUuid::createUuid(), QStringLiteral("A link"), QUrl(QStringLiteral("https://example.org/ä")), now, true},
+        {QUuid::createUuid(), QString(100, QLatin1Char('s')), QString(4'000, QLatin1Char('s')), now, std::nullopt},
+    };
+    for (const ShelfItem& item : items)
+        if (!shelf.addItem(item, kept.id))
+            return QStringLiteral("the Shelf item ") + item.title.left(20) + QStringLiteral(" was refused");
+    return {};
+}
+
+QString seedProfiles(platform::Defaults& defaults) {
+    QList<TalvornProfile> profiles;
+    for (const QString& name : {QStringLiteral("Focus"), QStringLiteral("Präsentation 東京"), QString(40, QLatin1Char('p'))}) {
+        TalvornProfile profile;
+        profile.name = name;
+        profile.keepAwake = true;
+        profile.keepDisplayAwake = profiles.isEmpty();
+        profile.maximumMinutes = 30 * (profiles.size() + 1);
+        profiles.append(profile);
+    }
+    if (!TalvornProfileLibrary::persist(defaults, profiles))
+        return QStringLiteral("the profiles were refused");
+    return {};
+}
+
+// Notes are the Markdown files of the notes folder, as a user or another editor leaves them there.
+QString seedNotes(const QString& dataHome) {
+    const QString folder = dataHome + QStringLiteral("/TALVORN/Notes");
+    if (const auto made = platform::PrivateFolder::make(folder); !made)
+        return QStringLiteral("the notes folder could not be made");
+    const struct {
+        const char* name;
+        QString text;
+    } notes[] = {
+        {"Shopping.md", QStringLiteral("# Shopping\n- milk\n- bread\n")},
+        {"Grüße 東京.md", QStringLiteral("Grüße aus 東京 🙂\n")},
+        {"Long.md", QString(3'000, QLatin1Char('n'))},
+    };
+    for (const auto& note : notes) {
+        QFile file(folder + QLatin1Char('/') + QString::fromUtf8(note.name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(note.text.toUtf8()) <= 0)
+            return QStringLiteral("the note ") + QString::fromUtf8(note.name) + QStringLiteral(" could not be written");
+    }
+    return {};
+}
+
 } // namespace
 
-QString seedProfile(platform::Defaults& defaults, const QString& home) {
-    for (const QString& failed : {seedFolders(defaults, home), seedSnippets(defaults), seedTodos(defaults)})
+QString seedProfile(platform::Defaults& defaults, const QString& home, const QString& dataHome) {
+    for (const QString& failed : {seedFolders(defaults, home), seedSnippets(defaults), seedTodos(defaults), seedShelf(defaults), seedProfiles(defaults),
+                                  seedNotes(dataHome)})
         if (!failed.isEmpty())
             return failed;
     // Files for the pages that list a folder's contents.
@@ -77,6 +141,76 @@ QString seedProfile(platform::Defaults& defaults, const QString& home) {
         QFile text(home + file);
         if (!text.open(QIODevice::WriteOnly) || text.write("a note\n") <= 0)
             return file + QStringLiteral(" could not be written");
+    }
+    return {};
+}
+
+std::vector<std::unique_ptr<QProcess>> startStandIns(const QProcessEnvironment& environment, QStringList& missing) {
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const QStringList& command : {QStringList{QStringLiteral("xlogo")}, QStringList{QStringLiteral("xclock")}}) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(command.first(), command.mid(1));
+        if (process->waitForStarted(5'000))
+            running.push_back(std::move(process));
+        else
+            missing.append(QStringLiteral("the window of ") + command.first());
+    }
+    // A second output on the session's own sound server, gone with the server at the end of the run.
+    QProcess pactl;
+    pactl.setProcessEnvironment(environment);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                          QStringLiteral("sink_name=crawl_speakers"),
+                                          QStringLiteral("sink_properties=device.description=Crawl-Speakers")});
+    if (!pactl.waitForFinished(10'000) || pactl.exitStatus() != QProcess::NormalExit || pactl.exitCode() != 0) {
+        pactl.kill();
+        pactl.waitForFinished(1'000);
+        missing.append(QStringLiteral("a second sound output (pactl)"));
+    }
+    return running;
+}
+
+QString copyToClipboard(const QProcessEnvironment& environment, const QString& scratch) {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString png = scratch + QStringLiteral("/copied.png");
+    if (!picture.save(png))
+        return QStringLiteral("the copied picture could not be written");
+    const struct {
+        QString text;
+        const char* type;
+    } copies[] = {
+        {QStringLiteral("Hello from the crawl"), "text/plain"},
+        {QStringLiteral("Grüße,\nZoë 🙂 東京\n"), "text/plain"},
+        {QString(5'000, QLatin1Char('c')), "text/plain"},
+        {QString(), "image/png"},
+    };
+    qsizetype index = 0;
+    for (const auto& copy : copies) {
+        QString file = png;
+        if (!copy.text.isEmpty()) {
+            file = scratch + QStringLiteral("/copied-%1.txt").arg(index);
+            QFile text(file);
+            if (!text.open(QIODevice::WriteOnly) || text.write(copy.text.toUtf8()) <= 0)
+                return file + QStringLiteral(" could not be written");
+        }
+        ++index;
+        // xclip stays behind to serve the copy until the next one takes the clipboard; the first process
+        // returns at once.
+        QProcess xclip;
+        xclip.setProcessEnvironment(environment);
+        xclip.setStandardOutputFile(QProcess::nullDevice());
+        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                                              QString::fromLatin1(copy.type), QStringLiteral("-i"), file});
+        if (!xclip.waitForFinished(10'000) || xclip.exitCode() != 0) {
+            xclip.kill();
+            xclip.waitForFinished(1'000);
+            return QStringLiteral("xclip did not copy ") + file;
+        }
+        // The history takes a copy once it has read it, well within this.
+        QThread::msleep(700);
     }
     return {};
 }

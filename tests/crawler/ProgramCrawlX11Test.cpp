@@ -6,7 +6,10 @@
 // buttons on a visit of its own, refusals first, so a confirmation is both refused and accepted); then a
 // random walk from a printed seed for a fixed time. It fails on a crash, a sanitizer's report, an event
 // loop that leaves a call unanswered for more than two seconds, or Qt's warning of a shared object deleted
-// under its owners, and prints the seed and the steps that led there.
+// under its owners. Each such fault is written down with the seed, the steps since the program's start
+// and its last words; the program is then started again on the same profile and the walk goes on with
+// the rest of the pages, the panel and the random walk (a few restarts at most). At the end the test
+// fails with every fault it found.
 //
 // TALVORN_CRAWL_SEED=<n> walks the same way again; TALVORN_CRAWL_REPLAY='window|role|name;…' (printed
 // with a failure) presses only those steps, and TALVORN_CRAWL_VERBOSE lists each window's controls after
@@ -18,6 +21,7 @@
 #include "TALVORN/vocabulary/TalvornModule.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "tests/crawler/CrawlProfile.h"
+#include "tests/crawler/CrawlSteps.h"
 #include "tests/support/AccessibilityDriver.h"
 #include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
@@ -49,6 +53,7 @@ namespace talvorn {
 namespace {
 
 using namespace talvorn::testing;
+using namespace talvorn::crawl;
 
 // An event loop that leaves a call unanswered this long (less the time its thread waited for a CPU)
 // is one the user sees frozen.
@@ -65,92 +70,9 @@ constexpr qsizetype mostRowsOfAList = 40;
 constexpr qint64 mostMillisecondsReadingAWindow = 8'000;
 // A list (a combo box) has this many of its choices chosen, one a visit.
 constexpr int mostChoicesOfAList = 3;
-
-// What a press would take out of the walk or off this machine: the quit, a restart, the session's
-// power, and the other buttons that end the program or hand it over.
-bool leavesTheWalk(const QString& name) {
-    static const QStringList words{QStringLiteral("Quit"),      QStringLiteral("Restart"),   QStringLiteral("Log Out"),
-                                   QStringLiteral("Shut Down"), QStringLiteral("Power Off"), QStringLiteral("Sleep"),
-                                   QStringLiteral("Suspend"),   QStringLiteral("Hibernate"), QStringLiteral("Lock Screen"),
-                                   QStringLiteral("Reboot"),    QStringLiteral("Uninstall"), QStringLiteral("Safe Mode")};
-    for (const QString& word : words)
-        if (name.contains(word, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-bool pressable(const QString& role) {
-    static const QSet<QString> roles{QStringLiteral("push button"),  QStringLiteral("toggle button"),
-                                     QStringLiteral("check box"),    QStringLiteral("radio button"),
-                                     QStringLiteral("page tab"),     QStringLiteral("menu item"),
-                                     QStringLiteral("check menu item"), QStringLiteral("radio menu item"),
-                                     QStringLiteral("combo box"),    QStringLiteral("button menu"),
-                                     QStringLiteral("text")};
-    return roles.contains(role);
-}
-
-// What is typed into a text field, one after another: a short text, nothing at all, a line longer
-// than any field expects, and letters outside ASCII (a combining accent, a wide script, an emoji).
-const QStringList& typedTexts() {
-    static const QStringList texts{QStringLiteral("a"), QString(), QString(300, QLatin1Char('w')) + QStringLiteral(" end"),
-                                   QStringLiteral("Grüße e\u0301 東京 🙂")};
-    return texts;
-}
-
-// A refusal among a window's buttons: pressed first, so a confirmation is refused before it is accepted.
-bool refuses(const QString& name) {
-    static const QStringList words{QStringLiteral("Cancel"), QStringLiteral("Close"), QStringLiteral("No"),
-                                   QStringLiteral("Don't"), QStringLiteral("Not Now"), QStringLiteral("Keep")};
-    for (const QString& word : words)
-        if (name.startsWith(word, Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
-struct Control {
-    QString path;
-    QString name;
-    QString role;
-};
-
-// A text field's step is written "text #n", n the entry of typedTexts() typed into it.
-QString typingRole(qsizetype entry) {
-    return QStringLiteral("text #%1").arg(entry);
-}
-
-// One press of the walk, as it is printed for a replay.
-struct Step {
-    QString window;
-    QString name;
-    QString role;
-};
-
-QString describe(const Step& step) {
-    return QStringLiteral("[%1] %2 \"%3\"").arg(step.window, step.role, step.name);
-}
-
-// A desktop tool run to its end, or stopped after ten seconds: answers its exit code, -1 when stopped.
-int runTool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.setStandardOutputFile(QProcess::nullDevice());
-    tool.start(program, arguments);
-    if (!tool.waitForFinished(10'000)) {
-        tool.kill();
-        tool.waitForFinished(1'000);
-        return -1;
-    }
-    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
-}
-
-// The main thread's time spent waiting for a CPU, from the scheduler's own count: a busy machine
-// delays an answer by that much without the program's loop being blocked.
-qint64 runQueueNanoseconds(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = file.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields[1].toLongLong() : 0;
-}
+// After a fault the program is started again at most this many times, so a program that dies at
+// once on every start does not take the suite's time.
+constexpr int mostRestarts = 5;
 
 class ProgramCrawlX11 : public ::testing::Test {
 protected:
@@ -183,12 +105,15 @@ protected:
         tray.setStandardErrorFile(QProcess::nullDevice());
         tray.start(tint2, {});
         ASSERT_TRUE(tray.waitForStarted(5'000));
-        errorLog = environment.value(QStringLiteral("HOME")) + QStringLiteral("/program-errors.log");
         sinceStart.start();
     }
 
     void TearDown() override {
         stop(program);
+        for (const auto& standIn : standIns) {
+            standIn->kill();
+            standIn->waitForFinished(2'000);
+        }
         stop(tray);
         QDBusConnection::disconnectFromBus(busName);
     }
@@ -205,11 +130,20 @@ protected:
             modules.append(moduleCode(module));
         ASSERT_TRUE(defaults.setValue(QStringLiteral("talvorn.enabledModules"), QVariant(modules)));
 
-        const QString failed = crawl::seedProfile(defaults, home);
+        const QString failed = crawl::seedProfile(defaults, home, environment.value(QStringLiteral("XDG_DATA_HOME")));
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+        QStringList missing;
+        standIns = crawl::startStandIns(environment, missing);
+        if (!missing.isEmpty())
+            std::cout << "crawl: not made: " << missing.join(QStringLiteral(", ")).toStdString() << std::endl;
     }
 
+    // Each start writes its own log, so a report read after a restart is that start's; the steps are
+    // those since this start, as a replay starts the program afresh on the profile it has then.
     void start() {
+        errorLog = environment.value(QStringLiteral("HOME")) + QStringLiteral("/program-errors-%1.log").arg(++starts);
+        steps.clear();
+        blockedFor.reset();
         program.setProcessEnvironment(environment);
         program.setStandardOutputFile(QProcess::nullDevice());
         program.setStandardErrorFile(errorLog);
@@ -306,6 +240,7 @@ protected:
     void typeInto(const Control& control, const QString& window, std::optional<qsizetype> entry = std::nullopt) {
         const qsizetype chosen = entry.value_or(typed++ % typedTexts().size());
         steps.append({window, control.name, typingRole(chosen)});
+        ++stepsTaken;
         std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << std::endl;
         (void)call(control.path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GrabFocus"));
         settle();
@@ -324,6 +259,7 @@ protected:
             return;
         }
         steps.append({window, control.name, control.role});
+        ++stepsTaken;
         // Each step as it is taken, so a run stopped from outside still shows where it was.
         std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << " at "
                   << sinceStart.elapsed() << " ms, " << calls << " calls taking " << callTime << " ms" << std::endl;
@@ -376,6 +312,7 @@ protected:
     // A key the walk chose (not a window closed after it), written down as a step.
     void pressKey(const QString& name, const QString& window) {
         steps.append({window, name, QStringLiteral("key")});
+        ++stepsTaken;
         std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << std::endl;
         key(name);
     }
@@ -430,17 +367,20 @@ protected:
         key(QStringLiteral("Escape"));
     }
 
-    // What a press opened: a menu's items are visited, a window's buttons too.
+    // What a press opened: a menu's items are visited, a window's buttons too. What it opened has half
+    // the time left, so that one sheet with many rows and menus does not keep the rest of the window it
+    // came from (a page's own rows and cards) from being pressed.
     void follow(const QSet<QString>& before, const Control& pressed, const QString& from, int depth, const QElapsedTimer& clock,
                 qint64 budget) {
+        const qint64 share = clock.elapsed() + std::max<qint64>(0, budget - clock.elapsed()) / 2;
         if (opensMenu(pressed)) {
-            visitMenu(pressed, from, before, depth, clock, budget);
+            visitMenu(pressed, from, before, depth, clock, share);
             return;
         }
         followNewWindow(before, [this, before, pressed, from] {
             closeWindowsBeyond(before);
             return pressAgain(pressed, from, before);
-        }, depth, clock, budget);
+        }, depth, clock, share);
     }
 
     // The windows that opened over `kept`, closed as a user does with Escape, the newest first; one that
@@ -511,19 +451,82 @@ protected:
         return std::nullopt;
     }
 
+    // The program's own connection to the accessibility bus, found by its process, and its main window.
+    // The first start is given longer (a cold start of the sanitizer build); a restart finds its caches.
+    bool attach(int milliseconds) {
+        const std::optional<QString> own = waitFor<std::optional<QString>>([&]() -> std::optional<QString> {
+            for (const QString& name : bus.interface()->registeredServiceNames().value()) {
+                if (!name.startsWith(QLatin1Char(':')) || bus.interface()->servicePid(name).value() != uint(pid))
+                    continue;
+                service = name;
+                for (const Control& window : windows())
+                    if (window.role == QStringLiteral("frame") || window.role == QStringLiteral("window"))
+                        return name;
+            }
+            return std::nullopt;
+        }, milliseconds);
+        if (!own)
+            return false;
+        service = *own;
+        // The start's deferred work (the second half of the start, each tool's first load) is over before
+        // the first press, so a slow start is not taken for a blocked loop.
+        QThread::sleep(3);
+        settle();
+        blockedFor.reset();
+        const QList<Control> shown = windows();
+        if (shown.isEmpty())
+            return false;
+        mainWindow = shown.first();
+        baseline = windowPaths();
+        return true;
+    }
+
+    // A fault written down with what replays it; the program is then started again on the same profile
+    // for the rest of the walk, a bounded number of times. Answers whether the walk goes on.
+    bool carryOn(const QString& where) {
+        const std::optional<QString> why = fault();
+        findings.append(QStringLiteral("%1. %2 %3\n").arg(findings.size() + 1).arg(why.value_or(QStringLiteral("a fault")), where) +
+                        QString::fromStdString(replay()));
+        std::cout << "crawl: FOUND " << findings.last().toStdString() << std::endl;
+        stop(program);
+        if (starts > mostRestarts) {
+            std::cout << "crawl: no more restarts; the rest of the walk is left out" << std::endl;
+            return false;
+        }
+        std::cout << "crawl: the program is started again on the same profile" << std::endl;
+        start();
+        return programRuns() && attach(60'000);
+    }
+
+    // The sidebar's folded groups unfolded (a heading pressed on an earlier page folds its group), so that
+    // their pages' tabs are shown; each press is a step of the walk.
+    void unfoldSidebar() {
+        for (const Control& c : controls(mainWindow.path, false))
+            if (c.role == QStringLiteral("push button") && description(c.path).startsWith(QStringLiteral("Folded")))
+                press(c, mainWindow.name);
+    }
+
+    QString description(const QString& path) {
+        const QDBusMessage reply = call(path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {accessibleInterface, QStringLiteral("Description")});
+        return reply.arguments().isEmpty() ? QString() : reply.arguments().first().value<QDBusVariant>().variant().toString();
+    }
+
     // The walk so far, for the one who replays it.
     std::string replay() {
         QString text = QStringLiteral("seed %1 (TALVORN_CRAWL_SEED=%1 walks the same way again); the last steps:\n").arg(seed);
-        QStringList replayed;
-        for (qsizetype i = std::max<qsizetype>(0, steps.size() - 40); i < steps.size(); ++i) {
+        for (qsizetype i = std::max<qsizetype>(0, steps.size() - 40); i < steps.size(); ++i)
             text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(describe(steps[i]));
-            replayed.append(QStringList{steps[i].window, steps[i].role, steps[i].name}.join(QLatin1Char('|')));
-        }
-        text += QStringLiteral("these steps alone: TALVORN_CRAWL_REPLAY='%1'\n").arg(replayed.join(QLatin1Char(';')));
+        text += QStringLiteral("the steps since the program started: TALVORN_CRAWL_REPLAY='%1'\n").arg(replayLine(steps));
         QFile log(errorLog);
         if (log.open(QIODevice::ReadOnly)) {
-            const QByteArray tail = log.readAll().right(6'000);
-            text += QStringLiteral("the program's last words:\n") + QString::fromLocal8Bit(tail);
+            // Qt's notes of objects a reading asked for after they went tell nothing of the fault.
+            QByteArrayList words;
+            for (const QByteArray& line : log.readAll().split('\n'))
+                if (!line.contains("Accessible invalid") && !line.trimmed().isEmpty())
+                    words.append(line);
+            text += QStringLiteral("the program's last words:\n") +
+                    QString::fromLocal8Bit(words.mid(std::max<qsizetype>(0, words.size() - 30)).join('\n')) + QLatin1Char('\n');
         }
         return text.toStdString();
     }
@@ -611,13 +614,13 @@ protected:
     qint64 calls = 0;
     qint64 callTime = 0;
     qsizetype typed = 0;
+    int starts = 0;
+    qsizetype stepsTaken = 0;
+    std::vector<std::unique_ptr<QProcess>> standIns;
+    QStringList findings;
+    Control mainWindow;
+    QSet<QString> baseline;
 };
-
-qint64 secondsFrom(const char* variable, qint64 otherwise) {
-    bool ok = false;
-    const qint64 value = qEnvironmentVariable(variable).toLongLong(&ok);
-    return ok && value >= 0 ? value : otherwise;
-}
 
 TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesTheProgramRunningAndAnswering) {
     prepareProfile();
@@ -632,26 +635,10 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     if (HasFatalFailure())
         return;
 
-    // The program's own connection to the accessibility bus, found by its process.
-    const std::optional<QString> own = waitFor<std::optional<QString>>([&]() -> std::optional<QString> {
-        for (const QString& name : bus.interface()->registeredServiceNames().value()) {
-            if (!name.startsWith(QLatin1Char(':')) || bus.interface()->servicePid(name).value() != uint(pid))
-                continue;
-            service = name;
-            for (const Control& window : windows())
-                if (window.role == QStringLiteral("frame") || window.role == QStringLiteral("window"))
-                    return name;
-        }
-        return std::nullopt;
-    }, 120'000);
-    ASSERT_TRUE(own.has_value()) << "the program's window never appeared on the accessibility bus; " << replay();
-    service = *own;
-    blockedFor.reset();
-    // The start's deferred work (the second half of the start, each tool's first load) is over before
-    // the first press, so a slow start is not taken for a blocked loop.
-    QThread::sleep(3);
-    settle();
-    blockedFor.reset();
+    ASSERT_TRUE(attach(120'000)) << "the program's window never appeared on the accessibility bus; " << replay();
+    // The clipboard history's items, copied while the program runs, as a user copies.
+    const QString copied = crawl::copyToClipboard(environment, environment.value(QStringLiteral("HOME")));
+    ASSERT_TRUE(copied.isEmpty()) << copied.toStdString();
 
     // A replay presses the steps it is given, each in the window of that name (else the newest), and
     // nothing else.
@@ -716,19 +703,28 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         return;
     }
 
-    std::optional<Control> mainWindow;
-    for (const Control& window : windows())
-        mainWindow = mainWindow ? mainWindow : std::optional(window);
-    ASSERT_TRUE(mainWindow.has_value());
-    const QSet<QString> baseline = windowPaths();
 
     // The sidebar's pages, by the names its tabs carry.
     // TALVORN_CRAWL_PAGES='Shelf,Storage' sweeps those pages alone (the walk is as ever).
     const QStringList only = qEnvironmentVariable("TALVORN_CRAWL_PAGES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     QList<Control> pages;
-    for (const Control& c : controls(mainWindow->path))
+    unfoldSidebar();
+    for (const Control& c : controls(mainWindow.path))
         if (c.role == QStringLiteral("page tab") && (only.isEmpty() || only.contains(c.name) || pages.isEmpty()))
             pages.append(c);
+    // After a restart the tabs are the new program's: found again by their names.
+    const auto findPagesAgain = [&] {
+        unfoldSidebar();
+        const QList<Control> now = controls(mainWindow.path);
+        for (Control& page : pages)
+            for (const Control& c : now)
+                if (c.role == page.role && c.name == page.name)
+                    page.path = c.path;
+    };
+    bool goesOn = true;
+    // A page whose sweep ended in a fault is swept again after the restart, for the controls it had
+    // not pressed yet, once.
+    QSet<QString> sweptAgain;
     std::cout << "crawl: " << pages.size() << " pages" << std::endl;
     ASSERT_GE(pages.size(), only.isEmpty() ? 5 : 2) << "the sidebar lists the pages; " << replay();
 
@@ -742,14 +738,14 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     // page a tab opens is made on a later turn of the loop.
     const auto shows = [&](const QString& title) {
         for (int attempt = 0; attempt < 40 && programRuns(); ++attempt) {
-            if (name(mainWindow->path) == title)
+            if (name(mainWindow.path) == title)
                 return true;
             QThread::msleep(100);
         }
         return false;
     };
-    for (qsizetype index = 0; index < pages.size(); ++index) {
-        const Control& page = pages[index];
+    for (qsizetype index = 0; index < pages.size() && goesOn; ++index) {
+        const Control page = pages[index];
         // Each page has an equal share of the time left, so the last pages are pressed too.
         const qint64 pageBudget = clock.elapsed() + (sweepBudget - clock.elapsed()) / (pages.size() - index);
         if (clock.elapsed() > sweepBudget) {
@@ -758,15 +754,18 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         }
         // The sidebar's tab of a page left by one of its own buttons is still the selected one, and
         // pressing it again leads nowhere: another page's tab is pressed first then.
-        // The tab first read is pressed while it is in the tree (also scrolled out of the sidebar); one gone
-        // from it (a page that rebuilt the sidebar, a module turned on or off) is looked up by its name.
+        // The tab first read is pressed while it is shown (also scrolled out of the sidebar); one hidden
+        // (its group folded by a heading pressed before) or gone (a page that rebuilt the sidebar, a module
+        // turned on or off) is looked up by its name once the groups are unfolded.
         const auto pressTab = [&](const Control& tab) {
             std::optional<Control> now;
-            if (!enabledAndShowing(tab.path) && role(tab.path) != tab.role)
-                for (const Control& c : controls(mainWindow->path))
+            if (!enabledAndShowing(tab.path)) {
+                unfoldSidebar();
+                for (const Control& c : controls(mainWindow.path))
                     if (!now && c.role == tab.role && c.name == tab.name)
                         now = c;
-            press(now.value_or(tab), mainWindow->name);
+            }
+            press(now.value_or(tab), mainWindow.name);
             return shows(tab.name);
         };
         const auto openPage = [&]() -> bool {
@@ -779,17 +778,30 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
             (void)pressTab(pages[index == 0 ? 1 : 0]);
             return pressTab(page) && !fault();
         };
+        // A fault: written down, and the program started again for the rest of this page and the next.
+        const auto carryOnFrom = [&] {
+            goesOn = carryOn(QStringLiteral("on the page ") + page.name);
+            if (!goesOn)
+                return;
+            findPagesAgain();
+            if (!sweptAgain.contains(page.name)) {
+                sweptAgain.insert(page.name);
+                --index;
+            }
+        };
         if (!openPage()) {
-            if (fault())
-                break;
+            if (fault()) {
+                carryOnFrom();
+                continue;
+            }
             std::cout << "crawl: the page " << page.name.toStdString() << " did not open; the window says \""
-                      << name(mainWindow->path).toStdString() << "\"" << std::endl;
+                      << name(mainWindow.path).toStdString() << "\"" << std::endl;
             unvisited.append(page.name);
             continue;
         }
         const QString title = page.name;
         const auto key = [](const Control& c) { return c.role + QLatin1Char('|') + c.name; };
-        QList<Control> queue = controls(mainWindow->path, false);
+        QList<Control> queue = controls(mainWindow.path, false);
         while (!queue.isEmpty() && clock.elapsed() <= pageBudget && !fault()) {
             Control control = queue.takeFirst();
             // The sidebar, the menu bar and what every page shares are pressed on the first page only.
@@ -797,10 +809,10 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
                 continue;
             if (!enabledAndShowing(control.path)) {
                 // A press rebuilt the page's rows or left the page: the rest is taken as it is now.
-                if (name(mainWindow->path) != title && !openPage())
+                if (name(mainWindow.path) != title && !openPage())
                     break;
                 QHash<QString, Control> now;
-                for (const Control& c : controls(mainWindow->path, false))
+                for (const Control& c : controls(mainWindow.path, false))
                     if (!now.contains(key(c)))
                         now.insert(key(c), c);
                 if (!now.contains(key(control)))
@@ -818,21 +830,21 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
                 break;
             follow(before, control, page.name, 0, clock, pageBudget);
         }
-        if (const auto why = fault())
-            FAIL() << "crawl: " << why->toStdString() << " on the page " << page.name.toStdString() << "\n" << replay();
+        if (fault())
+            carryOnFrom();
     }
     // The tray's panel, from the menu bar (File › Quick Controls, by its mnemonic), as a desktop
     // without a tray opens it; its controls are pressed as a dialog's are.
-    if (!fault()) {
+    if (goesOn && !fault()) {
         const QSet<QString> before = windowPaths();
         closeWindowsBeyond(baseline);
-        pressKey(QStringLiteral("alt+f"), mainWindow->name);
-        pressKey(QStringLiteral("c"), mainWindow->name);
+        pressKey(QStringLiteral("alt+f"), mainWindow.name);
+        pressKey(QStringLiteral("c"), mainWindow.name);
         QThread::msleep(300);
         const auto reopen = [&] {
             closeWindowsBeyond(before);
-            pressKey(QStringLiteral("alt+f"), mainWindow->name);
-            pressKey(QStringLiteral("c"), mainWindow->name);
+            pressKey(QStringLiteral("alt+f"), mainWindow.name);
+            pressKey(QStringLiteral("c"), mainWindow.name);
             return !fault();
         };
         std::optional<Control> panel;
@@ -844,12 +856,13 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         panelClock.start();
         if (panel)
             visitWindow(*panel, reopen, 0, panelClock, secondsFrom("TALVORN_CRAWL_PANEL_SECONDS", 30) * 1000);
-        if (const auto why = fault())
-            FAIL() << "crawl: " << why->toStdString() << " in the Quick Controls panel\n" << replay();
-        closeWindowsBeyond(before);
+        if (fault())
+            goesOn = carryOn(QStringLiteral("in the Quick Controls panel"));
+        else
+            closeWindowsBeyond(before);
     }
     std::cout << "crawl: the sweep pressed " << pressed << " controls of " << pages.size() - unvisited.size() << " pages and "
-              << steps.size() << " steps in all, in " << clock.elapsed() / 1000 << " s" << std::endl;
+              << stepsTaken << " steps in all, in " << clock.elapsed() / 1000 << " s" << std::endl;
     if (!unvisited.isEmpty())
         std::cout << "crawl: the sweep's time was up before the pages " << unvisited.join(QStringLiteral(", ")).toStdString()
                   << std::endl;
@@ -858,9 +871,9 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     QRandomGenerator random(seed);
     const qint64 walkBudget = secondsFrom("TALVORN_CRAWL_WALK_SECONDS", 45) * 1000;
     clock.restart();
-    const qsizetype walkStart = steps.size();
+    const qsizetype walkStart = stepsTaken;
     QSet<QString> seenWindows = windowPaths();
-    while (clock.elapsed() < walkBudget) {
+    while (goesOn && clock.elapsed() < walkBudget) {
         // Only the window the window manager made active takes presses, as the user's pointer and keys
         // go there: a modal dialog (the desktop's own file panel among them) leaves nothing else to press.
         // AT-SPI itself would press behind a modal dialog, where no user can.
@@ -903,17 +916,24 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
                 pressKey(QStringLiteral("Down"), owners[chosen]);
             pressKey(QStringLiteral("Return"), owners[chosen]);
         }
-        if (const auto why = fault())
-            FAIL() << "crawl: " << why->toStdString() << " in the random walk\n" << replay();
+        if (fault()) {
+            goesOn = carryOn(QStringLiteral("in the random walk"));
+            seenWindows = windowPaths();
+            continue;
+        }
         // Now and then a window left open is closed, as a user gives up on it.
         if (random.bounded(4u) == 0)
             closeWindowsBeyond(baseline);
     }
-    std::cout << "crawl: the walk took " << steps.size() - walkStart << " steps in " << clock.elapsed() / 1000 << " s"
+    std::cout << "crawl: the walk took " << stepsTaken - walkStart << " steps in " << clock.elapsed() / 1000 << " s"
               << std::endl;
-    closeWindowsBeyond(baseline);
-    if (const auto why = fault())
-        FAIL() << "crawl: " << why->toStdString() << " at the end of the walk\n" << replay();
+    if (goesOn) {
+        closeWindowsBeyond(baseline);
+        if (fault())
+            (void)carryOn(QStringLiteral("at the end of the walk"));
+    }
+    EXPECT_TRUE(findings.isEmpty()) << "crawl: " << findings.size() << " faults, the program started " << starts
+                                    << " times:\n" << findings.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 list(APPEND CRAWLER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/ProgramCrawlX11Test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CrawlProfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CrawlSteps.cpp
 )
