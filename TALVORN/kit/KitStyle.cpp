@@ -4,6 +4,7 @@
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitAccessibleWindows.h"
 #include "TALVORN/kit/KitEnterKey.h"
+#include "TALVORN/kit/KitMessageBoxTitle.h"
 #include "TALVORN/kit/KitFocusRing.h"
 #include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -103,6 +104,7 @@ void KitStyle::apply(QApplication& application) {
     new KitFocusRing(application);
     KitFont::followApplicationFont(application);
     new KitEnterKey(application);
+    new KitMessageBoxTitle(application);
     KitAccessibleWindows::install();
 }
 

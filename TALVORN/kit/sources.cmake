@@ -40,6 +40,7 @@ list(APPEND KIT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/KitAccessibleWindows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitBorderedButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnterKey.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitMessageBoxTitle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitDivider.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnvironment.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFocusRing.cpp

@@ -24,6 +24,7 @@ list(APPEND KIT_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/HeroFiguresSwitchRowsEmptyTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InSightRefreshTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnterKeyTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KitMessageBoxTitleTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitEnvironmentTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitFocusRingAndActionTextTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KitLinkButtonTest.cpp

@@ -1,0 +1,63 @@
+#include "TALVORN/kit/KitMessageBoxTitle.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace talvorn;
+
+namespace {
+
+// The width Qt gives a box with this title and text, once shown.
+int shownWidth(QMessageBox& box) {
+    box.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&box));
+    return box.width();
+}
+
+TEST(KitMessageBoxTitleTest, AMessageBoxIsWideEnoughForItsWholeTitleAndNeverWiderThanTheScreen) {
+    const int screen = QApplication::primaryScreen()->availableGeometry().width();
+    struct Row {
+        const char* name;
+        QString title;
+        QString text;
+    };
+    const std::vector<Row> rows{
+        {"a short question under a longer title", QStringLiteral("Delete the saved text “Weekly report”?"),
+         QStringLiteral("It can't be undone.")},
+        {"a title as short as its text", QStringLiteral("Import 1 saved text?"), QStringLiteral("Import 1 saved text?")},
+        {"a title wider than the screen", QString(400, QLatin1Char('W')), QStringLiteral("Go on?")},
+        {"a text wider than its title", QStringLiteral("Quit?"),
+         QStringLiteral("Two saves are still being written and will be kept aside for the next start.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QMessageBox natural(QMessageBox::Warning, row.title, row.text, QMessageBox::Cancel);
+        const int qtWidth = shownWidth(natural);
+        const auto fitted = std::make_unique<KitMessageBoxTitle>(*qApp);
+        QMessageBox box(QMessageBox::Warning, row.title, row.text, QMessageBox::Cancel);
+        box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+        const int width = shownWidth(box);
+        const int wanted = qMin(KitMessageBoxTitle::widthFor(row.title, box.font()), screen * 9 / 10);
+        EXPECT_GE(width, wanted);
+        EXPECT_GE(width, qtWidth) << "the box was made narrower than Qt made it";
+        EXPECT_LE(width, qMax(qtWidth, screen)) << "the box was made wider than the screen";
+        talvorn::testing::writeShot(box, QStringLiteral("message-box-title-%1").arg(&row - rows.data()));
+    }
+}
+
+TEST(KitMessageBoxTitleTest, ATitleChangedBeforeTheBoxIsShownAgainIsMeasuredAgain) {
+    const KitMessageBoxTitle fitted(*qApp);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete?"), QStringLiteral("Sure?"), QMessageBox::Cancel);
+    shownWidth(box);
+    box.hide();
+    const QString longer = QStringLiteral("Delete the collection “Work” and its 12 saved texts?");
+    box.setWindowTitle(longer);
+    EXPECT_GE(shownWidth(box), KitMessageBoxTitle::widthFor(longer, box.font()));
+}
+
+} // namespace
