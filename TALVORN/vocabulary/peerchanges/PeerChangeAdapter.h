@@ -27,6 +27,8 @@ struct PeerChangeResult {
     // What the adapter learned while doing it (the object found under a new number); written into the
     // entry when it is kept.
     QJsonObject where;
+    // What the adapter did, for its tool to tell in its own words (the inputs it muted).
+    QJsonObject detail;
 };
 
 // One kind of change made in a peer: how to find its object again by name, put the value before back,
@@ -35,7 +37,7 @@ struct PeerChangeResult {
 //
 // Threading: the journal calls find, undo and reapply on its own worker thread, one call at a time,
 // never two of any adapters at once; they may block (each call should give up within a few seconds:
-// the quit waits for them). legacyKeys and adoptLegacy are called once, on the main thread, by start().
+// the quit waits for them). legacyKeys and adoptLegacy are called once, on the main thread, by addAdapter.
 class PeerChangeAdapter {
 public:
     virtual ~PeerChangeAdapter() = default;
@@ -44,12 +46,15 @@ public:
     virtual QString kind() const = 0;
 
     // What an entry made during this run needs when its peer comes back: our value written again
-    // (reapply), or the value before put back (undo: a hold to talk ends muted when the server went).
-    enum class OnReturn { reapply, undo };
+    // (reapply), the value before put back (undo), or nothing from the journal (leftToTool: the running
+    // tool follows the peer's return itself and ends the change by its own rules, as a hold to talk
+    // does; what an earlier run left is still put back by the journal).
+    enum class OnReturn { reapply, undo, leftToTool };
     virtual OnReturn onPeerReturn() const { return OnReturn::reapply; }
 
-    // The keys the tool kept such changes under before the journal, read once into it (see
-    // PeerChangeJournal::start). `value` is the key's stored value; an empty answer adopts nothing.
+    // The keys the tool kept such changes under before the journal, read once into it when the adapter
+    // is added. `value` is the key's stored value; an empty answer adopts nothing, and the key is then
+    // left as it is (a value that can't be read is never removed or written over).
     virtual QStringList legacyKeys() const { return {}; }
     virtual QList<PeerChange> adoptLegacy(const QString& key, const QVariant& value) const {
         (void)key;

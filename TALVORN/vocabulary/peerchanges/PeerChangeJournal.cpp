@@ -63,8 +63,13 @@ PeerChangeJournal::~PeerChangeJournal() {
 }
 
 void PeerChangeJournal::addAdapter(std::shared_ptr<PeerChangeAdapter> adapter) {
-    if (adapter)
-        m_adapters.push_back(std::move(adapter));
+    if (!adapter)
+        return;
+    adoptLegacy(*adapter);
+    const QString kind = adapter->kind();
+    m_adapters.push_back(std::move(adapter));
+    if (m_started)
+        (void)putBackLeftovers(kind);
 }
 
 std::shared_ptr<PeerChangeAdapter> PeerChangeJournal::adapter(const QString& kind) const {
@@ -168,43 +173,45 @@ bool PeerChangeJournal::hasPendingWork() const {
     return !m_entries.isEmpty();
 }
 
-void PeerChangeJournal::adoptLegacy() {
+void PeerChangeJournal::adoptLegacy(PeerChangeAdapter& adapter) {
     if (!m_defaults)
         return;
     const std::optional<QVariant> stored = m_defaults->value(adoptedKey);
     QVariantMap adopted = stored && stored->typeId() == QMetaType::QVariantMap ? stored->toMap() : QVariantMap{};
-    for (const auto& adapter : m_adapters) {
-        for (const QString& legacyKey : adapter->legacyKeys()) {
-            const std::optional<QVariant> value = m_defaults->value(legacyKey);
-            if (!value)
+    for (const QString& legacyKey : adapter.legacyKeys()) {
+        const std::optional<QVariant> value = m_defaults->value(legacyKey);
+        if (!value)
+            continue;
+        const QString print = fingerprint(*value);
+        if (adopted.value(legacyKey).toString() != print) {
+            const QList<PeerChange> found = adapter.adoptLegacy(legacyKey, *value);
+            // Says nothing the journal can use (or can't be read): left as it is.
+            if (found.isEmpty())
                 continue;
-            const QString print = fingerprint(*value);
-            if (adopted.value(legacyKey).toString() != print) {
-                std::lock_guard lock(m_mutex);
-                for (PeerChange change : adapter->adoptLegacy(legacyKey, *value)) {
-                    change.kind = adapter->kind();
-                    const bool known = std::any_of(m_entries.cbegin(), m_entries.cend(),
-                                                   [&](const PeerChange& entry) { return entry.sameObject(change); });
-                    if (known)
-                        continue;
-                    m_leftovers.insert(identity(change));
-                    m_entries.append(std::move(change));
-                }
-                // The old key goes only once the journal holds what it said, and is marked read first,
-                // so a kill between the two steps never reads it twice.
-                if (!storeLocked() || !m_defaults->makeDurable())
+            std::lock_guard lock(m_mutex);
+            for (PeerChange change : found) {
+                change.kind = adapter.kind();
+                const bool known = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                               [&](const PeerChange& entry) { return entry.sameObject(change); });
+                if (known)
                     continue;
-                adopted.insert(legacyKey, print);
-                if (!m_defaults->setValue(adoptedKey, adopted))
-                    continue;
+                m_leftovers.insert(identity(change));
+                m_entries.append(std::move(change));
             }
-            (void)m_defaults->remove(legacyKey);
+            // The old key goes only once the journal holds what it said, and is marked read first, so a
+            // kill between the two steps never reads it twice.
+            if (!storeLocked() || !m_defaults->makeDurable())
+                continue;
+            adopted.insert(legacyKey, print);
+            if (!m_defaults->setValue(adoptedKey, adopted))
+                continue;
         }
+        (void)m_defaults->remove(legacyKey);
     }
 }
 
 void PeerChangeJournal::start() {
-    adoptLegacy();
+    m_started = true;
     std::vector<Task> tasks;
     {
         std::lock_guard lock(m_mutex);
@@ -212,10 +219,21 @@ void PeerChangeJournal::start() {
             if (m_leftovers.contains(identity(change)))
                 tasks.push_back({change, true, false});
     }
-    runPass(PeerChangeReport::Pass::start, std::move(tasks), [this] {
+    (void)runPass(PeerChangeReport::Pass::start, std::move(tasks), [this] {
         m_startFinished = true;
         emit startFinished();
     });
+}
+
+QFuture<QList<PeerChangeReport>> PeerChangeJournal::putBackLeftovers(const QString& kind) {
+    std::vector<Task> tasks;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const PeerChange& change : m_entries)
+            if (change.kind == kind && m_leftovers.contains(identity(change)))
+                tasks.push_back({change, true, false});
+    }
+    return runPass(PeerChangeReport::Pass::start, std::move(tasks), {});
 }
 
 void PeerChangeJournal::peerReturned(const QString& peer) {
@@ -227,13 +245,14 @@ void PeerChangeJournal::peerReturned(const QString& peer) {
                 continue;
             const bool leftover = m_leftovers.contains(identity(change));
             const auto kindAdapter = adapter(change.kind);
-            const bool reapply = !leftover && kindAdapter &&
-                                 kindAdapter->onPeerReturn() == PeerChangeAdapter::OnReturn::reapply;
-            tasks.push_back({change, leftover, reapply});
+            const auto onReturn = kindAdapter ? kindAdapter->onPeerReturn() : PeerChangeAdapter::OnReturn::undo;
+            if (!leftover && onReturn == PeerChangeAdapter::OnReturn::leftToTool)
+                continue;
+            tasks.push_back({change, leftover, !leftover && onReturn == PeerChangeAdapter::OnReturn::reapply});
         }
     }
     if (!tasks.empty())
-        runPass(PeerChangeReport::Pass::peerReturn, std::move(tasks), {});
+        (void)runPass(PeerChangeReport::Pass::peerReturn, std::move(tasks), {});
 }
 
 void PeerChangeJournal::finishForQuit(std::function<void()> done) {
@@ -243,24 +262,32 @@ void PeerChangeJournal::finishForQuit(std::function<void()> done) {
         for (const PeerChange& change : m_entries)
             tasks.push_back({change, m_leftovers.contains(identity(change)), false});
     }
-    runPass(PeerChangeReport::Pass::quit, std::move(tasks), std::move(done));
+    (void)runPass(PeerChangeReport::Pass::quit, std::move(tasks), std::move(done));
 }
 
-void PeerChangeJournal::runPass(PeerChangeReport::Pass pass, std::vector<Task> tasks, std::function<void()> done) {
+QFuture<QList<PeerChangeReport>> PeerChangeJournal::runPass(PeerChangeReport::Pass pass, std::vector<Task> tasks,
+                                                            std::function<void()> done) {
     std::vector<std::pair<Task, std::shared_ptr<PeerChangeAdapter>>> work;
-    for (Task& task : tasks) {
-        // An entry whose tool is not running this time (turned off, or not built) waits for it.
-        if (auto kindAdapter = adapter(task.change.kind))
+    {
+        std::lock_guard lock(m_mutex);
+        for (Task& task : tasks) {
+            // An entry whose tool is not running this time (turned off, or not built) waits for it; one
+            // another pass has taken is that pass's.
+            auto kindAdapter = adapter(task.change.kind);
+            if (!kindAdapter || m_inFlight.contains(identity(task.change)))
+                continue;
+            m_inFlight.insert(identity(task.change));
             work.emplace_back(std::move(task), std::move(kindAdapter));
+        }
     }
     if (work.empty()) {
         settle(pass, {});
         if (done)
             done();
-        return;
+        return QtFuture::makeReadyFuture(QList<PeerChangeReport>{});
     }
     QPointer<PeerChangeJournal> self(this);
-    (void)QtConcurrent::run(&m_pool, [self, pass, work = std::move(work), done = std::move(done)] {
+    return QtConcurrent::run(&m_pool, [self, pass, work = std::move(work), done = std::move(done)] {
         QList<PeerChangeReport> reports;
         for (const auto& [task, kindAdapter] : work) {
             PeerChangeReport report{pass, task.change, {}, task.leftover, task.reapply};
@@ -276,6 +303,7 @@ void PeerChangeJournal::runPass(PeerChangeReport::Pass pass, std::vector<Task> t
                     done();
             },
             Qt::QueuedConnection);
+        return reports;
     });
 }
 
@@ -285,6 +313,7 @@ void PeerChangeJournal::settle(PeerChangeReport::Pass pass, const QList<PeerChan
         std::lock_guard lock(m_mutex);
         bool changed = false;
         for (const PeerChangeReport& report : reports) {
+            m_inFlight.remove(identity(report.change));
             const auto found = std::find(m_entries.begin(), m_entries.end(), report.change);
             // Recorded again while the adapter worked: the newer entry stands.
             if (found == m_entries.end())

@@ -4,6 +4,7 @@
 #include "TALVORN/vocabulary/peerchanges/PeerChangeAdapter.h"
 #include "platform/PlatformError.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -65,6 +66,8 @@ public:
     explicit PeerChangeJournal(platform::Defaults* defaults, QObject* parent = nullptr);
     ~PeerChangeJournal() override;
 
+    // Registers the adapter of one kind and reads its old keys into the journal (once each). Added after
+    // start(), what an earlier run left of its kind is put back at once.
     void addAdapter(std::shared_ptr<PeerChangeAdapter> adapter);
 
     // Records `change` (replacing the entry of the same kind and object) before the caller writes it
@@ -83,9 +86,13 @@ public:
     // Whether the entry was made by an earlier run and not yet put back.
     bool isLeftover(const QString& kind, const QString& object) const;
 
-    // Reads the store and every adapter's old keys (once each), then puts back on the worker what a
-    // previous run left; `startFinished` follows. Call after every adapter was added.
+    // Puts back on the worker what a previous run left; `startFinished` follows. Call once every tool
+    // running at start added its adapter.
     void start();
+    // Puts back now what an earlier run left of one kind, for a tool that must have that done before it
+    // touches the objects itself; the reports are also told through passFinished. An entry already
+    // being put back by another pass is not taken twice.
+    QFuture<QList<PeerChangeReport>> putBackLeftovers(const QString& kind);
     bool hasStarted() const { return m_startFinished; }
     // A peer (PeerChange::soundServer, …) came back after it went away.
     void peerReturned(const QString& peer);
@@ -112,9 +119,10 @@ private:
     };
 
     std::shared_ptr<PeerChangeAdapter> adapter(const QString& kind) const;
-    void adoptLegacy();
+    void adoptLegacy(PeerChangeAdapter& adapter);
     bool storeLocked();
-    void runPass(PeerChangeReport::Pass pass, std::vector<Task> tasks, std::function<void()> done);
+    QFuture<QList<PeerChangeReport>> runPass(PeerChangeReport::Pass pass, std::vector<Task> tasks,
+                                             std::function<void()> done);
     void settle(PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports);
 
     platform::Defaults* m_defaults = nullptr;
@@ -123,6 +131,9 @@ private:
     QList<PeerChange> m_entries;
     // kind + '\n' + object of the entries an earlier run left.
     QSet<QString> m_leftovers;
+    // Of the entries a pass has taken and not yet settled.
+    QSet<QString> m_inFlight;
+    bool m_started = false;
     bool m_startFinished = false;
     QThreadPool m_pool;
 };

@@ -31,6 +31,8 @@ public:
     QStringList legacyKeys() const override { return {QStringLiteral("talvorn.old.v1")}; }
     QList<PeerChange> adoptLegacy(const QString&, const QVariant& value) const override {
         const QVariantMap old = value.toMap();
+        if (!old.contains("name"))
+            return {};
         return {PeerChange{PeerChange::soundServer, {}, old.value("name").toString(), {},
                            old.value("was").toInt(), old.value("ours").toInt(), false, PeerChange::State::applied, {}}};
     }
@@ -242,6 +244,12 @@ TEST_F(PeerChangeJournalTest, AnOldKeyIsReadOnceIntoTheJournalAndAgainOnlyWhenIt
     journal = run();
     awaitPass(*journal, [&] { journal->start(); });
     EXPECT_EQ(value("mic"), 70);
+
+    // One that says nothing the journal can read is left as it is.
+    ASSERT_OK(defaults.setValue(old, QVariantMap{{"uid", 7}}));
+    journal = run();
+    EXPECT_TRUE(journal->entries().isEmpty());
+    EXPECT_EQ(defaults.value(old), QVariant(QVariantMap{{"uid", 7}}));
 }
 
 TEST_F(PeerChangeJournalTest, AStoredJournalThatCannotBeReadIsKeptAsideNotWrittenOver) {
