@@ -18,6 +18,7 @@
 #include <QDrag>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -86,6 +87,18 @@ public:
     QSize sizeHint() const override { return {42, 46}; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        // Once the card has the keyboard, the arrows walk its tiles as Tab does.
+        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            const int key = event->key();
+            if (key == Qt::Key_Left || key == Qt::Key_Up || key == Qt::Key_Right || key == Qt::Key_Down) {
+                focusNextPrevChild(key == Qt::Key_Right || key == Qt::Key_Down);
+                event->accept();
+                return;
+            }
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);

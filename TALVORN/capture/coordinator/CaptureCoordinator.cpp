@@ -287,8 +287,9 @@ void CaptureCoordinator::showCard(const CaptureItem& item) {
     panel->setWindowTitle(view->title());
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(screenUnderPointer(), CapturePanel::Placement::bottomTrailing, false);
-    // The card takes no focus from the window being worked in, so a reader hears of it only when told.
-    KitAnnouncement::announce(panel, view->title());
+    // The card takes no focus from the window being worked in, so a reader hears of it only when told,
+    // and hears how to reach it.
+    KitAnnouncement::announce(panel, cardArrival(view->title()));
     leaveOutOwnPanels();
     scheduleCardDismissal();
 }
@@ -360,6 +361,12 @@ void CaptureCoordinator::hold(CapturePanel* panel, QPointer<CapturePanel> Captur
         if (held)
             held->deleteLater();
     };
+    // A card given the keyboard stays while it has it, and goes in its full time once the user went
+    // back to another window.
+    panel->onKeysLeft = [self, held, slot] {
+        if (self && slot == &CaptureCoordinator::m_card && self->m_card == held)
+            self->scheduleCardDismissal();
+    };
     if (m_appearance)
         KitEnvironment::follow(*m_appearance, panel);
     this->*slot = panel;
@@ -382,7 +389,7 @@ void CaptureCoordinator::scheduleCardDismissal() {
     if (m_readingText || m_preferences.cardSeconds < 1)
         return;
     wait(std::chrono::seconds(m_preferences.cardSeconds), [this, timer] {
-        if (timer == m_cardTimer)
+        if (timer == m_cardTimer && !(m_card && m_card->hasTakenKeys()))
             dismissCard();
     });
 }

@@ -254,6 +254,13 @@ public:
     void pauseCardDismissal() { ++m_cardTimer; }
     // A card that watches the pointer: entered (true) pauses, left starts the full time again.
     void cardHovered(bool hovering) { hovering ? pauseCardDismissal() : scheduleCardDismissal(); }
+    // A card arrives without the keyboard, which stays with the window that was captured; the capture
+    // bar's shortcut pressed while it shows gives the card the keyboard, on its first button, and the
+    // card stays until the keyboard leaves it. False when no card shows or it has the keyboard already.
+    bool giveCardTheKeys();
+    // What a reader hears as a card arrives: its title, and the key that gives it the keyboard while
+    // that key is held for TALVORN.
+    QString cardArrival(const QString& title) const;
 
     // Opens the capture bar on the screen under the pointer; without a mode, in the last mode.
     void showCaptureBar(std::optional<CaptureMode> mode = std::nullopt);

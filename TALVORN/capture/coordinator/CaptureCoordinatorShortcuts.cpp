@@ -2,7 +2,11 @@
 // the Shortcuts page, and what each one starts.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
 
+#include "TALVORN/capture/coordinator/CaptureCardView.h"
+#include "TALVORN/capture/coordinator/CapturePanel.h"
 #include "platform/defaults/Defaults.h"
+
+#include <QAbstractButton>
 
 namespace talvorn {
 
@@ -81,7 +85,10 @@ void CaptureCoordinator::setShortcut(const std::optional<KeyboardShortcut>& shor
 
 void CaptureCoordinator::perform(CaptureShortcutAction action) {
     switch (action) {
-    case CaptureShortcutAction::bar: showCaptureBar(); return;
+    case CaptureShortcutAction::bar:
+        if (!giveCardTheKeys())
+            showCaptureBar();
+        return;
     case CaptureShortcutAction::area: beginCapture(CaptureMode::screenshot, CaptureTarget::area); return;
     case CaptureShortcutAction::window: beginCapture(CaptureMode::screenshot, CaptureTarget::window); return;
     case CaptureShortcutAction::screen: beginCapture(CaptureMode::screenshot, CaptureTarget::screen); return;
@@ -90,6 +97,26 @@ void CaptureCoordinator::perform(CaptureShortcutAction action) {
     case CaptureShortcutAction::record: beginCapture(CaptureMode::video, CaptureTarget::screen, std::nullopt); return;
     case CaptureShortcutAction::text: beginCapture(CaptureMode::text, CaptureTarget::area); return;
     }
+}
+
+bool CaptureCoordinator::giveCardTheKeys() {
+    if (!m_card)
+        return false;
+    QWidget* first = nullptr;
+    if (const auto* card = m_card->findChild<CaptureCardView*>(); card && !card->tiles().isEmpty())
+        first = card->tiles().first();
+    if (!m_card->takeKeys(first))
+        return false;
+    pauseCardDismissal();
+    return true;
+}
+
+QString CaptureCoordinator::cardArrival(const QString& title) const {
+    const auto shortcut = m_shortcuts.constFind(CaptureShortcutAction::bar);
+    if (shortcut == m_shortcuts.cend()
+        || m_shortcutStates.value(rawValue(CaptureShortcutAction::bar)) != GlobalHotKeyRegistrationState::active)
+        return title;
+    return QStringLiteral("%1. Press %2 to act on it.").arg(title, shortcut->displayText());
 }
 
 } // namespace talvorn

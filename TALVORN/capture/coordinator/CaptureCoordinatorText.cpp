@@ -1,6 +1,7 @@
 // Reading text through the capture coordinator: the reading card stands in the card slot while text
 // recognition reads, and the text card or a notice takes its place once the reading has ended.
 #include "TALVORN/capture/coordinator/CaptureCoordinator.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 
 #include "TALVORN/capture/coordinator/CaptureTextCards.h"
 #include "TALVORN/capture/ocr/OCRController.h"
@@ -118,10 +119,13 @@ void CaptureCoordinator::showTextCard(const QString& text) {
         if (self)
             self->cardHovered(hovering);
     };
-    auto* panel = new CapturePanel(new CaptureTextCardView(text, std::move(actions)), 20, m_windows);
+    auto* view = new CaptureTextCardView(text, std::move(actions));
+    auto* panel = new CapturePanel(view, 20, m_windows);
     panel->setObjectName(QStringLiteral("captureTextCard"));
+    panel->setWindowTitle(view->title());
     hold(panel, &CaptureCoordinator::m_card);
     panel->showOn(screenUnderPointerForText(), CapturePanel::Placement::bottomTrailing, false);
+    KitAnnouncement::announce(panel, cardArrival(view->title()));
     scheduleCardDismissal();
 }
 

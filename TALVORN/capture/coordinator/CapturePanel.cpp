@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace talvorn {
 
@@ -68,6 +69,24 @@ void CapturePanel::showOn(QScreen* screen, Placement where, bool makeKey) {
         activateWindow();
 }
 
+bool CapturePanel::takeKeys(QWidget* first) {
+    if (!isVisible() || m_keysTaken)
+        return false;
+    // Changing the widget's flags would unmap and map the panel again, and a reader would hear it
+    // arrive twice; the window's own flag tells the window manager that it takes input now.
+    overrideWindowFlags(windowFlags() & ~Qt::WindowDoesNotAcceptFocus);
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    if (first && isAncestorOf(first))
+        first->setFocus(Qt::ActiveWindowFocusReason);
+    else if (!focusWidget())
+        focusNextPrevChild(true);
+    m_keysTaken = true;
+    raise();
+    activateWindow();
+    return true;
+}
+
 void CapturePanel::position(const QSize& size) {
     if (!area)
         return;
@@ -77,6 +96,8 @@ void CapturePanel::position(const QSize& size) {
 void CapturePanel::closePanel() {
     if (!isVisible())
         return;
+    // Closing is not the user going back to another window.
+    m_keysTaken = false;
     hide();
     if (onClose) {
         // The callback may drop the last owner of this panel.
@@ -87,6 +108,17 @@ void CapturePanel::closePanel() {
 
 quint32 CapturePanel::windowNumber() const {
     return testAttribute(Qt::WA_WState_Created) ? static_cast<quint32>(winId()) : 0;
+}
+
+void CapturePanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !m_keysTaken || isActiveWindow())
+        return;
+    m_keysTaken = false;
+    if (onKeysLeft) {
+        const auto callback = onKeysLeft;
+        callback();
+    }
 }
 
 void CapturePanel::keyPressEvent(QKeyEvent* event) {

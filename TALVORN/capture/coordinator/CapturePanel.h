@@ -44,6 +44,14 @@ public:
     // Places the panel in `screen`'s available area (the primary screen's when null) and shows it,
     // taking the keyboard only when `makeKey`.
     void showOn(QScreen* screen, Placement placement, bool makeKey);
+    // A shown panel that arrived without the keyboard takes it when the user asks, the focus on
+    // `first` (a control of the panel's; the first in its Tab order when null). False when the panel
+    // is hidden or was given the keyboard already.
+    bool takeKeys(QWidget* first = nullptr);
+    // Given the keyboard by takeKeys, and not gone back to another window since.
+    bool hasTakenKeys() const { return m_keysTaken; }
+    // Run when a panel given the keyboard by takeKeys loses it (the user went back to another window).
+    std::function<void()> onKeysLeft;
     // Moves the panel to its anchor for `size`; nothing without an area.
     void position(const QSize& size);
     // When visible: hides the panel, then runs onClose. Otherwise nothing.
@@ -61,6 +69,7 @@ public:
     static void makeSeeThrough(QWidget& window, const QString& name, const QString& title);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +77,7 @@ protected:
 private:
     int m_cornerRadius;
     platform::WindowSystem* m_windowSystem;
+    bool m_keysTaken = false;
 };
 
 } // namespace talvorn

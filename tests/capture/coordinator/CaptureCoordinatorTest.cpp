@@ -1,5 +1,9 @@
 #include "tests/capture/coordinator/CaptureCoordinatorFixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+
 namespace talvorn {
 namespace {
 
@@ -373,6 +377,37 @@ TEST_F(CaptureCoordinatorTest, ShortcutsRegisterWithTheirConflictsAndPauseWhileR
     coordinator->shutDown();
     EXPECT_FALSE(coordinator->barPanel());
     EXPECT_TRUE(registryView->registered.isEmpty());
+}
+
+// The bar's key while a card shows reaches the card, which then stays for as long as it has the keys; a
+// second press opens the bar, and once the user went back to another window the card's time runs again.
+TEST_F(CaptureCoordinatorTest, TheBarsKeyWhileACardShowsGivesTheCardTheKeysAndItStaysWhileItHasThem) {
+    make();
+    coordinator->applyShortcuts(false, {}, true);
+    nextSelection = CaptureSelection::area(QRect(100, 100, 200, 100), 1);
+    coordinator->beginCapture(CaptureMode::screenshot, CaptureTarget::area);
+    ASSERT_TRUE(runShot());
+    QPointer<CapturePanel> card = coordinator->cardPanel();
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->hasTakenKeys()) << "the card arrives without the keys";
+
+    registryView->press(QStringLiteral("bar"));
+    EXPECT_FALSE(coordinator->barPanel()) << "the key reached the card, not a new bar";
+    ASSERT_TRUE(card->hasTakenKeys());
+    EXPECT_EQ(card->focusWidget(), card->findChild<CaptureCardView*>()->tiles().first());
+    clock.advance(30s);
+    ASSERT_TRUE(card) << "a card with the keys went by itself";
+    EXPECT_TRUE(card->isVisible());
+
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    ASSERT_TRUE(testing::waitUntil([&] { return !card->hasTakenKeys(); }, 5000));
+    clock.advance(8s);
+    EXPECT_FALSE(coordinator->cardPanel()) << "the card's time runs once the keys left it";
+
+    registryView->press(QStringLiteral("bar"));
+    EXPECT_TRUE(coordinator->barPanel()) << "without a card the key opens the bar";
 }
 
 TEST_F(CaptureCoordinatorTest, AClearedMapStaysClearedAndAnUnreadableOneIsKeptAside) {

@@ -1,4 +1,5 @@
-// The surfaces that float over other windows (the capture bar, the opened island, the radial menu) as
+// The surfaces that float over other windows (the capture bar, the capture card, the opened island, the
+// radial menu) as
 // a screen reader finds them on a private accessibility bus: at-spi2-core's bus launcher on a session
 // bus of the test's own, each surface in a program of its own on the test's X server.
 
@@ -8,7 +9,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QStandardPaths>
 #include <expected>
 #include <gtest/gtest.h>
 #include <memory>
@@ -21,6 +24,7 @@ using testing::Node;
 
 constexpr int checkedState = 4;
 constexpr int focusableState = 11;
+constexpr int focusedState = 12;
 
 struct Seen {
     Node node;
@@ -150,6 +154,99 @@ TEST(SurfacesAtspiX11Test, TheRadialMenuIsAMenuOfItsNamedSlicesEachPressedAsACli
         EXPECT_FALSE(name.trimmed().isEmpty());
     ASSERT_TRUE(surface.bus->press(spots[1]));
     EXPECT_EQ(lineStartingWith(surface.program, QStringLiteral("chosen:")), QStringLiteral("1"));
+}
+
+// What xdotool printed, trimmed; nothing when it failed.
+std::optional<QString> xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(10'000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        tool.kill();
+        tool.waitForFinished(2000);
+        return std::nullopt;
+    }
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The two promises of the card, read by a reader and by the window manager: it arrives without taking
+// the keyboard from the window that was captured, and the capture bar's shortcut pressed again gives
+// it the keyboard, on its first tile, with every tile a stop of Tab and the arrows, until Escape gives
+// the keyboard back.
+TEST(SurfacesAtspiX11Test, TheCardLeavesTheKeysWithTheCapturedWindowUntilTheCaptureShortcutGivesThemToItsTiles) {
+    TALVORN_REQUIRE_ATSPI();
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("xterm and xdotool are needed; scripts/install-deps installs them.");
+    const QString title = QStringLiteral("captured-xterm-") + QString::number(QCoreApplication::applicationPid());
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"), {QStringLiteral("-title"), title, QStringLiteral("-e"), QStringLiteral("sleep 300")});
+    ASSERT_TRUE(xterm.waitForStarted(10'000));
+    QString terminal;
+    testing::waitUntil([&] {
+        terminal = xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^") + title + QStringLiteral("$")})
+                       .value_or(QString())
+                       .section(QLatin1Char('\n'), 0, 0);
+        return !terminal.isEmpty();
+    }, 30'000);
+    ASSERT_FALSE(terminal.isEmpty()) << "the xterm's window never appeared";
+    const auto activeWindow = [] { return xdotool({QStringLiteral("getactivewindow")}).value_or(QString()); };
+    xdotool({QStringLiteral("windowactivate"), terminal});
+    ASSERT_TRUE(testing::waitUntil([&] { return activeWindow() == terminal; }, 10'000))
+        << "the window manager never focused the xterm";
+
+    Surface surface;
+    const std::expected<Node, QString> card = surface.start(QStringLiteral("card"), QStringLiteral("Screenshot saved"));
+    ASSERT_TRUE(card.has_value()) << card.error().toStdString();
+    const auto focused = [&]() -> QString {
+        for (const Seen& seen : below(*surface.bus, *card))
+            if (isControl(seen.role) && seen.states.contains(focusedState))
+                return seen.name;
+        return {};
+    };
+    EXPECT_EQ(lineStartingWith(surface.program, QStringLiteral("told:")).value_or(QString()).toStdString(),
+              "Screenshot saved. Press Alt+Shift+Super+5 to act on it.")
+        << "the card's arrival names the key that reaches it";
+
+    struct Step {
+        const char* keys;
+        // The card's focused tile; empty: none, and the keyboard is with the xterm.
+        const char* focus;
+    };
+    const Step steps[] = {
+        {"", ""},
+        {"super+alt+shift+5", "Copy"},
+        {"Tab", "Edit"},
+        {"Tab", "Pin"},
+        {"Tab", "Text"},
+        {"Tab", "Shelf"},
+        {"Tab", "Show"},
+        {"Tab", "Delete"},
+        {"Tab", "Copy"},
+        {"Left", "Delete"},
+        {"Right", "Copy"},
+        {"Right", "Edit"},
+        {"Escape", ""},
+    };
+    for (const Step& step : steps) {
+        const QString keys = QString::fromLatin1(step.keys);
+        const QString wanted = QString::fromLatin1(step.focus);
+        if (!keys.isEmpty()) {
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), keys}).has_value()) << "xdotool could not press " << step.keys;
+        }
+        if (wanted.isEmpty()) {
+            EXPECT_TRUE(testing::waitUntil([&] { return activeWindow() == terminal; }, 10'000))
+                << "after \"" << step.keys << "\" the keyboard is not with the captured xterm but "
+                << activeWindow().toStdString();
+            if (keys.isEmpty()) {
+                EXPECT_EQ(focused(), QString()) << "a tile of the card reads focused as it arrives";
+            }
+            continue;
+        }
+        ASSERT_TRUE(testing::waitUntil([&] { return focused() == wanted; }, 10'000))
+            << "after \"" << step.keys << "\" the focus is not on " << step.focus << " but on \""
+            << focused().toStdString() << "\"";
+    }
+    testing::stop(xterm);
 }
 
 } // namespace
