@@ -44,9 +44,9 @@ private:
         std::lock_guard lock(m_peer->mutex);
         m_peer->log.append(QStringLiteral("%1 %2").arg(QLatin1String(what), change.object));
         if (m_peer->away)
-            return {PeerChangeResult::Outcome::peerAway, {}, {}};
+            return {PeerChangeResult::Outcome::peerAway, {}, {}, {}};
         if (!m_peer->values.contains(change.object))
-            return {PeerChangeResult::Outcome::gone, QStringLiteral("%1 is no longer there.").arg(change.object), {}};
+            return {PeerChangeResult::Outcome::gone, QStringLiteral("%1 is no longer there.").arg(change.object), {}, {}};
         m_peer->values[change.object] = value;
         return {};
     }
