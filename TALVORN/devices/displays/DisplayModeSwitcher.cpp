@@ -1,12 +1,11 @@
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 
-#include "platform/defaults/Defaults.h"
+#include "TALVORN/devices/displays/DisplayModeChange.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/displays/DisplayServer.h"
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
@@ -26,8 +25,6 @@ const QString refusedMessage = QStringLiteral("The X server didn't accept that s
 // X11 keeps no display settings of its own: a change lasts until the next login or hot-plug.
 const QString unsavedMessage =
     QStringLiteral("The new setting works for now, but the desktop didn't save it.");
-const QString revertFailedMessage = QStringLiteral(
-    "The previous setting couldn't be restored. Choose Go Back to try again, or Keep this one.");
 
 bool sameSize(const DisplayModeRecord& a, const DisplayModeRecord& b) {
     return a.width == b.width && a.height == b.height;
@@ -37,52 +34,40 @@ bool scaled(const DisplayModeRecord& mode) {
     return mode.width < mode.pixelWidth;
 }
 
-// A stored change larger than this can only be damaged.
-constexpr qsizetype maxStoredPending = 4096;
-
-struct StoredPending {
-    quint32 output = 0;
-    QString connector;
-    quint32 previous = 0;
-    quint32 target = 0;
-};
-
-std::optional<quint32> storedID(const QJsonValue& value) {
-    const double id = value.toDouble(-1);
-    if (id <= 0 || id > double(0xffff'ffffu) || id != double(qint64(id)))
-        return std::nullopt;
-    return quint32(id);
-}
-
-std::optional<StoredPending> decodePending(const QByteArray& data) {
-    if (data.size() > maxStoredPending)
-        return std::nullopt;
-    const QJsonObject object = QJsonDocument::fromJson(data).object();
-    const auto output = storedID(object.value(QStringLiteral("output")));
-    const auto previous = storedID(object.value(QStringLiteral("previous")));
-    const auto target = storedID(object.value(QStringLiteral("target")));
-    const QJsonValue connector = object.value(QStringLiteral("connector"));
-    if (!output || !previous || !target || !connector.isString())
-        return std::nullopt;
-    return StoredPending{*output, connector.toString(), *previous, *target};
-}
-
 } // namespace
 
 DisplayModeSwitcher::DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock,
-                                         platform::Defaults* journal, QObject* parent)
+                                         PeerChangeJournal* journal, QObject* parent)
     : QObject(parent)
     , m_server(server)
     , m_clock(clock)
-    , m_journal(journal) {
-    // Only a start after a run that died mid-countdown finds a row: nothing is asked of the server else.
-    // The owner hears of a mode put back here once it has had the chance to listen: the displays read
-    // at the start were read before the server's change reached the desktop, and would stay stale.
-    if (m_journal && m_journal->data(pendingKey) && revertLeftover())
-        QTimer::singleShot(0, this, [this] {
-            if (onChange)
-                onChange();
-        });
+    , m_journal(journal)
+    , m_change(std::make_shared<DisplayModeChange>(server)) {
+    if (!m_journal)
+        return;
+    m_journal->addAdapter(m_change);
+    // The displays read at the start were read before a leftover's revert reached the desktop, and
+    // would stay stale: the owner hears of each one the journal put back. A change on trial the journal
+    // put back itself (the quit) is over here too, so nothing reverts it a second time.
+    connect(m_journal, &PeerChangeJournal::passFinished, this,
+            [this](PeerChangeReport::Pass, const QList<PeerChangeReport>& reports) {
+                bool told = false;
+                for (const PeerChangeReport& report : reports) {
+                    if (report.change.kind != DisplayModeChange::kindName ||
+                        report.result.outcome != PeerChangeResult::Outcome::done || report.reapplied)
+                        continue;
+                    if (m_entry && report.change.object == m_entry->object && !report.leftover) {
+                        m_timer.reset();
+                        m_pending.reset();
+                        m_entry.reset();
+                        emit changed();
+                    }
+                    if (report.leftover && onChange && !told) {
+                        told = true;
+                        onChange();
+                    }
+                }
+            });
 }
 
 DisplayModeSwitcher::~DisplayModeSwitcher() {
@@ -118,18 +103,26 @@ void DisplayModeSwitcher::apply(const DisplayModeRecord& mode, const DisplayInve
         emit changed();
         return;
     }
-    const quint32 previous = output->currentMode;
+    PeerChange entry =
+        DisplayModeChange::change(display.displayID, output->connector, output->currentMode, target->id, *topology);
     // Noted before the write: a run killed between the two still has its mode put back at the next start.
-    writeJournal(display.displayID, output->connector, previous, target->id);
+    if (m_journal) {
+        if (const auto recorded = m_journal->record(entry); !recorded) {
+            m_message = recorded.error().message;
+            emit changed();
+            return;
+        }
+    }
     if (!m_server.setMode(display.displayID, target->id)) {
         if (m_journal)
-            m_journal->remove(pendingKey);
+            m_journal->forget(entry.kind, entry.object);
         m_message = refusedMessage;
         emit changed();
         return;
     }
-    m_previousMode = previous;
-    m_targetMode = target->id;
+    if (m_journal)
+        m_journal->setState(entry.kind, entry.object, PeerChange::State::applied);
+    m_entry = std::move(entry);
     m_pending = Pending{display.displayID, display.name, label(mode)};
     m_message.reset();
     if (onChange)
@@ -157,7 +150,7 @@ void DisplayModeSwitcher::tick() {
 
 void DisplayModeSwitcher::keep() {
     m_timer.reset();
-    if (m_pending && m_targetMode != 0)
+    if (m_pending && m_entry)
         m_message = unsavedMessage;
     finish();
     emit changed();
@@ -165,87 +158,33 @@ void DisplayModeSwitcher::keep() {
 
 void DisplayModeSwitcher::revert() {
     m_timer.reset();
-    if (m_pending && m_previousMode != 0) {
-        const std::expected<void, platform::DisplayServerError> restored =
-            m_server.setMode(m_pending->displayID, m_previousMode);
-        // A display that went away has nothing to restore; one that is still here and refused keeps
-        // its prompt, so an unusable mode never stays without a word and a way back.
-        if (!restored && stillConnected(m_pending->displayID)) {
-            m_message = revertFailedMessage;
+    bool answered = true;
+    if (m_pending && m_entry) {
+        // Put back through the one undo every revert takes, the leftovers' too: a display that went away,
+        // or that shows another mode by now, has nothing of ours to put back; one that still shows ours
+        // and refused keeps its prompt, so an unusable mode never stays without a word and a way back.
+        const PeerChangeResult restored = m_change->undo(*m_entry);
+        if (restored.outcome == PeerChangeResult::Outcome::failed) {
+            m_message = restored.sentence;
             m_secondsLeft = 0;
             if (onChange)
                 onChange();
             emit changed();
             return;
         }
+        answered = restored.outcome != PeerChangeResult::Outcome::peerAway;
     }
-    finish();
+    finish(answered);
     if (onChange)
         onChange();
     emit changed();
 }
 
-bool DisplayModeSwitcher::stillConnected(quint32 displayID) const {
-    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology =
-        m_server.readTopology();
-    if (!topology)
-        return false;
-    return std::any_of(topology->outputs.cbegin(), topology->outputs.cend(),
-                       [displayID](const platform::DisplayOutput& output) { return output.id == displayID; });
-}
-
-void DisplayModeSwitcher::finish() {
+void DisplayModeSwitcher::finish(bool forget) {
     m_pending.reset();
-    m_previousMode = 0;
-    m_targetMode = 0;
-    if (m_journal)
-        m_journal->remove(pendingKey);
-}
-
-void DisplayModeSwitcher::writeJournal(quint32 displayID, const QString& connector, quint32 previous,
-                                       quint32 target) {
-    if (!m_journal)
-        return;
-    const QByteArray row = QJsonDocument(QJsonObject{{QStringLiteral("output"), qint64(displayID)},
-                                                     {QStringLiteral("connector"), connector},
-                                                     {QStringLiteral("previous"), qint64(previous)},
-                                                     {QStringLiteral("target"), qint64(target)}})
-                               .toJson(QJsonDocument::Compact);
-    // Durable at once: the crash it is for may come within the second.
-    if (!m_journal->setValue(pendingKey, row) || !m_journal->makeDurable())
-        qWarning("The display's previous mode could not be noted; should TALVORN end before the change is kept, "
-                 "it stays.");
-}
-
-bool DisplayModeSwitcher::revertLeftover() {
-    if (!m_journal || m_pending)
-        return false;
-    const std::optional<QByteArray> stored = m_journal->data(pendingKey);
-    if (!stored)
-        return false;
-    // Damaged: left for a look, and nothing is changed on its word.
-    const std::optional<StoredPending> left = decodePending(*stored);
-    if (!left)
-        return false;
-    const std::expected<platform::DisplayTopology, platform::DisplayServerError> topology = m_server.readTopology();
-    // No answer from the server: the next start tries again.
-    if (!topology)
-        return false;
-    bool reverted = false;
-    for (const platform::DisplayOutput& output : topology->outputs) {
-        // The same display on the same connector still showing the unconfirmed mode; one the user or a
-        // hot-plug set since is theirs.
-        if (output.id != left->output || output.connector != left->connector || output.currentMode != left->target ||
-            !output.modes.contains(left->previous))
-            continue;
-        reverted = m_server.setMode(output.id, left->previous).has_value();
-        if (!reverted)
-            qWarning("The display mode a previous run left unconfirmed could not be reverted.");
-    }
-    m_journal->remove(pendingKey);
-    if (reverted && onChange)
-        onChange();
-    return reverted;
+    if (m_journal && m_entry && forget)
+        m_journal->forget(m_entry->kind, m_entry->object);
+    m_entry.reset();
 }
 
 QString DisplayModeSwitcher::label(const DisplayModeRecord& mode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/devices/displays/DisplayInventoryRecord.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChange.h"
 #include "platform/power/ContinuousClock.h"
 
 #include <QList>
@@ -14,9 +15,11 @@
 namespace talvorn {
 
 namespace platform {
-class Defaults;
 class DisplayServer;
 } // namespace platform
+
+class DisplayModeChange;
+class PeerChangeJournal;
 
 // Changes one display's size or refresh rate for the session behind a keep-or-revert countdown,
 // works out the size and rate choices offered for a display, and puts each screen's number on it for
@@ -35,15 +38,12 @@ public:
         friend bool operator==(const Pending&, const Pending&) = default;
     };
 
-    // An unconfirmed change is kept under this key until it is kept or reverted, so that the start
-    // after a crash puts the mode back.
-    static inline const QString pendingKey = QStringLiteral("talvorn.displays.pendingMode.v1");
-
     // `server`, `clock` and `journal` outlive the switcher; `journal` null keeps nothing across runs.
-    // With a journal, a change a crashed run left unconfirmed is reverted here, and `onChange` is called
-    // for it once the event loop runs.
+    // With a journal, an unconfirmed change is in it, durably, before it is written, until it is kept
+    // or reverted; the journal's start puts back what a crashed run left, and `onChange` is called
+    // once it did.
     DisplayModeSwitcher(platform::DisplayServer& server, platform::ContinuousClock& clock,
-                        platform::Defaults* journal = nullptr, QObject* parent = nullptr);
+                        PeerChangeJournal* journal = nullptr, QObject* parent = nullptr);
     // Reverts a change still waiting for its confirmation: quitting is no answer to "Keep".
     ~DisplayModeSwitcher() override;
 
@@ -55,9 +55,6 @@ public:
     void keep();
     void revert();
     void identifyScreens();
-    // Puts back the mode of a change that a run ended before confirming (a crash, kill -9), when the
-    // display still shows it. Answers whether a mode was put back.
-    bool revertLeftover();
     // The panels shown by identifyScreens, for checks.
     QList<QWidget*> identifyPanels() const;
 
@@ -73,18 +70,20 @@ signals:
 
 private:
     void tick();
-    void finish();
-    void writeJournal(quint32 displayID, const QString& connector, quint32 previous, quint32 target);
-    bool stillConnected(quint32 displayID) const;
+    // Ends the countdown; `forget` drops the journal's entry (not when the server gave no answer: the
+    // next start tries again).
+    void finish(bool forget = true);
 
     platform::DisplayServer& m_server;
     platform::ContinuousClock& m_clock;
-    platform::Defaults* m_journal = nullptr;
+    // Gone before this at the program's end (the journal puts everything back at the quit first).
+    QPointer<PeerChangeJournal> m_journal;
+    std::shared_ptr<DisplayModeChange> m_change;
     std::optional<Pending> m_pending;
     int m_secondsLeft = 0;
     std::optional<QString> m_message;
-    quint32 m_previousMode = 0;
-    quint32 m_targetMode = 0;
+    // The change on trial: what the revert puts back, and the journal's entry for it.
+    std::optional<PeerChange> m_entry;
     int m_ticks = 0;
     std::unique_ptr<platform::ContinuousClock::Wakeup> m_timer;
     QList<QPointer<QWidget>> m_panels;

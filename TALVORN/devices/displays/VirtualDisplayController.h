@@ -2,10 +2,12 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 #include <QUuid>
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace talvorn {
@@ -14,9 +16,14 @@ namespace platform {
 class DisplayServer;
 }
 
+class PeerChangeJournal;
+class VirtualDisplayChange;
+
 // Up to four screens that exist only in software, made as RandR monitors without an output. The X
-// server keeps them when the process ends, even by a crash, so the controller removes the ones named
-// as ours when it starts, and all of its own when it goes. Main thread.
+// server keeps them when the process ends, even by a crash: each is in the journal of changes made
+// outside the program before it is made, so the next start removes what a killed run left; the
+// controller also removes, as it starts, any monitor named as ours with no entry (a build before the
+// journal made it), and all of its own when it goes. Main thread.
 class VirtualDisplayController final : public QObject {
     Q_OBJECT
 
@@ -51,9 +58,9 @@ public:
     // When the monitors an earlier run left go: as the controller is made, or at `removeLeftovers`.
     enum class Leftovers { removeNow, removeLater };
 
-    // `server` outlives the controller.
-    explicit VirtualDisplayController(platform::DisplayServer& server, Leftovers leftovers = Leftovers::removeNow,
-                                      QObject* parent = nullptr);
+    // `server` and `journal` outlive the controller; `journal` null keeps nothing across runs.
+    explicit VirtualDisplayController(platform::DisplayServer& server, PeerChangeJournal* journal = nullptr,
+                                      Leftovers leftovers = Leftovers::removeNow, QObject* parent = nullptr);
     ~VirtualDisplayController() override;
 
     const QList<Screen>& screens() const { return m_screens; }
@@ -69,7 +76,13 @@ signals:
     void changed();
 
 private:
+    // Removes one through the one undo the journal's passes take too, and drops its entry.
+    void removeScreen(const QString& name);
+
     platform::DisplayServer& m_server;
+    // Gone before this at the program's end (the journal puts everything back at the quit first).
+    QPointer<PeerChangeJournal> m_journal;
+    std::shared_ptr<VirtualDisplayChange> m_change;
     QList<Screen> m_screens;
     std::optional<QString> m_message;
     int m_made = 0;

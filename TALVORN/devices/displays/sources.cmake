@@ -7,7 +7,9 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimming.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoftwareDimmingRenderer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DisplayModeChange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DisplayModeSwitcher.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplayChange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VirtualDisplayController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Ddc.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExternalMonitor.cpp

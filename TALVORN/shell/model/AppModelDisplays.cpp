@@ -61,9 +61,9 @@ void AppModel::startDisplays(bool enabled) {
     m_displays = std::make_unique<DisplayInventoryController>(DisplayInventoryController::Dependencies{
         *m_displayReader, [windows] { return DisplayInventoryReader::desktopContext(*windows); }, *m_dimming,
         true});
-    // With the settings as its journal: a change a killed run left unconfirmed is reverted here.
-    m_displayModes =
-        std::make_unique<DisplayModeSwitcher>(*server, *m_platform.power->clock, m_settingsStore.defaults().get());
+    // A change on trial is in the journal of changes made in peers: what a killed run left unconfirmed
+    // is reverted by the journal's start.
+    m_displayModes = std::make_unique<DisplayModeSwitcher>(*server, *m_platform.power->clock, m_peerChanges.get());
     QPointer<AppModel> self(this);
     m_displayModes->onChange = [self] {
         QTimer::singleShot(refreshAfterModeChangeMilliseconds, self, [self] {
@@ -74,7 +74,8 @@ void AppModel::startDisplays(bool enabled) {
     // Made at start, module on or off: the virtual displays a killed run left on the server go after
     // the first frame, which they are not in (asking the server took the main thread over half a
     // millisecond before it).
-    m_virtualDisplays = std::make_unique<VirtualDisplayController>(*server, VirtualDisplayController::Leftovers::removeLater);
+    m_virtualDisplays = std::make_unique<VirtualDisplayController>(*server, m_peerChanges.get(),
+                                                                   VirtualDisplayController::Leftovers::removeLater);
     afterFirstFrame([displays = QPointer<VirtualDisplayController>(m_virtualDisplays.get())] {
         if (displays)
             displays->removeLeftovers();

@@ -1,8 +1,11 @@
 #include "DisplayFixtures.h"
 #include "TALVORN/devices/displays/DisplayInventoryReader.h"
+#include "TALVORN/devices/displays/DisplayModeChange.h"
+#include "TALVORN/devices/displays/VirtualDisplayChange.h"
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingController.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeDisplayServer.h"
@@ -113,17 +116,18 @@ TEST_F(DisplayModeSwitcherTest, RefusedOrUnknownModesChangeNothing) {
     EXPECT_EQ(changes, 0);
 }
 
-// The fake server, noting at each mode write whether the change was already in the journal.
+// The fake server, noting at each mode write whether the change was already in the journal, and how
+// many times the defaults had been made durable.
 class JournalCheckingServer final : public platform::DisplayServer {
 public:
-    JournalCheckingServer(platform::FakeDisplayServer& server, platform::Defaults& journal)
+    JournalCheckingServer(platform::FakeDisplayServer& server, PeerChangeJournal& journal)
         : m_server(server)
         , m_journal(journal) {}
     std::expected<platform::DisplayTopology, platform::DisplayServerError> readTopology() const override {
         return m_server.readTopology();
     }
     std::expected<void, platform::DisplayServerError> setMode(quint32 output, quint32 mode) override {
-        notedAtWrite << m_journal.data(DisplayModeSwitcher::pendingKey).has_value();
+        notedAtWrite << m_journal.entry(DisplayModeChange::kindName, QStringLiteral("DP-1")).has_value();
         return m_server.setMode(output, mode);
     }
     std::expected<void, platform::DisplayServerError> addVirtualMonitor(const QString& name, QSize pixels,
@@ -139,51 +143,140 @@ public:
 
 private:
     platform::FakeDisplayServer& m_server;
-    platform::Defaults& m_journal;
+    PeerChangeJournal& m_journal;
 };
 
+// Waits, with a bound, for the journal's pass that `begin` starts.
+void awaitPass(PeerChangeJournal& journal, const std::function<void()>& begin) {
+    bool ended = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(&journal, &PeerChangeJournal::passFinished, [&ended] { ended = true; });
+    begin();
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return ended; }, 5000)) << "the journal's pass";
+    QObject::disconnect(connection);
+}
+
 // A kill between the mode's write and its note would leave the mode for good: the note comes first,
-// and a write the server refused leaves none.
-TEST_F(DisplayModeSwitcherTest, AModeChangeIsNotedBeforeItIsWrittenAndARefusedOneLeavesNoNote) {
-    platform::FakeDefaults journal;
+// durably, and a write the server refused leaves none.
+TEST_F(DisplayModeSwitcherTest, AModeChangeIsNotedDurablyBeforeItIsWrittenAndARefusedOneLeavesNoNote) {
+    platform::FakeDefaults defaults;
+    PeerChangeJournal journal(&defaults);
     JournalCheckingServer checking(server, journal);
     {
         DisplayModeSwitcher run(checking, clock, &journal);
         run.apply(smaller, record);
         ASSERT_TRUE(run.pending());
         ASSERT_EQ(checking.notedAtWrite, QList<bool>{true});
+        const auto noted = journal.entry(DisplayModeChange::kindName, QStringLiteral("DP-1"));
+        ASSERT_TRUE(noted);
+        EXPECT_TRUE(noted->durableFirst);
+        EXPECT_EQ(noted->state, PeerChange::State::applied);
         run.keep();
-        EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey)) << "kept: nothing to put back";
+        EXPECT_TRUE(journal.entries().isEmpty()) << "kept: nothing to put back";
     }
     server.setTopology(oneDisplay());
     server.setSetModeFails(true);
     DisplayModeSwitcher refused(checking, clock, &journal);
     refused.apply(smaller, readRecord(server));
     EXPECT_FALSE(refused.pending());
-    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey)) << "refused: nothing to put back";
+    EXPECT_TRUE(journal.entries().isEmpty()) << "refused: nothing to put back";
 }
 
-// The start after a run killed in the countdown puts the mode back before the owner can listen; it is
-// told afterwards all the same, so the displays it read meanwhile are read again.
-TEST_F(DisplayModeSwitcherTest, AModeAKilledRunLeftIsPutBackAtTheStartAndTheOwnerIsToldOnceItListens) {
-    platform::FakeDefaults journal;
-    ASSERT_TRUE(journal.setValue(DisplayModeSwitcher::pendingKey,
-                                 QByteArrayLiteral(R"({"output":70,"connector":"DP-1","previous":1,"target":2})")));
-    ASSERT_TRUE(server.setMode(70, 2));
-    DisplayModeSwitcher next(server, clock, &journal);
-    EXPECT_EQ(currentMode(), 1u) << "put back at the start";
-    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey));
-    int told = 0;
-    next.onChange = [&] { ++told; };
-    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return told == 1; })) << "the owner told of it";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(told, 1) << "once";
+// What a run left in the journal (killed in the countdown, or a build before the journal under its own
+// key) is put back at the next start only where that display still shows the mode we set; the owner
+// is told once it did. One row per way the display can be found at the start.
+TEST(DisplayModeLeftoverTest, TheNextStartPutsTheModeBackOnlyWhereTheDisplayStillShowsOurs) {
+    struct Case {
+        const char* name;
+        bool legacy = false;
+        // What happened to the display between the runs.
+        std::function<void(platform::FakeDisplayServer&)> meanwhile;
+        quint32 modeAfter = 1;
+        bool entryKept = false;
+        int told = 1;
+    };
+    const Case cases[] = {
+        {"still showing ours", false, {}, 1, false, 1},
+        {"kept under the old key by a build before", true, {}, 1, false, 1},
+        {"the user chose another mode since", false,
+         [](platform::FakeDisplayServer& s) {
+             platform::DisplayTopology chosen = oneDisplay();
+             chosen.modes.append(timing(3, 1600, 900, 60.0));
+             chosen.outputs.first().modes.append(3);
+             chosen.outputs.first().currentMode = 3;
+             s.setTopology(chosen);
+         },
+         3, false, 1},
+        {"another display on that connector now", false,
+         [](platform::FakeDisplayServer& s) {
+             platform::DisplayTopology other = oneDisplay();
+             other.outputs.first().id = 71;
+             other.outputs.first().currentMode = 2;
+             s.setTopology(other);
+         },
+         2, false, 1},
+        {"a later server gave the mode's number to another size", false,
+         [](platform::FakeDisplayServer& s) {
+             platform::DisplayTopology later = oneDisplay();
+             later.modes = {timing(1, 1920, 1080, 60.0), timing(2, 1024, 768, 60.0)};
+             later.outputs.first().currentMode = 2;
+             s.setTopology(later);
+         },
+         2, false, 1},
+        {"the server does not answer", false,
+         [](platform::FakeDisplayServer& s) { s.setReadError(platform::DisplayServerError{0, QStringLiteral("gone")}); },
+         2, true, 0},
+        {"the server refuses the mode back", false, [](platform::FakeDisplayServer& s) { s.setSetModeFails(true); },
+         2, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakeDisplayServer server;
+        server.setTopology(oneDisplay());
+        platform::FakeContinuousClock clock;
+        platform::FakeDefaults defaults;
+        if (c.legacy) {
+            ASSERT_TRUE(defaults.setValue(DisplayModeChange::legacyKey,
+                                          QByteArrayLiteral(R"({"output":70,"connector":"DP-1","previous":1,"target":2})")));
+            ASSERT_TRUE(server.setMode(70, 2));
+        } else {
+            // What a run killed in the countdown leaves: the note, and the mode written.
+            PeerChangeJournal killed(&defaults);
+            ASSERT_OK(killed.record(DisplayModeChange::change(70, QStringLiteral("DP-1"), 1, 2, oneDisplay())));
+            ASSERT_TRUE(server.setMode(70, 2));
+        }
+        if (c.meanwhile)
+            c.meanwhile(server);
+        PeerChangeJournal journal(&defaults);
+        DisplayModeSwitcher next(server, clock, &journal);
+        int told = 0;
+        next.onChange = [&told] { ++told; };
+        awaitPass(journal, [&] { journal.start(); });
+        QCoreApplication::processEvents();
+        server.setReadError(std::nullopt);
+        EXPECT_EQ(server.topology().outputs.first().currentMode, c.modeAfter);
+        EXPECT_EQ(!journal.entries().isEmpty(), c.entryKept);
+        EXPECT_EQ(told, c.told);
+        EXPECT_FALSE(defaults.value(DisplayModeChange::legacyKey)) << "the old key is read once";
+    }
+}
 
-    DisplayModeSwitcher nothingLeft(server, clock, &journal);
-    int toldAgain = 0;
-    nothingLeft.onChange = [&] { ++toldAgain; };
-    QCoreApplication::processEvents();
-    EXPECT_EQ(toldAgain, 0) << "nothing put back, nothing told";
+// Quitting in the countdown puts the mode back through the journal, once: the switcher that goes
+// afterwards finds nothing of ours left to revert.
+TEST_F(DisplayModeSwitcherTest, QuittingInTheCountdownPutsTheModeBackOnce) {
+    platform::FakeDefaults defaults;
+    PeerChangeJournal journal(&defaults);
+    auto run = std::make_unique<DisplayModeSwitcher>(server, clock, &journal);
+    run->apply(smaller, record);
+    ASSERT_TRUE(run->pending());
+    bool done = false;
+    journal.finishForQuit([&done] { done = true; });
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return done; }, 5000)) << "the quit's put-back";
+    EXPECT_EQ(currentMode(), 1u);
+    EXPECT_TRUE(journal.entries().isEmpty());
+    ASSERT_TRUE(server.setMode(70, 2)) << "the user's own choice, after the quit";
+    run.reset();
+    EXPECT_EQ(currentMode(), 2u) << "not ours to revert";
 }
 
 class RecordingRenderer final : public SoftwareDimmingRendering {
@@ -354,6 +447,47 @@ TEST(VirtualDisplayControllerTest, MakesFourAtMostAndRemovesOnlyItsOwn) {
     EXPECT_TRUE(controller->message()->startsWith(QStringLiteral("The X server didn't make the display.")));
     controller.reset();
     EXPECT_EQ(server.virtualMonitors(), QStringList{QStringLiteral("HDMI-virtual")});
+}
+
+// Each virtual display is in the journal before the server makes it: the start after a killed run
+// removes it from there, one a build before the journal left goes by its name, the quit removes
+// ours and only ours, and one the journal can't note is not made.
+TEST(VirtualDisplayControllerTest, TheJournalRemovesWhatAKilledRunMadeAndTheQuitRemovesOursOnly) {
+    platform::FakeDisplayServer server;
+    platform::FakeDefaults defaults;
+    (void)server.addVirtualMonitor(QStringLiteral("HDMI-virtual"), QSize(800, 600), {});
+    {
+        // What a killed run leaves: the note, and the display made after it.
+        PeerChangeJournal killed(&defaults);
+        const QString name = QStringLiteral("TALVORN 1920×1080 1");
+        ASSERT_OK(killed.record(VirtualDisplayChange::change(name, QSize(1920, 1080), QSize(443, 249))));
+        (void)server.addVirtualMonitor(name, QSize(1920, 1080), {});
+    }
+    // And a build before the journal: the display alone.
+    (void)server.addVirtualMonitor(QStringLiteral("TALVORN 1280×720 9"), QSize(1280, 720), {});
+    PeerChangeJournal journal(&defaults);
+    VirtualDisplayController next(server, &journal, VirtualDisplayController::Leftovers::removeLater);
+    awaitPass(journal, [&] { journal.start(); });
+    EXPECT_EQ(server.virtualMonitors(), (QStringList{QStringLiteral("HDMI-virtual"), QStringLiteral("TALVORN 1280×720 9")}))
+        << "the killed run's display is removed from the journal";
+    next.removeLeftovers();
+    EXPECT_EQ(server.virtualMonitors(), QStringList{QStringLiteral("HDMI-virtual")}) << "an older build's, by its name";
+
+    next.add(VirtualDisplayController::presets[0]);
+    next.add(VirtualDisplayController::presets[4]);
+    ASSERT_EQ(server.virtualMonitors().size(), 3);
+    defaults.failWrites(platform::PlatformError{QStringLiteral("The disk is full.")});
+    next.add(VirtualDisplayController::presets[3]);
+    EXPECT_EQ(server.virtualMonitors().size(), 3) << "not made without its note";
+    ASSERT_TRUE(next.message());
+    EXPECT_TRUE(next.message()->startsWith(QStringLiteral("TALVORN could not keep a note")));
+    defaults.failWrites(std::nullopt);
+
+    bool quit = false;
+    journal.finishForQuit([&quit] { quit = true; });
+    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return quit; }, 5000)) << "the quit's put-back";
+    EXPECT_EQ(server.virtualMonitors(), QStringList{QStringLiteral("HDMI-virtual")});
+    EXPECT_TRUE(journal.entries().isEmpty());
 }
 
 TEST(VirtualDisplayControllerTest, PresetsDoubleThePixelsForHiDPIAndKeepTheSize) {

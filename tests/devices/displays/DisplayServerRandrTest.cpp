@@ -4,6 +4,7 @@
 #include "TALVORN/devices/displays/DisplayModeSwitcher.h"
 #include "TALVORN/devices/displays/SoftwareDimmingRenderer.h"
 #include "TALVORN/devices/displays/VirtualDisplayController.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/testing/FakeContinuousClock.h"
 #include "tests/support/TestSupport.h"
@@ -203,19 +204,32 @@ TEST(DisplayServerRandrTest, AnUnconfirmedModeIsRevertedAtQuitAndAtTheStartAfter
                              [&](const DisplayModeRecord& m) { return m.width == width; });
     };
     const quint32 original = current();
+    // One run's journal over the settings folder; its start pass put back what an earlier run left.
+    const auto started = [](PeerChangeJournal& journal) {
+        bool over = false;
+        QObject::connect(&journal, &PeerChangeJournal::startFinished, [&over] { over = true; });
+        journal.start();
+        EXPECT_TRUE(talvorn::testing::waitUntil([&] { return over; }, 5000)) << "the journal's start";
+    };
     {
-        platform::DefaultsSqlite journal(settings);
+        platform::DefaultsSqlite settingsStore(settings);
+        PeerChangeJournal journal(&settingsStore);
         DisplayModeSwitcher run(server, clock, &journal);
+        started(journal);
         run.apply(mode(1920), record());
         ASSERT_TRUE(run.pending());
         ASSERT_NE(current(), original);
-        EXPECT_TRUE(journal.data(DisplayModeSwitcher::pendingKey)) << "noted before the countdown runs";
-    } // quitting in the countdown
+        EXPECT_TRUE(platform::DefaultsSqlite(settings).data(PeerChangeJournal::key)) << "noted before the countdown runs";
+        bool quit = false;
+        journal.finishForQuit([&quit] { quit = true; });
+        ASSERT_TRUE(talvorn::testing::waitUntil([&] { return quit; }, 5000)) << "the quit's put-back";
+    }
     EXPECT_EQ(current(), original) << "put back at quit";
-    EXPECT_FALSE(platform::DefaultsSqlite(settings).data(DisplayModeSwitcher::pendingKey));
+    EXPECT_FALSE(platform::DefaultsSqlite(settings).data(PeerChangeJournal::key));
 
     const auto applyThenDie = [&] {
-        platform::DefaultsSqlite journal(settings);
+        platform::DefaultsSqlite settingsStore(settings);
+        PeerChangeJournal journal(&settingsStore);
         DisplayModeSwitcher run(server, clock, &journal);
         run.apply(mode(1280), record());
         if (!run.pending())
@@ -226,25 +240,13 @@ TEST(DisplayServerRandrTest, AnUnconfirmedModeIsRevertedAtQuitAndAtTheStartAfter
     qunsetenv(displayVariable);
     qunsetenv(folderVariable);
     EXPECT_EQ(server.readTopology()->framebuffer, QSize(1280, 720)) << "the killed run left the mode";
-    platform::DefaultsSqlite journal(settings);
+    platform::DefaultsSqlite settingsStore(settings);
+    PeerChangeJournal journal(&settingsStore);
     DisplayModeSwitcher next(server, clock, &journal);
+    started(journal);
     EXPECT_EQ(current(), original) << "reverted at the next start";
     EXPECT_EQ(server.readTopology()->framebuffer, QSize(3840, 2160));
-    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey));
-    EXPECT_FALSE(next.revertLeftover()) << "once";
-
-    // A mode the user chose since the killed run is theirs: the leftover row changes nothing.
-    const QByteArray left = QStringLiteral(R"({"output":%1,"connector":"%2","previous":%3,"target":%4})")
-                                .arg(server.readTopology()->outputs.first().id)
-                                .arg(server.readTopology()->outputs.first().connector)
-                                .arg(original)
-                                .arg(mode(1280).modeID)
-                                .toUtf8();
-    ASSERT_TRUE(journal.setValue(DisplayModeSwitcher::pendingKey, left));
-    ASSERT_TRUE(server.setMode(server.readTopology()->outputs.first().id, quint32(mode(1920).modeID)));
-    EXPECT_FALSE(next.revertLeftover());
-    EXPECT_EQ(current(), quint32(mode(1920).modeID));
-    EXPECT_FALSE(journal.data(DisplayModeSwitcher::pendingKey));
+    EXPECT_TRUE(journal.entries().isEmpty()) << "once";
 }
 
 SoftwareDimmingTarget wholeScreen() {
