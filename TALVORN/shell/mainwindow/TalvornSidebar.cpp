@@ -95,11 +95,25 @@ void TalvornSidebar::rebuild() {
     m_rows.clear();
     m_headings.clear();
 
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("sidebarContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(1);
+    // The rows are built anew in the one content widget, and the old ones go only once the heading that
+    // had the keys has handed them to its new self: gone first, it would pass them on to the next
+    // control, and a reader heard the keys wander through the sidebar and back.
+    auto* content = widget();
+    QList<QWidget*> old;
+    auto* column = content ? qobject_cast<QVBoxLayout*>(content->layout()) : nullptr;
+    if (column) {
+        while (QLayoutItem* item = column->takeAt(0)) {
+            if (QWidget* row = item->widget())
+                old.append(row);
+            delete item;
+        }
+    } else {
+        content = new QWidget;
+        content->setObjectName(QStringLiteral("sidebarContent"));
+        column = new QVBoxLayout(content);
+        column->setContentsMargins(10, 10, 10, 10);
+        column->setSpacing(1);
+    }
     const auto addRow = [&](TalvornDestination destination) {
         auto* row = new SidebarRow(destination, destination == current,
                                    SidebarBadge::make(m_model, destination, m_badges));
@@ -125,22 +139,25 @@ void TalvornSidebar::rebuild() {
         column->addSpacing(6);
         column->addWidget(heading);
         m_headings.push_back(heading);
-        if (focusedHeading == group.id)
+        if (focusedHeading == group.id) {
             // Only a heading the keyboard reached comes back ringed.
-            QMetaObject::invokeMethod(
-                heading,
-                [heading, keyboardFocus] { heading->setFocus(keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason); },
-                Qt::QueuedConnection);
+            heading->show();
+            heading->setFocus(keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason);
+        }
         for (TalvornDestination destination : group.rows)
             addRow(destination);
     }
     column->addStretch(1);
 
     // The click that led here may still be running in one of the old rows: they go once it returns.
-    if (QWidget* previous = takeWidget())
-        previous->deleteLater();
-    setWidget(content);
-    content->setAutoFillBackground(false);
+    for (QWidget* row : std::as_const(old)) {
+        row->hide();
+        row->deleteLater();
+    }
+    if (widget() != content) {
+        setWidget(content);
+        content->setAutoFillBackground(false);
+    }
     for (SidebarRow* row : m_rows) {
         if (row->isCurrent()) {
             ensureWidgetVisible(row);

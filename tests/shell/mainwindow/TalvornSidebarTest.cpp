@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QPointer>
 #include <QMenu>
 #include <QTest>
 #include <algorithm>
@@ -181,14 +182,22 @@ TEST_F(SidebarFixture, HeadingsFoldFromTheKeyboardAndKeepTheFocus) {
     ASSERT_NE(focused, nullptr) << "a group heading takes the focus from Tab";
     const QString id = focused->id();
     const bool wasFolded = focused->isFolded();
+    // Every widget the keys pass through is told to a reader: they go straight to the rebuilt heading.
+    QList<QPointer<QWidget>> passedThrough;
+    const auto watch = QObject::connect(qApp, &QApplication::focusChanged,
+                                        [&passedThrough](QWidget*, QWidget* now) { passedThrough.append(now); });
     QTest::keyClick(focused, Qt::Key_Space);
     QTest::qWait(5);
     ASSERT_NE(heading(id), nullptr);
     EXPECT_NE(heading(id)->isFolded(), wasFolded);
     EXPECT_EQ(QApplication::focusWidget(), heading(id)) << "the rebuilt heading keeps the focus";
+    EXPECT_EQ(passedThrough, QList<QPointer<QWidget>>{heading(id)}) << "the keys went on a detour on the way";
+    passedThrough.clear();
     QTest::keyClick(heading(id), Qt::Key_Return);
     QTest::qWait(5);
     EXPECT_EQ(heading(id)->isFolded(), wasFolded);
+    EXPECT_EQ(passedThrough, QList<QPointer<QWidget>>{heading(id)}) << "the keys went on a detour on the way back";
+    QObject::disconnect(watch);
 }
 
 TEST_F(SidebarFixture, TheMenuKeyAndShiftF10OpenTheCurrentRowsMenu) {
