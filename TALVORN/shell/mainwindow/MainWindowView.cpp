@@ -225,17 +225,10 @@ void MainWindowView::showRouterPage() {
             m_pages->setFocus(Qt::OtherFocusReason);
         m_pages->removeWidget(m_destinationPage);
         m_destinationPage->hide();
-        // Ends the previous page with everything it kept, but not under a dialog that one of its controls
-        // still runs (a file panel, a confirmation): that dialog's loop returns into the control that
-        // opened it, so a page left from the tray or a shortcut meanwhile goes once the dialog has.
-        QWidget* dialog = QApplication::activeModalWidget();
-        bool opened = false;
-        for (QObject* owner = dialog; owner && !opened; owner = owner->parent())
-            opened = owner == m_destinationPage;
-        if (opened)
-            connect(dialog, &QObject::destroyed, m_destinationPage, &QObject::deleteLater);
-        else
-            m_destinationPage->deleteLater();
+        // Ends the previous page with everything it kept. While a dialog one of its controls runs is
+        // still open (a file panel, a confirmation), KitDialogOwners holds the deletion back until it
+        // has gone, as it does for every window, sheet and page of the program.
+        m_destinationPage->deleteLater();
         m_destinationPage = nullptr;
     }
     const DestinationPageRow* row = findDestinationPageRow(m_pageRows, destination);

@@ -1,4 +1,5 @@
 #include "TALVORN/shell/mainwindow/MainWindowView.h"
+#include "TALVORN/kit/KitDialogOwners.h"
 
 #include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
 #include "TALVORN/shell/home/HomeView.h"
@@ -383,6 +384,8 @@ TEST(MainWindowViewTest, LeavingThePageThatHeldTheFocusRingsNothing) {
 // meanwhile from outside the dialog (the tray, a shortcut): the dialog's loop returns into the control,
 // which is still there, and the page goes once the dialog has.
 TEST(MainWindowViewTest, APageLeftWhileItsOwnDialogRunsGoesOnceTheDialogHas) {
+    // The program's one rule for anything deleted while its own dialog runs, as the program installs it.
+    KitDialogOwners::install();
     SceneTestModel app;
     const std::vector<DestinationPageRow> rows = buttonPages();
     QMainWindow window;
@@ -499,6 +502,15 @@ TEST(MainWindowViewTest, ASettingTheDiskRefusedIsSaidAboveThePageAndOnHomeUntilI
     ASSERT_TRUE(attention.hasProblems());
     EXPECT_EQ(attention.strips().first()->objectName(), QStringLiteral("settingsUnsaved"));
     EXPECT_EQ(defaults->boolean(key), false) << "the switch stays off";
+    {
+        // A window built while the failure stands shows the banner in place, never as a window of its own.
+        testing::WindowsShown building;
+        MainWindowView again(*app.model);
+        auto* shown = again.findChild<DSStatusStrip*>(QStringLiteral("settingsUnsaved"));
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->isHidden());
+        EXPECT_TRUE(building.classes.isEmpty()) << building.classes.join(QStringLiteral(", ")).toStdString();
+    }
 
     full.lift();
     auto* retry = banner->findChild<QAbstractButton*>(QStringLiteral("settingsSaveRetry"));
