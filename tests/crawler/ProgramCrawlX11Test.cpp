@@ -18,6 +18,7 @@
 // another build of the program (an older commit's, to show the walk finds what was mended since).
 
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "TALVORN/shell/entry/LaunchGuard.h"
 #include "TALVORN/vocabulary/TalvornModule.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "tests/crawler/CrawlProfile.h"
@@ -39,6 +40,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStandardPaths>
@@ -119,9 +121,11 @@ protected:
     }
 
     // Several of each thing the profile can be given before the start, written where the program reads it.
+    QString settingsFolder() const { return environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/TALVORN"); }
+
     void prepareProfile() {
         const QString home = environment.value(QStringLiteral("HOME"));
-        const QString settings = environment.value(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/TALVORN");
+        const QString settings = settingsFolder();
         ASSERT_TRUE(QDir().mkpath(settings));
         platform::DefaultsSqlite defaults(settings);
         ASSERT_TRUE(defaults.setValue(OnboardingController::progressKey, OnboardingController::Progress{2, true, true}.encoded()));
@@ -270,6 +274,7 @@ protected:
         // the accessibility call and leave the window behind it unpainted.
         if (opensMenu(control)) {
             if (const QRect box = extents(control.path); !box.isEmpty()) {
+                raise(window);
                 if (qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
                     std::cout << "crawl:   clicked at " << box.center().x() << "," << box.center().y() << std::endl;
                 runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(box.center().x()),
@@ -284,6 +289,15 @@ protected:
         settle();
         if (control.role == QStringLiteral("menu item"))
             key(QStringLiteral("Escape"));
+    }
+
+    // The program's window of that title made the active one, above what other programs opened (the
+    // Apps page starts real applications, whose windows would take a click or a key meant for ours).
+    void raise(const QString& title) {
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid),
+                                            QStringLiteral("--name"),
+                                            QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$'),
+                                            QStringLiteral("windowactivate"), QStringLiteral("--sync")});
     }
 
     // Where the object is drawn, in root-window pixels.
@@ -492,6 +506,13 @@ protected:
         if (starts > mostRestarts) {
             std::cout << "crawl: no more restarts; the rest of the walk is left out" << std::endl;
             return false;
+        }
+        // Starts that ended within their first minute count towards safe mode, which would turn the
+        // tools off: the walk goes on with the program as the user had it.
+        {
+            platform::DefaultsSqlite defaults(settingsFolder());
+            if (const auto removed = defaults.remove(LaunchGuard::counterKey); !removed)
+                std::cout << "crawl: the count of unfinished starts stays: " << removed.error().message.toStdString() << std::endl;
         }
         std::cout << "crawl: the program is started again on the same profile" << std::endl;
         start();
@@ -772,6 +793,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
             closeWindowsBeyond(baseline);
             // A popup of the page (a list's choices, a button's menu) is not in the tree and takes the
             // pointer and keys while it is open.
+            raise(name(mainWindow.path));
             key(QStringLiteral("Escape"));
             if (pressTab(page) || fault())
                 return !fault();
@@ -838,11 +860,13 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     if (goesOn && !fault()) {
         const QSet<QString> before = windowPaths();
         closeWindowsBeyond(baseline);
+        raise(name(mainWindow.path));
         pressKey(QStringLiteral("alt+f"), mainWindow.name);
         pressKey(QStringLiteral("c"), mainWindow.name);
         QThread::msleep(300);
         const auto reopen = [&] {
             closeWindowsBeyond(before);
+            raise(name(mainWindow.path));
             pressKey(QStringLiteral("alt+f"), mainWindow.name);
             pressKey(QStringLiteral("c"), mainWindow.name);
             return !fault();
