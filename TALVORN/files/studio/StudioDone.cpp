@@ -32,8 +32,9 @@ StudioDone::StudioDone(std::function<void(const QString&)> reveal, QWidget* pare
     texts->addWidget(m_name);
     row->addLayout(texts, 1);
     m_show = new KitBorderedButton(QStringLiteral("Show in File Manager"), KitBorderedButton::Size::small);
-    m_show->setVisible(static_cast<bool>(m_reveal));
     row->addWidget(m_show, 0, Qt::AlignVCenter);
+    // Placed first: a button shown while it has no parent is mapped as a window of its own.
+    m_show->setVisible(static_cast<bool>(m_reveal));
     connect(m_show, &QAbstractButton::clicked, this, [this] {
         if (m_reveal && !m_path.isEmpty())
             m_reveal(m_path);

@@ -471,7 +471,9 @@ void ConfigurationTransferView::addMappingOverview(QVBoxLayout& layout, const Po
             textLine(tr("Rules stay paused. Exclusion settings can retain missing application IDs; app "
                         "rules and workspace windows require a valid selection before import."),
                      true, true));
-        list->setVisible(m_missingAppsOpen);
+        // Only hidden before it is placed: shown without a parent it would be mapped as a window of its own.
+        if (!m_missingAppsOpen)
+            list->hide();
         layout.addWidget(list);
         connect(toggle, &QToolButton::toggled, this, [this, toggle, list](bool open) {
             m_missingAppsOpen = open;

@@ -12,7 +12,10 @@ DSStatusStrip* makeSettingsSaveBanner(SettingsSaveWatch& saves) {
     retry->setObjectName(QStringLiteral("settingsSaveRetry"));
     auto* strip = new DSStatusStrip(DSStatusStrip::Tone::critical, saves.failure(), retry);
     strip->setObjectName(QStringLiteral("settingsUnsaved"));
-    strip->setVisible(saves.hasFailure());
+    // Only hidden here: the caller places it, and a strip shown before it has a parent is mapped as a
+    // window of its own for a moment, which the window manager may focus.
+    if (!saves.hasFailure())
+        strip->hide();
     QObject::connect(retry, &KitBorderedButton::clicked, &saves, [&saves] { saves.retry(); });
     QObject::connect(&saves, &SettingsSaveWatch::failureChanged, strip, [strip, &saves] {
         strip->textView()->setText(saves.failure());

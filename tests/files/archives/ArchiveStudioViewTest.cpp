@@ -310,5 +310,17 @@ TEST(FilesAndFoldersPanel, ATypedPathIsChosenWhateverTheShownFolder)
     }
 }
 
+// The finished line's parts are placed before any is shown: one shown while it has no parent is
+// mapped as a window of its own for a moment, which the window manager may focus.
+TEST(StudioDoneTest, BuildingItShowsNoWindowOfItsOwn)
+{
+    talvorn::testing::WindowsShown shown;
+    {
+        StudioDone revealing([](const QString&) {});
+        StudioDone plain({});
+    }
+    EXPECT_TRUE(shown.classes.isEmpty()) << shown.classes.join(QStringLiteral(", ")).toStdString();
+}
+
 } // namespace
 } // namespace talvorn

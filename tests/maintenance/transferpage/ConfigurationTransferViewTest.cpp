@@ -26,7 +26,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTest>
+#include <QToolButton>
 
 namespace talvorn {
 namespace {
@@ -518,6 +520,24 @@ TEST_F(ConfigurationTransferViewTest, ASharedFileAsksForFoldersDisplaysWindowsAn
                   .size(),
               512);
     writeShot(*view, QStringLiteral("configuration-mappings"));
+
+    // The missing applications' list, once opened, stays open through a rebuild, and is never shown as a
+    // window of its own on the way there.
+    auto* missing = find<QToolButton>(QStringLiteral("configuration-missing-apps"));
+    ASSERT_NE(missing, nullptr);
+    missing->click();
+    const QPointer<QToolButton> before = missing;
+    {
+        talvorn::testing::WindowsShown rebuilding;
+        find(QStringLiteral("Refresh Mapping Choices"))->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return !before && !view->controller().isBusy(); }, 10'000))
+            << "the page was not built again";
+        pump();
+        EXPECT_TRUE(rebuilding.classes.isEmpty()) << rebuilding.classes.join(QStringLiteral(", ")).toStdString();
+    }
+    missing = find<QToolButton>(QStringLiteral("configuration-missing-apps"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->isChecked());
 
     // A deselected section shows no rows, yet the refresh stays while the file holds rules.
     for (const Section section : {Section::favorites, Section::workspaces, Section::rules}) {
