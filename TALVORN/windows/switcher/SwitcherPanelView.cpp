@@ -352,7 +352,10 @@ void SwitcherPanelView::tellSelection() {
 
 void SwitcherPanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // A session's first selection is made before the panel shows.
+    // A session's first selection is made before the panel shows, and its cards told nothing of it.
+    if (const std::optional<QUuid>& selected = m_controller.selectedID())
+        if (SwitcherWindowCard* card = m_cardsByID.value(*selected))
+            card->tellSelection();
     tellSelection();
 }
 

@@ -166,6 +166,12 @@ void SwitcherWindowCard::setSelected(bool selected) {
         return;
     m_values.selected = selected;
     redraw();
+    // A session passes over the window in front on its way to its first choice before the panel shows.
+    if (isVisible())
+        tellSelection();
+}
+
+void SwitcherWindowCard::tellSelection() {
     if (!KitAccessibleEvents::wanted())
         return;
     QAccessible::State changed;
@@ -173,7 +179,7 @@ void SwitcherWindowCard::setSelected(bool selected) {
     changed.focused = true;
     QAccessibleStateChangeEvent told(this, changed);
     KitAccessibleEvents::send(told);
-    if (selected) {
+    if (m_values.selected) {
         QAccessibleEvent focus(this, QAccessible::Focus);
         KitAccessibleEvents::send(focus);
     }

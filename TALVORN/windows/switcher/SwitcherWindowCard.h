@@ -48,6 +48,9 @@ public:
     void activate();
     bool isSelected() const { return m_values.selected; }
     void setSelected(bool selected);
+    // Tells a reader whether the card is selected, and gives it the reader's focus when it is. A card
+    // not on screen tells nothing as its selection changes: its panel tells the choice once it shows.
+    void tellSelection();
     void setImage(std::optional<QImage> image);
     bool isHovering() const { return m_hovering; }
     // The picture shown since the last paint (its pixmap's cache key), 0 before the first: a new key

@@ -5,6 +5,7 @@
 #include "TALVORN/windows/switcher/WindowSwitcherController.h"
 #include "tests/windows/switcher/SwitcherTestFixture.h"
 
+#include "tests/kit/AccessibleEvents.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
@@ -174,6 +175,32 @@ TEST_F(WindowSwitcherControllerTest, ArrowsMoveByOneOrByARowAndReturnConfirms) {
     input.pressKey(key(HeldKey::Kind::returnKey));
     EXPECT_FALSE(controller->isPresented());
     EXPECT_EQ(activated(), QList<quint32>{*chosen});
+}
+
+// A session passes over the window in front on its way to the first choice before the panel shows: a
+// reader hears only the choice, in the first session and in one that reuses the panel's cards.
+TEST_F(WindowSwitcherControllerTest, AReaderHearsTheFirstChoiceAloneAsThePanelShows) {
+    auto controller = make();
+    testing::AccessibleEvents events;
+    for (int session = 0; session < 2; ++session) {
+        events.clear();
+        input.pressShortcut(0, false);
+        ASSERT_NE(controller->panel(), nullptr);
+        QStringList focused;
+        for (const auto& event : events.events)
+            if (event.type == QAccessible::Focus)
+                if (auto* card = qobject_cast<SwitcherWindowCard*>(event.object))
+                    focused.append(card->accessibleName());
+        SwitcherWindowCard* chosen = nullptr;
+        for (SwitcherWindowCard* card : controller->panel()->view()->cards())
+            if (card->isSelected())
+                chosen = card;
+        ASSERT_NE(chosen, nullptr);
+        EXPECT_EQ(focused.join(QStringLiteral(" | ")).toStdString(), chosen->accessibleName().toStdString())
+            << "session " << session;
+        input.pressKey(key(HeldKey::Kind::escape));
+        ASSERT_FALSE(controller->isPresented());
+    }
 }
 
 TEST_F(WindowSwitcherControllerTest, AReaderIsToldTheSelectedCardAsTheChoiceMovesAndCanPressIt) {
