@@ -179,6 +179,14 @@ bool MicrophoneMuteController::followReturned(const AudioRouteIdentity& input) {
     return true;
 }
 
+void MicrophoneMuteController::tellLeftHold(const MicrophoneLeftHold& done) {
+    if (done.isEmpty())
+        return;
+    setIssue(leftHoldSentence(done));
+    refresh();
+    emit changed();
+}
+
 void MicrophoneMuteController::soundServerReturned() {
     if (m_enabled && !m_terminating && m_confirmed)
         keepAfterReturn();

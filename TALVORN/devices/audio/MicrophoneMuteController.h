@@ -69,6 +69,9 @@ public:
     // The sound server came back after it went away (its inputs may keep their object ids or not):
     // what we kept the input at stands again at the next read, not taken for the user's own change.
     void soundServerReturned();
+    // A hold to talk an earlier run left was muted again later than the start (the server was away
+    // then): said as the start says it. Nothing done says nothing.
+    void tellLeftHold(const MicrophoneLeftHold& done);
     bool canToggleMute() const;
     void toggleMute();
     // Ends the hold (putting back what it changed), or retries a restore that failed.

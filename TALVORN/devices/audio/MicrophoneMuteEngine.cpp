@@ -1,7 +1,10 @@
 #include "TALVORN/devices/audio/MicrophoneMuteEngine.h"
 
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/defaults/Defaults.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -58,16 +61,80 @@ std::expected<MicrophoneMuteState, MicrophoneMuteError> confirm(MicrophoneMuteHa
 // A stored lease larger than this can only be damaged.
 constexpr qsizetype maxStoredLease = 4096;
 
-// Keeps (or, with none, removes) the standing lease; false when it could not be stored.
-bool storeLease(platform::Defaults* journal, const std::optional<MicrophoneMuteEngine::Lease>& lease) {
-    if (!journal)
-        return true;
-    if (!lease)
-        return journal->remove(MicrophoneMuteEngine::holdKey).has_value();
-    return journal->setValue(MicrophoneMuteEngine::holdKey, MicrophoneMuteEngine::encodeLease(*lease)).has_value();
+// Keeps the standing lease; false when it could not be stored.
+bool storeLease(PeerChangeJournal* journal, const MicrophoneMuteEngine::Lease& lease) {
+    return !journal || journal->record(MicrophoneMuteEngine::leaseChange(lease)).has_value();
+}
+
+// The lease on `uid` is over.
+void dropLease(PeerChangeJournal* journal, const QString& uid) {
+    if (journal)
+        journal->forget(MicrophoneMuteEngine::holdKind, uid);
+}
+
+// The microphone's side of the journal: a hold to talk a run left standing is muted again by its
+// input's name; this run's hold is the controller's, which ends it itself when the server returns.
+class MicrophoneHoldChanges final : public PeerChangeAdapter {
+public:
+    MicrophoneHoldChanges(std::shared_ptr<MicrophoneMuteHardware> hardware, std::shared_ptr<MicrophoneHoldWatching> watch)
+        : m_hardware(std::move(hardware))
+        , m_watch(std::move(watch)) {}
+
+    QString kind() const override { return MicrophoneMuteEngine::holdKind; }
+    OnReturn onPeerReturn() const override { return OnReturn::leftToTool; }
+    QStringList legacyKeys() const override { return {MicrophoneMuteEngine::holdKey}; }
+    QList<PeerChange> adoptLegacy(const QString&, const QVariant& value) const override {
+        // Damaged: adopted as nothing, so it is left for a look, never rewritten.
+        if (value.typeId() != QMetaType::QByteArray)
+            return {};
+        const std::optional<MicrophoneMuteEngine::Lease> lease = MicrophoneMuteEngine::decodeLease(value.toByteArray());
+        if (!lease)
+            return {};
+        return {MicrophoneMuteEngine::leaseChange(*lease)};
+    }
+    PeerChangeResult undo(const PeerChange& change) override {
+        return MicrophoneMuteEngine::recoverNow(*m_hardware, change, m_watch.get());
+    }
+    // Never asked of a hold (the controller keeps its own at the server's return); muted is the safe end.
+    PeerChangeResult reapply(const PeerChange& change) override { return undo(change); }
+
+private:
+    std::shared_ptr<MicrophoneMuteHardware> m_hardware;
+    std::shared_ptr<MicrophoneHoldWatching> m_watch;
+};
+
+// What a recovery did, as its result's detail: whether the held input was muted, and the others.
+QJsonObject leftHoldDetail(const MicrophoneLeftHold& done) {
+    return {{QStringLiteral("heldMuted"), done.heldMuted}, {QStringLiteral("others"), QJsonArray::fromStringList(done.others)}};
+}
+
+void addLeftHold(MicrophoneLeftHold& into, const QJsonObject& detail) {
+    into.heldMuted = into.heldMuted || detail.value(QStringLiteral("heldMuted")).toBool();
+    for (const QJsonValue& other : detail.value(QStringLiteral("others")).toArray())
+        into.addOther(other.toString());
 }
 
 } // namespace
+
+PeerChange MicrophoneMuteEngine::leaseChange(const Lease& lease) {
+    return PeerChange{PeerChange::soundServer,
+                      holdKind,
+                      lease.identity.uid,
+                      QJsonObject{{QStringLiteral("object"), qint64(lease.identity.objectID)}},
+                      lease.before,
+                      lease.written,
+                      false,
+                      PeerChange::State::pending,
+                      {}};
+}
+
+std::optional<MicrophoneMuteEngine::Lease> MicrophoneMuteEngine::changeLease(const PeerChange& change) {
+    const double id = change.where.value(QStringLiteral("object")).toDouble(0);
+    if (change.object.isEmpty() || !change.before.isBool() || !change.ours.isBool() || id < 0 ||
+        id > double(0xffff'ffffu))
+        return std::nullopt;
+    return Lease{AudioRouteIdentity{quint32(id), change.object}, change.before.toBool(), change.ours.toBool()};
+}
 
 QByteArray MicrophoneMuteEngine::encodeLease(const Lease& lease) {
     return QJsonDocument(QJsonObject{{QStringLiteral("uid"), lease.identity.uid},
@@ -198,14 +265,29 @@ std::expected<void, MicrophoneMuteError> MicrophoneMuteHardware::setMuted(bool m
     return {};
 }
 
+MicrophoneMuteEngine::MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware, PeerChangeJournal* journal,
+                                           std::shared_ptr<MicrophoneHoldWatching> watch)
+    : m_hardware(std::move(hardware))
+    , m_journal(journal)
+    , m_watch(std::move(watch)) {
+    registerWithJournal();
+}
+
 MicrophoneMuteEngine::MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware,
                                            platform::Defaults* defaults,
                                            std::shared_ptr<MicrophoneHoldWatching> watch)
     : m_hardware(std::move(hardware))
-    , m_defaults(defaults)
+    , m_ownJournal(defaults ? std::make_unique<PeerChangeJournal>(defaults) : nullptr)
+    , m_journal(m_ownJournal.get())
     , m_watch(std::move(watch)) {
+    registerWithJournal();
+}
+
+void MicrophoneMuteEngine::registerWithJournal() {
     m_pool.setMaxThreadCount(1);
     m_pool.setObjectName(QStringLiteral("microphone mute"));
+    if (m_journal)
+        m_journal->addAdapter(std::make_shared<MicrophoneHoldChanges>(m_hardware, m_watch));
 }
 
 MicrophoneMuteEngine::~MicrophoneMuteEngine() {
@@ -238,88 +320,101 @@ std::expected<MicrophoneMuteState, MicrophoneMuteError> MicrophoneMuteEngine::to
 QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> MicrophoneMuteEngine::hold(MicrophoneAction action,
                                                                                             MicrophoneMuteState shown) {
     return QtConcurrent::run(&m_pool, [this, action, shown = std::move(shown)] {
-        return holdNow(*m_hardware, m_lease, action, shown, m_defaults, m_watch.get());
+        return holdNow(*m_hardware, m_lease, action, shown, m_journal, m_watch.get());
     });
 }
 
 QFuture<std::expected<void, MicrophoneMuteError>> MicrophoneMuteEngine::restore() {
-    return QtConcurrent::run(&m_pool, [this] { return restoreNow(*m_hardware, m_lease, m_defaults, m_watch.get()); });
+    return QtConcurrent::run(&m_pool, [this] { return restoreNow(*m_hardware, m_lease, m_journal, m_watch.get()); });
 }
 
 QFuture<void> MicrophoneMuteEngine::forget() {
     return QtConcurrent::run(&m_pool, [this] {
+        if (m_lease)
+            dropLease(m_journal, m_lease->identity.uid);
         m_lease.reset();
-        storeLease(m_defaults, std::nullopt);
         if (m_watch)
             m_watch->disarm();
     });
 }
 
 QFuture<MicrophoneLeftHold> MicrophoneMuteEngine::recoverLeftHold() {
+    bool left = false;
+    if (m_journal)
+        for (const PeerChange& change : m_journal->entries(holdKind))
+            left = left || m_journal->isLeftover(change.kind, change.object);
     // Nothing left, as at every start but one after a crash mid-hold: answered here, without a thread
     // started for it while the first window is built.
-    if (!m_defaults || (!m_defaults->data(holdKey) && !(m_watch && m_watch->hasMutedAgain())))
+    if (!left && !(m_watch && m_watch->hasMutedAgain()))
         return QtFuture::makeReadyFuture(MicrophoneLeftHold{});
-    return QtConcurrent::run(&m_pool, [this] {
-        if (!m_defaults || m_lease)
-            return MicrophoneLeftHold{};
-        return recoverNow(*m_hardware, *m_defaults, m_watch.get());
-    });
+    if (!left) {
+        // The watcher's word alone (the lease was given up before it acted): told as it is.
+        return QtConcurrent::run(&m_pool, [hardware = m_hardware, watch = m_watch] {
+            MicrophoneLeftHold done = watch->takeMutedAgain();
+            for (QString& input : done.others)
+                input = hardware->nameOf(input);
+            return done;
+        });
+    }
+    // The journal's one recovery of the entry, which takes the watcher's word with it.
+    return m_journal->putBackLeftovers(holdKind).then([](const QList<PeerChangeReport>& reports) { return leftHold(reports); });
 }
 
-MicrophoneLeftHold MicrophoneMuteEngine::recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal,
-                                                    MicrophoneHoldWatching* watch) {
+MicrophoneLeftHold MicrophoneMuteEngine::leftHold(const QList<PeerChangeReport>& reports) {
+    MicrophoneLeftHold done;
+    for (const PeerChangeReport& report : reports)
+        if (report.leftover && report.change.kind == holdKind)
+            addLeftHold(done, report.result.detail);
+    return done;
+}
+
+PeerChangeResult MicrophoneMuteEngine::recoverNow(MicrophoneMuteHardware& hardware, const PeerChange& left,
+                                                  MicrophoneHoldWatching* watch) {
     // One account of what the crash left muted, whoever muted it: the watcher the moment the run
     // died, and this start for what still stood; neither's word replaces the other's.
     MicrophoneLeftHold done = watch ? watch->takeMutedAgain() : MicrophoneLeftHold{};
-    const auto told = [&] {
+    const auto told = [&](PeerChangeResult::Outcome outcome) {
         for (QString& input : done.others)
             input = hardware.nameOf(input);
-        return done;
+        return PeerChangeResult{outcome, {}, {}, leftHoldDetail(done)};
     };
-    const std::optional<QByteArray> stored = journal.data(holdKey);
-    if (!stored)
-        return told();
-    // Damaged: left for a look, never rewritten, and nothing is changed on its word.
-    std::optional<Lease> left = decodeLease(*stored);
-    if (!left)
-        return told();
+    // Damaged: kept for a look, and nothing is changed on its word.
+    const std::optional<Lease> lease = changeLease(left);
+    if (!lease)
+        return told(PeerChangeResult::Outcome::failed);
     // Only a hold to talk is put back: a hold to mute left the microphone shut, and opening it on our
     // own would make it live when nobody asked.
-    if (!left->before || left->written) {
-        storeLease(&journal, std::nullopt);
-        return told();
-    }
+    if (!lease->before || lease->written)
+        return told(PeerChangeResult::Outcome::done);
     // By the input's name, whatever its object id is now; where it is gone, the default input stands
     // in, since a live microphone is what the hold must not leave.
-    auto now = hardware.locate(left->identity.uid, true);
-    // The server does not answer, or there is no input at all: a later start tries again.
+    auto now = hardware.locate(lease->identity.uid, true);
+    // The server does not answer, or there is no input at all: tried again when it returns, or at a
+    // later start.
     if (!now)
-        return told();
+        return told(PeerChangeResult::Outcome::peerAway);
     auto shown = hardware.state(*now);
     if (!shown)
-        return told();
+        return told(PeerChangeResult::Outcome::peerAway);
     // Muted meanwhile (by the user, the device, or the watcher): nothing of ours stands.
-    if (shown->muted != std::optional<bool>(left->written)) {
-        storeLease(&journal, std::nullopt);
-        return told();
-    }
-    std::optional<Lease> lease = Lease{*now, left->before, left->written};
-    if (!restoreNow(hardware, lease, &journal))
-        return told();
+    if (shown->muted != std::optional<bool>(lease->written))
+        return told(PeerChangeResult::Outcome::done);
+    std::optional<Lease> standing = Lease{*now, lease->before, lease->written};
+    if (!restoreNow(hardware, standing))
+        return told(PeerChangeResult::Outcome::peerAway);
     auto after = hardware.state(*now);
     if (!after || after->muted != std::optional<bool>(true))
-        return told();
-    if (now->uid == left->identity.uid)
+        return told(PeerChangeResult::Outcome::peerAway);
+    if (now->uid == lease->identity.uid)
         done.heldMuted = true;
     else
         done.addOther(now->uid);
-    return told();
+    return told(PeerChangeResult::Outcome::done);
 }
 
 std::expected<MicrophoneMuteState, MicrophoneMuteError>
 MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
-                              const MicrophoneMuteState& shown, platform::Defaults* journal,
+                              const MicrophoneMuteState& shown, PeerChangeJournal* journal,
                               MicrophoneHoldWatching* watch) {
     auto current = validate(hardware, shown, lease.has_value());
     if (!current)
@@ -332,7 +427,7 @@ MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Le
         // Recorded before the write, here and on disk: a write that half-happened, or one a crash
         // left standing, is still put back.
         lease = Lease{shown.identity, *current, target};
-        if (!storeLease(journal, lease)) {
+        if (!storeLease(journal, *lease)) {
             lease.reset();
             return fail(MicrophoneMuteError::Kind::unconfirmed);
         }
@@ -348,13 +443,13 @@ MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Le
 
 std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(MicrophoneMuteHardware& hardware,
                                                                            std::optional<Lease>& lease,
-                                                                           platform::Defaults* journal,
+                                                                                                           PeerChangeJournal* journal,
                                                                            MicrophoneHoldWatching* watch) {
     if (!lease)
         return {};
     const auto done = [&] {
+        dropLease(journal, lease->identity.uid);
         lease.reset();
-        storeLease(journal, std::nullopt);
         if (watch)
             watch->disarm();
     };

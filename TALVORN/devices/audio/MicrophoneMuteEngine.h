@@ -14,6 +14,11 @@ class Defaults;
 
 namespace talvorn {
 
+class PeerChangeJournal;
+struct PeerChange;
+struct PeerChangeResult;
+struct PeerChangeReport;
+
 // The default input's mute as the user sees it.
 struct MicrophoneMuteState {
     AudioRouteIdentity identity;
@@ -98,12 +103,18 @@ public:
         friend bool operator==(const Lease&, const Lease&) = default;
     };
 
-    // The standing lease is kept under this key before its write and until it is put back or given
-    // up, so the next start finds a hold a crash left.
+    // The standing lease is an entry of this kind in the journal of changes made in peers, named by
+    // its input, kept before its write and until it is put back or given up, so the next start finds a
+    // hold a crash left. The watcher's note of what it muted is folded into that entry's one recovery.
+    static inline const QString holdKind = QStringLiteral("microphoneHold");
+    // Where earlier builds kept the lease; read once into the journal.
     static inline const QString holdKey = QStringLiteral("talvorn.microphone.hold.v1");
 
-    // `defaults` null keeps the lease in memory only; `watch` null leaves a hold to talk a crash
-    // leaves to the next start.
+    // The lease is kept in `journal` (the program's one journal; null: in memory only); `watch` null
+    // leaves a hold to talk a crash leaves to the next start.
+    MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware, PeerChangeJournal* journal,
+                         std::shared_ptr<MicrophoneHoldWatching> watch);
+    // The same over a journal of the engine's own in `defaults`, for an engine that runs alone (tests).
     explicit MicrophoneMuteEngine(std::shared_ptr<MicrophoneMuteHardware> hardware,
                                   platform::Defaults* defaults = nullptr,
                                   std::shared_ptr<MicrophoneHoldWatching> watch = nullptr);
@@ -122,21 +133,29 @@ public:
                                                                              const MicrophoneMuteState& shown);
     static std::expected<MicrophoneMuteState, MicrophoneMuteError>
     holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
-            const MicrophoneMuteState& shown, platform::Defaults* journal = nullptr,
+            const MicrophoneMuteState& shown, PeerChangeJournal* journal = nullptr,
             MicrophoneHoldWatching* watch = nullptr);
     static std::expected<void, MicrophoneMuteError> restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease,
-                                                               platform::Defaults* journal = nullptr,
+                                                               PeerChangeJournal* journal = nullptr,
                                                                MicrophoneHoldWatching* watch = nullptr);
-    // The recovery of a left hold to talk, on the caller's thread.
-    static MicrophoneLeftHold recoverNow(MicrophoneMuteHardware& hardware, platform::Defaults& journal,
-                                         MicrophoneHoldWatching* watch);
+    // The one recovery of a hold to talk an earlier run left (`left`, the journal's entry), with what
+    // the watcher did meanwhile, on the caller's thread (the journal's worker).
+    static PeerChangeResult recoverNow(MicrophoneMuteHardware& hardware, const PeerChange& left,
+                                       MicrophoneHoldWatching* watch);
+    // What the journal's reports of left holds say was muted again.
+    static MicrophoneLeftHold leftHold(const QList<PeerChangeReport>& reports);
+    static PeerChange leaseChange(const Lease& lease);
+    static std::optional<Lease> changeLease(const PeerChange& change);
 
     static QByteArray encodeLease(const Lease& lease);
     static std::optional<Lease> decodeLease(const QByteArray& data);
 
 private:
+    void registerWithJournal();
+
     std::shared_ptr<MicrophoneMuteHardware> m_hardware;
-    platform::Defaults* m_defaults = nullptr;
+    std::unique_ptr<PeerChangeJournal> m_ownJournal;
+    PeerChangeJournal* m_journal = nullptr;
     std::shared_ptr<MicrophoneHoldWatching> m_watch;
     // Touched only on the engine's one thread.
     std::optional<Lease> m_lease;

@@ -57,7 +57,7 @@ void AppModel::startAudioDevices(bool enabled) {
     auto engine = std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(*m_platform.audio));
     // The watcher mutes a hold to talk again should this run die during it, and leaves word here.
     auto microphone = std::make_shared<MicrophoneMuteEngine>(
-        std::make_shared<MicrophoneMuteHardware>(*m_platform.audio), m_settingsStore.defaults().get(),
+        std::make_shared<MicrophoneMuteHardware>(*m_platform.audio), m_peerChanges.get(),
         std::make_shared<MicrophoneHoldWatch>(
             MicrophoneHoldWatch::defaultProgram(),
             QDir(m_platform.paths.applicationSupport).filePath(QStringLiteral("Microphone Muted Again.json"))));
@@ -77,6 +77,13 @@ void AppModel::startAudioDevices(bool enabled) {
         };
         m_microphoneShortcutOwner = std::make_shared<MicrophoneShortcutOwner>(*mic);
         m_shortcutOwners.push_back(m_microphoneShortcutOwner.get());
+        // A hold a run left that the start could not reach is muted again when the server returns,
+        // and the card says so as it does at a start.
+        connect(m_peerChanges.get(), &PeerChangeJournal::passFinished, mic,
+                [mic](PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports) {
+                    if (pass == PeerChangeReport::Pass::peerReturn)
+                        mic->tellLeftHold(MicrophoneMuteEngine::leftHold(reports));
+                });
         if (m_platform.power && m_platform.power->microphoneEvents)
             endMicrophoneHoldsOnSleep(*mic, *m_platform.power->microphoneEvents);
     }

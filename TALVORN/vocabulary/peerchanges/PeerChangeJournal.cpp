@@ -2,7 +2,6 @@
 
 #include "platform/defaults/Defaults.h"
 
-#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QMetaObject>
 #include <QPointer>
@@ -11,7 +10,6 @@
 namespace talvorn {
 
 const QString PeerChangeJournal::key = QStringLiteral("talvorn.peerChanges.v1");
-const QString PeerChangeJournal::adoptedKey = QStringLiteral("talvorn.peerChanges.adopted.v1");
 
 namespace {
 
@@ -21,14 +19,6 @@ QString identity(const QString& kind, const QString& object) {
 
 QString identity(const PeerChange& change) {
     return identity(change.kind, change.object);
-}
-
-// What an old key held, told apart from any other value it may hold later.
-QString fingerprint(const QVariant& value) {
-    const QByteArray bytes = value.typeId() == QMetaType::QByteArray
-                                 ? value.toByteArray()
-                                 : QJsonDocument::fromVariant(QVariantList{value}).toJson(QJsonDocument::Compact);
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -176,37 +166,28 @@ bool PeerChangeJournal::hasPendingWork() const {
 void PeerChangeJournal::adoptLegacy(PeerChangeAdapter& adapter) {
     if (!m_defaults)
         return;
-    const std::optional<QVariant> stored = m_defaults->value(adoptedKey);
-    QVariantMap adopted = stored && stored->typeId() == QMetaType::QVariantMap ? stored->toMap() : QVariantMap{};
     for (const QString& legacyKey : adapter.legacyKeys()) {
         const std::optional<QVariant> value = m_defaults->value(legacyKey);
         if (!value)
             continue;
-        const QString print = fingerprint(*value);
-        if (adopted.value(legacyKey).toString() != print) {
-            const QList<PeerChange> found = adapter.adoptLegacy(legacyKey, *value);
-            // Says nothing the journal can use (or can't be read): left as it is.
-            if (found.isEmpty())
+        const QList<PeerChange> found = adapter.adoptLegacy(legacyKey, *value);
+        // Says nothing the journal can use (or can't be read): left as it is.
+        if (found.isEmpty())
+            continue;
+        std::lock_guard lock(m_mutex);
+        for (PeerChange change : found) {
+            change.kind = adapter.kind();
+            // Read before, by a run killed before it removed the key: the journal's entry stands.
+            const bool known = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                           [&](const PeerChange& entry) { return entry.sameObject(change); });
+            if (known)
                 continue;
-            std::lock_guard lock(m_mutex);
-            for (PeerChange change : found) {
-                change.kind = adapter.kind();
-                const bool known = std::any_of(m_entries.cbegin(), m_entries.cend(),
-                                               [&](const PeerChange& entry) { return entry.sameObject(change); });
-                if (known)
-                    continue;
-                m_leftovers.insert(identity(change));
-                m_entries.append(std::move(change));
-            }
-            // The old key goes only once the journal holds what it said, and is marked read first, so a
-            // kill between the two steps never reads it twice.
-            if (!storeLocked() || !m_defaults->makeDurable())
-                continue;
-            adopted.insert(legacyKey, print);
-            if (!m_defaults->setValue(adoptedKey, adopted))
-                continue;
+            m_leftovers.insert(identity(change));
+            m_entries.append(std::move(change));
         }
-        (void)m_defaults->remove(legacyKey);
+        // The old key goes only once the journal holds what it said for good.
+        if (storeLocked() && (!m_defaults || m_defaults->makeDurable()))
+            (void)m_defaults->remove(legacyKey);
     }
 }
 

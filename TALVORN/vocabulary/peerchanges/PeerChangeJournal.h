@@ -56,9 +56,6 @@ class PeerChangeJournal final : public QObject {
 
 public:
     static const QString key;
-    // The old keys read into the journal, each with the value it held then (so a value an older build
-    // writes there later is read again, and one already read never twice).
-    static const QString adoptedKey;
     // A stored journal larger than this is not read (it can only be damaged) and is kept aside.
     static constexpr qsizetype maxStoredBytes = 1 << 20;
 

@@ -2,6 +2,7 @@
 
 #include "TALVORN/devices/audio/MicrophoneHoldRescue.h"
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
@@ -71,6 +72,13 @@ struct MicrophoneHoldWatchTest : ::testing::Test {
                               {{audioObjectID(false, index), QStringLiteral("mic")}, true, false}));
     }
     bool muted(const QString& name) { return audio.sourceMuted(name, 1s).value_or(false); }
+    // Whether the journal of changes made in peers still holds a hold of the microphone.
+    bool holdNoted() const {
+        const auto stored = PeerChange::decode(defaults.data(PeerChangeJournal::key).value_or(QByteArray{}));
+        return stored && std::any_of(stored->cbegin(), stored->cend(), [](const PeerChange& change) {
+                   return change.kind == MicrophoneMuteEngine::holdKind;
+               });
+    }
 
     platform::FakeAudioSystem audio;
     platform::FakeDefaults defaults;
@@ -117,7 +125,8 @@ TEST_F(MicrophoneHoldWatchTest, AHoldACrashLeftIsMutedAgainByTheInputsNameOrTheD
                                            ? MicrophoneMuteController::leftHoldMutedAgain
                                            : MicrophoneMuteController::leftHoldSentence({false, {QStringLiteral("usb")}}))
             << "and the page says why";
-        EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey)) << "nothing of ours stands";
+        EXPECT_TRUE(testing::waitUntil([&] { return !holdNoted(); })) << "nothing of ours stands";
+        EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey)) << "the earlier build's record was read once";
         controller.reset();
         const qsizetype writes = watch->writes();
         auto again = start();
@@ -131,7 +140,7 @@ TEST_F(MicrophoneHoldWatchTest, AServerThatDoesNotAnswerKeepsTheHoldForTheNextSt
     leaveHold(0);
     audio.setServerError(QStringLiteral("The sound server went away."));
     start().reset();
-    EXPECT_TRUE(defaults.data(MicrophoneMuteEngine::holdKey)) << "kept for a start that can reach the server";
+    EXPECT_TRUE(holdNoted()) << "kept for a start that can reach the server";
     audio.setServerError({});
     serve({input(5, QStringLiteral("mic"))}, QStringLiteral("mic"));
     auto controller = start();
@@ -164,7 +173,7 @@ TEST_F(MicrophoneHoldWatchTest, TheWatcherIsArmedBeforeTheWriteOfAHoldToTalkAndI
     controller.reset();
 
     // The watcher muted it when the run died and the journal row went with nothing to put back.
-    defaults.remove(MicrophoneMuteEngine::holdKey);
+    defaults.remove(PeerChangeJournal::key);
     watch->mutedAgain = {true, {}};
     auto next = start();
     EXPECT_EQ(next->issue(), MicrophoneMuteController::leftHoldMutedAgain);

@@ -2,6 +2,7 @@
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/devices/audio/MicrophoneSleep.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/testing/FakeAudioSystem.h"
@@ -71,6 +72,13 @@ struct MicrophoneMuteTest : ::testing::Test {
         return devices;
     }
     bool muted() { return audio.sourceMuted(QStringLiteral("mic"), 1s).value_or(false); }
+    // Whether the journal of changes made in peers holds a hold of the microphone.
+    bool holdNoted() const {
+        const auto stored = PeerChange::decode(defaults.data(PeerChangeJournal::key).value_or(QByteArray{}));
+        return stored && std::any_of(stored->cbegin(), stored->cend(), [](const PeerChange& change) {
+                   return change.kind == MicrophoneMuteEngine::holdKind;
+               });
+    }
     qsizetype writes() const { return audio.calls().filter(QStringLiteral("setSourceMute")).size(); }
     static bool settled(const MicrophoneMuteController& c) { return !c.isBusy() && !c.heldAction(); }
 
@@ -331,8 +339,12 @@ TEST_F(MicrophoneMuteTest, AHoldToTalkACrashLeftIsMutedAgainAtTheNextStart) {
     for (const Case& c : {Case{"still open", [](MicrophoneMuteTest&) {}, true},
                           Case{"muted by the user meanwhile",
                                [](MicrophoneMuteTest& t) { t.audio.setSourceMuted(QStringLiteral("mic"), true); }, false},
+                          // An earlier build's record, damaged, in place of the journal's.
                           Case{"a damaged record",
-                               [damaged](MicrophoneMuteTest& t) { t.defaults.setValue(MicrophoneMuteEngine::holdKey, damaged); },
+                               [damaged](MicrophoneMuteTest& t) {
+                                   t.defaults.remove(PeerChangeJournal::key);
+                                   t.defaults.setValue(MicrophoneMuteEngine::holdKey, damaged);
+                               },
                                false}}) {
         SCOPED_TRACE(c.what);
         audio.setSourceMuted(QStringLiteral("mic"), true);
@@ -340,10 +352,10 @@ TEST_F(MicrophoneMuteTest, AHoldToTalkACrashLeftIsMutedAgainAtTheNextStart) {
             auto controller = start();
             controller->handleShortcut(QStringLiteral("talk"));
             ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && !muted(); })) << "open while held";
-            ASSERT_TRUE(defaults.data(MicrophoneMuteEngine::holdKey)) << "the hold is noted before its write";
+            ASSERT_TRUE(holdNoted()) << "the hold is noted before its write";
             controller->setEnabled(false);
             ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller) && muted(); })) << "an ordinary end";
-            EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey)) << "and its note goes with it";
+            EXPECT_FALSE(holdNoted()) << "and its note goes with it";
             controller->setEnabled(true);
             controller->observeInput(AudioRouteIdentity{audioObjectID(false, 0), QStringLiteral("mic")});
             ASSERT_TRUE(testing::waitUntil([&] { return controller->canToggleMute(); }));
@@ -359,7 +371,7 @@ TEST_F(MicrophoneMuteTest, AHoldToTalkACrashLeftIsMutedAgainAtTheNextStart) {
         if (c.mutedAgain) {
             EXPECT_EQ(next->issue(), MicrophoneMuteController::leftHoldMutedAgain);
             EXPECT_EQ(next->state()->muted, true) << "the page shows it muted";
-            EXPECT_FALSE(defaults.data(MicrophoneMuteEngine::holdKey));
+            EXPECT_TRUE(testing::waitUntil([&] { return !holdNoted(); })) << "nothing of ours stands";
         } else {
             EXPECT_NE(next->issue(), MicrophoneMuteController::leftHoldMutedAgain);
             EXPECT_EQ(writes(), before) << "nothing written on a record that says nothing sure";

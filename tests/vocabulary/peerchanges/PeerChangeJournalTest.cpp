@@ -222,24 +222,26 @@ TEST_F(PeerChangeJournalTest, AChangeMadeAgainOverALeftoverKeepsTheValueFromBefo
     EXPECT_EQ(value("firefox"), 100);
 }
 
-TEST_F(PeerChangeJournalTest, AnOldKeyIsReadOnceIntoTheJournalAndAgainOnlyWhenItHoldsSomethingNew) {
+TEST_F(PeerChangeJournalTest, AnOldKeyIsReadIntoTheJournalOnceAndLeftWhenItSaysNothingReadable) {
     const QString old = QStringLiteral("talvorn.old.v1");
+    const QVariantMap left{{"name", "mic"}, {"was", 100}, {"ours", 31}};
     peer->values["mic"] = 31;
-    ASSERT_OK(defaults.setValue(old, QVariantMap{{"name", "mic"}, {"was", 100}, {"ours", 31}}));
+    ASSERT_OK(defaults.setValue(old, left));
+    {
+        auto journal = run();
+        EXPECT_EQ(journal->entries().size(), 1) << "read as its adapter is added";
+        EXPECT_FALSE(defaults.value(old)) << "the old key goes once the journal has what it said";
+    }
+    // A run killed after the journal kept it but before the key went: read again, still one entry.
+    ASSERT_OK(defaults.setValue(old, left));
     auto journal = run();
+    EXPECT_EQ(journal->entries().size(), 1);
     awaitPass(*journal, [&] { journal->start(); });
     EXPECT_EQ(value("mic"), 100);
-    EXPECT_FALSE(defaults.value(old)) << "the old key goes once the journal has what it said";
-
-    // A kill between marking it read and removing it: the same value is not put back twice.
-    peer->values["mic"] = 31;
-    ASSERT_OK(defaults.setValue(old, QVariantMap{{"name", "mic"}, {"was", 100}, {"ours", 31}}));
-    journal = run();
-    journal->start();
     EXPECT_TRUE(journal->entries().isEmpty());
-    EXPECT_FALSE(defaults.value(old));
 
-    // An older build wrote it again with something new: read again.
+    // An older build ran and left it again: read again.
+    peer->values["mic"] = 31;
     ASSERT_OK(defaults.setValue(old, QVariantMap{{"name", "mic"}, {"was", 70}, {"ours", 31}}));
     journal = run();
     awaitPass(*journal, [&] { journal->start(); });
