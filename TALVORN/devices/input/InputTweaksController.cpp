@@ -2,12 +2,14 @@
 
 #include "TALVORN/devices/input/DockWatch.h"
 
+#include "TALVORN/devices/input/HyperKeyChange.h"
 #include "TALVORN/devices/input/MouseAcceleration.h"
 #include "TALVORN/devices/input/QuitHintPanel.h"
 #include "TALVORN/devices/input/TrackpadFingers.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/HyperKey.h"
 #include "platform/input/KeySender.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -28,11 +30,26 @@ InputTweaksController::InputTweaksController(Dependencies dependencies)
     if (const auto stored = m_deps.defaults.value(InputTweaksPreferences::defaultsKey))
         if (auto decoded = InputTweaksPreferences::fromJson(stored->toByteArray()))
             m_preferences = std::move(*decoded);
+    if (!m_deps.peerChanges)
+        m_ownJournal = std::make_unique<PeerChangeJournal>(&m_deps.defaults);
+    m_journal = m_deps.peerChanges ? m_deps.peerChanges : m_ownJournal.get();
     if (m_deps.hyperKey) {
+        // Added before the first apply: what an older build noted of Caps Lock is in the journal by then.
+        m_hyperChange = std::make_shared<HyperKeyChange>(*m_deps.hyperKey, *m_journal);
+        m_journal->addAdapter(m_hyperChange);
+        connect(m_journal, &PeerChangeJournal::passFinished, this,
+                [this](PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports) {
+                    for (const PeerChangeReport& report : reports) {
+                        if (report.change.kind == HyperKeyChange::kindName && report.reapplied &&
+                            pass == PeerChangeReport::Pass::peerReturn)
+                            setHyperProblem(report.result.sentence.isEmpty() ? std::nullopt
+                                                                             : std::optional(report.result.sentence));
+                    }
+                });
         // A desktop that loads its keyboard map again (a layout switch, setxkbmap) brings Caps Lock back.
         m_deps.hyperKey->onKeymapChanged([self = QPointer(this)] {
-            if (self && self->m_preferences.hyperKey)
-                self->applyHyperKey();
+            if (self)
+                self->keymapChanged();
         });
     }
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -173,63 +190,34 @@ void InputTweaksController::showHint(GuardedKeyEvent::Key key) {
 }
 
 void InputTweaksController::applyHyperKey() {
-    platform::Defaults& defaults = m_deps.defaults;
-    if (!m_deps.hyperKey) {
+    if (!m_hyperChange) {
         setHyperProblem(QStringLiteral("This desktop session has no X keyboard map, so Caps Lock stays as it is."));
         return;
     }
-    const auto inForce = m_deps.hyperKey->hyperInForce();
-    if (!inForce) {
-        setHyperProblem(inForce.error().message);
-        return;
-    }
-    const bool applied = defaults.boolean(hyperAppliedKey).value_or(false);
-    if (*inForce) {
-        if (!applied) {
-            // In force with nothing recorded (the record was lost): Caps Lock as the maps ship it is what
-            // to go back to.
-            static_cast<void>(defaults.setValue(hyperOriginalKey, platform::KeyDefinition::standardCapsLock().toJson()));
-            static_cast<void>(defaults.setValue(hyperAppliedKey, true));
-        }
-        setHyperProblem(std::nullopt);
-        return;
-    }
-    // Not in force, whatever the flag says (a new session, a reloaded map): the key as it is now is what
-    // to go back to, and any older record describes a map that is gone.
-    const auto caps = m_deps.hyperKey->capsDefinition();
-    if (!caps) {
-        static_cast<void>(defaults.remove(hyperAppliedKey));
-        setHyperProblem(caps.error().message);
-        return;
-    }
-    static_cast<void>(defaults.setValue(hyperOriginalKey, caps->toJson()));
-    if (const auto made = m_deps.hyperKey->makeHyper(); !made) {
-        static_cast<void>(defaults.remove(hyperAppliedKey));
-        setHyperProblem(QStringLiteral("Caps Lock couldn't be remapped."));
-        return;
-    }
-    static_cast<void>(defaults.setValue(hyperAppliedKey, true));
-    setHyperProblem(std::nullopt);
+    const PeerChangeResult applied = m_hyperChange->applyNow();
+    setHyperProblem(applied.sentence.isEmpty() ? std::nullopt : std::optional(applied.sentence));
 }
 
 void InputTweaksController::restoreHyperKey() {
-    platform::Defaults& defaults = m_deps.defaults;
-    if (!defaults.boolean(hyperAppliedKey).value_or(false) || !m_deps.hyperKey)
+    if (!m_hyperChange || !m_journal)
         return;
-    const auto inForce = m_deps.hyperKey->hyperInForce();
-    if (!inForce)
+    const std::optional<PeerChange> noted = m_journal->entry(HyperKeyChange::kindName, HyperKeyChange::capsName);
+    if (!noted)
         return;
-    if (*inForce) {
-        const std::optional<QByteArray> stored = defaults.data(hyperOriginalKey);
-        const std::optional<platform::KeyDefinition> original =
-            stored ? platform::KeyDefinition::fromJson(*stored) : std::nullopt;
-        // Kept for the next try when the server refuses.
-        if (!m_deps.hyperKey->restore(original.value_or(platform::KeyDefinition::standardCapsLock())))
-            return;
-    }
-    // Not in force: the map was loaded afresh since, and its Caps Lock is the desktop's own already.
-    static_cast<void>(defaults.remove(hyperAppliedKey));
-    static_cast<void>(defaults.remove(hyperOriginalKey));
+    // Kept for the next try when the map can't be read or the server refuses.
+    if (m_hyperChange->undoNow(*noted).outcome == PeerChangeResult::Outcome::done)
+        m_journal->forget(HyperKeyChange::kindName, HyperKeyChange::capsName);
+}
+
+// The keymap's return: the journal writes our change again (noting the fresh map's key first); with
+// nothing noted (the last try failed) it is a first try.
+void InputTweaksController::keymapChanged() {
+    if (!m_preferences.hyperKey || !m_journal)
+        return;
+    if (m_journal->entry(HyperKeyChange::kindName, HyperKeyChange::capsName))
+        m_journal->peerReturned(PeerChange::keymap);
+    else
+        applyHyperKey();
 }
 
 void InputTweaksController::setHyperProblem(std::optional<QString> problem) {

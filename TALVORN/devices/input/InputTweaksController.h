@@ -6,6 +6,7 @@
 #include "platform/input/SideButtons.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -26,6 +27,8 @@ class KeySender;
 class PointerDevices;
 } // namespace platform
 
+class HyperKeyChange;
+class PeerChangeJournal;
 class TrackpadFingers;
 
 class QuitHintPanel;
@@ -65,11 +68,10 @@ public:
         platform::WindowPreviews* windowPreviews = nullptr;
         // Hands the applications that quit with their last window to the watch that quits them.
         std::function<void(const QSet<QString>& desktopIds)> quitOnClose = {};
+        // Where Caps Lock as hyper and the pointers' acceleration are noted while they are ours; null:
+        // a journal of the controller's own over `defaults`.
+        PeerChangeJournal* peerChanges = nullptr;
     };
-
-    // True while Caps Lock is the hyper key by our doing, and what the key was before.
-    static inline const QString hyperAppliedKey = QStringLiteral("talvorn.input.hyper.applied");
-    static inline const QString hyperOriginalKey = QStringLiteral("talvorn.input.hyper.original");
 
     explicit InputTweaksController(Dependencies dependencies);
     ~InputTweaksController() override;
@@ -107,6 +109,7 @@ private:
     void setState(State state, std::optional<QString> problem);
     void applyHyperKey();
     void restoreHyperKey();
+    void keymapChanged();
     void setHyperProblem(std::optional<QString> problem);
     void applyPointer();
     // Each answers the sentence why its tweak can't run, or nothing.
@@ -115,6 +118,10 @@ private:
     void sideButtonPressed(platform::SideButtons::Button button);
 
     Dependencies m_deps;
+    std::unique_ptr<PeerChangeJournal> m_ownJournal;
+    // Gone before this at the program's end (the journal puts everything back at the quit first).
+    QPointer<PeerChangeJournal> m_journal;
+    std::shared_ptr<HyperKeyChange> m_hyperChange;
     InputTweaksPreferences m_preferences;
     State m_state = State::off;
     std::optional<QString> m_problem;

@@ -5,6 +5,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/QuitGuard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputTweaksPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QuitHintPanel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HyperKeyChange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputTweaksController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseAcceleration.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrackpadFingers.cpp

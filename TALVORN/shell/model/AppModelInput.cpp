@@ -57,6 +57,7 @@ InputTweaksController& AppModel::input() {
                 }
                 m_quitOnCloseWatch->update(apps);
             },
+        .peerChanges = m_peerChanges.get(),
     };
     m_input = std::make_unique<InputTweaksController>(std::move(deps));
     return *m_input;

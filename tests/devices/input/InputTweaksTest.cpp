@@ -1,3 +1,4 @@
+#include "TALVORN/devices/input/HyperKeyChange.h"
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/InputTweaksPreferences.h"
 #include "TALVORN/devices/input/MouseAcceleration.h"
@@ -8,8 +9,10 @@
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePointerDevices.h"
 #include "platform/testing/FakeSideButtons.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "tests/support/TestSupport.h"
 
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 
@@ -103,19 +106,22 @@ struct ControllerFixture {
     std::optional<QString> front;
 
     InputTweaksController::Dependencies dependencies() {
-        return {defaults, &guard, [this] { return front; },
-                [](const QString& id) -> std::optional<QString> {
-                    if (id == QStringLiteral("org.gnome.gedit"))
-                        return QStringLiteral("Text Editor");
-                    return std::nullopt;
-                },
-                false, &hyper, &pointers, &buttons, &keys};
+        InputTweaksController::Dependencies made{defaults, &guard, [this] { return front; },
+                                                 [](const QString& id) -> std::optional<QString> {
+                                                     if (id == QStringLiteral("org.gnome.gedit"))
+                                                         return QStringLiteral("Text Editor");
+                                                     return std::nullopt;
+                                                 },
+                                                 false, &hyper, &pointers, &buttons, &keys};
+        made.peerChanges = &journal;
+        return made;
     }
-    bool hyperApplied() const { return defaults.boolean(InputTweaksController::hyperAppliedKey).value_or(false); }
+    bool hyperApplied() const { return journal.entry(HyperKeyChange::kindName, HyperKeyChange::capsName).has_value(); }
     std::optional<platform::KeyDefinition> recordedOriginal() const {
-        const auto data = defaults.data(InputTweaksController::hyperOriginalKey);
-        return data ? platform::KeyDefinition::fromJson(*data) : std::nullopt;
+        const auto noted = journal.entry(HyperKeyChange::kindName, HyperKeyChange::capsName);
+        return noted ? platform::KeyDefinition::fromJson(QJsonDocument(noted->before.toObject()).toJson()) : std::nullopt;
     }
+    PeerChangeJournal journal{&defaults};
 };
 
 // Caps Lock as a desktop option can leave it: an Escape key.
@@ -229,8 +235,8 @@ TEST(InputTweaksControllerTest, TheAppliedFlagIsTrustedOnlyWhenTheLiveKeymapHasT
     ControllerFixture fixture;
     // A run that ended without putting Caps Lock back, then a new session: the flag says applied, the
     // keyboard map has the desktop's Caps Lock (here an Escape key).
-    static_cast<void>(fixture.defaults.setValue(InputTweaksController::hyperAppliedKey, true));
-    static_cast<void>(fixture.defaults.setValue(InputTweaksController::hyperOriginalKey,
+    static_cast<void>(fixture.defaults.setValue(HyperKeyChange::legacyAppliedKey, true));
+    static_cast<void>(fixture.defaults.setValue(HyperKeyChange::legacyOriginalKey,
                                                 platform::KeyDefinition::standardCapsLock().toJson()));
     fixture.hyper.reload(capsAsEscape());
     InputTweaksPreferences stored;
@@ -249,9 +255,10 @@ TEST(InputTweaksControllerTest, TheAppliedFlagIsTrustedOnlyWhenTheLiveKeymapHasT
     controller.apply();
     EXPECT_EQ(fixture.hyper.makeHyperCalls, 1);
 
-    // The desktop loads its map again (setxkbmap, a layout switch): the hyper key comes back.
+    // The desktop loads its map again (setxkbmap, a layout switch): the keymap is back, and the journal
+    // makes the hyper key again, noting the fresh map's key first.
     fixture.hyper.reload(platform::KeyDefinition::standardCapsLock());
-    EXPECT_TRUE(fixture.hyper.hyper());
+    EXPECT_TRUE(testing::waitUntil([&] { return fixture.hyper.hyper(); }, 5000)) << "the hyper key again";
     EXPECT_EQ(fixture.recordedOriginal(), platform::KeyDefinition::standardCapsLock());
 
     // Off: Caps Lock as the map had it, and nothing recorded any more.
@@ -331,8 +338,8 @@ TEST(InputTweaksControllerTest, WhatAnEarlierRunLeftInForceGoesBackWhenTheRecord
     ControllerFixture fixture;
     fixture.pointers.add({{7, QStringLiteral("Logitech USB Mouse"), false}, QList<quint8>{0, 1}, std::nullopt});
     static_cast<void>(fixture.hyper.makeHyper());
-    static_cast<void>(fixture.defaults.setValue(InputTweaksController::hyperAppliedKey, true));
-    static_cast<void>(fixture.defaults.setValue(InputTweaksController::hyperOriginalKey, capsAsEscape().toJson()));
+    static_cast<void>(fixture.defaults.setValue(HyperKeyChange::legacyAppliedKey, true));
+    static_cast<void>(fixture.defaults.setValue(HyperKeyChange::legacyOriginalKey, capsAsEscape().toJson()));
     static_cast<void>(fixture.defaults.setValue(QString::fromLatin1(MouseAcceleration::appliedKey), true));
     static_cast<void>(fixture.defaults.setValue(QString::fromLatin1(MouseAcceleration::originalKey),
                                                 QVariantMap{{QStringLiteral("Logitech USB Mouse"), QVariantList{qint64(1), qint64(0)}}}));
@@ -345,11 +352,84 @@ TEST(InputTweaksControllerTest, WhatAnEarlierRunLeftInForceGoesBackWhenTheRecord
     // A record that can't be read puts back the standard Caps Lock rather than nothing.
     ControllerFixture broken;
     static_cast<void>(broken.hyper.makeHyper());
-    static_cast<void>(broken.defaults.setValue(InputTweaksController::hyperAppliedKey, true));
-    static_cast<void>(broken.defaults.setValue(InputTweaksController::hyperOriginalKey, QByteArray("{\"key\":")));
+    static_cast<void>(broken.defaults.setValue(HyperKeyChange::legacyAppliedKey, true));
+    static_cast<void>(broken.defaults.setValue(HyperKeyChange::legacyOriginalKey, QByteArray("{\"key\":")));
     InputTweaksController fromBroken(broken.dependencies());
     EXPECT_EQ(broken.hyper.caps(), platform::KeyDefinition::standardCapsLock());
     EXPECT_FALSE(broken.hyperApplied());
+}
+
+// Caps Lock as hyper through the journal of changes made in peers, from one run to the next: what a
+// killed run left (in the journal, or under an older build's keys) stays ours while the setting is on
+// and goes back when it is off; a map loaded afresh is the keymap's return, which makes the hyper key
+// again and takes that map's key as the one to go back to; the quit puts back the key noted, and one it
+// can't read the map for waits for the next start.
+TEST(HyperKeyJournalTest, WhatCapsLockWasComesBackAtTheQuitOrTheNextStartWhateverMapIsLoadedMeanwhile) {
+    enum class Left { nothing, journal, olderBuild };
+    enum class Then { nothing, reloadAsEscape, quitUnreadable };
+    struct Case {
+        const char* name;
+        Left left;
+        bool on;
+        Then then;
+        // Caps Lock's key after the quit, and whether the journal still holds it.
+        platform::KeyDefinition afterQuit;
+        bool keptForNextStart = false;
+    };
+    const platform::KeyDefinition standard = platform::KeyDefinition::standardCapsLock();
+    const Case cases[] = {
+        {"left in the journal, on", Left::journal, true, Then::nothing, capsAsEscape()},
+        {"left in the journal, off", Left::journal, false, Then::nothing, capsAsEscape()},
+        {"left under the older keys, on", Left::olderBuild, true, Then::nothing, capsAsEscape()},
+        {"left under the older keys, off", Left::olderBuild, false, Then::nothing, capsAsEscape()},
+        {"a map with Caps as Escape loaded meanwhile", Left::nothing, true, Then::reloadAsEscape, capsAsEscape()},
+        {"the map unreadable at the quit", Left::nothing, true, Then::quitUnreadable, platform::FakeHyperKey::hyperDefinition(),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerFixture fixture;
+        if (c.left != Left::nothing) {
+            // The killed run made Caps Lock (an Escape key then) the hyper key and never put it back.
+            fixture.hyper.reload(capsAsEscape());
+            ASSERT_TRUE(fixture.hyper.makeHyper());
+        }
+        if (c.left == Left::journal) {
+            PeerChangeJournal killed(&fixture.defaults);
+            ASSERT_OK(killed.record(HyperKeyChange::change(capsAsEscape())));
+        } else if (c.left == Left::olderBuild) {
+            ASSERT_TRUE(fixture.defaults.setValue(HyperKeyChange::legacyAppliedKey, true));
+            ASSERT_TRUE(fixture.defaults.setValue(HyperKeyChange::legacyOriginalKey, capsAsEscape().toJson()));
+        }
+        InputTweaksPreferences stored;
+        stored.hyperKey = c.on;
+        ASSERT_TRUE(fixture.defaults.setValue(InputTweaksPreferences::defaultsKey, stored.toJson()));
+        auto journal = std::make_unique<PeerChangeJournal>(&fixture.defaults);
+        InputTweaksController::Dependencies dependencies = fixture.dependencies();
+        dependencies.peerChanges = journal.get();
+        InputTweaksController controller(std::move(dependencies));
+        bool started = false;
+        QObject::connect(journal.get(), &PeerChangeJournal::startFinished, [&started] { started = true; });
+        journal->start();
+        ASSERT_TRUE(testing::waitUntil([&] { return started; }, 5000)) << "the journal's start";
+        EXPECT_EQ(fixture.hyper.hyper(), c.on) << "ours while on, the key as it was while off";
+        if (!c.on) {
+            EXPECT_EQ(fixture.hyper.caps(), capsAsEscape());
+            EXPECT_TRUE(journal->entries().isEmpty());
+            continue;
+        }
+        if (c.then == Then::reloadAsEscape) {
+            fixture.hyper.reload(capsAsEscape());
+            ASSERT_TRUE(testing::waitUntil([&] { return fixture.hyper.hyper(); }, 5000)) << "the hyper key again";
+            EXPECT_FALSE(controller.hyperProblem());
+        }
+        fixture.hyper.setUnreadable(c.then == Then::quitUnreadable);
+        bool quit = false;
+        journal->finishForQuit([&quit] { quit = true; });
+        ASSERT_TRUE(testing::waitUntil([&] { return quit; }, 5000)) << "the quit's put-back";
+        EXPECT_EQ(fixture.hyper.caps(), c.afterQuit);
+        EXPECT_EQ(!journal->entries().isEmpty(), c.keptForNextStart);
+    }
 }
 
 TEST(InputTweaksControllerTest, TheSideButtonsPressAltArrowsAndAButtonThatCannotBeHadSaysWhy) {

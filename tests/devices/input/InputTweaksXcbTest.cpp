@@ -1,4 +1,5 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "TALVORN/devices/input/QuitHintPanel.h"
 #include "platform/input/HyperKeyXkb.h"
 #include "platform/input/InjectionLedger.h"
@@ -228,7 +229,7 @@ TEST(InputTweaksXcbTest, CapsLockAsHyperAddsFourModifiersOutlivesSetxkbmapAndGiv
     // Off: Caps Lock locks again.
     controller.update(InputTweaksPreferences{});
     EXPECT_EQ(hyperKey.hyperInForce(), false);
-    EXPECT_FALSE(defaults.value(InputTweaksController::hyperAppliedKey));
+    EXPECT_FALSE(defaults.value(PeerChangeJournal::key)) << "nothing noted any more";
     user.rawKey(caps, true);
     user.rawKey(caps, false);
     ASSERT_TRUE(capsWith(false)) << "waited 2000 ms for K with Caps Lock on";
