@@ -178,7 +178,8 @@ NotesPage::NotesPage(Dependencies dependencies, QWidget* parent)
                               KitSystemColors::label(), empty);
     words->setAlignment(Qt::AlignHCenter);
     emptyColumn->addWidget(words);
-    auto* start = new QPushButton(QStringLiteral("New Note"), empty);
+    // Its own words: the header's New Note is a Tab stop of the same page, and a reader heard two alike.
+    auto* start = new QPushButton(QStringLiteral("Write a Note"), empty);
     start->setDefault(true);
     connect(start, &QPushButton::clicked, this, &NotesPage::newNote);
     emptyColumn->addWidget(start, 0, Qt::AlignHCenter);

@@ -9,6 +9,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QSet>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +45,14 @@ TEST_F(NotesPageTest, WithNoNotesTheHintAndTheEmptyStateShowAndNewNoteOpensAnEmp
     EXPECT_TRUE(page.hint()->isVisible());
     EXPECT_TRUE(page.showsEmptyState());
     testing::writeShot(page, QStringLiteral("notes-empty"));
+    // Each control Tab reaches reads as itself to a reader.
+    QStringList stops;
+    for (QWidget* widget : page.findChildren<QWidget*>())
+        if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus))
+            if (QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(widget);
+                readable && !readable->text(QAccessible::Name).isEmpty())
+                stops.append(readable->text(QAccessible::Name));
+    EXPECT_EQ(QSet<QString>(stops.begin(), stops.end()).size(), stops.size()) << stops.join(QStringLiteral(", ")).toStdString();
 
     QTest::keyClick(&page, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(notes.notes().size(), 1);
