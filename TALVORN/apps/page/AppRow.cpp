@@ -8,12 +8,14 @@
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talvorn {
 
@@ -72,7 +74,9 @@ AppRow::AppRow(const InstalledApplication& app, const QString& detail, const QSt
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* name = new KitText(app.name, KitFont::make(13, QFont::DemiBold), KitSystemColors::label(), this);
-    name->setMaxLines(1);
+    // A long name goes on to a second line rather than lose its end beside the size bar and the
+    // actions' room, which a large desktop text size leaves little of.
+    name->setMaxLines(2);
     auto* line = new KitText(detail, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel(), this);
     line->setMaxLines(1);
     texts->addWidget(name);
@@ -81,10 +85,12 @@ AppRow::AppRow(const InstalledApplication& app, const QString& detail, const QSt
     if (fraction)
         row->addWidget(new SizeBar(*fraction, this));
     auto* sizeText = new QLabel(size, this);
-    sizeText->setFixedWidth(70);
     sizeText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont digits = KitFont::make(12, QFont::Normal);
     sizeText->setFont(digits);
+    // One width for every row, so the sizes line up, measured in the font the desktop's size made.
+    const QFontMetrics measure(digits);
+    sizeText->setFixedWidth(std::max(measure.horizontalAdvance(QStringLiteral("999.9 MB")), measure.horizontalAdvance(size)) + 4);
     row->addWidget(sizeText);
 
     m_actions = new QWidget(this);

@@ -16,8 +16,12 @@
 #include "platform/testing/FakeDefaults.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QLayout>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -449,6 +453,50 @@ TEST(AppsPageTest, BothPagesOfferAnUpdateCheckOnlyWhenOneCanStart) {
     QMessageBox* box = AppUpdateConfirmation::ask(&page, inventory);
     ASSERT_TRUE(box);
     box->reject();
+}
+
+} // namespace
+} // namespace talvorn
+
+namespace talvorn {
+namespace {
+
+// Under a desktop text size half again as large, a size row of the Largest list still shows whole
+// names of a usual length, and its size whole, in the width the page gives it.
+TEST(AppRowTest, ALargestRowShowsItsNameAndSizeWholeAtOneAndAHalfTimesTheText) {
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    QFont large = original;
+    large.setPointSizeF(15);
+    QApplication::setFont(large);
+    AppInventoryController::Dependencies deps;
+    deps.reader = std::make_shared<GateReader>();
+    AppInventoryController inventory(std::move(deps));
+    for (const QString& name : {QStringLiteral("KTelnetService"), QStringLiteral("Multilingual Keyboard")}) {
+        AppRow row(app(name), QStringLiteral("AppImage"), QStringLiteral("312.4 MB"), 0.8, false, inventory, {});
+        // As the list lays a row out: its height for the width it is given.
+        QWidget list;
+        auto* rows = new QVBoxLayout(&list);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->addWidget(&row);
+        list.resize(640, rows->heightForWidth(640));
+        list.show();
+        settle();
+        const QList<KitText*> texts = row.findChildren<KitText*>();
+        ASSERT_FALSE(texts.isEmpty());
+        KitText* shown = texts.first();
+        EXPECT_EQ(shown->text(), name);
+        EXPECT_FALSE(shown->isTruncated()) << name.toStdString() << " is cut to "
+                                           << shown->visibleLines().join(QLatin1Char(' ')).toStdString();
+        EXPECT_GE(shown->height(), shown->heightForWidth(shown->width())) << name.toStdString() << " has no room for its lines";
+        for (const QLabel* label : row.findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("312.4 MB")) {
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "the size is cut";
+            }
+        writeShot(list, QStringLiteral("apps-largest-row-15pt"));
+        rows->removeWidget(&row);
+        row.setParent(nullptr);
+    }
 }
 
 } // namespace
