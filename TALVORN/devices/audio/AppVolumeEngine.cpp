@@ -14,6 +14,17 @@ double steadySeconds() {
 
 } // namespace
 
+AppVolumeEngine::AppVolumeEngine(platform::AudioSystem& audio, PeerChangeJournal* journal, AudioAppNaming naming,
+                                 qint64 ownPid, Clock clock)
+    : m_audio(audio)
+    , m_journal(journal)
+    , m_naming(std::move(naming))
+    , m_ownPid(ownPid)
+    , m_clock(clock ? std::move(clock) : Clock(&steadySeconds)) {
+    m_pool.setMaxThreadCount(1);
+    m_pool.setObjectName(QStringLiteral("per-app volume"));
+}
+
 AppVolumeEngine::AppVolumeEngine(platform::AudioSystem& audio, platform::Defaults* defaults, AudioAppNaming naming,
                                  qint64 ownPid, Clock clock)
     : m_audio(audio)

@@ -64,6 +64,10 @@ public:
     // Seconds on a monotonic clock.
     using Clock = std::function<double()>;
 
+    // The changes are kept in `journal`, the program's journal of changes made in peers.
+    AppVolumeEngine(platform::AudioSystem& audio, PeerChangeJournal* journal, AudioAppNaming naming, qint64 ownPid,
+                    Clock clock = {});
+    // The same over a journal of the engine's own in `defaults`, for an engine run alone (tests).
     AppVolumeEngine(platform::AudioSystem& audio, platform::Defaults* defaults, AudioAppNaming naming, qint64 ownPid,
                     Clock clock = {});
     ~AppVolumeEngine() override;

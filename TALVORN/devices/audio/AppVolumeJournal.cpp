@@ -1,5 +1,6 @@
 #include "TALVORN/devices/audio/AppVolumeJournal.h"
 
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QJsonArray>
@@ -35,15 +36,73 @@ std::optional<QList<quint32>> volumeOf(const QJsonValue& value) {
 
 } // namespace
 
+AppVolumeJournal::AppVolumeJournal(PeerChangeJournal* journal)
+    : m_journal(journal) {
+    load();
+}
+
 AppVolumeJournal::AppVolumeJournal(platform::Defaults* defaults)
-    : m_defaults(defaults) {
-    if (!m_defaults)
+    : m_own(defaults ? std::make_unique<PeerChangeJournal>(defaults) : nullptr)
+    , m_journal(m_own.get()) {
+    load();
+}
+
+AppVolumeJournal::~AppVolumeJournal() = default;
+
+void AppVolumeJournal::load() {
+    if (!m_journal)
         return;
-    const std::optional<QByteArray> data = m_defaults->data(key);
-    if (!data || data->size() > maxStoredBytes)
-        return;
-    if (std::optional<QList<AppVolumeStreamChange>> entries = decode(*data))
-        m_entries = std::move(*entries);
+    // An earlier build's list, read once; a damaged one is left as it is.
+    m_journal->adopt(kind, key, [](const QVariant& value) {
+        QList<PeerChange> changes;
+        if (value.typeId() != QMetaType::QByteArray || value.toByteArray().size() > maxStoredBytes)
+            return changes;
+        for (const AppVolumeStreamChange& change : decode(value.toByteArray()).value_or(QList<AppVolumeStreamChange>{}))
+            changes.append(toPeerChange(change));
+        return changes;
+    });
+    for (const PeerChange& change : m_journal->entries(kind))
+        if (std::optional<AppVolumeStreamChange> read = fromPeerChange(change))
+            m_entries.append(std::move(*read));
+}
+
+PeerChange AppVolumeJournal::toPeerChange(const AppVolumeStreamChange& change) {
+    QString object = change.bundleID + QLatin1Char('\n');
+    if (change.ended) {
+        object += change.restoreKey + QLatin1Char('\n');
+        for (quint32 channel : change.ours)
+            object += QString::number(channel) + QLatin1Char(' ');
+    } else {
+        object += QStringLiteral("stream ") + QString::number(change.stream);
+    }
+    QJsonObject where{{QStringLiteral("stream"), qint64(change.stream)}, {QStringLiteral("bundleID"), change.bundleID}};
+    if (!change.restoreKey.isEmpty())
+        where.insert(QStringLiteral("restoreKey"), change.restoreKey);
+    if (change.ended)
+        where.insert(QStringLiteral("ended"), true);
+    return PeerChange{PeerChange::soundServer,
+                      kind,
+                      object,
+                      where,
+                      volumeJson(change.original),
+                      volumeJson(change.ours),
+                      false,
+                      change.ended ? PeerChange::State::applied : PeerChange::State::pending,
+                      {}};
+}
+
+std::optional<AppVolumeStreamChange> AppVolumeJournal::fromPeerChange(const PeerChange& change) {
+    const double stream = change.where.value(QStringLiteral("stream")).toDouble(-1);
+    std::optional<QList<quint32>> original = volumeOf(change.before);
+    std::optional<QList<quint32>> ours = volumeOf(change.ours);
+    if (stream < 0 || stream > double(0xffff'ffffu) || !original || !ours || original->size() != ours->size())
+        return std::nullopt;
+    return AppVolumeStreamChange{quint32(stream),
+                                 change.where.value(QStringLiteral("bundleID")).toString(),
+                                 std::move(*original),
+                                 std::move(*ours),
+                                 change.where.value(QStringLiteral("restoreKey")).toString(),
+                                 change.where.value(QStringLiteral("ended")).toBool()};
 }
 
 QByteArray AppVolumeJournal::encode(const QList<AppVolumeStreamChange>& entries) {
@@ -152,11 +211,12 @@ std::optional<AppVolumeStreamChange> AppVolumeJournal::entry(quint32 stream) con
 }
 
 bool AppVolumeJournal::store() {
-    if (!m_defaults)
+    if (!m_journal)
         return true;
-    if (m_entries.isEmpty())
-        return m_defaults->remove(key).has_value();
-    return m_defaults->setValue(key, encode(m_entries)).has_value();
+    QList<PeerChange> changes;
+    for (const AppVolumeStreamChange& change : m_entries)
+        changes.append(toPeerChange(change));
+    return m_journal->replaceKind(kind, std::move(changes)).has_value();
 }
 
 } // namespace talvorn

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <optional>
 
 namespace talvorn::platform {
@@ -11,6 +12,9 @@ class Defaults;
 } // namespace talvorn::platform
 
 namespace talvorn {
+
+class PeerChangeJournal;
+struct PeerChange;
 
 // One stream volume we changed: what it was and what we wrote.
 struct AppVolumeStreamChange {
@@ -26,17 +30,23 @@ struct AppVolumeStreamChange {
     friend bool operator==(const AppVolumeStreamChange&, const AppVolumeStreamChange&) = default;
 };
 
-// The stream volumes we changed and have not put back yet, kept in the user defaults before each
-// change is written. The sound server remembers an application's volume beyond our process, so a
-// crash would otherwise leave an application quiet or loud; the next start writes back what it finds.
+// The stream volumes we changed and have not put back yet, kept in the journal of changes made in
+// peers (entries of `kind`) before each change is written. The sound server remembers an application's
+// volume beyond our process, so a crash would otherwise leave an application quiet or loud; the
+// engine's first pass at the next start writes back what it finds. Used on the engine's thread.
 class AppVolumeJournal final {
 public:
+    static inline const QString kind = QStringLiteral("appVolume");
+    // Where earlier builds kept the list; read once into the journal.
     static const QString key;
-    // A stored journal larger than this is not read (it can only be damaged).
+    // A stored list larger than this is not read (it can only be damaged).
     static constexpr qsizetype maxStoredBytes = 1 << 20;
 
-    // `defaults` null keeps the journal in memory only.
+    // Kept in `journal`, the program's one (null: in memory only).
+    explicit AppVolumeJournal(PeerChangeJournal* journal);
+    // Kept in a journal of its own in `defaults` (null: in memory only), for an engine run alone.
     explicit AppVolumeJournal(platform::Defaults* defaults);
+    ~AppVolumeJournal();
 
     // Ended changes kept beyond this many (the oldest go first) can only be stale.
     static constexpr qsizetype maxEnded = 64;
@@ -58,11 +68,17 @@ public:
 
     static QByteArray encode(const QList<AppVolumeStreamChange>& entries);
     static std::optional<QList<AppVolumeStreamChange>> decode(const QByteArray& data);
+    // One change as the journal's entry, named by the application and, for a live stream, its number
+    // (a stream ended is named by the server's memory and our value instead), and back.
+    static PeerChange toPeerChange(const AppVolumeStreamChange& change);
+    static std::optional<AppVolumeStreamChange> fromPeerChange(const PeerChange& change);
 
 private:
+    void load();
     bool store();
 
-    platform::Defaults* m_defaults = nullptr;
+    std::unique_ptr<PeerChangeJournal> m_own;
+    PeerChangeJournal* m_journal = nullptr;
     QList<AppVolumeStreamChange> m_entries;
 };
 

@@ -97,7 +97,7 @@ void AppModel::startAudioDevices(bool enabled) {
     // That pass, and asking whether there is a sound server at all, wait for the first frame as the
     // devices' read does.
     m_appVolume = std::make_unique<AppVolumeMixer>(
-        std::make_shared<AppVolumeEngine>(*m_platform.audio, m_settingsStore.defaults().get(),
+        std::make_shared<AppVolumeEngine>(*m_platform.audio, m_peerChanges.get(),
                                           audioAppNaming(m_platform.applicationIdentity.get(), m_platform.runningApplications.get()),
                                           QCoreApplication::applicationPid()),
         m_settingsStore.defaults().get(),

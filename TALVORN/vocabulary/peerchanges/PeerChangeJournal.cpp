@@ -17,6 +17,13 @@ QString identity(const QString& kind, const QString& object) {
     return kind + QLatin1Char('\n') + object;
 }
 
+// Why a change was not made: the journal could not keep it first.
+platform::PlatformError notNoted() {
+    return {QStringLiteral("TALVORN could not keep a note of the change it was about to make, so it did not make "
+                           "it. Check that the disk has free space, then try again."),
+            platform::PlatformError::Reason::failed};
+}
+
 QString identity(const PeerChange& change) {
     return identity(change.kind, change.object);
 }
@@ -96,9 +103,7 @@ std::expected<void, platform::PlatformError> PeerChangeJournal::record(PeerChang
         m_entries = previous;
         m_leftovers = previousLeftovers;
         (void)storeLocked();
-        return std::unexpected(platform::PlatformError{
-            QStringLiteral("TALVORN could not keep a note of the change it was about to make, so it did "
-                           "not make it. Check that the disk has free space, then try again.")});
+        return std::unexpected(notNoted());
     };
     if (!storeLocked())
         return refuse();
@@ -164,31 +169,52 @@ bool PeerChangeJournal::hasPendingWork() const {
 }
 
 void PeerChangeJournal::adoptLegacy(PeerChangeAdapter& adapter) {
+    for (const QString& legacyKey : adapter.legacyKeys())
+        adopt(adapter.kind(), legacyKey,
+              [&](const QVariant& value) { return adapter.adoptLegacy(legacyKey, value); });
+}
+
+void PeerChangeJournal::adopt(const QString& kind, const QString& legacyKey,
+                              const std::function<QList<PeerChange>(const QVariant& value)>& read) {
     if (!m_defaults)
         return;
-    for (const QString& legacyKey : adapter.legacyKeys()) {
-        const std::optional<QVariant> value = m_defaults->value(legacyKey);
-        if (!value)
+    const std::optional<QVariant> value = m_defaults->value(legacyKey);
+    if (!value)
+        return;
+    const QList<PeerChange> found = read(*value);
+    // Says nothing the journal can use (or can't be read): left as it is.
+    if (found.isEmpty())
+        return;
+    std::lock_guard lock(m_mutex);
+    for (PeerChange change : found) {
+        change.kind = kind;
+        // Read before, by a run killed before it removed the key: the journal's entry stands.
+        const bool known = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                       [&](const PeerChange& entry) { return entry.sameObject(change); });
+        if (known)
             continue;
-        const QList<PeerChange> found = adapter.adoptLegacy(legacyKey, *value);
-        // Says nothing the journal can use (or can't be read): left as it is.
-        if (found.isEmpty())
-            continue;
-        std::lock_guard lock(m_mutex);
-        for (PeerChange change : found) {
-            change.kind = adapter.kind();
-            // Read before, by a run killed before it removed the key: the journal's entry stands.
-            const bool known = std::any_of(m_entries.cbegin(), m_entries.cend(),
-                                           [&](const PeerChange& entry) { return entry.sameObject(change); });
-            if (known)
-                continue;
-            m_leftovers.insert(identity(change));
-            m_entries.append(std::move(change));
-        }
-        // The old key goes only once the journal holds what it said for good.
-        if (storeLocked() && (!m_defaults || m_defaults->makeDurable()))
-            (void)m_defaults->remove(legacyKey);
+        m_leftovers.insert(identity(change));
+        m_entries.append(std::move(change));
     }
+    // The old key goes only once the journal holds what it said for good.
+    if (storeLocked() && m_defaults->makeDurable())
+        (void)m_defaults->remove(legacyKey);
+}
+
+std::expected<void, platform::PlatformError> PeerChangeJournal::replaceKind(const QString& kind, QList<PeerChange> changes) {
+    std::lock_guard lock(m_mutex);
+    const QList<PeerChange> previous = m_entries;
+    m_entries.removeIf([&](const PeerChange& entry) { return entry.kind == kind; });
+    for (PeerChange& change : changes) {
+        change.kind = kind;
+        m_entries.append(std::move(change));
+    }
+    if (!storeLocked()) {
+        m_entries = previous;
+        return std::unexpected(notNoted());
+    }
+    m_leftovers.removeIf([&](const QString& id) { return id.startsWith(kind + QLatin1Char('\n')); });
+    return {};
 }
 
 void PeerChangeJournal::start() {

@@ -77,6 +77,13 @@ public:
     void setState(const QString& kind, const QString& object, PeerChange::State state);
     // The change is over (the tool put it back itself, or the user's own value replaced ours).
     void forget(const QString& kind, const QString& object);
+    // Every entry of `kind` at once, for a tool that keeps its changes as one list (per-app volume);
+    // an error means the journal holds what it held, and the caller must not make the change.
+    std::expected<void, platform::PlatformError> replaceKind(const QString& kind, QList<PeerChange> changes);
+    // Reads an old key of `kind` into the journal (see PeerChangeAdapter::adoptLegacy), for a tool that
+    // keeps its entries without an adapter. Main thread, or before the journal is shared.
+    void adopt(const QString& kind, const QString& legacyKey,
+               const std::function<QList<PeerChange>(const QVariant& value)>& read);
     std::optional<PeerChange> entry(const QString& kind, const QString& object) const;
     // Every entry, or those of one kind.
     QList<PeerChange> entries(const QString& kind = {}) const;

@@ -1,4 +1,5 @@
 #include "TALVORN/devices/audio/AppVolumeMixer.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/audio/AudioSystemPulse.h"
 #include "platform/testing/FakeAudioSystem.h"
 #include "platform/testing/FakeDefaults.h"
@@ -42,6 +43,13 @@ struct AudioAppVolumeTest : ::testing::Test {
     platform::FakeAudioSystem audio;
     platform::FakeDefaults defaults;
     std::shared_ptr<std::atomic<double>> now = std::make_shared<std::atomic<double>>(100.0);
+
+    // Whether the journal of changes made in peers holds a volume of ours.
+    bool volumesNoted() const {
+        const auto stored = PeerChange::decode(defaults.data(PeerChangeJournal::key).value_or(QByteArray{}));
+        return stored && std::any_of(stored->cbegin(), stored->cend(),
+                                     [](const PeerChange& change) { return change.kind == AppVolumeJournal::kind; });
+    }
 
     std::unique_ptr<AppVolumeMixer> start() {
         auto engine = std::make_shared<AppVolumeEngine>(audio, &defaults, AudioAppNaming{}, 1, [now = now] { return now->load(); });
@@ -206,7 +214,7 @@ TEST_F(AudioAppVolumeTest, ALevelScalesTheStreamAndResetPutsBackOnlyWhatIsStillO
     settle(*mixer);
     EXPECT_EQ(volumeOf(3), (QList<quint32>{40000, 30000}));
     EXPECT_EQ(volumeOf(4), (QList<quint32>{20000, 20000})) << "another program's value is left alone";
-    EXPECT_FALSE(defaults.value(AppVolumeJournal::key)) << "nothing is left to put back";
+    EXPECT_FALSE(volumesNoted()) << "nothing is left to put back";
     EXPECT_FALSE(mixer->isRefreshing());
 }
 
@@ -219,7 +227,7 @@ TEST_F(AudioAppVolumeTest, ACrashedRunsVolumesArePutBackAtTheNextStart) {
         mixer->setLevel(app(*mixer, QStringLiteral("game")), 0.2f);
         settle(*mixer);
         ASSERT_NE(volumeOf(3), (QList<quint32>{normal, normal}));
-        ASSERT_TRUE(defaults.value(AppVolumeJournal::key)) << "each change is noted before it is written";
+        ASSERT_TRUE(volumesNoted()) << "each change is noted before it is written";
         // The process dies here: no quit, nothing written back.
         mixer.reset();
     }
@@ -228,7 +236,7 @@ TEST_F(AudioAppVolumeTest, ACrashedRunsVolumesArePutBackAtTheNextStart) {
     auto next = start();
     EXPECT_EQ(volumeOf(3), (QList<quint32>{normal, normal})) << "put back although the feature starts off";
     EXPECT_EQ(volumeOf(5), (QList<quint32>{1000, 1000})) << "a stream that no longer shows our value is left";
-    EXPECT_FALSE(defaults.value(AppVolumeJournal::key));
+    EXPECT_FALSE(volumesNoted());
 }
 
 // A waiting mixer asks the server nothing (its library would load) until it starts: then its first
@@ -446,7 +454,7 @@ TEST_F(AudioAppVolumeTest, AStreamEndingAtOurLevelLeavesTheNextOneAtTheUsersLeve
         SCOPED_TRACE(c.what);
         platform::FakeAudioSystem& server = audio;
         server.setRemembersVolumes(c.serverRemembers);
-        defaults.remove(AppVolumeJournal::key);
+        defaults.remove(PeerChangeJournal::key);
         defaults.setValue(AppVolumeMixer::key, savedRecord(true, {{id, 0.44}}));
         server.setPlaybackStreams({player(1, user)});
         const QList<quint32> ours = AppVolumeTap::scaled(user, 0.44f);
@@ -484,7 +492,7 @@ TEST_F(AudioAppVolumeTest, AStreamEndingAtOurLevelLeavesTheNextOneAtTheUsersLeve
         ASSERT_TRUE(testing::waitUntil([&] { return finished; })) << "the quit step's end";
         EXPECT_EQ(volumeOf(2), user);
         server.setPlaybackStreams({});
-        EXPECT_FALSE(defaults.value(AppVolumeJournal::key)) << "nothing is left to put back";
+        EXPECT_FALSE(volumesNoted()) << "nothing is left to put back";
     }
 }
 

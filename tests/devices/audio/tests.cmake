@@ -6,4 +6,5 @@ list(APPEND DEVICES_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/MicrophoneHoldWatchTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppVolumeMixerTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SoundServerRestartTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SoundPeerChangesTest.cpp
 )
