@@ -129,6 +129,19 @@ std::expected<void, SnippetError> SnippetLibrary::importArchive(const SnippetArc
     if (auto valid = SnippetArchive::encoded(archive.version, archive.snippets); !valid)
         return std::unexpected(valid.error());
     QList<TextSnippet> next = m_needsRecovery ? QList<TextSnippet>() : m_snippets;
+    // A file that is sound in itself, one of whose abbreviations a saved text already has (a backup of
+    // this very library): nothing is imported, and the message names the clash rather than call the
+    // file invalid.
+    for (const TextSnippet& incoming : archive.snippets)
+        for (const TextSnippet& kept : std::as_const(next))
+            if (incoming.abbreviation && kept.abbreviation == incoming.abbreviation) {
+                SnippetError clash = SnippetError::invalidArchive();
+                clash.message = QStringLiteral("\u201C%1\u201D in this file uses the abbreviation %2, which the saved text "
+                                               "\u201C%3\u201D already has. Nothing was imported; change one of the two "
+                                               "abbreviations and import again.")
+                                    .arg(incoming.title, *incoming.abbreviation, kept.title);
+                return std::unexpected(clash);
+            }
     for (TextSnippet copy : archive.snippets) {
         copy.id = QUuid::createUuid();
         next.append(copy);

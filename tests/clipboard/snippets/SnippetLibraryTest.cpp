@@ -113,6 +113,29 @@ TEST_F(SnippetLibraryTest, AnImportThatWouldOverflowChangesNothing) {
     EXPECT_EQ(library->recoveryCopy(), recovery);
 }
 
+// A backup of this very library holds the abbreviations it already has: the import changes nothing
+// and says which abbreviation clashes, not that the file is invalid.
+TEST_F(SnippetLibraryTest, AnImportWhoseAbbreviationIsTakenChangesNothingAndNamesTheClash) {
+    auto library = make();
+    ASSERT_TRUE(library->save(snippet(QStringLiteral("Day"), QStringLiteral(";dd")), std::nullopt));
+    ASSERT_TRUE(library->save(snippet(QStringLiteral("Sig")), std::nullopt));
+    const auto before = library->snippets();
+    const QByteArray kept = stored();
+    const auto recovery = library->recoveryCopy();
+    const auto refused = library->importArchive(
+        SnippetArchive{1, {snippet(QStringLiteral("Thanks")), snippet(QStringLiteral("Date line"), QStringLiteral(";dd"))}});
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().message,
+              QStringLiteral("\u201CDate line\u201D in this file uses the abbreviation ;dd, which the saved text \u201CDay\u201D "
+                             "already has. Nothing was imported; change one of the two abbreviations and import again."));
+    EXPECT_EQ(library->snippets(), before);
+    EXPECT_EQ(stored(), kept);
+    EXPECT_EQ(library->recoveryCopy(), recovery);
+    // Without the clash the same file goes in whole.
+    ASSERT_TRUE(library->importArchive(SnippetArchive{1, {snippet(QStringLiteral("Thanks")), snippet(QStringLiteral("Date line"), QStringLiteral(";dl"))}}));
+    EXPECT_EQ(library->snippets().size(), 4);
+}
+
 TEST_F(SnippetLibraryTest, CopiesWithinTheLimitAndAFailedCopyLeavesTheClipboardAsItWas) {
     auto library = make();
     pasteboard.copyTextElsewhere(QStringLiteral("user's"));
