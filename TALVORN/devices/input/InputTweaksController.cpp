@@ -4,6 +4,7 @@
 
 #include "TALVORN/devices/input/HyperKeyChange.h"
 #include "TALVORN/devices/input/MouseAcceleration.h"
+#include "TALVORN/devices/input/PointerSettingChange.h"
 #include "TALVORN/devices/input/QuitHintPanel.h"
 #include "TALVORN/devices/input/TrackpadFingers.h"
 #include "platform/defaults/Defaults.h"
@@ -33,6 +34,10 @@ InputTweaksController::InputTweaksController(Dependencies dependencies)
     if (!m_deps.peerChanges)
         m_ownJournal = std::make_unique<PeerChangeJournal>(&m_deps.defaults);
     m_journal = m_deps.peerChanges ? m_deps.peerChanges : m_ownJournal.get();
+    // Added before the first apply: what an older build noted of the devices is in the journal by then.
+    if (m_deps.pointerDevices)
+        m_journal->addAdapter(std::make_shared<PointerSettingChange>(PointerSettingChange::Setting::acceleration,
+                                                                     *m_deps.pointerDevices));
     if (m_deps.hyperKey) {
         // Added before the first apply: what an older build noted of Caps Lock is in the journal by then.
         m_hyperChange = std::make_shared<HyperKeyChange>(*m_deps.hyperKey, *m_journal);
@@ -228,12 +233,12 @@ void InputTweaksController::setHyperProblem(std::optional<QString> problem) {
 }
 
 void InputTweaksController::applyPointer() {
-    if (!m_deps.pointerDevices)
+    if (!m_deps.pointerDevices || !m_journal)
         return;
     if (m_preferences.linearMouse)
-        MouseAcceleration::apply(*m_deps.pointerDevices, m_deps.defaults);
+        MouseAcceleration::apply(*m_deps.pointerDevices, *m_journal);
     else
-        MouseAcceleration::restoreOriginal(*m_deps.pointerDevices, m_deps.defaults);
+        MouseAcceleration::restoreOriginal(*m_deps.pointerDevices, *m_journal);
     if (!m_fingers)
         m_fingers = std::make_unique<TrackpadFingers>(*m_deps.pointerDevices);
     if (m_preferences.middleClick)
@@ -244,8 +249,8 @@ void InputTweaksController::applyPointer() {
 
 void InputTweaksController::restoreAtQuit() {
     restoreHyperKey();
-    if (m_deps.pointerDevices)
-        MouseAcceleration::restoreOriginal(*m_deps.pointerDevices, m_deps.defaults);
+    if (m_deps.pointerDevices && m_journal)
+        MouseAcceleration::restoreOriginal(*m_deps.pointerDevices, *m_journal);
     if (m_fingers)
         m_fingers->stop();
 }

@@ -1,10 +1,10 @@
 #include "TALVORN/devices/input/MouseAcceleration.h"
 
-#include "platform/defaults/Defaults.h"
+#include "TALVORN/devices/input/PointerSettingChange.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/input/PointerDevices.h"
 
 #include <QLoggingCategory>
-#include <QVariantMap>
 
 namespace talvorn {
 
@@ -15,34 +15,6 @@ Q_LOGGING_CATEGORY(accelerationLog, "talvorn.input.acceleration")
 // The profile flag that stands for flat: {adaptive, flat, custom…}.
 constexpr qsizetype flatIndex = 1;
 
-std::optional<QList<quint8>> flagsOf(const QVariant& value) {
-    if (value.typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    QList<quint8> flags;
-    for (const QVariant& item : value.toList()) {
-        if (item.typeId() != QMetaType::LongLong || item.toLongLong() < 0 || item.toLongLong() > 1)
-            return std::nullopt;
-        flags.append(quint8(item.toLongLong()));
-    }
-    if (flags.size() <= flatIndex)
-        return std::nullopt;
-    return flags;
-}
-
-QVariant valueOf(const QList<quint8>& flags) {
-    QVariantList list;
-    for (quint8 flag : flags)
-        list.append(qint64(flag));
-    return list;
-}
-
-QVariantMap savedOriginals(const platform::Defaults& defaults) {
-    const std::optional<QVariant> stored = defaults.value(QString::fromLatin1(MouseAcceleration::originalKey));
-    if (!stored || stored->typeId() != QMetaType::QVariantMap)
-        return {};
-    return stored->toMap();
-}
-
 } // namespace
 
 QList<quint8> MouseAcceleration::flatProfile(qsizetype count) {
@@ -52,87 +24,44 @@ QList<quint8> MouseAcceleration::flatProfile(qsizetype count) {
     return flags;
 }
 
-void MouseAcceleration::apply(platform::PointerDevices& devices, platform::Defaults& defaults) {
+void MouseAcceleration::apply(platform::PointerDevices& devices, PeerChangeJournal& journal) {
     const auto list = devices.devices();
     if (!list) {
         qCInfo(accelerationLog) << "No devices to change:" << list.error().message;
         return;
     }
-    const QString applied = QString::fromLatin1(appliedKey);
-    const QString original = QString::fromLatin1(originalKey);
-    const bool wasApplied = defaults.boolean(applied).value_or(false);
-    QVariantMap originals = wasApplied ? savedOriginals(defaults) : QVariantMap();
-
-    struct Change {
-        qint32 device;
-        QList<quint8> flat;
-    };
-    QList<Change> changes;
+    const QString kind = PointerSettingChange::accelerationKind;
     for (const platform::PointerDevice& device : *list) {
         const auto profile = devices.accelerationProfile(device.id);
         if (!profile || !*profile || (*profile)->size() <= flatIndex)
             continue;
         const QList<quint8> flat = flatProfile((*profile)->size());
+        const std::optional<PeerChange> noted = journal.entry(kind, device.name);
+        // What an earlier run noted is this run's now (the value before it stays); a value noted
+        // earlier in this run is the user's and stays; a flat device with no note needs none.
+        std::optional<PeerChange> note;
+        if (noted && journal.isLeftover(kind, device.name))
+            note = noted;
+        else if (!noted && **profile != flat)
+            note = PointerSettingChange::change(PointerSettingChange::Setting::acceleration, device.name, **profile, flat);
+        if (note) {
+            if (const auto kept = journal.record(*note); !kept) {
+                qCInfo(accelerationLog) << "Acceleration not turned off:" << kept.error().message;
+                continue;
+            }
+        }
         if (**profile == flat)
             continue;
-        // A device that came later (or was missed) gets its own value saved before it changes; a value
-        // saved earlier is the user's and stays.
-        if (!originals.contains(device.name))
-            originals.insert(device.name, valueOf(**profile));
-        changes.append({device.id, flat});
-    }
-    if (changes.isEmpty())
-        return;
-    defaults.setValue(original, originals);
-    defaults.setValue(applied, true);
-    for (const Change& change : changes) {
-        if (const auto written = devices.setAccelerationProfile(change.device, change.flat); !written)
+        if (const auto written = devices.setAccelerationProfile(device.id, flat); !written)
             qCInfo(accelerationLog) << "Acceleration not turned off:" << written.error().message;
+        else
+            journal.setState(kind, device.name, PeerChange::State::applied);
     }
 }
 
-void MouseAcceleration::restoreOriginal(platform::PointerDevices& devices, platform::Defaults& defaults) {
-    const QString applied = QString::fromLatin1(appliedKey);
-    const QString original = QString::fromLatin1(originalKey);
-    if (!defaults.boolean(applied).value_or(false))
-        return;
-    QVariantMap originals = savedOriginals(defaults);
-    if (!originals.isEmpty()) {
-        const auto list = devices.devices();
-        if (!list) {
-            qCInfo(accelerationLog) << "Acceleration not restored:" << list.error().message;
-            return;
-        }
-        for (auto it = originals.begin(); it != originals.end();) {
-            const std::optional<QList<quint8>> flags = flagsOf(it.value());
-            if (!flags) {
-                // Not a value this program wrote: nothing sound to put back, and nothing to retry.
-                it = originals.erase(it);
-                continue;
-            }
-            bool present = false;
-            bool restored = true;
-            for (const platform::PointerDevice& device : *list) {
-                if (device.name != it.key())
-                    continue;
-                present = true;
-                if (const auto written = devices.setAccelerationProfile(device.id, *flags); !written) {
-                    restored = false;
-                    qCInfo(accelerationLog) << "Acceleration not restored:" << written.error().message;
-                }
-            }
-            if (present && restored)
-                it = originals.erase(it);
-            else
-                ++it;
-        }
-    }
-    if (originals.isEmpty()) {
-        defaults.remove(original);
-        defaults.remove(applied);
-    } else {
-        defaults.setValue(original, originals);
-    }
+void MouseAcceleration::restoreOriginal(platform::PointerDevices& devices, PeerChangeJournal& journal) {
+    PointerSettingChange change(PointerSettingChange::Setting::acceleration, devices);
+    putBackPointerSetting(journal, change);
 }
 
 } // namespace talvorn

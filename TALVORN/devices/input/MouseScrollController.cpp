@@ -1,5 +1,7 @@
 #include "TALVORN/devices/input/MouseScrollController.h"
 
+#include "TALVORN/devices/input/PointerSettingChange.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/input/PointerDevices.h"
 #include "platform/input/WheelDevices.h"
@@ -7,8 +9,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QLoggingCategory>
-#include <QVariantList>
-#include <QVariantMap>
 
 namespace talvorn {
 
@@ -17,22 +17,6 @@ namespace {
 Q_LOGGING_CATEGORY(scrollLog, "talvorn.input.scrolling")
 
 const QList<quint8> natural{1};
-
-QVariant valueOf(const QList<quint8>& flags) {
-    QVariantList list;
-    for (quint8 flag : flags)
-        list.append(qint64(flag));
-    return list;
-}
-
-std::optional<QList<quint8>> flagsOf(const QVariant& value) {
-    if (value.typeId() != QMetaType::QVariantList || value.toList().size() != 1)
-        return std::nullopt;
-    const QVariant flag = value.toList().constFirst();
-    if (flag.typeId() != QMetaType::LongLong || flag.toLongLong() < 0 || flag.toLongLong() > 1)
-        return std::nullopt;
-    return QList<quint8>{quint8(flag.toLongLong())};
-}
 
 platform::KeyModifiers modifiersOf(SidewaysKey key) {
     switch (key) {
@@ -62,6 +46,15 @@ MouseScrollController::MouseScrollController(Dependencies dependencies)
     if (const auto stored = m_deps.defaults.data(MouseScrollPreferences::defaultsKey))
         if (auto decoded = MouseScrollPreferences::fromJson(*stored))
             m_preferences = *decoded;
+    if (!m_deps.peerChanges)
+        m_ownJournal = std::make_unique<PeerChangeJournal>(&m_deps.defaults);
+    m_journal = m_deps.peerChanges ? m_deps.peerChanges : m_ownJournal.get();
+    // Added before the first apply: what an older build noted of the wheels is in the journal by then.
+    if (m_deps.pointerDevices) {
+        m_naturalChange = std::make_shared<PointerSettingChange>(PointerSettingChange::Setting::naturalScrolling,
+                                                                 *m_deps.pointerDevices);
+        m_journal->addAdapter(m_naturalChange);
+    }
     if (QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &MouseScrollController::restoreAtQuit);
     // Wheels an earlier run left turned around and the record no longer wants go back here too.
@@ -188,7 +181,9 @@ std::optional<int> MouseScrollController::reverseWheels() {
         qCInfo(scrollLog) << "No mice to change:" << list.error().message;
         return std::nullopt;
     }
-    QVariantMap originals = m_deps.defaults.value(originalKey).value_or(QVariant()).toMap();
+    if (!m_journal)
+        return std::nullopt;
+    const QString kind = PointerSettingChange::naturalScrollingKind;
     int reversed = 0;
     for (const platform::PointerDevice& device : *list) {
         // A touchpad keeps the direction the user set for it.
@@ -197,53 +192,38 @@ std::optional<int> MouseScrollController::reverseWheels() {
         const auto flags = devices->naturalScrolling(device.id);
         if (!flags || !*flags || (*flags)->size() != 1)
             continue;
+        const std::optional<PeerChange> noted = m_journal->entry(kind, device.name);
+        // What an earlier run noted is this run's now; noted before it changes, and never over a value
+        // noted earlier: that one is the user's.
+        std::optional<PeerChange> note;
+        if (noted && m_journal->isLeftover(kind, device.name))
+            note = noted;
+        else if (!noted && **flags != natural)
+            note = PointerSettingChange::change(PointerSettingChange::Setting::naturalScrolling, device.name, **flags,
+                                                natural);
+        if (note) {
+            if (const auto kept = m_journal->record(*note); !kept) {
+                qCInfo(scrollLog) << "Wheel not turned around:" << kept.error().message;
+                continue;
+            }
+        }
         if (**flags == natural) {
             ++reversed;
             continue;
         }
-        // Saved before it changes, and never over a value saved earlier: that one is the user's.
-        if (!originals.contains(device.name)) {
-            originals.insert(device.name, valueOf(**flags));
-            static_cast<void>(m_deps.defaults.setValue(originalKey, originals));
-        }
-        if (const auto written = devices->setNaturalScrolling(device.id, natural); written)
+        if (const auto written = devices->setNaturalScrolling(device.id, natural); written) {
             ++reversed;
-        else
+            m_journal->setState(kind, device.name, PeerChange::State::applied);
+        } else {
             qCInfo(scrollLog) << "Wheel not turned around:" << written.error().message;
+        }
     }
     return reversed;
 }
 
 void MouseScrollController::restoreWheels() {
-    const std::optional<QVariant> stored = m_deps.defaults.value(originalKey);
-    if (!stored)
-        return;
-    QVariantMap originals = stored->toMap();
-    if (m_deps.pointerDevices) {
-        const auto list = m_deps.pointerDevices->devices();
-        if (!list)
-            return;
-        for (auto it = originals.begin(); it != originals.end();) {
-            const std::optional<QList<quint8>> flags = flagsOf(it.value());
-            bool done = !flags;
-            for (const platform::PointerDevice& device : *list) {
-                if (!flags || device.name != it.key() || device.isTouchpad)
-                    continue;
-                // A direction the user chose since is theirs now.
-                const auto now = m_deps.pointerDevices->naturalScrolling(device.id);
-                if (now && *now && **now != natural)
-                    done = true;
-                else if (m_deps.pointerDevices->setNaturalScrolling(device.id, *flags))
-                    done = true;
-            }
-            // An unplugged mouse keeps its saved value for the next time.
-            it = done ? originals.erase(it) : std::next(it);
-        }
-    }
-    if (originals.isEmpty())
-        static_cast<void>(m_deps.defaults.remove(originalKey));
-    else
-        static_cast<void>(m_deps.defaults.setValue(originalKey, originals));
+    if (m_naturalChange && m_journal)
+        putBackPointerSetting(*m_journal, *m_naturalChange);
 }
 
 void MouseScrollController::restoreAtQuit() {

@@ -4,6 +4,7 @@
 #include "TALVORN/devices/input/MouseScrollTap.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <memory>
@@ -16,6 +17,9 @@ class Defaults;
 class PointerDevices;
 class WheelDevices;
 } // namespace platform
+
+class PeerChangeJournal;
+class PointerSettingChange;
 
 // Mouse scrolling: keeps and stores its settings and brings every mouse's wheel (never a touchpad's)
 // in line with them. Both directions turned together is the input driver's natural scrolling, which
@@ -37,12 +41,12 @@ public:
         platform::PointerDevices* pointerDevices = nullptr;
         // Null: the mice can't be taken over, so no glide, one-way or sideways scrolling.
         platform::WheelDevices* wheelDevices = nullptr;
+        // Where each wheel's direction before ours is noted; null: a journal of the controller's own
+        // over `defaults`.
+        PeerChangeJournal* peerChanges = nullptr;
     };
 
     static constexpr std::chrono::milliseconds accessPollInterval{2000};
-
-    // A dictionary: device name → that mouse's natural-scrolling flags before we changed them.
-    static inline const QString originalKey = QStringLiteral("talvorn.mouse.natural.original");
 
     explicit MouseScrollController(Dependencies dependencies);
     ~MouseScrollController() override;
@@ -80,6 +84,10 @@ private:
     void takeoverEnded(const QString& message);
 
     Dependencies m_deps;
+    std::unique_ptr<PeerChangeJournal> m_ownJournal;
+    // Gone before this at the program's end (the journal puts everything back at the quit first).
+    QPointer<PeerChangeJournal> m_journal;
+    std::shared_ptr<PointerSettingChange> m_naturalChange;
     MouseScrollTap m_tap;
     QTimer m_accessPoll;
     std::optional<QString> m_accessProblem;

@@ -8,6 +8,7 @@ list(APPEND DEVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/HyperKeyChange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputTweaksController.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseAcceleration.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PointerSettingChange.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TrackpadFingers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseScrollPreferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseScrollController.cpp

@@ -67,7 +67,7 @@ MouseScrollController& AppModel::mouse() {
     if (!m_mouse)
         m_mouse = std::make_unique<MouseScrollController>(
             MouseScrollController::Dependencies{*m_settingsStore.defaults(), m_platform.pointerDevices.get(),
-                                                m_platform.wheelDevices.get()});
+                                                m_platform.wheelDevices.get(), m_peerChanges.get()});
     return *m_mouse;
 }
 

@@ -2,6 +2,7 @@
 #include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/InputTweaksPreferences.h"
 #include "TALVORN/devices/input/MouseAcceleration.h"
+#include "TALVORN/devices/input/PointerSettingChange.h"
 #include "TALVORN/devices/input/QuitGuard.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeHyperKey.h"
@@ -331,7 +332,7 @@ TEST(InputTweaksControllerTest, QuittingPutsBackCapsLockAccelerationAndTheClickM
     EXPECT_EQ(fixture.pointers.device(7)->accelerationProfile, (QList<quint8>{1, 0}));
     EXPECT_EQ(fixture.pointers.device(9)->accelerationProfile, (QList<quint8>{1, 0}));
     EXPECT_EQ(fixture.pointers.device(9)->clickMethod, (QList<quint8>{1, 0}));
-    EXPECT_FALSE(fixture.defaults.boolean(QString::fromLatin1(MouseAcceleration::appliedKey)));
+    EXPECT_TRUE(fixture.journal.entries().isEmpty()) << "nothing left to put back";
 }
 
 TEST(InputTweaksControllerTest, WhatAnEarlierRunLeftInForceGoesBackWhenTheRecordNoLongerWantsIt) {
@@ -340,8 +341,8 @@ TEST(InputTweaksControllerTest, WhatAnEarlierRunLeftInForceGoesBackWhenTheRecord
     static_cast<void>(fixture.hyper.makeHyper());
     static_cast<void>(fixture.defaults.setValue(HyperKeyChange::legacyAppliedKey, true));
     static_cast<void>(fixture.defaults.setValue(HyperKeyChange::legacyOriginalKey, capsAsEscape().toJson()));
-    static_cast<void>(fixture.defaults.setValue(QString::fromLatin1(MouseAcceleration::appliedKey), true));
-    static_cast<void>(fixture.defaults.setValue(QString::fromLatin1(MouseAcceleration::originalKey),
+    static_cast<void>(fixture.defaults.setValue(PointerSettingChange::legacyAccelerationAppliedKey, true));
+    static_cast<void>(fixture.defaults.setValue(PointerSettingChange::legacyAccelerationOriginalKey,
                                                 QVariantMap{{QStringLiteral("Logitech USB Mouse"), QVariantList{qint64(1), qint64(0)}}}));
 
     InputTweaksController controller(fixture.dependencies());

@@ -1,7 +1,11 @@
+#include "TALVORN/devices/input/InputTweaksController.h"
 #include "TALVORN/devices/input/MouseScrollController.h"
+#include "TALVORN/devices/input/PointerSettingChange.h"
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "TALVORN/devices/input/MouseScrollPreferences.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePointerDevices.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +70,7 @@ TEST(MouseScrollControllerTest, TheWheelOfEveryMouseTurnsAroundAndComesBackWhile
     controller.update(none);
     EXPECT_EQ(controller.state(), State::off);
     EXPECT_EQ(f.natural(3), QList<quint8>{0});
-    EXPECT_FALSE(f.defaults.value(MouseScrollController::originalKey));
+    EXPECT_FALSE(f.defaults.value(PeerChangeJournal::key)) << "nothing left to put back";
 
     // A run that ended with the wheel turned: the next start with the setting off puts it back.
     controller.update(MouseScrollPreferences{.enabled = true});
@@ -81,7 +85,7 @@ TEST(MouseScrollControllerTest, TheWheelOfEveryMouseTurnsAroundAndComesBackWhile
     ASSERT_EQ(f.natural(3), QList<quint8>{1});
     controller.restoreAtQuit();
     EXPECT_EQ(f.natural(3), QList<quint8>{0});
-    EXPECT_FALSE(f.defaults.value(MouseScrollController::originalKey));
+    EXPECT_FALSE(f.defaults.value(PeerChangeJournal::key)) << "nothing left to put back";
 }
 
 TEST(MouseScrollControllerTest, WhatTheSessionCannotDoIsReportedAndTheRestStillActs) {
@@ -113,6 +117,113 @@ TEST(MouseScrollControllerTest, WhatTheSessionCannotDoIsReportedAndTheRestStillA
     noMouse.setEnabled(true);
     EXPECT_EQ(noMouse.state(), State::needsAccess);
     EXPECT_EQ(noMouse.problem(), QStringLiteral("No mouse with a wheel is connected."));
+}
+
+// A mouse's wheel turned around and the pointers' acceleration made flat, from one run to the next
+// through the journal of changes made in peers: what a killed run left (in the journal, or under an
+// older build's key) stays ours while the setting is on and goes back at the next start while it is
+// off; a value the user chose since is theirs; an unplugged device keeps its note through the quit
+// and takes its value back at the start after it is plugged again. One row per setting and way.
+TEST(PointerSettingJournalTest, EachDeviceGetsItsValueBackByNameAtTheQuitOrTheNextStart) {
+    using Setting = PointerSettingChange::Setting;
+    enum class Left { journal, olderBuild };
+    enum class Then { nothing, userChoseOwn, unpluggedAtQuit };
+    struct Case {
+        const char* name;
+        Setting setting;
+        Left left;
+        bool on;
+        Then then = Then::nothing;
+    };
+    const Case cases[] = {
+        {"wheel, left in the journal, on", Setting::naturalScrolling, Left::journal, true},
+        {"wheel, older build, off", Setting::naturalScrolling, Left::olderBuild, false},
+        {"wheel, the user's own direction since", Setting::naturalScrolling, Left::journal, false, Then::userChoseOwn},
+        {"wheel, unplugged at the quit", Setting::naturalScrolling, Left::journal, true, Then::unpluggedAtQuit},
+        {"acceleration, left in the journal, off", Setting::acceleration, Left::journal, false},
+        {"acceleration, older build, on", Setting::acceleration, Left::olderBuild, true},
+        {"acceleration, the user's own profile since", Setting::acceleration, Left::olderBuild, false, Then::userChoseOwn},
+        {"acceleration, unplugged at the quit", Setting::acceleration, Left::olderBuild, true, Then::unpluggedAtQuit},
+    };
+    const QString mouse = QStringLiteral("Logitech USB Mouse");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool wheel = c.setting == Setting::naturalScrolling;
+        const QList<quint8> before = wheel ? QList<quint8>{0} : QList<quint8>{1, 0};
+        const QList<quint8> ours = wheel ? QList<quint8>{1} : QList<quint8>{0, 1};
+        const QList<quint8> own = wheel ? QList<quint8>{0} : QList<quint8>{0, 0};
+        platform::FakePointerDevices pointers;
+        // The killed run left the mouse with our value (under a new id after a replug).
+        pointers.add({{8, mouse, false}, wheel ? std::nullopt : std::optional(ours), std::nullopt, false, false,
+                      wheel ? std::optional(ours) : std::nullopt});
+        const auto value = [&](qint32 id) {
+            const auto* device = pointers.device(id);
+            return wheel ? device->naturalScrolling.value() : device->accelerationProfile.value();
+        };
+        platform::FakeDefaults defaults;
+        if (c.left == Left::journal) {
+            PeerChangeJournal killed(&defaults);
+            ASSERT_OK(killed.record(PointerSettingChange::change(c.setting, mouse, before, ours)));
+        } else {
+            // An older build's dictionary: device name → its flags before, as integers.
+            QVariantList flags;
+            for (quint8 flag : before)
+                flags.append(qint64(flag));
+            ASSERT_TRUE(defaults.setValue(wheel ? PointerSettingChange::legacyNaturalOriginalKey
+                                                : PointerSettingChange::legacyAccelerationOriginalKey,
+                                          QVariantMap{{mouse, flags}}));
+        }
+        if (c.then == Then::userChoseOwn) {
+            if (wheel)
+                pointers.device(8)->naturalScrolling = own;
+            else
+                pointers.device(8)->accelerationProfile = own;
+        }
+        MouseScrollPreferences scrolling;
+        scrolling.enabled = wheel && c.on;
+        ASSERT_TRUE(defaults.setValue(MouseScrollPreferences::defaultsKey, scrolling.toJson()));
+        InputTweaksPreferences tweaks;
+        tweaks.linearMouse = !wheel && c.on;
+        ASSERT_TRUE(defaults.setValue(InputTweaksPreferences::defaultsKey, tweaks.toJson()));
+
+        PeerChangeJournal journal(&defaults);
+        MouseScrollController scroll({defaults, &pointers, nullptr, &journal});
+        InputTweaksController input({.defaults = defaults, .frontApplication = {}, .applicationName = {},
+                                     .showHintPanel = false, .pointerDevices = &pointers, .peerChanges = &journal});
+        bool started = false;
+        QObject::connect(&journal, &PeerChangeJournal::startFinished, [&started] { started = true; });
+        journal.start();
+        ASSERT_TRUE(testing::waitUntil([&] { return started; }, 5000)) << "the journal's start";
+        EXPECT_EQ(value(8), c.then == Then::userChoseOwn ? own : c.on ? ours : before);
+        if (!c.on) {
+            EXPECT_TRUE(journal.entries().isEmpty());
+            continue;
+        }
+        if (c.then == Then::unpluggedAtQuit)
+            pointers.unplug(8);
+        bool quit = false;
+        journal.finishForQuit([&quit] { quit = true; });
+        ASSERT_TRUE(testing::waitUntil([&] { return quit; }, 5000)) << "the quit's put-back";
+        if (c.then != Then::unpluggedAtQuit) {
+            EXPECT_EQ(value(8), before);
+            EXPECT_TRUE(journal.entries().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(journal.entries().size(), 1) << "kept for the device's return";
+        // Plugged again under another id; the next start, with the setting off, puts its value back.
+        pointers.add({{12, mouse, false}, wheel ? std::nullopt : std::optional(ours), std::nullopt, false, false,
+                      wheel ? std::optional(ours) : std::nullopt});
+        scrolling.enabled = false;
+        tweaks.linearMouse = false;
+        ASSERT_TRUE(defaults.setValue(MouseScrollPreferences::defaultsKey, scrolling.toJson()));
+        ASSERT_TRUE(defaults.setValue(InputTweaksPreferences::defaultsKey, tweaks.toJson()));
+        PeerChangeJournal next(&defaults);
+        MouseScrollController nextScroll({defaults, &pointers, nullptr, &next});
+        InputTweaksController nextInput({.defaults = defaults, .frontApplication = {}, .applicationName = {},
+                                         .showHintPanel = false, .pointerDevices = &pointers, .peerChanges = &next});
+        EXPECT_EQ(value(12), before);
+        EXPECT_TRUE(next.entries().isEmpty());
+    }
 }
 
 } // namespace
