@@ -165,7 +165,9 @@ QList<PeerChange> PeerChangeJournal::lost() const {
 
 bool PeerChangeJournal::hasPendingWork() const {
     std::lock_guard lock(m_mutex);
-    return !m_entries.isEmpty();
+    // What no adapter can put back (a tool that keeps its own list) gives the quit nothing to do.
+    return std::any_of(m_entries.cbegin(), m_entries.cend(),
+                       [this](const PeerChange& entry) { return adapter(entry.kind) != nullptr; });
 }
 
 void PeerChangeJournal::adoptLegacy(PeerChangeAdapter& adapter) {

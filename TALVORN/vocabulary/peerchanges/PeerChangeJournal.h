@@ -103,7 +103,7 @@ public:
     // Puts every entry back, then calls `done` on the main thread. An entry whose peer is away stays
     // for the next start.
     void finishForQuit(std::function<void()> done);
-    // Whether the quit has anything to put back.
+    // Whether the quit has anything to put back (main thread).
     bool hasPendingWork() const;
     // The entries whose object could not be found again, with their sentences.
     QList<PeerChange> lost() const;
