@@ -42,6 +42,8 @@ void DictationPill::paintEvent(QPaintEvent*) {
 
     qreal x = pill.left() + 16;
     const qreal middle = pill.center().y();
+    // The pill is a fixed 300 × 48 capsule over whatever the user types in, its text elided to fit:
+    // its two lines keep the sizes that fit its height rather than grow with the desktop's text.
     QFont titleFont = font();
     titleFont.setPixelSize(13);
     titleFont.setWeight(QFont::DemiBold);

@@ -1,4 +1,5 @@
 #include "TALVORN/capture/editor/CaptureEditorCanvas.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include "TALVORN/capture/editor/CaptureDocument.h"
 #include "TALVORN/kit/KitShapes.h"
@@ -259,6 +260,7 @@ void CaptureEditorCanvas::placeEntry() {
     }
     const QPointF at = m_layout->toView(*m_textPoint);
     const double fontSize = std::max(12.0, CaptureDrawing::textSize(m_style, unit()) * m_layout->scale);
+    // The text being typed shows at the size it will have in the picture, not the desktop's.
     QFont font = m_entry->font();
     font.setPixelSize(static_cast<int>(std::lround(fontSize)));
     font.setWeight(QFont::DemiBold);
@@ -407,9 +409,7 @@ void CaptureEditorCanvas::paintPreview(QPainter& painter) const {
             const QString label = QStringLiteral("%1 × %2")
                                       .arg(static_cast<qint64>(std::abs(m_drag->first.x() - end.x())))
                                       .arg(static_cast<qint64>(std::abs(m_drag->first.y() - end.y())));
-            QFont font = painter.font();
-            font.setPixelSize(11);
-            font.setWeight(QFont::DemiBold);
+            QFont font = KitFont::make(11, QFont::DemiBold);
             painter.setFont(font);
             const QSizeF text = QFontMetricsF(font).size(0, label);
             const QRectF capsule(crop.topLeft() + QPointF(6, 6), text + QSizeF(12, 4));
@@ -442,6 +442,7 @@ void CaptureEditorCanvas::paintPreview(QPainter& painter) const {
             painter.setPen(Qt::NoPen);
             painter.setBrush(inkColour(m_style.ink, 0.55));
             painter.drawEllipse(circle);
+            // A step's number fills its disc, which is drawn at the picture's scale.
             QFont font = painter.font();
             font.setPixelSize(std::max(1, static_cast<int>(0.5 * d)));
             font.setBold(true);

@@ -103,6 +103,7 @@ void boxPass(uchar* base, int lines, qsizetype lineStride, int count, qsizetype 
 }
 
 void drawCentredLine(QPainter& painter, const QRectF& area, const QString& text, double fontSize, const QColor& colour) {
+    // Drawn into the picture at the picture's size, whatever the desktop's text size.
     QFont font(QString::fromLatin1(textFamily));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(fontSize))));
     font.setWeight(QFont::Medium);

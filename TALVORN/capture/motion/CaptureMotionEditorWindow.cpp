@@ -108,7 +108,7 @@ protected:
         QFont font = KitFont::make(9.5, QFont::DemiBold);
         const QString name = QString::fromUtf8(m_shape.name);
         if (QFontMetricsF(font).horizontalAdvance(name) > width() - 4)
-            font.setPixelSize(std::max(1, static_cast<int>(std::floor(9.5 * 0.8))));
+            font = KitFont::make(9.5 * 0.8, QFont::DemiBold);
         painter.setFont(font);
         painter.setPen(ink);
         painter.drawText(QRectF(2, 24, width() - 4, 14), Qt::AlignCenter,

@@ -1,4 +1,5 @@
 #include "TALVORN/capture/recording/ScreenRecordingView.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include "TALVORN/capture/recording/RecordingRegionView.h"
 #include "TALVORN/capture/recording/ScreenRecordingController.h"
@@ -31,9 +32,7 @@ QLabel* caption(const QString& text) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
+    label->setFont(KitFont::make(11, QFont::Normal));
     return label;
 }
 
@@ -56,9 +55,7 @@ QWidget* placeholder(const QString& title, const QString& description) {
     box->setAccessibleDescription(QStringLiteral("record.circle"));
     auto* column = new QVBoxLayout(box);
     auto* heading = new QLabel(title);
-    QFont font = heading->font();
-    font.setPixelSize(17);
-    font.setBold(true);
+    QFont font = KitFont::make(17, QFont::Bold);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
@@ -400,9 +397,7 @@ ScreenRecordingView::ScreenRecordingView(Dependencies dependencies, QWidget* par
         "Drafts from interrupted recordings or failed saves are kept here. A recording interrupted before it finishes may "
         "not be playable. Move wanted files to a folder you choose; remove unneeded drafts in the file manager.")));
     m_draftsPath = selectable();
-    QFont small = m_draftsPath->font();
-    small.setPixelSize(11);
-    m_draftsPath->setFont(small);
+    m_draftsPath->setFont(KitFont::make(11, QFont::Normal));
     drafts->addWidget(m_draftsPath);
     drafts->addWidget(button(QStringLiteral("Open Recovery Folder"), [this] {
         if (const auto& folder = m_controller.recoveryFolder())

@@ -22,6 +22,7 @@ using Kind = ScreenshotEdit::Kind;
 // "Helvetica" resolves through fontconfig to its metric twin (Nimbus Sans); bold is asked for by weight,
 // since the family name "Helvetica-Bold" resolves to the regular face.
 QFont helvetica(double pixelSize, bool bold) {
+    // Drawn into the picture at the picture's size, whatever the desktop's text size.
     QFont font(QStringLiteral("Helvetica"));
     font.setPixelSize(std::max(1, int(std::lround(pixelSize))));
     font.setBold(bold);

@@ -1,4 +1,5 @@
 #include "TALVORN/capture/screenshots/ScreenshotTextEditor.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 
@@ -21,10 +22,7 @@ ScreenshotTextEditor::ScreenshotTextEditor(ScreenshotController& controller, con
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
     auto* title = new QLabel(QStringLiteral("Add Text to Selection"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPixelSize(17);
-    title->setFont(bold);
+    title->setFont(KitFont::make(17, QFont::Bold));
     column->addWidget(title);
     m_text = new QPlainTextEdit;
     m_text->setFixedHeight(130);

@@ -1,4 +1,5 @@
 #include "TALVORN/capture/screenshots/ScreenshotsView.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include "TALVORN/capture/screenshots/ScreenshotController.h"
 #include "TALVORN/capture/screenshots/ScreenshotSelectionView.h"
@@ -28,9 +29,7 @@ QLabel* caption(const QString& text, QWidget* parent = nullptr) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPixelSize(11);
-    label->setFont(font);
+    label->setFont(KitFont::make(11, QFont::Normal));
     return label;
 }
 
@@ -46,9 +45,7 @@ QWidget* emptyState(const QString& title, const QString& description) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     auto* heading = new QLabel(title);
-    QFont font = heading->font();
-    font.setPixelSize(17);
-    font.setBold(true);
+    QFont font = KitFont::make(17, QFont::Bold);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);

@@ -1,4 +1,5 @@
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 #include "TALVORN/kit/KitSymbols.h"
@@ -30,13 +31,10 @@ ScrollingCaptureHUD::ScrollingCaptureHUD(ScrollingCapture& session, QWidget* par
 
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    QFont titleFont = m_title->font();
-    titleFont.setPixelSize(13);
-    titleFont.setWeight(QFont::DemiBold);
+    QFont titleFont = KitFont::make(13, QFont::DemiBold);
     m_title->setFont(titleFont);
     m_title->setObjectName(QStringLiteral("scrollingTitle"));
-    QFont noteFont = m_note->font();
-    noteFont.setPixelSize(11);
+    QFont noteFont = KitFont::make(11, QFont::Normal);
     m_note->setFont(noteFont);
     m_note->setObjectName(QStringLiteral("scrollingNote"));
     QPalette notePalette = m_note->palette();
@@ -47,8 +45,7 @@ ScrollingCaptureHUD::ScrollingCaptureHUD(ScrollingCapture& session, QWidget* par
     row->addLayout(column, 1);
 
     for (QPushButton* button : {m_automatic, m_cancel, m_done}) {
-        QFont small = button->font();
-        small.setPixelSize(11);
+        QFont small = KitFont::make(11, QFont::Normal);
         button->setFont(small);
         row->addWidget(button, 0, Qt::AlignVCenter);
     }

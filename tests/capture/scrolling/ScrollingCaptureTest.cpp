@@ -3,9 +3,11 @@
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -217,6 +219,25 @@ TEST(ScrollingCaptureTest, TheBarShowsProgressAndItsButtonsDriveTheCapture) {
     hud.doneButton()->click();
     ASSERT_TRUE(outcome.picture);
     EXPECT_EQ(outcome.picture->height(), 1340);
+}
+
+// The bar's words follow the desktop's text size, as the rest of the program's do.
+TEST(ScrollingCaptureTest, TheBarsWordsGrowWithTheDesktopsTextSize) {
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    ScrollingPage page(3000, 900);
+    ScrollingCapture capture(page.frames(), page.wheel(), page.scheduler());
+    QList<int> sizes;
+    for (const qreal points : {10.0, 15.0}) {
+        QFont desktop = original;
+        desktop.setPointSizeF(points);
+        QApplication::setFont(desktop);
+        ScrollingCaptureHUD hud(capture);
+        sizes = {hud.titleLabel()->font().pixelSize(), hud.noteLabel()->font().pixelSize(),
+                 hud.doneButton()->font().pixelSize(), sizes.value(0), sizes.value(1), sizes.value(2)};
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_GE(sizes[i], sizes[i + 3] * 1.4) << "text " << i << " stays at " << sizes[i] << " px under a 1.5x desktop text";
 }
 
 } // namespace
