@@ -24,6 +24,12 @@ namespace talvorn::crawl {
 
 namespace {
 
+// A name (a title, a file name) and what it holds, for the seeds' tables.
+struct NamedText {
+    const char* name;
+    QString text;
+};
+
 QString seedFolders(platform::Defaults& defaults, const QString& home) {
     // Kept through the folder library's own controller, as the Shelf page adds them.
     FolderFavoritesController favorites({defaults, std::make_shared<FolderAccess>(), {}, {}});
@@ -46,16 +52,13 @@ QString seedSnippets(platform::Defaults& defaults) {
     platform::FakePasteboard pasteboard;
     SnippetLibrary library(defaults, SnippetExpander::Dependencies{listener, keys, pasteboard});
     library.setEnabled(true);
-    const struct {
-        const char* title;
-        QString text;
-    } texts[] = {
+    const NamedText texts[] = {
         {"Address", QStringLiteral("1 Main Street")},
         {"Signature", QStringLiteral("Grüße,\nJürgen 🙂")},
         {"Long", QString(2'000, QLatin1Char('x'))},
     };
     for (const auto& text : texts) {
-        const TextSnippet snippet{QUuid::createUuid(), QString::fromUtf8(text.title), QString(), text.text, std::nullopt};
+        const TextSnippet snippet{QUuid::createUuid(), QString::fromUtf8(text.name), QString(), text.text, std::nullopt};
         if (const auto saved = library.save(snippet, std::nullopt); !saved)
             return QStringLiteral("the saved text ") + snippet.title + QStringLiteral(" was refused");
     }
@@ -111,10 +114,7 @@ QString seedNotes(const QString& dataHome) {
     const QString folder = dataHome + QStringLiteral("/TALVORN/Notes");
     if (const auto made = platform::PrivateFolder::make(folder); !made)
         return QStringLiteral("the notes folder could not be made");
-    const struct {
-        const char* name;
-        QString text;
-    } notes[] = {
+    const NamedText notes[] = {
         {"Shopping.md", QStringLiteral("# Shopping\n- milk\n- bread\n")},
         {"Grüße 東京.md", QStringLiteral("Grüße aus 東京 🙂\n")},
         {"Long.md", QString(3'000, QLatin1Char('n'))},

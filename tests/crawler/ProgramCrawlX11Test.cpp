@@ -13,8 +13,10 @@
 //
 // TALVORN_CRAWL_SEED=<n> walks the same way again; TALVORN_CRAWL_REPLAY='window|role|name;…' (printed
 // with a failure) presses only those steps, and TALVORN_CRAWL_VERBOSE lists each window's controls after
-// each of them. TALVORN_CRAWL_SWEEP_SECONDS and TALVORN_CRAWL_WALK_SECONDS bound the two parts (240 and
-// 45 s by default, so that the sanitizer build in CI stays within its time). TALVORN_CRAWL_PROGRAM walks
+// each of them. TALVORN_CRAWL_SWEEP_SECONDS, TALVORN_CRAWL_PANEL_SECONDS and TALVORN_CRAWL_WALK_SECONDS
+// bound the parts (210, 30 and 45 s by default; the walk also has what the sweep left); the whole run,
+// start and restarts included, ends its walk within 90 s of their sum, inside the ctest TIMEOUT (420 s),
+// so that the sanitizer build in CI stays within its time. TALVORN_CRAWL_PROGRAM walks
 // another build of the program (an older commit's, to show the walk finds what was mended since).
 
 #include "TALVORN/maintenance/onboarding/OnboardingController.h"
@@ -48,6 +50,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -293,11 +296,16 @@ protected:
 
     // The program's window of that title made the active one, above what other programs opened (the
     // Apps page starts real applications, whose windows would take a click or a key meant for ours).
+    // Not waited for: a window the manager will not activate (while a popup of ours holds the pointer)
+    // would hold each press for the tool's whole bound.
     void raise(const QString& title) {
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(pid),
-                                            QStringLiteral("--name"),
+        if (activeWindowTitle() == title)
+            return;
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--limit"), QStringLiteral("1"),
+                                            QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                                             QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$'),
-                                            QStringLiteral("windowactivate"), QStringLiteral("--sync")});
+                                            QStringLiteral("windowactivate")});
+        QThread::msleep(50);
     }
 
     // Where the object is drawn, in root-window pixels.
@@ -503,7 +511,7 @@ protected:
                         QString::fromStdString(replay()));
         std::cout << "crawl: FOUND " << findings.last().toStdString() << std::endl;
         stop(program);
-        if (starts > mostRestarts) {
+        if (starts > mostRestarts || !timeLeft()) {
             std::cout << "crawl: no more restarts; the rest of the walk is left out" << std::endl;
             return false;
         }
@@ -637,6 +645,10 @@ protected:
     qsizetype typed = 0;
     int starts = 0;
     qsizetype stepsTaken = 0;
+    // When the run's walk ends whatever is left (ms since the set-up): restarts and a slow start are
+    // taken from the parts, never added to the run.
+    qint64 runLimit = std::numeric_limits<qint64>::max();
+    bool timeLeft() const { return sinceStart.elapsed() < runLimit; }
     std::vector<std::unique_ptr<QProcess>> standIns;
     QStringList findings;
     Control mainWindow;
@@ -749,7 +761,11 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     std::cout << "crawl: " << pages.size() << " pages" << std::endl;
     ASSERT_GE(pages.size(), only.isEmpty() ? 5 : 2) << "the sidebar lists the pages; " << replay();
 
-    const qint64 sweepBudget = secondsFrom("TALVORN_CRAWL_SWEEP_SECONDS", 240) * 1000;
+    const qint64 sweepBudget = secondsFrom("TALVORN_CRAWL_SWEEP_SECONDS", 210) * 1000;
+    const qint64 panelBudget = secondsFrom("TALVORN_CRAWL_PANEL_SECONDS", 30) * 1000;
+    // A minute and a half beyond the parts for the start and the seeds' copies, then half a minute for
+    // the last restart or step.
+    runLimit = sweepBudget + panelBudget + secondsFrom("TALVORN_CRAWL_WALK_SECONDS", 45) * 1000 + 90'000;
     QElapsedTimer clock;
     clock.start();
     int pressed = 0;
@@ -769,7 +785,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         const Control page = pages[index];
         // Each page has an equal share of the time left, so the last pages are pressed too.
         const qint64 pageBudget = clock.elapsed() + (sweepBudget - clock.elapsed()) / (pages.size() - index);
-        if (clock.elapsed() > sweepBudget) {
+        if (clock.elapsed() > sweepBudget || !timeLeft()) {
             unvisited.append(page.name);
             continue;
         }
@@ -879,7 +895,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         QElapsedTimer panelClock;
         panelClock.start();
         if (panel)
-            visitWindow(*panel, reopen, 0, panelClock, secondsFrom("TALVORN_CRAWL_PANEL_SECONDS", 30) * 1000);
+            visitWindow(*panel, reopen, 0, panelClock, panelBudget);
         if (fault())
             goesOn = carryOn(QStringLiteral("in the Quick Controls panel"));
         else
@@ -891,13 +907,14 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         std::cout << "crawl: the sweep's time was up before the pages " << unvisited.join(QStringLiteral(", ")).toStdString()
                   << std::endl;
 
-    // The random walk: any shown control of any of the program's windows, from the seed.
+    // The random walk: any shown control of any of the program's windows, from the seed. It also has
+    // what the sweep left of its time, so the run's length stays that of the two parts.
     QRandomGenerator random(seed);
-    const qint64 walkBudget = secondsFrom("TALVORN_CRAWL_WALK_SECONDS", 45) * 1000;
+    const qint64 walkBudget = secondsFrom("TALVORN_CRAWL_WALK_SECONDS", 45) * 1000 + std::max<qint64>(0, sweepBudget - clock.elapsed());
     clock.restart();
     const qsizetype walkStart = stepsTaken;
     QSet<QString> seenWindows = windowPaths();
-    while (goesOn && clock.elapsed() < walkBudget) {
+    while (goesOn && clock.elapsed() < walkBudget && timeLeft()) {
         // Only the window the window manager made active takes presses, as the user's pointer and keys
         // go there: a modal dialog (the desktop's own file panel among them) leaves nothing else to press.
         // AT-SPI itself would press behind a modal dialog, where no user can.
