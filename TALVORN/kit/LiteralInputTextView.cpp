@@ -1,5 +1,7 @@
 #include "TALVORN/kit/LiteralInputTextView.h"
 
+#include "TALVORN/kit/KitFont.h"
+
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -22,7 +24,8 @@ LiteralInputTextView::LiteralInputTextView(QWidget* parent)
 
 QFont LiteralInputTextView::literalFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(13);
+    // The kit's 13 at the desktop's text size, in the fixed-width face.
+    font.setPixelSize(KitFont::make(13, QFont::Normal).pixelSize());
     font.setWeight(QFont::Normal);
     return font;
 }

@@ -18,6 +18,7 @@ constexpr qreal glyphHeight = 16;
 constexpr qreal signSpacing = 2;
 
 QFont sequenceFont() {
+    // Drawn in the glyph's fixed 16 px height, beside its mark: a larger desktop text would not fit it.
     QFont font;
     font.setPixelSize(11);
     font.setWeight(QFont::DemiBold);

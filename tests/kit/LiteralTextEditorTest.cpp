@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +40,19 @@ TEST(LiteralTextEditorTest, KeepsExactlyWhatIsTyped) {
     EXPECT_EQ(edits.last().first().toString(), typed);
     EXPECT_EQ(fixture.editor.textView()->font().family(), LiteralInputTextView::literalFont().family());
     EXPECT_EQ(fixture.editor.textView()->document()->documentMargin(), 8);
+}
+
+TEST(LiteralTextEditorTest, ItsFixedWidthTextGrowsWithTheDesktopsTextSize) {
+    const QFont original = QApplication::font();
+    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    QList<int> pixels;
+    for (const qreal points : {10.0, 15.0}) {
+        QFont desktop = original;
+        desktop.setPointSizeF(points);
+        QApplication::setFont(desktop);
+        pixels.append(LiteralInputTextView::literalFont().pixelSize());
+    }
+    EXPECT_GE(pixels[1], pixels[0] * 1.4) << pixels[0] << " px at 10 pt, " << pixels[1] << " px at 15 pt";
 }
 
 TEST(LiteralTextEditorTest, PastingStyledTextKeepsOnlyItsCharacters) {
