@@ -9,6 +9,7 @@
 #include "platform/testing/FakeContinuousClock.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeDisplayServer.h"
+#include "tests/support/JournalPasses.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -146,16 +147,6 @@ private:
     PeerChangeJournal& m_journal;
 };
 
-// Waits, with a bound, for the journal's pass that `begin` starts.
-void awaitPass(PeerChangeJournal& journal, const std::function<void()>& begin) {
-    bool ended = false;
-    const QMetaObject::Connection connection =
-        QObject::connect(&journal, &PeerChangeJournal::passFinished, [&ended] { ended = true; });
-    begin();
-    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return ended; }, 5000)) << "the journal's pass";
-    QObject::disconnect(connection);
-}
-
 // A kill between the mode's write and its note would leave the mode for good: the note comes first,
 // durably, and a write the server refused leaves none.
 TEST_F(DisplayModeSwitcherTest, AModeChangeIsNotedDurablyBeforeItIsWrittenAndARefusedOneLeavesNoNote) {
@@ -251,7 +242,7 @@ TEST(DisplayModeLeftoverTest, TheNextStartPutsTheModeBackOnlyWhereTheDisplayStil
         DisplayModeSwitcher next(server, clock, &journal);
         int told = 0;
         next.onChange = [&told] { ++told; };
-        awaitPass(journal, [&] { journal.start(); });
+        ASSERT_TRUE(talvorn::testing::startJournal(journal)) << "the journal's start";
         QCoreApplication::processEvents();
         server.setReadError(std::nullopt);
         EXPECT_EQ(server.topology().outputs.first().currentMode, c.modeAfter);
@@ -269,9 +260,7 @@ TEST_F(DisplayModeSwitcherTest, QuittingInTheCountdownPutsTheModeBackOnce) {
     auto run = std::make_unique<DisplayModeSwitcher>(server, clock, &journal);
     run->apply(smaller, record);
     ASSERT_TRUE(run->pending());
-    bool done = false;
-    journal.finishForQuit([&done] { done = true; });
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return done; }, 5000)) << "the quit's put-back";
+    ASSERT_TRUE(talvorn::testing::quitJournal(journal)) << "the quit's put-back";
     EXPECT_EQ(currentMode(), 1u);
     EXPECT_TRUE(journal.entries().isEmpty());
     ASSERT_TRUE(server.setMode(70, 2)) << "the user's own choice, after the quit";
@@ -467,7 +456,7 @@ TEST(VirtualDisplayControllerTest, TheJournalRemovesWhatAKilledRunMadeAndTheQuit
     (void)server.addVirtualMonitor(QStringLiteral("TALVORN 1280×720 9"), QSize(1280, 720), {});
     PeerChangeJournal journal(&defaults);
     VirtualDisplayController next(server, &journal, VirtualDisplayController::Leftovers::removeLater);
-    awaitPass(journal, [&] { journal.start(); });
+    ASSERT_TRUE(talvorn::testing::startJournal(journal)) << "the journal's start";
     EXPECT_EQ(server.virtualMonitors(), (QStringList{QStringLiteral("HDMI-virtual"), QStringLiteral("TALVORN 1280×720 9")}))
         << "the killed run's display is removed from the journal";
     next.removeLeftovers();
@@ -483,9 +472,7 @@ TEST(VirtualDisplayControllerTest, TheJournalRemovesWhatAKilledRunMadeAndTheQuit
     EXPECT_TRUE(next.message()->startsWith(QStringLiteral("TALVORN could not keep a note")));
     defaults.failWrites(std::nullopt);
 
-    bool quit = false;
-    journal.finishForQuit([&quit] { quit = true; });
-    ASSERT_TRUE(talvorn::testing::waitUntil([&] { return quit; }, 5000)) << "the quit's put-back";
+    ASSERT_TRUE(talvorn::testing::quitJournal(journal)) << "the quit's put-back";
     EXPECT_EQ(server.virtualMonitors(), QStringList{QStringLiteral("HDMI-virtual")});
     EXPECT_TRUE(journal.entries().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 #include "platform/defaults/DefaultsSqlite.h"
 #include "platform/testing/FakeContinuousClock.h"
+#include "tests/support/JournalPasses.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDeadlineTimer>
@@ -204,25 +205,16 @@ TEST(DisplayServerRandrTest, AnUnconfirmedModeIsRevertedAtQuitAndAtTheStartAfter
                              [&](const DisplayModeRecord& m) { return m.width == width; });
     };
     const quint32 original = current();
-    // One run's journal over the settings folder; its start pass put back what an earlier run left.
-    const auto started = [](PeerChangeJournal& journal) {
-        bool over = false;
-        QObject::connect(&journal, &PeerChangeJournal::startFinished, [&over] { over = true; });
-        journal.start();
-        EXPECT_TRUE(talvorn::testing::waitUntil([&] { return over; }, 5000)) << "the journal's start";
-    };
     {
         platform::DefaultsSqlite settingsStore(settings);
         PeerChangeJournal journal(&settingsStore);
         DisplayModeSwitcher run(server, clock, &journal);
-        started(journal);
+        ASSERT_TRUE(talvorn::testing::startJournal(journal)) << "the journal's start";
         run.apply(mode(1920), record());
         ASSERT_TRUE(run.pending());
         ASSERT_NE(current(), original);
         EXPECT_TRUE(platform::DefaultsSqlite(settings).data(PeerChangeJournal::key)) << "noted before the countdown runs";
-        bool quit = false;
-        journal.finishForQuit([&quit] { quit = true; });
-        ASSERT_TRUE(talvorn::testing::waitUntil([&] { return quit; }, 5000)) << "the quit's put-back";
+        ASSERT_TRUE(talvorn::testing::quitJournal(journal)) << "the quit's put-back";
     }
     EXPECT_EQ(current(), original) << "put back at quit";
     EXPECT_FALSE(platform::DefaultsSqlite(settings).data(PeerChangeJournal::key));
@@ -243,7 +235,7 @@ TEST(DisplayServerRandrTest, AnUnconfirmedModeIsRevertedAtQuitAndAtTheStartAfter
     platform::DefaultsSqlite settingsStore(settings);
     PeerChangeJournal journal(&settingsStore);
     DisplayModeSwitcher next(server, clock, &journal);
-    started(journal);
+    ASSERT_TRUE(talvorn::testing::startJournal(journal)) << "the journal's start";
     EXPECT_EQ(current(), original) << "reverted at the next start";
     EXPECT_EQ(server.readTopology()->framebuffer, QSize(3840, 2160));
     EXPECT_TRUE(journal.entries().isEmpty()) << "once";

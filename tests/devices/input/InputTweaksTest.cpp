@@ -11,6 +11,7 @@
 #include "platform/testing/FakePointerDevices.h"
 #include "platform/testing/FakeSideButtons.h"
 #include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
+#include "tests/support/JournalPasses.h"
 #include "tests/support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -409,10 +410,7 @@ TEST(HyperKeyJournalTest, WhatCapsLockWasComesBackAtTheQuitOrTheNextStartWhateve
         InputTweaksController::Dependencies dependencies = fixture.dependencies();
         dependencies.peerChanges = journal.get();
         InputTweaksController controller(std::move(dependencies));
-        bool started = false;
-        QObject::connect(journal.get(), &PeerChangeJournal::startFinished, [&started] { started = true; });
-        journal->start();
-        ASSERT_TRUE(testing::waitUntil([&] { return started; }, 5000)) << "the journal's start";
+        ASSERT_TRUE(testing::startJournal(*journal)) << "the journal's start";
         EXPECT_EQ(fixture.hyper.hyper(), c.on) << "ours while on, the key as it was while off";
         if (!c.on) {
             EXPECT_EQ(fixture.hyper.caps(), capsAsEscape());
@@ -425,9 +423,7 @@ TEST(HyperKeyJournalTest, WhatCapsLockWasComesBackAtTheQuitOrTheNextStartWhateve
             EXPECT_FALSE(controller.hyperProblem());
         }
         fixture.hyper.setUnreadable(c.then == Then::quitUnreadable);
-        bool quit = false;
-        journal->finishForQuit([&quit] { quit = true; });
-        ASSERT_TRUE(testing::waitUntil([&] { return quit; }, 5000)) << "the quit's put-back";
+        ASSERT_TRUE(testing::quitJournal(*journal)) << "the quit's put-back";
         EXPECT_EQ(fixture.hyper.caps(), c.afterQuit);
         EXPECT_EQ(!journal->entries().isEmpty(), c.keptForNextStart);
     }

@@ -5,6 +5,7 @@
 #include "TALVORN/devices/input/MouseScrollPreferences.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePointerDevices.h"
+#include "tests/support/JournalPasses.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -190,10 +191,7 @@ TEST(PointerSettingJournalTest, EachDeviceGetsItsValueBackByNameAtTheQuitOrTheNe
         MouseScrollController scroll({defaults, &pointers, nullptr, &journal});
         InputTweaksController input({.defaults = defaults, .frontApplication = {}, .applicationName = {},
                                      .showHintPanel = false, .pointerDevices = &pointers, .peerChanges = &journal});
-        bool started = false;
-        QObject::connect(&journal, &PeerChangeJournal::startFinished, [&started] { started = true; });
-        journal.start();
-        ASSERT_TRUE(testing::waitUntil([&] { return started; }, 5000)) << "the journal's start";
+        ASSERT_TRUE(testing::startJournal(journal)) << "the journal's start";
         EXPECT_EQ(value(8), c.then == Then::userChoseOwn ? own : c.on ? ours : before);
         if (!c.on) {
             EXPECT_TRUE(journal.entries().isEmpty());
@@ -201,9 +199,7 @@ TEST(PointerSettingJournalTest, EachDeviceGetsItsValueBackByNameAtTheQuitOrTheNe
         }
         if (c.then == Then::unpluggedAtQuit)
             pointers.unplug(8);
-        bool quit = false;
-        journal.finishForQuit([&quit] { quit = true; });
-        ASSERT_TRUE(testing::waitUntil([&] { return quit; }, 5000)) << "the quit's put-back";
+        ASSERT_TRUE(testing::quitJournal(journal)) << "the quit's put-back";
         if (c.then != Then::unpluggedAtQuit) {
             EXPECT_EQ(value(8), before);
             EXPECT_TRUE(journal.entries().isEmpty());
