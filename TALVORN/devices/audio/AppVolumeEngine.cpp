@@ -16,19 +16,16 @@ double steadySeconds() {
 
 AppVolumeEngine::AppVolumeEngine(platform::AudioSystem& audio, PeerChangeJournal* journal, AudioAppNaming naming,
                                  qint64 ownPid, Clock clock)
-    : m_audio(audio)
-    , m_journal(journal)
-    , m_naming(std::move(naming))
-    , m_ownPid(ownPid)
-    , m_clock(clock ? std::move(clock) : Clock(&steadySeconds)) {
-    m_pool.setMaxThreadCount(1);
-    m_pool.setObjectName(QStringLiteral("per-app volume"));
-}
+    : AppVolumeEngine(audio, AppVolumeJournal(journal), std::move(naming), ownPid, std::move(clock)) {}
 
 AppVolumeEngine::AppVolumeEngine(platform::AudioSystem& audio, platform::Defaults* defaults, AudioAppNaming naming,
                                  qint64 ownPid, Clock clock)
+    : AppVolumeEngine(audio, AppVolumeJournal(defaults), std::move(naming), ownPid, std::move(clock)) {}
+
+AppVolumeEngine::AppVolumeEngine(platform::AudioSystem& audio, AppVolumeJournal journal, AudioAppNaming naming,
+                                 qint64 ownPid, Clock clock)
     : m_audio(audio)
-    , m_journal(defaults)
+    , m_journal(std::move(journal))
     , m_naming(std::move(naming))
     , m_ownPid(ownPid)
     , m_clock(clock ? std::move(clock) : Clock(&steadySeconds)) {

@@ -87,6 +87,8 @@ public:
 
 private:
     using Streams = QList<platform::AudioSystem::PlaybackStream>;
+    AppVolumeEngine(platform::AudioSystem& audio, AppVolumeJournal journal, AudioAppNaming naming, qint64 ownPid,
+                    Clock clock);
     void recover(const Streams& streams, const QList<AudioAppActivity>& apps);
     // An ended change: the server's memory of its kind of stream holds the original again where it
     // held ours. True when nothing is left to mend there.

@@ -47,6 +47,7 @@ AppVolumeJournal::AppVolumeJournal(platform::Defaults* defaults)
     load();
 }
 
+AppVolumeJournal::AppVolumeJournal(AppVolumeJournal&&) noexcept = default;
 AppVolumeJournal::~AppVolumeJournal() = default;
 
 void AppVolumeJournal::load() {

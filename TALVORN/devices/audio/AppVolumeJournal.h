@@ -46,6 +46,7 @@ public:
     explicit AppVolumeJournal(PeerChangeJournal* journal);
     // Kept in a journal of its own in `defaults` (null: in memory only), for an engine run alone.
     explicit AppVolumeJournal(platform::Defaults* defaults);
+    AppVolumeJournal(AppVolumeJournal&&) noexcept;
     ~AppVolumeJournal();
 
     // Ended changes kept beyond this many (the oldest go first) can only be stale.
