@@ -77,11 +77,11 @@ void AppModel::startAudioDevices(bool enabled) {
         };
         m_microphoneShortcutOwner = std::make_shared<MicrophoneShortcutOwner>(*mic);
         m_shortcutOwners.push_back(m_microphoneShortcutOwner.get());
-        // A hold a run left that the start could not reach is muted again when the server returns,
-        // and the card says so as it does at a start.
+        // A hold a run left that the microphone's first try could not reach is muted again by a later
+        // pass (the start's, or the server's return), and the card says so as it does at first.
         connect(m_peerChanges.get(), &PeerChangeJournal::passFinished, mic,
                 [mic](PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports) {
-                    if (pass == PeerChangeReport::Pass::peerReturn)
+                    if (pass != PeerChangeReport::Pass::quit)
                         mic->tellLeftHold(MicrophoneMuteEngine::leftHold(reports));
                 });
         if (m_platform.power && m_platform.power->microphoneEvents)
