@@ -200,6 +200,7 @@ NotesPage::NotesPage(Dependencies dependencies, QWidget* parent)
     connect(&notes, &NotesController::messageChanged, this, [this] {
         m_message->setText(m_dependencies.notes.message().value_or(QString()));
         m_message->setVisible(m_dependencies.notes.message().has_value());
+        m_toldMessage.tell(m_message, m_dependencies.notes.message());
     });
     connect(&notes, &NotesController::reloaded, this, [this] {
         if (!m_selection)

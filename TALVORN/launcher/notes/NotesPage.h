@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TALVORN/kit/KitAnnouncement.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -73,6 +75,8 @@ private:
     QListWidget* m_list = nullptr;
     KitText* m_hint = nullptr;
     KitText* m_message = nullptr;
+    // A failure shown away from the focus is told to a reader once, when it appears.
+    KitAnnouncement m_toldMessage;
     QStackedWidget* m_detail = nullptr;
     KitText* m_date = nullptr;
     V3IconButton* m_pin = nullptr;

@@ -1,3 +1,4 @@
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3IconButton.h"
@@ -88,6 +89,18 @@ TEST_F(NotesPageTest, TypingGoesToTheStoreAndMovesTheNoteUpAndSearchFilters) {
     // Leaving the page writes what was typed.
     page.hide();
     EXPECT_FALSE(notes.hasPendingSaves());
+}
+
+// A failure shows under the list, away from the focus: a reader is told it as it appears.
+TEST_F(NotesPageTest, AFailureShownUnderTheListIsToldToAReader) {
+    const QString first = *notes.addNote(QStringLiteral("First"));
+    show();
+    trash.failWith(platform::PlatformError{QStringLiteral("The Trash is full."), platform::PlatformError::Reason::failed});
+    notes.moveToTrash(first);
+    ASSERT_TRUE(page.messageText()->isVisible());
+    QWidget* announcer = KitAnnouncement::announcer(page.window());
+    ASSERT_NE(announcer, nullptr) << "the failure was never told";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name), page.messageText()->text());
 }
 
 TEST_F(NotesPageTest, PinCopyRevealAndTrashFromTheRowMenuAndTheHeader) {
