@@ -29,6 +29,14 @@ public:
     // way). Kit widgets that show a result (the status strip) call it from their showEvent.
     static void tellShown(QWidget& shower, const QString& message);
     static constexpr int settleMilliseconds = 500;
+    // Shows `message` on a page's message line (a KitText or a QLabel), hidden when there is none, and
+    // tells it as tellShown does: the one way a page shows a result or failure away from the focus.
+    template <typename Line> static void showMessage(Line& line, const std::optional<QString>& message) {
+        line.setText(message.value_or(QString()));
+        line.setVisible(message.has_value());
+        if (message)
+            tellShown(line, *message);
+    }
 
     // The notification that `window` tells its results with; null until one was told there.
     static QWidget* announcer(const QWidget* window);

@@ -1,8 +1,11 @@
 #include "TALVORN/kit/DSStatusStrip.h"
 #include "TALVORN/kit/KitAnnouncement.h"
+#include "TALVORN/kit/KitSystemColors.h"
+#include "TALVORN/kit/KitText.h"
 #include "tests/kit/AccessibleEvents.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -33,6 +36,26 @@ struct KitAnnouncementTest : ::testing::Test {
 
     QStringList told() const { return said; }
 };
+
+// A page's message line, a KitText or a QLabel alike: shown with the message and told once while it
+// shows, hidden without one.
+TEST_F(KitAnnouncementTest, aPagesMessageLineShowsItsMessageAndTellsItOnce) {
+    auto* text = new KitText(QString(), QFont(), KitSystemColors::label(), page);
+    auto* label = new QLabel(page);
+    const auto check = [&](auto& line, const QString& message) {
+        said.clear();
+        KitAnnouncement::showMessage(line, message);
+        KitAnnouncement::showMessage(line, message);
+        EXPECT_TRUE(line.isVisible());
+        EXPECT_EQ(line.text(), message);
+        EXPECT_EQ(told(), QStringList{message}) << "told once while it shows";
+        KitAnnouncement::showMessage(line, std::nullopt);
+        EXPECT_FALSE(line.isVisible());
+        EXPECT_TRUE(line.text().isEmpty());
+    };
+    check(*text, QStringLiteral("The note couldn't be saved."));
+    check(*label, QStringLiteral("The wallpaper couldn't be set."));
+}
 
 TEST_F(KitAnnouncementTest, aResultIsToldAsAShownNotificationNamedByItOnceWhenItAppears) {
     KitAnnouncement copy;

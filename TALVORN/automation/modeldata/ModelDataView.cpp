@@ -1,6 +1,7 @@
 #include "TALVORN/automation/modeldata/ModelDataView.h"
 
 #include "TALVORN/automation/modeldata/ModelDataController.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/FolderPanel.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -518,8 +519,7 @@ void ModelDataView::refresh() {
     m_scanning->setVisible(busy && !m_controller.isCheckingLocations() && m_controller.selectedFolder());
     if (m_controller.selectedFolder())
         m_scanning->setText(QStringLiteral("Scanning: ") + m_controller.selectedFolder()->lastKnownPath);
-    m_message->setVisible(m_controller.message().has_value());
-    m_message->setText(m_controller.message().value_or(QString()));
+    KitAnnouncement::showMessage(*m_message, m_controller.message());
     m_error->setVisible(m_exportError.has_value());
     m_error->setText(m_exportError.value_or(QString()));
 

@@ -7,6 +7,7 @@
 #include "TALVORN/extras/wallpapers/WallpaperPageLook.h"
 #include "TALVORN/extras/wallpapers/WallpaperStudioCard.h"
 #include "TALVORN/extras/wallpapers/WallpaperTile.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/EqualGrid.h"
 #include "TALVORN/kit/FolderPanel.h"
@@ -286,8 +287,7 @@ void WallpapersPageV2::refreshDesktop() {
                                             &WallpaperCollection::id);
     const QString name = rotation != collections.end() ? rotation->name : QStringLiteral("Favorites");
     m_next->setToolTip(QStringLiteral("A picture from \u201C%1\u201D").arg(name));
-    m_message->setText(m_wallpapers.message().value_or(QString()));
-    m_message->setVisible(m_wallpapers.message().has_value());
+    KitAnnouncement::showMessage(*m_message, m_wallpapers.message());
 }
 
 void WallpapersPageV2::refreshCards() {

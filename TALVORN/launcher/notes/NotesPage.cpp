@@ -1,5 +1,6 @@
 #include "TALVORN/launcher/notes/NotesPage.h"
 
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/DSIconBadge.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -198,9 +199,7 @@ NotesPage::NotesPage(Dependencies dependencies, QWidget* parent)
         refreshDetail();
     });
     connect(&notes, &NotesController::messageChanged, this, [this] {
-        m_message->setText(m_dependencies.notes.message().value_or(QString()));
-        m_message->setVisible(m_dependencies.notes.message().has_value());
-        m_toldMessage.tell(m_message, m_dependencies.notes.message());
+        KitAnnouncement::showMessage(*m_message, m_dependencies.notes.message());
     });
     connect(&notes, &NotesController::reloaded, this, [this] {
         if (!m_selection)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "TALVORN/kit/KitAnnouncement.h"
-
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -75,8 +73,6 @@ private:
     QListWidget* m_list = nullptr;
     KitText* m_hint = nullptr;
     KitText* m_message = nullptr;
-    // A failure shown away from the focus is told to a reader once, when it appears.
-    KitAnnouncement m_toldMessage;
     QStackedWidget* m_detail = nullptr;
     KitText* m_date = nullptr;
     V3IconButton* m_pin = nullptr;

@@ -1,5 +1,6 @@
 #include "TALVORN/launcher/teleprompter/TeleprompterPage.h"
 
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/DSFlow.h"
 #include "TALVORN/kit/DSIconBadge.h"
 #include "TALVORN/kit/KitDivider.h"
@@ -421,9 +422,7 @@ void TeleprompterPage::refreshSettings() {
 }
 
 void TeleprompterPage::refreshMessage() {
-    const std::optional<QString>& message = m_deps.controller.message();
-    m_message->setVisible(message.has_value());
-    m_message->setText(message.value_or(QString()));
+    KitAnnouncement::showMessage(*m_message, m_deps.controller.message());
 }
 
 void TeleprompterPage::newScript() {

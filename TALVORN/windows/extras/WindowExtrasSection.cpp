@@ -1,5 +1,6 @@
 #include "TALVORN/windows/extras/WindowExtrasSection.h"
 
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitEnvironment.h"
@@ -219,8 +220,7 @@ void WindowExtrasSection::refresh() {
     m_revealRow->setChecked(preferences.revealAtEdge);
     m_tuckLeft->setEnabled(m_target.has_value());
     m_tuckRight->setEnabled(m_target.has_value());
-    m_message->setText(m_controller.message().value_or(QString()));
-    m_message->setVisible(m_controller.message().has_value());
+    KitAnnouncement::showMessage(*m_message, m_controller.message());
 }
 
 void WindowExtrasSection::rebuildTucked() {

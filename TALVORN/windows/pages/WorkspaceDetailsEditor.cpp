@@ -1,5 +1,6 @@
 #include "TALVORN/windows/pages/WorkspaceDetailsEditor.h"
 
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/windows/pages/WindowPageText.h"
 #include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 
@@ -85,8 +86,7 @@ QString WorkspaceDetailsEditor::windowLine(const WorkspaceWindow& window) {
 
 void WorkspaceDetailsEditor::refreshState() {
     m_save->setEnabled(m_workspace.isValid());
-    m_message->setVisible(m_store.message().has_value());
-    m_message->setText(m_store.message().value_or(QString()));
+    KitAnnouncement::showMessage(*m_message, m_store.message());
 }
 
 void WorkspaceDetailsEditor::save() {
