@@ -2,13 +2,13 @@
 
 #include "TALVORN/kit/LiteralInputTextView.h"
 #include "tests/kit/KitShots.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -43,13 +43,10 @@ TEST(LiteralTextEditorTest, KeepsExactlyWhatIsTyped) {
 }
 
 TEST(LiteralTextEditorTest, ItsFixedWidthTextGrowsWithTheDesktopsTextSize) {
-    const QFont original = QApplication::font();
-    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    talvorn::testing::DesktopTextSize desktop(10);
     QList<int> pixels;
     for (const qreal points : {10.0, 15.0}) {
-        QFont desktop = original;
-        desktop.setPointSizeF(points);
-        QApplication::setFont(desktop);
+        desktop.set(points);
         pixels.append(LiteralInputTextView::literalFont().pixelSize());
     }
     EXPECT_GE(pixels[1], pixels[0] * 1.4) << pixels[0] << " px at 10 pt, " << pixels[1] << " px at 15 pt";

@@ -14,12 +14,12 @@
 #include "TALVORN/kit/V3Section.h"
 #include "TALVORN/vocabulary/Navigation.h"
 #include "platform/testing/FakeDefaults.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QLayout>
 #include <QVBoxLayout>
 #include <QLineEdit>
@@ -464,11 +464,7 @@ namespace {
 // Under a desktop text size half again as large, a size row of the Largest list still shows whole
 // names of a usual length, and its size whole, in the width the page gives it.
 TEST(AppRowTest, ALargestRowShowsItsNameAndSizeWholeAtOneAndAHalfTimesTheText) {
-    const QFont original = QApplication::font();
-    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
-    QFont large = original;
-    large.setPointSizeF(15);
-    QApplication::setFont(large);
+    const DesktopTextSize large(15);
     AppInventoryController::Dependencies deps;
     deps.reader = std::make_shared<GateReader>();
     AppInventoryController inventory(std::move(deps));

@@ -1,13 +1,13 @@
 #include "TALVORN/capture/scrolling/ScrollingCapture.h"
 
 #include "TALVORN/capture/scrolling/ScrollingCaptureHUD.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -223,15 +223,12 @@ TEST(ScrollingCaptureTest, TheBarShowsProgressAndItsButtonsDriveTheCapture) {
 
 // The bar's words follow the desktop's text size, as the rest of the program's do.
 TEST(ScrollingCaptureTest, TheBarsWordsGrowWithTheDesktopsTextSize) {
-    const QFont original = QApplication::font();
-    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
+    testing::DesktopTextSize desktop(10);
     ScrollingPage page(3000, 900);
     ScrollingCapture capture(page.frames(), page.wheel(), page.scheduler());
     QList<int> sizes;
     for (const qreal points : {10.0, 15.0}) {
-        QFont desktop = original;
-        desktop.setPointSizeF(points);
-        QApplication::setFont(desktop);
+        desktop.set(points);
         ScrollingCaptureHUD hud(capture);
         sizes = {hud.titleLabel()->font().pixelSize(), hud.noteLabel()->font().pixelSize(),
                  hud.doneButton()->font().pixelSize(), sizes.value(0), sizes.value(1), sizes.value(2)};

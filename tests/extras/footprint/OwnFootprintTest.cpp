@@ -1,12 +1,12 @@
 #include "TALVORN/extras/footprint/OwnFootprintView.h"
 
 #include "TALVORN/kit/KitFont.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QScopeGuard>
 #include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
@@ -100,11 +100,7 @@ TEST_F(OwnFootprintTest, MeasuresOnlyWhileItsWindowCanBeSeen) {
 // Home's caption and the row are read beside the kit's text: under a larger desktop text size they
 // grow with it instead of staying at their design sizes.
 TEST_F(OwnFootprintTest, ItsFiguresFollowTheDesktopsTextSize) {
-    const QFont original = QApplication::font();
-    const auto restore = qScopeGuard([&original] { QApplication::setFont(original); });
-    QFont large = original;
-    large.setPointSizeF(15);
-    QApplication::setFont(large);
+    const talvorn::testing::DesktopTextSize large(15);
     ScriptedReads script;
     for (const auto& [form, design] : {std::pair{OwnFootprintView::Form::caption, 11}, std::pair{OwnFootprintView::Form::row, 12}}) {
         OwnFootprintView view(form, script.read());
