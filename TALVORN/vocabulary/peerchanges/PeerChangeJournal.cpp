@@ -290,24 +290,41 @@ QFuture<QList<PeerChangeReport>> PeerChangeJournal::runPass(PeerChangeReport::Pa
         }
     }
     if (work.empty()) {
-        settle(pass, {});
+        settle(pass, {}, {});
         if (done)
             done();
         return QtFuture::makeReadyFuture(QList<PeerChangeReport>{});
     }
+    QStringList taken;
+    for (const auto& item : work)
+        taken.append(identity(item.first.change));
+    // The destructor waits for the worker, so the journal outlives this run.
     QPointer<PeerChangeJournal> self(this);
-    return QtConcurrent::run(&m_pool, [self, pass, work = std::move(work), done = std::move(done)] {
+    return QtConcurrent::run(&m_pool, [this, self, pass, work = std::move(work), taken, done = std::move(done)] {
         QList<PeerChangeReport> reports;
         for (const auto& [task, kindAdapter] : work) {
+            // A tool that took a leftover over since the pass was queued keeps it: not undone.
+            if (task.leftover && !isLeftover(task.change.kind, task.change.object))
+                continue;
             PeerChangeReport report{pass, task.change, {}, task.leftover, task.reapply};
             report.result = task.reapply ? kindAdapter->reapply(task.change) : kindAdapter->undo(task.change);
+            // Taken over while the adapter put it back: the tool's value is written again.
+            if (task.leftover && report.result.outcome == PeerChangeResult::Outcome::done &&
+                !isLeftover(task.change.kind, task.change.object)) {
+                if (const std::optional<PeerChange> current = entry(task.change.kind, task.change.object)) {
+                    report.change = *current;
+                    report.leftover = false;
+                    report.reapplied = true;
+                    report.result = kindAdapter->reapply(report.change);
+                }
+            }
             reports.append(std::move(report));
         }
         QMetaObject::invokeMethod(
             self.data(),
-            [self, pass, reports, done] {
+            [self, pass, reports, taken, done] {
                 if (self)
-                    self->settle(pass, reports);
+                    self->settle(pass, reports, taken);
                 if (done)
                     done();
             },
@@ -316,16 +333,19 @@ QFuture<QList<PeerChangeReport>> PeerChangeJournal::runPass(PeerChangeReport::Pa
     });
 }
 
-void PeerChangeJournal::settle(PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports) {
+void PeerChangeJournal::settle(PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports,
+                               const QStringList& taken) {
     bool lostChanged = false;
     {
         std::lock_guard lock(m_mutex);
+        for (const QString& id : taken)
+            m_inFlight.remove(id);
         bool changed = false;
         for (const PeerChangeReport& report : reports) {
-            m_inFlight.remove(identity(report.change));
             const auto found = std::find(m_entries.begin(), m_entries.end(), report.change);
-            // Recorded again while the adapter worked: the newer entry stands.
-            if (found == m_entries.end())
+            // Recorded again while the adapter worked (a leftover taken over by its tool, even with the
+            // same values): the newer entry stands.
+            if (found == m_entries.end() || (report.leftover && !m_leftovers.contains(identity(*found))))
                 continue;
             const bool wasLost = found->state == PeerChange::State::lost;
             const bool undone = report.result.outcome == PeerChangeResult::Outcome::done && !report.reapplied;

@@ -127,7 +127,7 @@ private:
     bool storeLocked();
     QFuture<QList<PeerChangeReport>> runPass(PeerChangeReport::Pass pass, std::vector<Task> tasks,
                                              std::function<void()> done);
-    void settle(PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports);
+    void settle(PeerChangeReport::Pass pass, const QList<PeerChangeReport>& reports, const QStringList& taken);
 
     platform::Defaults* m_defaults = nullptr;
     std::vector<std::shared_ptr<PeerChangeAdapter>> m_adapters;

@@ -3,6 +3,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -17,6 +19,11 @@ struct FakePeer {
     QMap<QString, int> values;
     bool away = false;
     QStringList log;
+    // An adapter's write to this object waits, the peer's lock released, until `released`.
+    QString holdAt;
+    bool held = false;
+    bool released = false;
+    std::condition_variable turn;
 };
 
 class FakeAdapter final : public PeerChangeAdapter {
@@ -41,7 +48,12 @@ public:
 
 private:
     PeerChangeResult write(const PeerChange& change, int value, const char* what) {
-        std::lock_guard lock(m_peer->mutex);
+        std::unique_lock lock(m_peer->mutex);
+        if (change.object == m_peer->holdAt && !m_peer->released) {
+            m_peer->held = true;
+            m_peer->turn.notify_all();
+            m_peer->turn.wait_for(lock, std::chrono::seconds(10), [&] { return m_peer->released; });
+        }
         m_peer->log.append(QStringLiteral("%1 %2").arg(QLatin1String(what), change.object));
         if (m_peer->away)
             return {PeerChangeResult::Outcome::peerAway, {}, {}, {}};
@@ -220,6 +232,62 @@ TEST_F(PeerChangeJournalTest, AChangeMadeAgainOverALeftoverKeepsTheValueFromBefo
     EXPECT_FALSE(journal->isLeftover("level", "firefox"));
     awaitPass(*journal, [&] { journal->finishForQuit([] {}); });
     EXPECT_EQ(value("firefox"), 100);
+}
+
+// A tool made after the start (as in safe mode) records again what a killed run left, to keep it on,
+// while the start's pass has it queued or is putting it back: the tool's value stays, and so does its
+// entry.
+TEST_F(PeerChangeJournalTest, ALeftoverAToolTakesOverWhileTheStartPassHasItIsNeitherUndoneNorForgotten) {
+    struct Case {
+        const char* name;
+        const char* heldAt;  // the object whose put-back the worker is in when the tool records
+    };
+    const Case cases[] = {
+        {"taken over while still queued", "earlier"},
+        {"taken over while being put back", "caps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults.setPersistentDomain({});
+        {
+            std::lock_guard lock(peer->mutex);
+            peer->values = {{"earlier", 7}, {"caps", 100}};
+            peer->holdAt.clear();
+            peer->held = peer->released = false;
+        }
+        {
+            auto killed = run();
+            make(*killed, change("level", "earlier", 5, 7));
+            make(*killed, change("level", "caps", 100, 31));
+        }
+        auto journal = run();
+        {
+            std::lock_guard lock(peer->mutex);
+            peer->holdAt = c.heldAt;
+        }
+        QSignalSpy passes(journal.get(), &PeerChangeJournal::passFinished);
+        journal->start();
+        {
+            std::unique_lock lock(peer->mutex);
+            ASSERT_TRUE(peer->turn.wait_for(lock, std::chrono::seconds(5), [&] { return peer->held; }))
+                << "the start's pass did not reach " << c.heldAt << " within 5 s";
+        }
+        // The tool finds our old value on the object and keeps the change on.
+        make(*journal, change("level", "caps", 31, 31));
+        {
+            std::lock_guard lock(peer->mutex);
+            peer->released = true;
+        }
+        peer->turn.notify_all();
+        ASSERT_TRUE(passes.wait(5000)) << "the start's pass did not end within 5 s";
+        EXPECT_EQ(value("earlier"), 5);
+        EXPECT_EQ(value("caps"), 31) << "the tool's value is on the object";
+        const auto kept = journal->entry("level", "caps");
+        ASSERT_TRUE(kept) << "the tool's entry is still in the journal";
+        EXPECT_EQ(kept->before, QJsonValue(100));
+        awaitPass(*journal, [&] { journal->finishForQuit([] {}); });
+        EXPECT_EQ(value("caps"), 100) << "the quit still puts back what was there before any run";
+    }
 }
 
 TEST_F(PeerChangeJournalTest, AnOldKeyIsReadIntoTheJournalOnceAndLeftWhenItSaysNothingReadable) {
