@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace talvorn {
 
@@ -268,6 +269,12 @@ void PeerChangeJournal::finishForQuit(std::function<void()> done) {
     std::vector<Task> tasks;
     {
         std::lock_guard lock(m_mutex);
+        // A pass still out (the peer's return, the start's) would keep its entries from the quit's:
+        // the quit takes them all once it settled.
+        if (!m_inFlight.isEmpty()) {
+            m_quitAfterPasses = std::move(done);
+            return;
+        }
         for (const PeerChange& change : m_entries)
             tasks.push_back({change, m_leftovers.contains(identity(change)), false});
     }
@@ -382,6 +389,14 @@ void PeerChangeJournal::settle(PeerChangeReport::Pass pass, const QList<PeerChan
     emit passFinished(pass, reports);
     if (lostChanged)
         emit this->lostChanged();
+    std::function<void()> quit;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_inFlight.isEmpty())
+            quit = std::exchange(m_quitAfterPasses, {});
+    }
+    if (quit)
+        finishForQuit(std::move(quit));
 }
 
 } // namespace talvorn

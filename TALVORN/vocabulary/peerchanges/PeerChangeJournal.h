@@ -137,6 +137,8 @@ private:
     QSet<QString> m_leftovers;
     // Of the entries a pass has taken and not yet settled.
     QSet<QString> m_inFlight;
+    // The quit's `done`, while it waits for a pass still out.
+    std::function<void()> m_quitAfterPasses;
     bool m_started = false;
     bool m_startFinished = false;
     QThreadPool m_pool;

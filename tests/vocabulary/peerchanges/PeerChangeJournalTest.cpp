@@ -290,6 +290,36 @@ TEST_F(PeerChangeJournalTest, ALeftoverAToolTakesOverWhileTheStartPassHasItIsNei
     }
 }
 
+// A quit asked while the peer's return is still writing our value again puts it back after that pass,
+// rather than finding nothing free to take and leaving our value on until the next start.
+TEST_F(PeerChangeJournalTest, AQuitDuringThePeersReturnPutsBackWhatThatPassWroteAgain) {
+    peer->values = {{"caps", 100}};
+    auto journal = run();
+    awaitPass(*journal, [&] { journal->start(); });
+    make(*journal, change("level", "caps", 100, 31));
+    peer->values["caps"] = 100;
+    peer->holdAt = "caps";
+    QSignalSpy passes(journal.get(), &PeerChangeJournal::passFinished);
+    journal->peerReturned(PeerChange::soundServer);
+    {
+        std::unique_lock lock(peer->mutex);
+        ASSERT_TRUE(peer->turn.wait_for(lock, std::chrono::seconds(5), [&] { return peer->held; }))
+            << "the peer's return did not reach caps within 5 s";
+    }
+    bool quitDone = false;
+    journal->finishForQuit([&] { quitDone = true; });
+    EXPECT_FALSE(quitDone) << "the quit waits for the pass still out";
+    {
+        std::lock_guard lock(peer->mutex);
+        peer->released = true;
+    }
+    peer->turn.notify_all();
+    EXPECT_TRUE(talvorn::testing::waitUntil([&] { return quitDone; }, 5000)) << "the quit's put-back within 5 s";
+    EXPECT_EQ(value("caps"), 100);
+    EXPECT_TRUE(journal->entries().isEmpty());
+    EXPECT_GE(passes.count(), 2);
+}
+
 TEST_F(PeerChangeJournalTest, AnOldKeyIsReadIntoTheJournalOnceAndLeftWhenItSaysNothingReadable) {
     const QString old = QStringLiteral("talvorn.old.v1");
     const QVariantMap left{{"name", "mic"}, {"was", 100}, {"ours", 31}};
