@@ -1,13 +1,16 @@
 #include "tests/crawler/CrawlProfile.h"
 
 #include "TALVORN/automation/profiles/TalvornProfile.h"
+#include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/clipboard/store/ClipboardPreferences.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
 #include "platform/testing/FakeKeyListener.h"
 #include "platform/testing/FakeKeySender.h"
+#include "platform/defaults/Defaults.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/testing/FakePasteboard.h"
 #include "tests/support/TestSupport.h"
@@ -94,6 +97,17 @@ QString seedShelf(platform::Defaults& defaults) {
     return {};
 }
 
+// The history on, and kept across a start, so the copies made once the program runs are its rows
+// after a restart too.
+QString seedClipboardHistory(platform::Defaults& defaults) {
+    ClipboardPreferences preferences;
+    preferences.keepsHistoryAfterRestart = true;
+    if (!defaults.setValue(ClipboardController::historyOnKey, true) ||
+        !defaults.setValue(ClipboardPreferences::defaultsKey, preferences.toJson()))
+        return QStringLiteral("the clipboard history could not be turned on");
+    return {};
+}
+
 QString seedProfiles(platform::Defaults& defaults) {
     QList<TalvornProfile> profiles;
     for (const QString& name : {QStringLiteral("Focus"), QStringLiteral("Präsentation 東京"), QString(40, QLatin1Char('p'))}) {
@@ -130,7 +144,7 @@ QString seedNotes(const QString& dataHome) {
 } // namespace
 
 QString seedProfile(platform::Defaults& defaults, const QString& home, const QString& dataHome) {
-    for (const QString& failed : {seedFolders(defaults, home), seedSnippets(defaults), seedTodos(defaults), seedShelf(defaults), seedProfiles(defaults),
+    for (const QString& failed : {seedFolders(defaults, home), seedSnippets(defaults), seedTodos(defaults), seedShelf(defaults), seedClipboardHistory(defaults), seedProfiles(defaults),
                                   seedNotes(dataHome)})
         if (!failed.isEmpty())
             return failed;
