@@ -5,6 +5,7 @@
 #include "TALVORN/devices/radial/RadialController.h"
 #include "TALVORN/devices/radial/RadialRingEditor.h"
 #include "TALVORN/kit/EqualGrid.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitDivider.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSystemColors.h"
@@ -415,8 +416,7 @@ void RadialPage::refresh() {
                                             "slice afterwards.")
                                  .arg(menu.appName ? QStringLiteral("the ring for ") + *menu.appName
                                                    : QStringLiteral("the Everywhere ring")));
-    m_message->setText(m_controller.message().value_or(QString()));
-    m_message->setVisible(m_controller.message().has_value());
+    KitAnnouncement::showMessage(*m_message, m_controller.message());
 }
 
 } // namespace talvorn

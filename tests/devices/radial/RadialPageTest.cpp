@@ -1,6 +1,7 @@
 #include "TALVORN/devices/radial/RadialPage.h"
 
 #include "TALVORN/devices/radial/RadialController.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitSegmentedControl.h"
 #include "TALVORN/kit/KitSwitch.h"
@@ -14,10 +15,12 @@
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "tests/devices/radial/RadialTestSupport.h"
+#include "tests/kit/AccessibleEvents.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QTest>
 
@@ -103,6 +106,37 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnly
     dark.colorScheme = platform::ColorScheme::dark;
     KitEnvironment::setAppearance(&page, dark);
     talvorn::testing::writeShot(page, QStringLiteral("radial-page-dark"));
+}
+
+// What Try It would have run appears under the card and a screen reader is told it, as it shows.
+TEST(RadialPageTest, TheResultOfTryItIsShownAndToldToAScreenReader) {
+    platform::FakeDefaults defaults;
+    platform::FakeGlobalInput input;
+    RadialController radial(talvorn::testing::radialTestDependencies(defaults, input));
+    radial.perform = [](RadialCommand) {};
+    RadialPage page(radial, defaults);
+    page.resize(900, 1400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    talvorn::testing::AccessibleEvents heard;
+
+    V2Button* tryIt = nullptr;
+    for (V2Button* button : page.findChildren<V2Button*>())
+        if (button->text() == QStringLiteral("Try It"))
+            tryIt = button;
+    ASSERT_TRUE(tryIt);
+    QTest::mouseClick(tryIt, Qt::LeftButton);
+    radial.choose(0);
+    ASSERT_TRUE(radial.message());
+
+    const auto lines = page.findChildren<KitText*>();
+    EXPECT_TRUE(std::ranges::any_of(lines, [&](const KitText* line) {
+        return line->isVisible() && line->text() == *radial.message();
+    })) << "the message line shows the result";
+    QWidget* announcer = KitAnnouncement::announcer(&page);
+    ASSERT_TRUE(announcer) << "nothing was told";
+    EXPECT_TRUE(heard.has(QAccessible::ObjectShow, announcer));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name), *radial.message());
 }
 
 TEST(RadialPageTest, TheRingsLookAndPlaceAreStoredAndTheRingIsDrawnWithThem) {
