@@ -11,9 +11,21 @@
 namespace talvorn {
 namespace {
 
-// The box's own spacer across its grid, found again at each show so a title changed meanwhile is
-// measured anew.
-constexpr const char* spacerProperty = "talvornTitleSpacer";
+// The box's own spacer across its grid, looked for in the grid at each show so a title changed
+// meanwhile is measured anew. Qt lays a box out afresh in a new grid when its informative text, icon,
+// details or check box change, and deletes the old grid with the spacer in it: only a spacer still in
+// the box's grid is ever touched.
+class TitleSpacer final : public QSpacerItem {
+public:
+    using QSpacerItem::QSpacerItem;
+};
+
+TitleSpacer* titleSpacer(const QGridLayout& grid) {
+    for (int i = 0; i < grid.count(); ++i)
+        if (auto* spacer = dynamic_cast<TitleSpacer*>(grid.itemAt(i)))
+            return spacer;
+    return nullptr;
+}
 
 } // namespace
 
@@ -41,14 +53,11 @@ bool KitMessageBoxTitle::eventFilter(QObject* watched, QEvent* event) {
         width = qMin(width, screen->availableGeometry().width() * 9 / 10);
     const QMargins margins = grid->contentsMargins();
     width = qMax(0, width - margins.left() - margins.right());
-    auto* spacer = static_cast<QSpacerItem*>(box->property(spacerProperty).value<void*>());
-    if (!spacer) {
-        spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-        grid->addItem(spacer, grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
-        box->setProperty(spacerProperty, QVariant::fromValue(static_cast<void*>(spacer)));
-    } else {
+    if (TitleSpacer* spacer = titleSpacer(*grid); !spacer)
+        grid->addItem(new TitleSpacer(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                      qMax(1, grid->columnCount()));
+    else
         spacer->changeSize(width, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
     grid->invalidate();
     return false;
 }

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -58,6 +59,32 @@ TEST(KitMessageBoxTitleTest, ATitleChangedBeforeTheBoxIsShownAgainIsMeasuredAgai
     const QString longer = QStringLiteral("Delete the collection “Work” and its 12 saved texts?");
     box.setWindowTitle(longer);
     EXPECT_GE(shownWidth(box), KitMessageBoxTitle::widthFor(longer, box.font()));
+}
+
+// A box reused with new words is laid out again by Qt, which drops the grid the width was kept in.
+TEST(KitMessageBoxTitleTest, ABoxLaidOutAgainBetweenShowsStillFitsItsTitle) {
+    const KitMessageBoxTitle fitted(*qApp);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Delete?"), QStringLiteral("Sure?"), QMessageBox::Cancel);
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+        QString title;
+    };
+    const std::vector<Row> rows{
+        {"informative text added", [&] { box.setInformativeText(QStringLiteral("It can't be undone.")); },
+         QStringLiteral("Delete the saved text “Weekly report”?")},
+        {"icon changed", [&] { box.setIcon(QMessageBox::Warning); }, QStringLiteral("Delete the collection “Work”?")},
+        {"details added", [&] { box.setDetailedText(QStringLiteral("12 saved texts")); },
+         QStringLiteral("Delete the collection “Work” and its texts?")},
+    };
+    shownWidth(box);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        box.hide();
+        row.change();
+        box.setWindowTitle(row.title);
+        EXPECT_GE(shownWidth(box), KitMessageBoxTitle::widthFor(row.title, box.font()));
+    }
 }
 
 } // namespace
