@@ -4,6 +4,7 @@
 
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CapturePanel.h"
+#include "TALVORN/capture/coordinator/CaptureTextCards.h"
 #include "platform/defaults/Defaults.h"
 
 #include <QAbstractButton>
@@ -100,11 +101,17 @@ void CaptureCoordinator::perform(CaptureShortcutAction action) {
 }
 
 bool CaptureCoordinator::giveCardTheKeys() {
-    if (!m_card)
+    // A notice goes by itself and names no key: the key pressed while one shows (often after "try
+    // again") is asking for the bar.
+    if (!m_card || m_card->findChild<CaptureNoticeView*>())
         return false;
+    // The keys land on the card's first action, as a press of Space or Return there is the likely next
+    // step: never on a Close that comes first in the text card's order.
     QWidget* first = nullptr;
     if (const auto* card = m_card->findChild<CaptureCardView*>(); card && !card->tiles().isEmpty())
         first = card->tiles().first();
+    else if (const auto* text = m_card->findChild<CaptureTextCardView*>())
+        first = text->copyAgainButton();
     if (!m_card->takeKeys(first))
         return false;
     pauseCardDismissal();

@@ -1,4 +1,5 @@
 #include "tests/capture/coordinator/CaptureCoordinatorFixture.h"
+#include "TALVORN/capture/coordinator/CaptureTextCards.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -408,6 +409,26 @@ TEST_F(CaptureCoordinatorTest, TheBarsKeyWhileACardShowsGivesTheCardTheKeysAndIt
 
     registryView->press(QStringLiteral("bar"));
     EXPECT_TRUE(coordinator->barPanel()) << "without a card the key opens the bar";
+}
+
+TEST_F(CaptureCoordinatorTest, TheBarsKeyGivesATextCardItsFirstActionAndLeavesANoticeForTheBar) {
+    make();
+    coordinator->applyShortcuts(false, {}, true);
+    coordinator->showTextCard(QStringLiteral("HELLO WORLD"));
+    QPointer<CapturePanel> card = coordinator->cardPanel();
+    ASSERT_TRUE(card);
+    registryView->press(QStringLiteral("bar"));
+    ASSERT_TRUE(card->hasTakenKeys());
+    EXPECT_EQ(card->focusWidget(), card->findChild<CaptureTextCardView*>()->copyAgainButton())
+        << "Space on the card's first stop would close it";
+    coordinator->dismissCard();
+
+    coordinator->showNotice(QStringLiteral("That screen or window can't be recorded. Try again."));
+    QPointer<CapturePanel> notice = coordinator->cardPanel();
+    ASSERT_TRUE(notice);
+    registryView->press(QStringLiteral("bar"));
+    EXPECT_TRUE(coordinator->barPanel()) << "the key was taken by the notice instead of opening the bar";
+    EXPECT_FALSE(notice && notice->hasTakenKeys());
 }
 
 TEST_F(CaptureCoordinatorTest, AClearedMapStaysClearedAndAnUnreadableOneIsKeptAside) {
