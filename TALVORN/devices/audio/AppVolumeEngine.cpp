@@ -1,5 +1,8 @@
 #include "TALVORN/devices/audio/AppVolumeEngine.h"
 
+#include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
+
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
@@ -28,9 +31,13 @@ AppVolumeEngine::AppVolumeEngine(platform::AudioSystem& audio, AppVolumeJournal 
     , m_journal(std::move(journal))
     , m_naming(std::move(naming))
     , m_ownPid(ownPid)
-    , m_clock(clock ? std::move(clock) : Clock(&steadySeconds)) {
+    , m_clock(clock ? std::move(clock) : Clock(&steadySeconds))
+    , m_adapter(std::make_shared<AppVolumeChangeAdapter>(audio, m_naming, ownPid, m_journal.peerChanges())) {
     m_pool.setMaxThreadCount(1);
     m_pool.setObjectName(QStringLiteral("per-app volume"));
+    // The journal puts the applications' volumes back at quit and what a killed run left at the start.
+    if (PeerChangeJournal* peerChanges = m_journal.peerChanges())
+        peerChanges->addAdapter(m_adapter);
 }
 
 AppVolumeEngine::~AppVolumeEngine() {
@@ -71,45 +78,9 @@ QFuture<bool> AppVolumeEngine::listen(bool on, QPointer<QObject> context, std::f
     });
 }
 
-void AppVolumeEngine::recover(const Streams& streams, const QList<AudioAppActivity>& apps) {
-    const QList<AppVolumeStreamChange> left = m_journal.entries();
-    for (const AppVolumeStreamChange& change : left) {
-        if (change.ended)
-            continue;
-        const auto stream = std::ranges::find(streams, change.stream, &platform::AudioSystem::PlaybackStream::index);
-        if (stream == streams.end()) {
-            // Gone while we were not running: the server may give the application's next stream our value.
-            m_journal.markEnded(change);
-            continue;
-        }
-        if (AppVolumeTap::sameVolume(stream->volume, change.ours))
-            (void)m_audio.setPlaybackVolume(change.stream, change.original, platform::AudioSystem::defaultTimeout);
-        m_journal.forget(change.stream);
-    }
-    // A next stream may have started at our value while we were not running; then the memory is mended.
-    restoreNextStreams(apps, streams);
-    for (const AppVolumeStreamChange& change : m_journal.ended()) {
-        if (settleEnded(change))
-            m_journal.forgetEnded(change);
-    }
-}
-
-bool AppVolumeEngine::settleEnded(const AppVolumeStreamChange& change) {
-    if (change.restoreKey.isEmpty())
-        return false;
-    const auto remembered = m_audio.rememberedVolume(change.restoreKey, platform::AudioSystem::defaultTimeout);
-    if (!remembered)
-        return false;
-    // Nothing remembered, or what another program or the user set since: the next stream is not ours.
-    if (!*remembered || !AppVolumeTap::sameVolume(**remembered, change.ours))
-        return true;
-    return m_audio.setRememberedVolume(change.restoreKey, change.original, platform::AudioSystem::defaultTimeout)
-        .has_value();
-}
-
 void AppVolumeEngine::endChanges(const QList<AppVolumeStreamChange>& ended) {
     for (const AppVolumeStreamChange& change : ended) {
-        if (settleEnded(change))
+        if (AppVolumeChangeAdapter::settleEnded(m_audio, change))
             m_journal.forget(change.stream);
         else
             m_journal.markEnded(change);
@@ -152,6 +123,27 @@ void AppVolumeEngine::drop(const QString& bundleID, const Streams* streams) {
 void AppVolumeEngine::dropAll(const Streams* streams) {
     while (!m_taps.empty())
         drop(m_taps.begin()->first, streams);
+}
+
+void AppVolumeEngine::letGoForQuit() {
+    for (const auto& [bundleID, tap] : m_taps)
+        m_remembered[bundleID] = tap->changes();
+    m_taps.clear();
+    m_meters.clear();
+    m_viewStale = true;
+}
+
+QFuture<void> AppVolumeEngine::putBackLeftovers() {
+    PeerChangeJournal* journal = m_journal.peerChanges();
+    if (!journal)
+        return QtFuture::makeReadyFuture();
+    return journal->putBackLeftovers(AppVolumeJournal::kind).then([](const QList<PeerChangeReport>&) {});
+}
+
+void AppVolumeEngine::putBackForQuit(std::function<void()> done) {
+    if (!m_journal.ownsJournal())
+        return done();
+    m_journal.peerChanges()->finishForQuit(std::move(done));
 }
 
 // The streams went with the server, and a restarted one numbers its streams from the start again: an
@@ -238,14 +230,15 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
     for (const QString& bundleID : request.forgetStalls)
         m_stalls.remove(bundleID);
     AppVolumeOutcome outcome;
+    if (request.quitting) {
+        letGoForQuit();
+        return outcome;
+    }
+    if (m_viewStale.exchange(false))
+        m_journal.reload();
     if (request.serverLost)
         loseTaps();
     auto reading = readAudioActivities(m_audio, m_naming, m_ownPid);
-    if (reading && !m_recovered) {
-        recover(reading->streams, reading->apps);
-        m_recovered = true;
-        reading = readAudioActivities(m_audio, m_naming, m_ownPid);
-    }
     if (!reading) {
         m_meters.clear();
         // Nothing is known of the streams: only a drop is worth trying, each original written blind.
@@ -309,6 +302,126 @@ AppVolumeOutcome AppVolumeEngine::run(const AppVolumeRequest& request) {
     outcome.taps = int(m_taps.size());
     appendOthers();
     return outcome;
+}
+
+const QString AppVolumeChangeAdapter::unreadableSentence =
+    QStringLiteral("A volume TALVORN changed could not be read back, so it was left as it is.");
+
+QString AppVolumeChangeAdapter::refusedSentence(const platform::PlatformError& error) {
+    return QStringLiteral("An application's own volume could not be put back: ") + error.message;
+}
+
+AppVolumeChangeAdapter::AppVolumeChangeAdapter(platform::AudioSystem& audio, AudioAppNaming naming, qint64 ownPid,
+                                               const PeerChangeJournal* journal)
+    : m_audio(audio)
+    , m_naming(std::move(naming))
+    , m_ownPid(ownPid)
+    , m_journal(journal) {}
+
+QString AppVolumeChangeAdapter::kind() const {
+    return AppVolumeJournal::kind;
+}
+
+bool AppVolumeChangeAdapter::settleEnded(platform::AudioSystem& audio, const AppVolumeStreamChange& change) {
+    if (change.restoreKey.isEmpty())
+        return false;
+    const auto remembered = audio.rememberedVolume(change.restoreKey, platform::AudioSystem::defaultTimeout);
+    if (!remembered)
+        return false;
+    // Nothing remembered, or what another program or the user set since: the next stream is not ours.
+    if (!*remembered || !AppVolumeTap::sameVolume(**remembered, change.ours))
+        return true;
+    return audio.setRememberedVolume(change.restoreKey, change.original, platform::AudioSystem::defaultTimeout)
+        .has_value();
+}
+
+namespace {
+
+using PlaybackStreams = QList<platform::AudioSystem::PlaybackStream>;
+
+const platform::AudioSystem::PlaybackStream* streamAt(const PlaybackStreams& streams, quint32 index) {
+    const auto found = std::ranges::find(streams, index, &platform::AudioSystem::PlaybackStream::index);
+    return found == streams.end() ? nullptr : &*found;
+}
+
+// The application's streams now, the one the change was made on first when it is still the application's.
+QList<quint32> streamsOf(const AudioActivityReading& reading, const AppVolumeStreamChange& change) {
+    QList<quint32> found;
+    for (const AudioAppActivity& app : reading.apps)
+        if (app.bundleID == change.bundleID)
+            found += app.objectIDs;
+    if (const qsizetype hint = found.indexOf(change.stream); hint > 0)
+        found.move(hint, 0);
+    return found;
+}
+
+} // namespace
+
+PeerChangeResult AppVolumeChangeAdapter::undo(const PeerChange& entry) {
+    std::optional<AppVolumeStreamChange> change = AppVolumeJournal::fromPeerChange(entry);
+    if (!change)
+        return {PeerChangeResult::Outcome::failed, unreadableSentence, {}, {}};
+    const auto reading = readAudioActivities(m_audio, m_naming, m_ownPid);
+    if (!reading)
+        return {PeerChangeResult::Outcome::peerAway, {}, {}, {}};
+    const QList<quint32> own = streamsOf(*reading, *change);
+    const auto putBack = [&](quint32 index) -> PeerChangeResult {
+        if (auto written = m_audio.setPlaybackVolume(index, change->original, platform::AudioSystem::defaultTimeout);
+            !written)
+            return {PeerChangeResult::Outcome::failed, refusedSentence(written.error()), {}, {}};
+        return {};
+    };
+    if (!change->ended) {
+        for (quint32 index : own) {
+            const auto* stream = streamAt(reading->streams, index);
+            if (stream && AppVolumeTap::sameVolume(stream->volume, change->ours))
+                return putBack(index);
+        }
+        // Still there at a value the user or another program set since: theirs.
+        if (own.contains(change->stream))
+            return {};
+        // Ended while we were not running: the server may give the application's next stream our value.
+    }
+    // Streams another entry holds are put back by that entry, from its own original.
+    QSet<quint32> held;
+    if (m_journal) {
+        for (const PeerChange& other : m_journal->entries(AppVolumeJournal::kind)) {
+            const std::optional<AppVolumeStreamChange> live = AppVolumeJournal::fromPeerChange(other);
+            if (live && !live->ended && !(live->stream == change->stream && !change->ended))
+                held.insert(live->stream);
+        }
+    }
+    for (quint32 index : own) {
+        const auto* stream = streamAt(reading->streams, index);
+        if (stream && !held.contains(index) && stream->volume.size() == change->original.size() &&
+            AppVolumeTap::sameVolume(stream->volume, change->ours))
+            return putBack(index);
+    }
+    if (settleEnded(m_audio, *change))
+        return {};
+    // Kept as ended, for the application's next stream, which the running engine and the next start
+    // look out for.
+    change->ended = true;
+    return {PeerChangeResult::Outcome::failed, {}, AppVolumeJournal::toPeerChange(*change).where, {}};
+}
+
+PeerChangeResult AppVolumeChangeAdapter::reapply(const PeerChange& entry) {
+    const std::optional<AppVolumeStreamChange> change = AppVolumeJournal::fromPeerChange(entry);
+    if (!change || change->ended)
+        return {};
+    const auto reading = readAudioActivities(m_audio, m_naming, m_ownPid);
+    if (!reading)
+        return {PeerChangeResult::Outcome::peerAway, {}, {}, {}};
+    for (quint32 index : streamsOf(*reading, *change)) {
+        const auto* stream = streamAt(reading->streams, index);
+        if (!stream || !AppVolumeTap::sameVolume(stream->volume, change->original))
+            continue;
+        if (auto written = m_audio.setPlaybackVolume(index, change->ours, platform::AudioSystem::defaultTimeout);
+            !written)
+            return {PeerChangeResult::Outcome::failed, refusedSentence(written.error()), {}, {}};
+        return {};
+    }
+    return {};
 }
 
 } // namespace talvorn

@@ -62,6 +62,13 @@ void AppVolumeJournal::load() {
             changes.append(toPeerChange(change));
         return changes;
     });
+    reload();
+}
+
+void AppVolumeJournal::reload() {
+    if (!m_journal)
+        return;
+    m_entries.clear();
     for (const PeerChange& change : m_journal->entries(kind))
         if (std::optional<AppVolumeStreamChange> read = fromPeerChange(change))
             m_entries.append(std::move(*read));

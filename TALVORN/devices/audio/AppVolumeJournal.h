@@ -33,7 +33,7 @@ struct AppVolumeStreamChange {
 // The stream volumes we changed and have not put back yet, kept in the journal of changes made in
 // peers (entries of `kind`) before each change is written. The sound server remembers an application's
 // volume beyond our process, so a crash would otherwise leave an application quiet or loud; the
-// engine's first pass at the next start writes back what it finds. Used on the engine's thread.
+// journal puts back what it finds at the next start. Used on the engine's thread.
 class AppVolumeJournal final {
 public:
     static inline const QString kind = QStringLiteral("appVolume");
@@ -66,6 +66,11 @@ public:
     void clear();
     // The live stream's change.
     std::optional<AppVolumeStreamChange> entry(quint32 stream) const;
+    // Reads the entries again, after the journal's own passes put some back.
+    void reload();
+    PeerChangeJournal* peerChanges() const { return m_journal; }
+    // The journal is this view's own (an engine run alone), not the program's.
+    bool ownsJournal() const { return m_own != nullptr; }
 
     static QByteArray encode(const QList<AppVolumeStreamChange>& entries);
     static std::optional<QList<AppVolumeStreamChange>> decode(const QByteArray& data);

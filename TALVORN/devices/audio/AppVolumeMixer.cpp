@@ -60,9 +60,16 @@ void AppVolumeMixer::start() {
         return;
     m_supported = std::exchange(m_waiting, {})();
     load();
-    // The first pass also puts back what an earlier run left changed, so it runs whether on or off.
-    refresh();
-    updateMonitoring();
+    // What an earlier run left changed is put back first, whether on or off; the first pass follows.
+    m_puttingBack = true;
+    QPointer<AppVolumeMixer> self(this);
+    thenQueued(m_engine ? m_engine->putBackLeftovers() : QtFuture::makeReadyFuture(), qApp, [self] {
+        if (!self)
+            return;
+        self->m_puttingBack = false;
+        self->refresh();
+        self->updateMonitoring();
+    });
     emit changed();
 }
 
@@ -276,10 +283,10 @@ void AppVolumeMixer::updateMonitoring() {
 
 void AppVolumeMixer::runPass() {
     // A waiting mixer asks the sound server nothing, not even at a quit: an earlier run's volumes are
-    // put back by the first pass of the next start instead.
+    // the journal's to put back.
     if (!m_engine || m_waiting)
         return;
-    if (m_running) {
+    if (m_running || m_puttingBack) {
         m_pending = true;
         return;
     }
@@ -289,7 +296,8 @@ void AppVolumeMixer::runPass() {
     request.levels = m_levels;
     request.forgetStalls = std::exchange(m_forgiven, {});
     request.serverLost = std::exchange(m_serverLost, false);
-    request.dropAll = m_terminating || std::exchange(m_dropRequested, false);
+    request.quitting = m_terminating;
+    request.dropAll = std::exchange(m_dropRequested, false);
     if (!m_terminating) {
         request.meterAll = m_meterReaders.contains(QString());
         for (auto it = m_meterReaders.cbegin(); it != m_meterReaders.cend(); ++it) {
@@ -341,17 +349,27 @@ void AppVolumeMixer::prepareForQuit() {
 }
 
 void AppVolumeMixer::finishForQuit(std::function<void()> done, std::chrono::milliseconds limit) {
-    if (!hasPendingWork()) {
-        done();
-        return;
-    }
     auto once = std::make_shared<std::function<void()>>(std::move(done));
     const auto finish = [once] {
         if (*once)
             std::exchange(*once, nullptr)();
     };
-    m_whenIdle.push_back(finish);
+    QPointer<AppVolumeMixer> self(this);
+    const auto putBack = [self, finish] {
+        if (!self || !self->m_engine)
+            return finish();
+        self->m_quitPuttingBack = true;
+        self->m_engine->putBackForQuit([self, finish] {
+            if (self)
+                self->m_quitPuttingBack = false;
+            finish();
+        });
+    };
     QTimer::singleShot(limit, this, finish);
+    if (m_running || m_pending || m_puttingBack)
+        m_whenIdle.push_back(putBack);
+    else
+        putBack();
 }
 
 void AppVolumeMixer::resumeAfterQuitCancelled() {

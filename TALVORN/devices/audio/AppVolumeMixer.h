@@ -78,11 +78,12 @@ public:
     // vlc.desktop, in any case); the id itself when none is listed.
     QString keyFor(const QString& applicationID) const;
 
-    // Quitting: every application plays at its normal volume again and nothing more is refreshed.
-    // `done` runs once the engine wrote the volumes back, or after `limit` at the latest.
+    // Quitting: nothing more is refreshed and the engine lets go of its changes, which the journal of
+    // changes made in peers puts back. `done` runs once the engine is idle (and, for one keeping its own
+    // journal, that journal put the volumes back), or after `limit` at the latest.
     void prepareForQuit();
     void finishForQuit(std::function<void()> done, std::chrono::milliseconds limit = std::chrono::seconds(5));
-    bool hasPendingWork() const { return m_running || m_pending; }
+    bool hasPendingWork() const { return m_running || m_pending || m_puttingBack || m_quitPuttingBack; }
     // The quit was cancelled: the levels are put in place again and refreshing starts again.
     void resumeAfterQuitCancelled();
     bool isTerminating() const { return m_terminating; }
@@ -113,6 +114,10 @@ private:
     QTimer m_timer;
     bool m_running = false;
     bool m_pending = false;
+    // What an earlier run left is being put back: no pass runs until it is.
+    bool m_puttingBack = false;
+    // An engine run alone puts back its journal's entries once the quitting pass ended.
+    bool m_quitPuttingBack = false;
     bool m_dropRequested = false;
     bool m_terminating = false;
     QStringList m_forgiven;

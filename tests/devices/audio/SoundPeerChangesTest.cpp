@@ -35,21 +35,24 @@ struct SoundPeerChangesTest : ::testing::Test {
         server.defaultSource = QStringLiteral("mic");
         audio.setServerDevices(server);
         audio.setSourceMuted(QStringLiteral("mic"), true);
-        Stream player;
-        player.index = 3;
-        player.pid = 42;
-        player.applicationName = QStringLiteral("Player");
-        player.applicationId = QStringLiteral("player");
-        player.volume = {normal, normal};
-        audio.setPlaybackStreams({player});
+        audio.setPlaybackStreams({app(3, 42, "Player", {normal, normal}), app(5, 44, "Game", {normal, normal})});
+    }
+    static Stream app(quint32 index, qint64 pid, const char* name, QList<quint32> volume) {
+        Stream s;
+        s.index = index;
+        s.pid = pid;
+        s.applicationName = QString::fromLatin1(name);
+        s.applicationId = s.applicationName.toLower();
+        s.volume = std::move(volume);
+        return s;
     }
 
-    // One run of the program's sound side, per-app volume on or off, the player at half.
+    // One run of the program's sound side, per-app volume on or off, the player at half, the game low.
     Run start(bool perApp) {
         Run run;
         run.journal = std::make_unique<PeerChangeJournal>(&defaults);
         defaults.setValue(AppVolumeMixer::key,
-                          QJsonDocument(QJsonObject{{"enabled", perApp}, {"levels", QJsonObject{{"player", 0.5}}}})
+                          QJsonDocument(QJsonObject{{"enabled", perApp}, {"levels", QJsonObject{{"player", 0.5}, {"game", 0.2}}}})
                               .toJson(QJsonDocument::Compact));
         run.mixer = std::make_unique<AppVolumeMixer>(
             std::make_shared<AppVolumeEngine>(audio, run.journal.get(), AudioAppNaming{}, 1), &defaults);
@@ -65,12 +68,13 @@ struct SoundPeerChangesTest : ::testing::Test {
             << "the start's passes";
         return run;
     }
-    QList<quint32> playerVolume() const {
+    QList<quint32> volumeOf(const QString& id) const {
         for (const Stream& s : audio.playbackStreamsNow())
-            if (s.index == 3)
+            if (s.applicationId == id)
                 return s.volume;
         return {};
     }
+    QList<quint32> playerVolume() const { return volumeOf(QStringLiteral("player")); }
     bool micMuted() { return audio.sourceMuted(QStringLiteral("mic"), 1s).value_or(false); }
     bool journalEmpty() const { return !defaults.data(PeerChangeJournal::key); }
 
@@ -79,39 +83,47 @@ struct SoundPeerChangesTest : ::testing::Test {
 };
 
 // Both tools write the same journal: a change of one never drops the other's, and each is put back,
-// at quit or at the next start after a kill, as it was when each kept its own.
+// at quit or at the next start after a kill, by the journal alone. The applications are found by
+// name: a server restarted meanwhile may have given the game the player's stream number.
 TEST_F(SoundPeerChangesTest, AnAppsVolumeAndAHoldToTalkInOneJournalAreEachPutBackAfterAKillOrAQuit) {
-    for (const bool killed : {true, false}) {
-        SCOPED_TRACE(killed ? "killed" : "quit");
+    enum class End { quit, killed, killedAndRenumbered };
+    for (const End end : {End::quit, End::killed, End::killedAndRenumbered}) {
+        SCOPED_TRACE(int(end));
         SetUp();
         {
             Run run = start(true);
             ASSERT_NE(playerVolume(), (QList<quint32>{normal, normal})) << "the player at half";
+            const QList<quint32> player = playerVolume();
+            const QList<quint32> game = volumeOf(QStringLiteral("game"));
+            ASSERT_NE(game, player) << "the game at its own level";
             run.microphone->handleShortcut(QStringLiteral("talk"));
             ASSERT_TRUE(testing::waitUntil([&] { return !run.microphone->isBusy() && !micMuted(); })) << "open while held";
-            const QList<PeerChange> kept = run.journal->entries();
-            EXPECT_EQ(run.journal->entries(AppVolumeJournal::kind).size(), 1) << "the volume kept beside the hold";
-            EXPECT_EQ(run.journal->entries(MicrophoneMuteEngine::holdKind).size(), 1) << "the hold kept beside the volume";
-            EXPECT_EQ(kept.size(), 2);
-            if (!killed) {
+            EXPECT_EQ(run.journal->entries(AppVolumeJournal::kind).size(), 2) << "both volumes kept beside the hold";
+            EXPECT_EQ(run.journal->entries(MicrophoneMuteEngine::holdKind).size(), 1) << "the hold kept beside the volumes";
+            if (end == End::quit) {
                 bool volumes = false;
                 bool journal = false;
                 run.mixer->prepareForQuit();
                 run.mixer->finishForQuit([&] { volumes = true; });
                 run.microphone->prepareForQuit();
                 ASSERT_TRUE(testing::waitUntil([&] { return volumes && !run.microphone->isBusy(); })) << "the tools' quit";
+                EXPECT_TRUE(run.journal->hasPendingWork()) << "the volumes are the journal's to put back";
                 run.journal->finishForQuit([&] { journal = true; });
                 ASSERT_TRUE(testing::waitUntil([&] { return journal; })) << "the journal's quit pass";
                 EXPECT_EQ(playerVolume(), (QList<quint32>{normal, normal}));
+                EXPECT_EQ(volumeOf(QStringLiteral("game")), (QList<quint32>{normal, normal}));
                 EXPECT_TRUE(micMuted());
                 EXPECT_TRUE(journalEmpty()) << "nothing left for the next start";
             }
+            if (end == End::killedAndRenumbered)
+                audio.setPlaybackStreams({app(5, 42, "Player", player), app(3, 44, "Game", game)});
         } // killed: gone without putting anything back
         Run next = start(false);
         EXPECT_TRUE(testing::waitUntil([&] { return micMuted() && !next.microphone->isBusy(); })) << "muted again";
         EXPECT_EQ(playerVolume(), (QList<quint32>{normal, normal})) << "the player's own volume, per-app now off";
-        EXPECT_EQ(next.microphone->issue(), killed ? std::optional(MicrophoneMuteController::leftHoldMutedAgain)
-                                                   : std::nullopt);
+        EXPECT_EQ(volumeOf(QStringLiteral("game")), (QList<quint32>{normal, normal})) << "the game's own volume";
+        EXPECT_EQ(next.microphone->issue(), end != End::quit ? std::optional(MicrophoneMuteController::leftHoldMutedAgain)
+                                                            : std::nullopt);
         EXPECT_TRUE(testing::waitUntil([&] { return journalEmpty(); })) << "nothing of ours stands";
     }
 }
