@@ -42,6 +42,7 @@ Wrapped wrap(const QString& text, const QFont& font, qreal width, QTextOption::W
     return result;
 }
 
+// The size the fitting chose for the space given, not a design size to scale.
 QFont sized(const QFont& base, int pixels) {
     QFont font = base;
     font.setPixelSize(std::max(1, pixels));

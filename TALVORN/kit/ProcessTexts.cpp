@@ -109,6 +109,7 @@ QFont chooseFigureFont(const QFont& font, const std::function<bool(const QFont&)
             return candidate;
     }
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The size of the font it stands in for, which already follows the desktop's text size.
     if (font.pixelSize() > 0)
         fixed.setPixelSize(font.pixelSize());
     else

@@ -1,6 +1,7 @@
 #include "TALVORN/automation/agents/AgentSettingsView.h"
 
 #include "TALVORN/automation/agents/AgentActivityController.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -35,10 +36,7 @@ AgentSettingsView::AgentSettingsView(AgentActivityController& controller, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     auto* heading = new QLabel(QStringLiteral("AI Agents"));
-    QFont font = heading->font();
-    font.setPixelSize(15);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
+    heading->setFont(KitFont::make(15, QFont::DemiBold));
     layout->addWidget(heading);
 
     m_follows = new QCheckBox(QStringLiteral("Follow Claude Code and Codex sessions as tasks"));

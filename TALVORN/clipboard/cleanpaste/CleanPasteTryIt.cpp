@@ -38,7 +38,7 @@ QWidget* panel(const QString& caption, QPlainTextEdit* editor) {
     column->setSpacing(4);
     column->addWidget(new KitText(caption, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel()));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(12);
+    mono.setPixelSize(KitFont::make(12, QFont::Normal).pixelSize());
     editor->setFont(mono);
     editor->setFixedHeight(170);
     column->addWidget(editor);

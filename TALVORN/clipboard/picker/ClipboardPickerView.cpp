@@ -7,6 +7,7 @@
 #include "TALVORN/clipboard/store/ClipboardDate.h"
 #include "TALVORN/clipboard/store/ClipboardPayload.h"
 #include "TALVORN/clipboard/store/ClipboardText.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/shortcuts/TextLength.h"
 
@@ -80,7 +81,7 @@ public:
     // No width of its own: a row spans the list, which draws every row across its viewport. A row as
     // wide as the list was measured at made the list wider than its viewport (by the vertical scroll
     // bar that appears with more rows), and a horizontal scroll bar showed.
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(1, rowHeight); }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(1, KitFont::textLength(rowHeight)); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
@@ -115,7 +116,7 @@ public:
         const int number = index.data(ClipboardPickerView::numberRole).toInt();
         if (number > 0) {
             QFont font = option.font;
-            font.setPixelSize(11);
+            font.setPixelSize(KitFont::make(11, QFont::Normal).pixelSize());
             font.setStyleHint(QFont::Monospace);
             painter->setFont(font);
             painter->setPen(secondary);
@@ -139,7 +140,7 @@ public:
 
         // Title, cut at the end.
         QFont font = option.font;
-        font.setPixelSize(13);
+        font.setPixelSize(KitFont::make(13, QFont::Normal).pixelSize());
         painter->setFont(font);
         painter->setPen(primary);
         const QRectF titleRect(x, row.top(), std::max<qreal>(0, right - x), row.height());
@@ -156,7 +157,8 @@ private:
 QLabel* keyPlate(const QString& key, QWidget* parent) {
     auto* plate = new QLabel(key, parent);
     plate->setStyleSheet(QStringLiteral("border: 1px solid rgba(128,128,128,0.45); border-radius: 4px; "
-                                        "padding: 0px 3px; font-size: 10px"));
+                                        "padding: 0px 3px; font-size: %1px")
+                             .arg(KitFont::make(10, QFont::Normal).pixelSize()));
     // A plate keeps its whole key rather than being squeezed; measured with its style applied.
     plate->ensurePolished();
     plate->setMinimumWidth(plate->sizeHint().width());
@@ -197,7 +199,8 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
     m_search->setClearButtonEnabled(true);
     header->addWidget(m_search, 1);
     m_historyOff->setStyleSheet(QStringLiteral("background: rgba(128,128,128,0.18); border-radius: 8px; padding: 1px 8px; "
-                                               "font-size: 11px"));
+                                               "font-size: %1px")
+                                    .arg(KitFont::make(11, QFont::Normal).pixelSize()));
     header->addWidget(m_historyOff);
     layout->addLayout(header);
     const auto divider = [this] {
@@ -245,13 +248,13 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
     m_preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
+    mono.setPixelSize(KitFont::make(12, QFont::Normal).pixelSize());
     m_preview->setFont(mono);
     m_preview->setMaximumHeight(QFontMetrics(mono).lineSpacing() * 5 + 2);
     previewLayout->addWidget(m_preview);
     m_previewPicture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     previewLayout->addWidget(m_previewPicture);
-    m_details->setStyleSheet(QStringLiteral("color: gray; font-size: 11px"));
+    m_details->setStyleSheet(QStringLiteral("color: gray; font-size: %1px").arg(KitFont::make(11, QFont::Normal).pixelSize()));
     previewLayout->addWidget(m_details);
     layout->addWidget(divider());
     layout->addWidget(m_previewStrip);
@@ -276,7 +279,7 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
         const auto& [key, label] = pairs[i];
         line->addWidget(keyPlate(QString::fromUtf8(key), this));
         auto* text = new QLabel(QString::fromUtf8(label), this);
-        text->setStyleSheet(QStringLiteral("color: gray; font-size: 10px"));
+        text->setStyleSheet(QStringLiteral("color: gray; font-size: %1px").arg(KitFont::make(10, QFont::Normal).pixelSize()));
         text->ensurePolished();
         text->setMinimumWidth(text->sizeHint().width());
         line->addWidget(text);

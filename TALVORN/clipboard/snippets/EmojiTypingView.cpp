@@ -1,6 +1,7 @@
 #include "TALVORN/clipboard/snippets/EmojiTypingView.h"
 
 #include "TALVORN/clipboard/snippets/EmojiTypingModel.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
 
 #include <QFontMetrics>
@@ -24,9 +25,7 @@ EmojiTypingView::EmojiTypingView(EmojiTypingModel& model, std::function<void(int
     m_rows->setSpacing(2);
     column->addLayout(m_rows);
     auto* hintLabel = new QLabel(QString::fromUtf8(hint), this);
-    QFont small = hintLabel->font();
-    small.setPixelSize(10);
-    hintLabel->setFont(small);
+    hintLabel->setFont(KitFont::make(10, QFont::Normal));
     hintLabel->setForegroundRole(QPalette::PlaceholderText);
     hintLabel->setContentsMargins(8, 2, 8, 0);
     column->addWidget(hintLabel);
@@ -38,27 +37,26 @@ EmojiTypingView::EmojiTypingView(EmojiTypingModel& model, std::function<void(int
 void EmojiTypingView::rebuild() {
     emptyLayout(m_rows);
     const auto& matches = m_model.matches();
+    // Wider under a larger desktop text size, so the names keep their room.
+    const int width = KitFont::textLength(rowWidth);
     for (int index = 0; index < matches.size(); ++index) {
         auto* row = new QPushButton(this);
         row->setFlat(true);
         row->setFocusPolicy(Qt::NoFocus);
-        row->setFixedWidth(rowWidth);
+        row->setFixedWidth(width);
         row->setAccessibleName(matches.at(index).name);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 3, 8, 3);
         layout->setSpacing(8);
         auto* emoji = new QLabel(matches.at(index).emoji, row);
-        QFont large = emoji->font();
-        large.setPixelSize(18);
-        emoji->setFont(large);
+        emoji->setFont(KitFont::make(18, QFont::Normal));
         auto* name = new QLabel(row);
-        QFont normal = name->font();
-        normal.setPixelSize(12);
+        const QFont normal = KitFont::make(12, QFont::Normal);
         name->setFont(normal);
         // A long name is cut with "…" in the row's fixed width, never clipped mid-letter; the whole name
         // stays the row's tool tip.
         const QString full = matches.at(index).name;
-        const int room = rowWidth - 2 * 8 - 8 - emoji->sizeHint().width();
+        const int room = width - 2 * 8 - 8 - emoji->sizeHint().width();
         const QString shown = QFontMetrics(normal).elidedText(full, Qt::ElideRight, std::max(room, 0));
         name->setText(shown);
         if (shown != full)

@@ -106,9 +106,7 @@ AudioDevicesView::AudioDevicesView(Dependencies dependencies, QWidget* parent)
     connect(m_cancel, &QAbstractButton::clicked, this, [this] { m_dependencies.audio.cancel(); });
     m_monitoring = new QLabel;
     m_monitoring->setObjectName(QStringLiteral("monitoringStatus"));
-    QFont small = m_monitoring->font();
-    small.setPixelSize(11);
-    m_monitoring->setFont(small);
+    m_monitoring->setFont(KitFont::make(11, QFont::Normal));
     on->addWidget(kitRow({m_refresh, m_progress, m_cancel, m_monitoring}, 2, 8));
     on->addWidget(caption(QStringLiteral("These are the sound server's default devices. Apps can choose their own "
                                          "routes. Inspecting this list does not record or play audio.")));

@@ -143,7 +143,7 @@ DisplayInventoryView::DisplayInventoryView(Dependencies dependencies, QWidget* p
     identityRow->setSpacing(6);
     m_identityLabel = new KitText({}, KitFont::make(11, QFont::Normal), KitSystemColors::secondaryLabel());
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPixelSize(12);
+    fixed.setPixelSize(KitFont::make(12, QFont::Normal).pixelSize());
     m_identity = new KitText({}, fixed, KitSystemColors::secondaryLabel());
     m_identity->setObjectName(QStringLiteral("detailsIdentity"));
     identityRow->addWidget(m_identityLabel);

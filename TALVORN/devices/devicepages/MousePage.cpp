@@ -52,7 +52,7 @@ QString touchpadText(std::optional<bool> natural) {
 
 QFont monospace() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(11);
+    font.setPixelSize(KitFont::make(11, QFont::Normal).pixelSize());
     return font;
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 constexpr QSize panelSize(360, 44);
 
+// Fixed: the hint is one short line centred in a fixed 360 x 44 capsule over the screen.
 QFont hintFont() {
     QFont font;
     font.setPixelSize(13);

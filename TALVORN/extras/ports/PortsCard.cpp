@@ -1,5 +1,6 @@
 #include "TALVORN/extras/ports/PortsCard.h"
 
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/V3Card.h"
 #include "platform/pasteboard/Pasteboard.h"
 
@@ -19,10 +20,7 @@ namespace {
 using ScanResult = std::expected<QList<ListeningPort>, platform::PlatformError>;
 
 QFont systemFont(int pixels, QFont::Weight weight = QFont::Normal) {
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    return KitFont::make(pixels, weight);
 }
 
 QLabel* secondary(const QString& text, int pixels) {

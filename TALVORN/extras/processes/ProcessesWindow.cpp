@@ -1,6 +1,7 @@
 #include "TALVORN/extras/processes/ProcessesWindow.h"
 
 #include "TALVORN/extras/processes/ProcessTableModel.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/ProcessTexts.h"
 #include "TALVORN/kit/KitSymbols.h"
 #include "TALVORN/kit/WindowVisibilityProbe.h"
@@ -34,9 +35,7 @@ QIcon symbolIcon(QStringView symbol, const QWidget& widget) {
 }
 
 QFont smallFont() {
-    QFont font;
-    font.setPixelSize(11);
-    return font;
+    return KitFont::make(11, QFont::Normal);
 }
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent) {
@@ -98,10 +97,7 @@ void ProcessesWindow::build() {
             u"chart.xyaxis.line", 32, palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
         symbol->setAlignment(Qt::AlignCenter);
         auto* title = new QLabel(QStringLiteral("System Sampling Is Off"));
-        QFont titleFont = title->font();
-        titleFont.setPixelSize(17);
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
+        title->setFont(KitFont::make(17, QFont::DemiBold));
         title->setAlignment(Qt::AlignCenter);
         auto* description =
             new QLabel(QStringLiteral("Turn on System sampling to see what each app is doing."));
@@ -214,10 +210,7 @@ void ProcessesWindow::build() {
         m_overlaySymbol = new QLabel;
         m_overlaySymbol->setAlignment(Qt::AlignCenter);
         m_overlayTitle = new QLabel;
-        QFont titleFont = m_overlayTitle->font();
-        titleFont.setPixelSize(17);
-        titleFont.setWeight(QFont::DemiBold);
-        m_overlayTitle->setFont(titleFont);
+        m_overlayTitle->setFont(KitFont::make(17, QFont::DemiBold));
         m_overlayTitle->setAlignment(Qt::AlignCenter);
         m_overlayDescription = new QLabel;
         m_overlayDescription->setAlignment(Qt::AlignCenter);
@@ -274,9 +267,7 @@ void ProcessesWindow::showNotes() {
           "may differ.",
           "Network use per app isn't available."}) {
         auto* label = new QLabel(QString::fromUtf8(line));
-        QFont font = label->font();
-        font.setPixelSize(12);
-        label->setFont(font);
+        label->setFont(KitFont::make(12, QFont::Normal));
         label->setWordWrap(true);
         layout->addWidget(label);
     }

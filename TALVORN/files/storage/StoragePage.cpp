@@ -267,11 +267,14 @@ QStringList StoragePage::cardTitles() const {
 void StoragePage::refresh() {
     const StorageOverviewController& controller = m_deps.controller;
     const auto& disk = controller.disk();
+    const int large = KitFont::make(30, QFont::Bold).pixelSize();
+    const int small = KitFont::make(15, QFont::Normal).pixelSize();
     m_headline->setText(!disk
-                            ? QStringLiteral("<span style='font-size:30px; font-weight:700'>Your disk</span>")
-                            : QStringLiteral("<span style='font-size:30px; font-weight:700'>%1</span> "
-                                             "<span style='font-size:15px; color:gray'>free of %2</span>")
-                                  .arg(bytesText(disk->free), bytesText(disk->total)));
+                            ? QStringLiteral("<span style='font-size:%1px; font-weight:700'>Your disk</span>").arg(large)
+                            : QStringLiteral("<span style='font-size:%1px; font-weight:700'>%3</span> "
+                                             "<span style='font-size:%2px; color:gray'>free of %4</span>")
+                                  .arg(QString::number(large), QString::number(small), bytesText(disk->free),
+                                       bytesText(disk->total)));
     const auto& report = controller.report();
     if (controller.scanning())
         m_status->setText(controller.current() ? QStringLiteral("Measured ") + *controller.current()

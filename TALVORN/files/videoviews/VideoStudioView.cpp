@@ -89,6 +89,7 @@ public:
         if (item.state.kind == VideoQuickItem::State::Kind::failed) {
             auto* warning = new QLabel(QStringLiteral("⚠"));
             warning->setObjectName(QStringLiteral("videoTileWarning"));
+            // A mark over the tile's picture, sized to the picture; the reason is its tooltip and the row's text.
             warning->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 16px; background: transparent; }")
                                        .arg(KitSystemColors::orange().light.name()));
             warning->setToolTip(item.state.text);

@@ -15,6 +15,7 @@ constexpr double padding = 7;
 constexpr double boltSide = 9;
 constexpr double gap = 4;
 
+// Fixed, as all of the island's text (see IslandView's pixelFont): the pill has the notch's height.
 QFont percentFont(const QFont& base) {
     QFont font = base;
     font.setPixelSize(11);

@@ -15,6 +15,7 @@ namespace talvorn {
 
 namespace {
 
+// At a fixed pixel size, as all of the island's text (see IslandView's pixelFont for why).
 QLabel* islandText(const QString& text, int pixels, QFont::Weight weight, double opacity) {
     auto* label = new QLabel(text);
     QFont font = label->font();

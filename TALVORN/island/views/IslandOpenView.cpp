@@ -36,6 +36,7 @@ IslandOpenView::IslandOpenView(IslandViewServices services, Actions actions, QWi
     m_tabRow->setContentsMargins(int(outerPadding), 0, 0, 0);
     m_tabRow->setSpacing(4);
     m_editLabel = new QLabel(QStringLiteral("Edit the island"));
+    // Fixed, as all of the island's text (see IslandView's pixelFont): the row has the notch's height.
     QFont labelFont = m_editLabel->font();
     labelFont.setPixelSize(12);
     labelFont.setWeight(QFont::DemiBold);

@@ -15,6 +15,7 @@ namespace {
 constexpr double badgeSide = 14;
 constexpr double badgeGap = 5;
 
+// Fixed, as all of the island's text (see IslandView's pixelFont): the count fits its 14-pixel badge.
 QFont badgeFont(const QFont& base) {
     QFont font = base;
     font.setPixelSize(9);

@@ -918,6 +918,7 @@ void IslandView::paintEvent(QPaintEvent*) {
 }
 
 void IslandView::paintContent(QPainter& painter) {
+    // Fixed, as all of the island's text (see pixelFont).
     QFont font = painter.font();
     font.setPixelSize(13);
     painter.setFont(font);
@@ -938,6 +939,7 @@ void IslandView::paintContent(QPainter& painter) {
             const double radius = std::min(14.0, std::min(rect.width(), rect.height()) / 2);
             painter.drawRoundedRect(rect, radius, radius);
             painter.setPen(white(0.9));
+            // Fitted to the tile, which is sized to the island's shape.
             QFont tileFont = font;
             tileFont.setPixelSize(std::clamp(int(rect.width() / 3), 8, 13));
             painter.setFont(tileFont);

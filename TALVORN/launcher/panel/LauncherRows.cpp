@@ -128,7 +128,7 @@ QRectF LauncherRows::paintAnswer(QPainter& painter, const QRectF& rect, const La
     // Long answers shrink to no less than 0.6 of the size before they are cut.
     QFont fitted = titleFont;
     for (qreal scale = 1.0; scale >= 0.6; scale -= 0.05) {
-        fitted.setPixelSize(static_cast<int>(30 * scale));
+        fitted.setPixelSize(static_cast<int>(titleFont.pixelSize() * scale));
         if (QFontMetricsF(fitted).horizontalAdvance(result.title) <= right - left)
             break;
     }
@@ -157,6 +157,7 @@ void LauncherRows::paintIcon(QPainter& painter, const QRectF& square, const Laun
         KitSymbols::paint(painter, square, icon.text, 0.44 * s, label);
         return;
     case LauncherResult::Icon::Kind::emoji: {
+        // The emoji is a picture filling its icon's square, sized with the square, not as text.
         QFont font = painter.font();
         font.setPixelSize(static_cast<int>(0.72 * s));
         painter.setFont(font);

@@ -113,9 +113,11 @@ void ChargeLimitPicker::showValue() {
     m_caption->setText(m_shown == 100 ? QStringLiteral("No charge limit") : QStringLiteral("Charge up to"));
     const QString grey = KitSystemColors::secondaryLabel().resolve(KitEnvironment::appearance(this)).name();
     // The number in the system locale without grouping; the percent sign smaller and secondary.
-    m_value->setText(QStringLiteral("<span style='font-size:34px;font-weight:700'>%1</span>"
-                                    "<span style='font-size:18px;color:%2'>%</span>")
-                         .arg(QString::number(m_shown), grey));
+    m_value->setText(QStringLiteral("<span style='font-size:%3px;font-weight:700'>%1</span>"
+                                    "<span style='font-size:%4px;color:%2'>%</span>")
+                         .arg(QString::number(m_shown), grey,
+                              QString::number(KitFont::make(34, QFont::Bold).pixelSize()),
+                              QString::number(KitFont::make(18, QFont::Normal).pixelSize())));
     m_value->setAccessibleDescription(accessibleValue(m_shown));
 }
 

@@ -1,4 +1,5 @@
 #include "TALVORN/power/ruleviews/KeepAwakeScheduleEditor.h"
+#include "TALVORN/kit/KitFont.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -99,9 +100,7 @@ KeepAwakeScheduleEditor::KeepAwakeScheduleEditor(KeepAwakeSchedule schedule, QWi
     m_clockNote->setObjectName(QStringLiteral("clockNote"));
     m_clockNote->setWordWrap(true);
     m_clockNote->setForegroundRole(QPalette::PlaceholderText);
-    QFont small = m_clockNote->font();
-    small.setPixelSize(11);
-    m_clockNote->setFont(small);
+    m_clockNote->setFont(KitFont::make(11, QFont::Normal));
     m_clockNote->setText(QStringLiteral("Clock or time-zone changes end automatic sessions and wait for the next "
                                         "occurrence. During daylight-saving changes, missing times move forward and "
                                         "repeated times run only once."));

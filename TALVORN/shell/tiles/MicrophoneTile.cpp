@@ -4,6 +4,7 @@
 #include "TALVORN/devices/audio/MicrophoneMuteController.h"
 #include "TALVORN/kit/DSChip.h"
 #include "TALVORN/kit/DSIconBadge.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/shell/tiles/TileHeader.h"
 
 #include <QAbstractButton>
@@ -58,10 +59,7 @@ MicrophoneTile::MicrophoneTile(AudioDeviceController* audio, bool compact, QWidg
         column->addStretch(1);
         m_label = new QLabel;
         m_label->setObjectName(QStringLiteral("microphoneTileStatus"));
-        QFont font = m_label->font();
-        font.setPixelSize(11);
-        font.setWeight(QFont::Medium);
-        m_label->setFont(font);
+        m_label->setFont(KitFont::make(11, QFont::Medium));
         m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_label);
         outer->addWidget(button);

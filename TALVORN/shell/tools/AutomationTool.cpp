@@ -14,6 +14,7 @@
 #include "TALVORN/automation/tasks/TaskMonitorController.h"
 #include "TALVORN/automation/tasks/TaskMonitorView.h"
 #include "TALVORN/automation/tasks/TasksPageV2.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/shell/mainwindow/InterfacePreferences.h"
 #include "TALVORN/shell/mainwindow/InterfaceSettings.h"
 #include "TALVORN/extras/ports/PortsCard.h"
@@ -150,10 +151,7 @@ QWidget* taskMonitorPage(AppModel& model, bool showsHeader) {
         stack->addWidget(new AgentSettingsView(*agents));
     if (platform::ListeningSockets* sockets = model.platform().listeningSockets.get()) {
         auto* heading = new QLabel(QStringLiteral("Servers on this computer"));
-        QFont font = heading->font();
-        font.setPixelSize(15);
-        font.setWeight(QFont::DemiBold);
-        heading->setFont(font);
+        heading->setFont(KitFont::make(15, QFont::DemiBold));
         auto* section = new QWidget;
         auto* sectionLayout = new QVBoxLayout(section);
         sectionLayout->setContentsMargins(0, 0, 0, 0);

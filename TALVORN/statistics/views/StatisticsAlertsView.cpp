@@ -2,6 +2,7 @@
 
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitDivider.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitLayouts.h"
 #include "TALVORN/kit/KitPicker.h"
 #include "TALVORN/kit/KitStepper.h"
@@ -211,7 +212,7 @@ StatisticsAlertsView::StatisticsAlertsView(StatisticsController& statistics, std
     recentColumn->setSpacing(8);
     auto* header = new QHBoxLayout;
     QFont headerFont = V3Palette::heading();
-    headerFont.setPixelSize(15);
+    headerFont.setPixelSize(KitFont::make(15, QFont::Normal).pixelSize());
     auto* heading = new KitText(QStringLiteral("Recent"), headerFont, KitSystemColors::label());
     heading->setHeading(true);
     header->addWidget(heading, 1);

@@ -9,6 +9,7 @@
 #include "platform/testing/FakeKeyListener.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/testing/FakePasteboard.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QLabel>
@@ -173,27 +174,37 @@ TEST(EmojiTypingPanel, SitsUnderTheCaretOrAboveItAndInsideTheScreen) {
     EXPECT_EQ(EmojiTypingController::panelPosition(QRect(0, 100, 1, 16), panel, visible), QPoint(6, 122));
 }
 
+// At the desktop's text size and at a larger one: the row widens with its text, so a name that shows
+// whole at one still does at the other.
 TEST(EmojiTypingViewTest, ALongNameIsCutWithAnEllipsisAndAShortOneShowsWhole) {
     EmojiTypingModel model;
     const QString longName = QStringLiteral("woman in motorized wheelchair facing right: medium-dark skin tone");
-    model.setMatches({{QStringLiteral("😀"), QStringLiteral("grinning face")}, {QStringLiteral("👩"), longName}});
-    EmojiTypingView view(model, [](int) {});
-    view.show();
-    QCoreApplication::processEvents();
-    const QList<QPushButton*> rows = view.findChildren<QPushButton*>();
-    ASSERT_EQ(rows.size(), 2);
-    for (QPushButton* row : rows) {
-        const QList<QLabel*> labels = row->findChildren<QLabel*>();
-        ASSERT_EQ(labels.size(), 2);
-        QLabel* name = labels.last();
-        EXPECT_LE(name->sizeHint().width(), name->width()) << "the shown text fits: " << name->text().toStdString();
-        if (row->accessibleName() == longName) {
-            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
-            EXPECT_EQ(row->toolTip(), longName);
-        } else {
-            EXPECT_EQ(name->text(), QStringLiteral("grinning face"));
-            EXPECT_TRUE(row->toolTip().isEmpty());
+    const QStringList whole{QStringLiteral("grinning face"), QStringLiteral("smiling face with smiling eyes")};
+    model.setMatches({{QStringLiteral("😀"), whole[0]}, {QStringLiteral("😊"), whole[1]}, {QStringLiteral("👩"), longName}});
+    testing::DesktopTextSize textSize(10);
+    for (const qreal points : {10.0, 15.0}) {
+        SCOPED_TRACE(points);
+        textSize.set(points);
+        EmojiTypingView view(model, [](int) {});
+        view.show();
+        QCoreApplication::processEvents();
+        const QList<QPushButton*> rows = view.findChildren<QPushButton*>();
+        ASSERT_EQ(rows.size(), 3);
+        for (QPushButton* row : rows) {
+            const QList<QLabel*> labels = row->findChildren<QLabel*>();
+            ASSERT_EQ(labels.size(), 2);
+            QLabel* name = labels.last();
+            EXPECT_LE(name->sizeHint().width(), name->width()) << "the shown text fits: " << name->text().toStdString();
+            if (row->accessibleName() == longName) {
+                EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+                EXPECT_EQ(row->toolTip(), longName);
+            } else {
+                EXPECT_TRUE(whole.contains(name->text())) << name->text().toStdString();
+                EXPECT_TRUE(row->toolTip().isEmpty());
+            }
         }
+        if (points > 10)
+            testing::writeShot(view, QStringLiteral("emoji-typing-larger-text"));
     }
 }
 

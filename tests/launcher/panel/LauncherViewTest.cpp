@@ -8,12 +8,15 @@
 #include "platform/testing/FakeWindowSystem.h"
 #include "tests/kit/AccessibleEvents.h"
 #include "TALVORN/kit/KitAccessibleEvents.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAccessible>
 #include <algorithm>
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScopeGuard>
 #include <QTest>
 #include <QLineEdit>
@@ -427,4 +430,31 @@ TEST(LauncherViewTest, ARefinedQueryTellsEveryRowWhoseNameChanged) {
 }
 
 } // namespace
+// A short answer is drawn at the answer size the desktop's text size makes, not at the design's.
+TEST(LauncherRowsTest, AShortAnswerGrowsWithTheDesktopsTextSize) {
+    LauncherResult answer;
+    answer.title = QStringLiteral("12");
+    const auto inkHeight = [&] {
+        QImage image(600, int(LauncherRows::answerHeight), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        LauncherRows::paintAnswer(painter, QRectF(image.rect()), answer, false, Qt::black, Qt::gray);
+        painter.end();
+        int top = image.height();
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 100) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return bottom - top + 1;
+    };
+    testing::DesktopTextSize textSize(10);
+    const int standard = inkHeight();
+    ASSERT_GT(standard, 10) << "the answer was drawn";
+    textSize.set(15);
+    EXPECT_GE(inkHeight(), standard * 1.3) << "drawn at " << standard << " pixels high at the standard size";
+}
+
 } // namespace talvorn

@@ -1,5 +1,6 @@
 #include "TALVORN/shell/entry/scenes/AboutView.h"
 
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/TalvornGlyph.h"
 #include "TALVORN/shell/entry/CommandLine.h"
 
@@ -27,10 +28,7 @@ AboutView::AboutView(QWidget* parent) : QWidget(parent) {
     auto* mark = new TalvornMark(this);
     mark->setFixedSize(markSize, markSize);
     auto* name = new QLabel(QStringLiteral("TALVORN"), this);
-    QFont nameFont = name->font();
-    nameFont.setPixelSize(nameFontPx);
-    nameFont.setBold(true);
-    name->setFont(nameFont);
+    name->setFont(KitFont::make(nameFontPx, QFont::Bold));
     auto* version = new QLabel(versionLine(), this);
     version->setObjectName(QStringLiteral("aboutVersion"));
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);

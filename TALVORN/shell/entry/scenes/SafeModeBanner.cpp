@@ -1,5 +1,6 @@
 #include "TALVORN/shell/entry/scenes/SafeModeBanner.h"
 
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/shell/entry/scenes/ConfirmRestart.h"
 #include "TALVORN/shell/entry/scenes/SceneResources.h"
 #include "TALVORN/shell/model/AppModel.h"
@@ -67,7 +68,7 @@ QPixmap shieldSymbol(qreal devicePixelRatio) {
 
 QFont fontOfSize(const QFont& base, int pixelSize, bool bold) {
     QFont font = base;
-    font.setPixelSize(pixelSize);
+    font.setPixelSize(KitFont::make(pixelSize, QFont::Normal).pixelSize());
     font.setBold(bold);
     return font;
 }
