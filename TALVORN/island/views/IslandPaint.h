@@ -14,7 +14,7 @@ namespace talvorn {
 // White at an opacity: the island's text and marks.
 inline QColor islandWhite(double opacity) { return QColor::fromRgbF(1, 1, 1, float(opacity)); }
 
-// `base` at a pixel size and weight.
+// `base` at a pixel size and weight: fixed, as all of the island's text (see IslandView's pixelFont).
 inline QFont islandFont(const QFont& base, double pixels, QFont::Weight weight = QFont::Normal) {
     QFont font = base;
     font.setPixelSize(int(pixels + 0.5));
