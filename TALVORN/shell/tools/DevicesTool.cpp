@@ -303,8 +303,8 @@ ToolRegistration devicesTool() {
              };
              return component;
          }},
-        // Every application gets its own volume back before the program goes (the sound server would
-        // otherwise keep ours for it); a cancelled quit puts the levels in place again.
+        // The mixer lets go of every application's volume before the program goes, writing nothing: the
+        // journal's step below puts each one back. A cancelled quit puts the levels in place again.
         {QuitSlot::appVolume, [](AppModel& model) -> std::optional<QuitComponent> {
              if (!model.appVolume())
                  return std::nullopt;
