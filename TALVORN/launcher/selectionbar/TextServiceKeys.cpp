@@ -134,17 +134,25 @@ void TextServiceKeys::run(const QString& word) {
     request.longest = int(TextActionLimits::input);
     request.primaryFallback = true;
     std::shared_ptr<platform::SelectionReader> reader = m_deps.reader;
-    QFuture<std::optional<platform::SelectedText>> reading = QtConcurrent::run([reader, request] {
-        const auto read = BlockingCall::run<std::optional<platform::SelectedText>>(
+    using Answer = std::expected<std::optional<platform::SelectedText>, BlockingCall::Failure>;
+    QFuture<Answer> reading = QtConcurrent::run([reader, request] {
+        return BlockingCall::run<std::optional<platform::SelectedText>>(
             std::chrono::milliseconds(readLimitMilliseconds), serviceGate(), {}, [reader, request] {
                 return reader->isSessionLocked() ? std::nullopt : reader->read(request);
             });
-        return read ? *read : std::nullopt;
     });
     QPointer<TextServiceKeys> self(this);
-    thenQueued(reading, qApp, [self, id, word, window, reader](std::optional<platform::SelectedText> read) {
+    thenQueued(reading, qApp, [self, id, word, window, reader](Answer answer) {
         if (!self || !self->current(id))
             return;
+        // The window in front kept its selection past the limit (a program stopped or busy): that is no
+        // missing selection, and the user is told to try again rather than to select something.
+        if (!answer) {
+            self->m_deps.services.reportFailure(TextActionError::timedOut);
+            self->finish(word, false);
+            return;
+        }
+        const std::optional<platform::SelectedText> read = std::move(*answer);
         const auto outcome =
             self->m_deps.services.processText(word, read ? std::optional(read->text) : std::nullopt);
         if (!outcome || !outcome->has_value()) {

@@ -191,6 +191,23 @@ TEST(TextServiceKeysTest, ARequestThatNeverEndsIsStoppedAtItsLimitAndTheNextRuns
     EXPECT_EQ(k.reader->replaced().last().second, QStringLiteral("BETA"));
 }
 
+// A program that holds its selection back (stopped, or busy) has one: the user is told the service
+// ran out of time, not to select text, and once the program answers again the next request runs.
+TEST(TextServiceKeysTest, ASelectionHeldBackPastTheReadLimitIsToldAsTimeNotAsNoSelection) {
+    Keys k;
+    k.reader->setSelection(editable(QStringLiteral("alpha")));
+    k.reader->setHang(true);
+    const std::shared_ptr<void> release(nullptr, [&k](void*) { k.reader->setHang(false); });
+    EXPECT_EQ(k.run(QStringLiteral("uppercase")), false);
+    EXPECT_EQ(k.controller.serviceError(), errorMessage(TextActionError::timedOut));
+    EXPECT_FALSE(k.keys->isBusy());
+    k.reader->setHang(false);
+    // The held read gives its place back as it returns, a moment after the program answers.
+    ASSERT_TRUE(testing::waitUntil([&] { return k.run(QStringLiteral("uppercase")) == true; }, 3000))
+        << "the request after the program answered again never ran";
+    EXPECT_EQ(k.reader->replaced().last().second, QStringLiteral("ALPHA"));
+}
+
 TEST(TextServiceKeysTest, KeysAreTheUsersOwnAndStoredByWord) {
     Keys k;
     EXPECT_TRUE(k.keys->shortcutAssignments().isEmpty()) << "no service has a key at first";
