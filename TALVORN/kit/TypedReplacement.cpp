@@ -2,6 +2,8 @@
 
 #include "platform/input/KeySender.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 namespace talvorn {
@@ -83,6 +85,29 @@ void TypedReplacement::paste() {
                       self->finish(fetched ? Outcome::pasted : Outcome::notFetched);
                   });
     });
+}
+
+void TypedReplacement::whenInFront(const platform::KeySender& keys, quint32 window, QObject* owner,
+                                   std::function<void(bool inFront)> done, std::chrono::milliseconds limit) {
+    if (keys.focusedWindow() == window) {
+        done(true);
+        return;
+    }
+    // The timer belongs to the application, not to the owner, so that `done` runs even when the owner
+    // goes first: a coroutine waiting on it is then resumed rather than left suspended.
+    auto* poll = new QTimer(QCoreApplication::instance());
+    poll->setInterval(std::chrono::milliseconds(20));
+    QObject::connect(poll, &QTimer::timeout, poll,
+                     [poll, &keys, window, alive = QPointer<QObject>(owner), deadline = QDeadlineTimer(limit),
+                      done = std::move(done)] {
+                         const bool front = alive && keys.focusedWindow() == window;
+                         if (!front && alive && !deadline.hasExpired())
+                             return;
+                         poll->stop();
+                         poll->deleteLater();
+                         done(front);
+                     });
+    poll->start();
 }
 
 void TypedReplacement::sendPaste(platform::KeySender& keys, platform::Pasteboard& pasteboard, const Paste& paste,

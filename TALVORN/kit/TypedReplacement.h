@@ -84,6 +84,15 @@ public:
     static void sendPaste(platform::KeySender& keys, platform::Pasteboard& pasteboard, const Paste& paste,
                           std::function<void(bool fetched)> done = {});
 
+    // How long a window asked to come back to the front is waited for. A window manager on a busy
+    // machine takes several hundred milliseconds to give the focus back after our panel closes.
+    static constexpr std::chrono::milliseconds frontLimit{1500};
+    // Runs `done(true)` as soon as `window` has the keyboard focus, or `done(false)` once `limit` passed
+    // without it. `done` always runs, on the main thread; once `owner` is gone it runs with false and
+    // `keys` is no longer read.
+    static void whenInFront(const platform::KeySender& keys, quint32 window, QObject* owner,
+                            std::function<void(bool inFront)> done, std::chrono::milliseconds limit = frontLimit);
+
 private:
     void whenKeysReleased(int pollsLeft, std::function<void(bool released)> next);
     bool keysHeld() const;

@@ -234,8 +234,9 @@ ClipboardAsync<bool> ClipboardPickerController::deliverAfter(std::shared_ptr<Cli
     if (self->m_keys.focusedWindow() != target->window) {
         if (self->m_hooks.activate)
             self->m_hooks.activate(target->window);
-        auto settle = ClipboardDelay{std::chrono::milliseconds(120)};
-        co_await settle;
+        auto front = std::make_shared<ClipboardJob>();
+        TypedReplacement::whenInFront(self->m_keys, target->window, self, [front](bool) { front->finish(); });
+        co_await front;
         if (!self)
             co_return false;
     }

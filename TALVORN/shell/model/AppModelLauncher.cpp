@@ -397,7 +397,7 @@ LauncherController& AppModel::launcher() {
         }
         if (windows)
             static_cast<void>(windows->activate(target->window));
-        QTimer::singleShot(std::chrono::milliseconds(120), QCoreApplication::instance(), type);
+        TypedReplacement::whenInFront(*keys, target->window, launcher, [type](bool) { type(); });
     };
 
     // The radial menu's offered commands but the launcher itself.
@@ -424,7 +424,10 @@ LauncherController& AppModel::launcher() {
             return;
         }
         static_cast<void>(windows->activate(target->window));
-        QTimer::singleShot(std::chrono::milliseconds(150), QCoreApplication::instance(), perform);
+        if (keys)
+            TypedReplacement::whenInFront(*keys, target->window, self, [perform](bool) { perform(); });
+        else
+            QTimer::singleShot(std::chrono::milliseconds(150), QCoreApplication::instance(), perform);
     };
 
     launcher->hooks.snippets = [self] {

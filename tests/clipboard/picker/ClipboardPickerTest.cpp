@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTimer>
 #include <QPushButton>
 #include "TALVORN/clipboard/sheets/ClipboardPictureLoader.h"
 #include "platform/testing/FakeHotKeys.h"
@@ -52,8 +53,9 @@ protected:
     PasteRecorder recorder{keys, board};
     std::optional<Target> frontWindow = Target{42, 500};
     QList<quint32> activated;
-    // Whether the window manager lets an activated window come forward.
+    // Whether the window manager lets an activated window come forward, and how long it takes.
     bool activationWorks = true;
+    std::chrono::milliseconds activationTakes{0};
     std::unique_ptr<ClipboardPickerController> picker;
 
     void SetUp() override {
@@ -70,8 +72,10 @@ protected:
             recorder, board, [this] { return frontWindow; },
             [this](quint32 window) {
                 activated.append(window);
-                if (activationWorks)
+                if (activationWorks && activationTakes.count() == 0)
                     keys.setFocusedWindow(window);
+                else if (activationWorks)
+                    QTimer::singleShot(activationTakes, [this, window] { keys.setFocusedWindow(window); });
             },
             [](qint64) { return true; }, [](const QString& text) { return text.trimmed(); }, {}, {}});
         picker->setEnabled(true);
@@ -120,6 +124,16 @@ TEST_F(ClipboardPickerTest, returnPastesTheSelectedRecordIntoTheWindowThatWasInF
     // The picker's copy is not recorded as a new copy.
     tick();
     EXPECT_EQ(controller->library().entries.size(), 3);
+}
+
+TEST_F(ClipboardPickerTest, aTargetThatComesBackLateOnABusyMachineIsStillPastedInto) {
+    activationTakes = std::chrono::milliseconds(600);
+    picker->showPicker();
+    keys.setFocusedWindow(7);
+    waitFor(picker->choose(*picker->selectedEntry(), Choice::paste));
+    ASSERT_EQ(pastes(), 1) << "message: " << pickerMessage().toStdString();
+    EXPECT_EQ(keys.sent().first().window, 42u);
+    EXPECT_EQ(board.string(), QStringLiteral("newest"));
 }
 
 TEST_F(ClipboardPickerTest, whenTheTargetDoesNotComeBackNothingIsPastedAndTheRecordStaysCopied) {
