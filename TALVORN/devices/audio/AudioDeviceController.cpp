@@ -153,6 +153,8 @@ void AudioDeviceController::watchLost(const QString& why) {
     m_watch.reset();
     m_monitoring = false;
     m_monitoringIssue = issue;
+    if (m_microphone)
+        m_microphone->soundServerLost();
     if (m_enabled && !m_terminating && m_monitor)
         m_rewatch.lost();
     if (!told)

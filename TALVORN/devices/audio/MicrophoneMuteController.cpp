@@ -149,6 +149,9 @@ void MicrophoneMuteController::setEnabled(bool enabled) {
         m_input.reset();
         m_confirmed.reset();
         m_muteOnReturn = false;
+        m_serverAway = false;
+        m_mutedWhenLost.reset();
+        m_restoreAfterReturn = false;
     }
     applyShortcutRegistration();
     if (onShortcutConfigurationChanged)
@@ -187,18 +190,31 @@ void MicrophoneMuteController::tellLeftHold(const MicrophoneLeftHold& done) {
     emit changed();
 }
 
+void MicrophoneMuteController::soundServerLost() {
+    if (std::exchange(m_serverAway, true))
+        return;
+    m_mutedWhenLost = m_confirmed ? m_confirmed->muted : std::nullopt;
+}
+
 void MicrophoneMuteController::soundServerReturned() {
     if (m_enabled && !m_terminating && m_confirmed)
         keepAfterReturn();
+    m_serverAway = false;
 }
 
 void MicrophoneMuteController::keepAfterReturn() {
     // A hold to talk ends here, which mutes the input again by its name; a hold to mute, or a mute the
-    // user had, is written again at the next read should the input come back live.
-    if (m_heldAction == MicrophoneAction::talk)
+    // user had, is written again at the next read should the input come back live. While the server is
+    // away, what the input was kept at is what it was when the server went: a server started meanwhile
+    // reads every input live, and that is not the user's mute. A hold's put-back that the server's
+    // going cut short is tried again.
+    if (m_heldAction == MicrophoneAction::talk || (!m_heldAction && m_restoreIssue)) {
+        m_restoreAfterReturn = true;
         releaseHold();
-    else
-        m_muteOnReturn = m_heldAction == MicrophoneAction::mute || m_confirmed->muted == std::optional<bool>(true);
+        return;
+    }
+    const std::optional<bool> kept = m_serverAway ? m_mutedWhenLost : m_confirmed->muted;
+    m_muteOnReturn = m_muteOnReturn || m_heldAction == MicrophoneAction::mute || kept == std::optional<bool>(true);
 }
 
 void MicrophoneMuteController::refresh() {
@@ -244,6 +260,10 @@ void MicrophoneMuteController::refresh() {
                                    });
                         return;
                     }
+                    // A server that answers before it has loaded its inputs fails the put-back made at
+                    // its return: tried once more now the input is there.
+                    if (self->m_restoreIssue && !self->m_heldAction && std::exchange(self->m_restoreAfterReturn, false))
+                        self->m_pendingRelease = true;
                     // The user changed the mute on the device during a hold: the hold is over.
                     if (self->m_heldAction &&
                         read->muted != std::optional<bool>(*self->m_heldAction == MicrophoneAction::mute))
@@ -334,11 +354,19 @@ void MicrophoneMuteController::releaseHold() {
     m_busy = true;
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
-    thenQueued(m_engine->restore(), qApp, [self](std::expected<void, MicrophoneMuteError> result) {
+    thenQueued(m_engine->restore(), qApp, [self](std::expected<std::optional<bool>, MicrophoneMuteError> result) {
         if (!self)
             return;
-        if (result)
+        if (result) {
+            self->m_restoreAfterReturn = false;
             self->m_restoreIssue.reset();
+            // What the hold left is what the input is kept at, should the server go before a read
+            // confirms it.
+            if (*result && self->m_confirmed)
+                self->m_confirmed->muted = *result;
+            if (*result && self->m_serverAway)
+                self->m_mutedWhenLost = *result;
+        }
         else if (result.error().kind == MicrophoneMuteError::Kind::restore)
             self->m_restoreIssue = result.error().errorDescription(); // said once, not twice over
         else

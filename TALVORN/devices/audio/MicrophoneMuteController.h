@@ -66,6 +66,8 @@ public:
     void refresh();
     // The server told of a change of an input: a mute set elsewhere shows, and ends a hold.
     void inputMuteChanged();
+    // The sound server went away (its watch was lost).
+    void soundServerLost();
     // The sound server came back after it went away (its inputs may keep their object ids or not):
     // what we kept the input at stands again at the next read, not taken for the user's own change.
     void soundServerReturned();
@@ -129,6 +131,11 @@ private:
     // while; a mute it shows is put back when the same input returns live.
     std::optional<MicrophoneMuteState> m_confirmed;
     bool m_muteOnReturn = false;
+    // Between the server's loss and its return, and the input's mute when it went.
+    bool m_serverAway = false;
+    std::optional<bool> m_mutedWhenLost;
+    // A hold's put-back made at the server's return, until it succeeds or is tried once more.
+    bool m_restoreAfterReturn = false;
     bool m_issueFromRead = false;
     std::optional<QString> m_issue;
     std::optional<MicrophoneAction> m_heldAction;

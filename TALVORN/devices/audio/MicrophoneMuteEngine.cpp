@@ -324,7 +324,7 @@ QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> MicrophoneMuteE
     });
 }
 
-QFuture<std::expected<void, MicrophoneMuteError>> MicrophoneMuteEngine::restore() {
+QFuture<std::expected<std::optional<bool>, MicrophoneMuteError>> MicrophoneMuteEngine::restore() {
     return QtConcurrent::run(&m_pool, [this] { return restoreNow(*m_hardware, m_lease, m_journal, m_watch.get()); });
 }
 
@@ -441,12 +441,11 @@ MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Le
     return confirm(hardware, shown.identity, target);
 }
 
-std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(MicrophoneMuteHardware& hardware,
-                                                                           std::optional<Lease>& lease,
-                                                                                                           PeerChangeJournal* journal,
-                                                                           MicrophoneHoldWatching* watch) {
+std::expected<std::optional<bool>, MicrophoneMuteError>
+MicrophoneMuteEngine::restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, PeerChangeJournal* journal,
+                                 MicrophoneHoldWatching* watch) {
     if (!lease)
-        return {};
+        return std::optional<bool>{};
     const auto done = [&] {
         dropLease(journal, lease->identity.uid);
         lease.reset();
@@ -466,7 +465,7 @@ std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(Microp
     // Someone changed the mute since the hold: theirs stands.
     if (*now->muted != lease->written) {
         done();
-        return {};
+        return now->muted;
     }
     if (!now->writable)
         return fail(MicrophoneMuteError::Kind::restore);
@@ -478,7 +477,7 @@ std::expected<void, MicrophoneMuteError> MicrophoneMuteEngine::restoreNow(Microp
     if (after->muted != lease->before)
         return fail(MicrophoneMuteError::Kind::restore);
     done();
-    return {};
+    return after->muted;
 }
 
 } // namespace talvorn

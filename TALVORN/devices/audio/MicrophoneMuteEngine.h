@@ -82,8 +82,9 @@ public:
     virtual QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> hold(MicrophoneAction action,
                                                                                   MicrophoneMuteState shown) = 0;
     // Puts back what the hold overwrote, only while the input still shows the held value; a mute the
-    // user changed meanwhile is left as they set it.
-    virtual QFuture<std::expected<void, MicrophoneMuteError>> restore() = 0;
+    // user changed meanwhile is left as they set it. The answer is the mute the input is left at (none
+    // when no hold stood).
+    virtual QFuture<std::expected<std::optional<bool>, MicrophoneMuteError>> restore() = 0;
     // Gives up putting anything back.
     virtual QFuture<void> forget() = 0;
     // A hold to talk that a previous run left standing (it ended without putting the mute back, as in
@@ -124,7 +125,7 @@ public:
     QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> toggle(MicrophoneMuteState shown) override;
     QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> hold(MicrophoneAction action,
                                                                           MicrophoneMuteState shown) override;
-    QFuture<std::expected<void, MicrophoneMuteError>> restore() override;
+    QFuture<std::expected<std::optional<bool>, MicrophoneMuteError>> restore() override;
     QFuture<void> forget() override;
     QFuture<MicrophoneLeftHold> recoverLeftHold() override;
 
@@ -135,9 +136,9 @@ public:
     holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
             const MicrophoneMuteState& shown, PeerChangeJournal* journal = nullptr,
             MicrophoneHoldWatching* watch = nullptr);
-    static std::expected<void, MicrophoneMuteError> restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease,
-                                                               PeerChangeJournal* journal = nullptr,
-                                                               MicrophoneHoldWatching* watch = nullptr);
+    static std::expected<std::optional<bool>, MicrophoneMuteError>
+    restoreNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, PeerChangeJournal* journal = nullptr,
+               MicrophoneHoldWatching* watch = nullptr);
     // The one recovery of a hold to talk an earlier run left (`left`, the journal's entry), with what
     // the watcher did meanwhile, on the caller's thread (the journal's worker).
     static PeerChangeResult recoverNow(MicrophoneMuteHardware& hardware, const PeerChange& left,

@@ -400,8 +400,8 @@ public:
         shown.muted = action == MicrophoneAction::mute;
         return currentState();
     }
-    QFuture<std::expected<void, MicrophoneMuteError>> restore() override {
-        return QtFuture::makeReadyFuture(std::expected<void, MicrophoneMuteError>());
+    QFuture<std::expected<std::optional<bool>, MicrophoneMuteError>> restore() override {
+        return QtFuture::makeReadyFuture(std::expected<std::optional<bool>, MicrophoneMuteError>());
     }
     QFuture<void> forget() override { return QtFuture::makeReadyFuture(); }
     QFuture<MicrophoneLeftHold> recoverLeftHold() override { return QtFuture::makeReadyFuture(MicrophoneLeftHold{}); }

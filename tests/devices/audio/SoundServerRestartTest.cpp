@@ -105,5 +105,48 @@ TEST(SoundServerRestartPulse, AfterTheServerIsKilledAndStartedTheMuteKeyAPlugged
     devices.setEnabled(false);
 }
 
+// The server killed and started twice within a second during a hold to talk: the first return ends the
+// hold muted, as the microphone was before it; the second server starts it live again, and it is muted
+// again there too rather than left open with nothing holding it.
+TEST(SoundServerRestartPulse, AHoldToTalkEndedByTheServersReturnStaysMutedThroughASecondRestartAtOnce) {
+    TALVORN_REQUIRE_SOUND_SERVER();
+    testing::OwnSoundServer server;
+    ASSERT_TRUE(server.start(false)) << "the test's own sound server: " << server.log().toStdString();
+    platform::AudioSystemPulse audio(QStringLiteral("TALVORN"), server.address());
+    platform::FakeDefaults defaults;
+    platform::FakeHotKeys hotKeys;
+    AudioDeviceController devices(
+        std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 2s)),
+        std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 2s)),
+        std::make_shared<AudioDeviceMonitor>(audio, 2s), &defaults,
+        std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI")));
+    MicrophoneMuteController& microphone = *devices.microphone();
+    devices.setEnabled(true);
+    microphone.applyShortcutContext(false, {});
+    const KeyboardShortcut talk{17, QStringLiteral("T"), ShortcutModifiers(6)}; // Ctrl+Alt+T
+    const platform::HotKeyCombination keys{talk.keyCode, static_cast<quint32>(talk.modifiers.rawValue)};
+    ASSERT_EQ(server.pactl({QStringLiteral("set-source-mute"), QStringLiteral("own_source"), QStringLiteral("1")}), QString());
+    ASSERT_TRUE(testing::waitUntil([&] { return devices.isMonitoring() && microphone.canToggleMute(); }, busyMachine))
+        << "the watch and the microphone's state";
+    microphone.setShortcut(talk, MicrophoneAction::talk);
+    ASSERT_TRUE(hotKeys.press(keys));
+    ASSERT_TRUE(testing::waitUntil([&] { return server.sourceMute() == QStringLiteral("Mute: no") && !microphone.isBusy(); }, busyMachine))
+        << "the hold opens the microphone";
+
+    server.kill();
+    ASSERT_TRUE(testing::waitUntil([&] { return !devices.isMonitoring(); }, busyMachine)) << "the lost watch noticed";
+    ASSERT_TRUE(server.start(true)) << server.log().toStdString();
+    ASSERT_TRUE(testing::waitUntil([&] { return server.sourceMute() == QStringLiteral("Mute: yes"); }, busyMachine))
+        << "the first return ends the hold muted";
+    server.kill();
+    ASSERT_TRUE(server.start(false)) << server.log().toStdString();
+    EXPECT_TRUE(testing::waitUntil([&] { return server.sourceMute() == QStringLiteral("Mute: yes") && devices.isMonitoring() &&
+                                                 !microphone.isBusy() && microphone.state(); }, busyMachine))
+        << "the microphone muted again after the second return; it is " << server.sourceMute().toStdString();
+    EXPECT_FALSE(microphone.heldAction());
+    hotKeys.release(keys);
+    devices.setEnabled(false);
+}
+
 } // namespace
 } // namespace talvorn
