@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TALVORN/shortcuts/GlobalHotKeyRegistrationState.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistering.h"
 #include "TALVORN/clipboard/controller/ClipboardAsync.h"
 #include "TALVORN/clipboard/controller/ClipboardJob.h"
@@ -47,6 +48,9 @@ public:
 
     static constexpr int resultLimit = 80;
     static constexpr QSize panelSize{420, 500};
+    // The panel's size as shown: the design's, grown with the desktop's text size so the key hints and
+    // rows keep their room.
+    static QSize shownPanelSize() { return panelSize * KitFont::textScale(); }
 
     struct Dependencies {
         ClipboardController& clipboard;

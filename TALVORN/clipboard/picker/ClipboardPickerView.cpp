@@ -182,7 +182,7 @@ ClipboardPickerView::ClipboardPickerView(ClipboardPickerController& picker, QWid
     , m_emptySymbol(new QLabel(m_emptyState))
     , m_empty(new QLabel(m_emptyState))
     , m_turnOn(new QPushButton(QStringLiteral("Turn On History"), m_emptyState)) {
-    setFixedSize(ClipboardPickerController::panelSize);
+    setFixedSize(ClipboardPickerController::shownPanelSize());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -278,7 +278,7 @@ ClipboardPickerController& AppModel::clipboardPicker() {
             QScreen* screen = QGuiApplication::screenAt(pointer);
             const auto area = screen ? std::optional(screen->availableGeometry()) : std::nullopt;
             shownPanel->move(ClipboardPickerController::placement(picker->preferences().placement, pointer,
-                                                                  ClipboardPickerController::panelSize, area));
+                                                                  ClipboardPickerController::shownPanelSize(), area));
             shownPanel->show();
             shownPanel->raise();
             shownPanel->activateWindow();
