@@ -172,7 +172,7 @@ QWidget* PortsCard::makeRow(const ListeningPort& port) {
     mono.setStyleHint(QFont::Monospace);
     mono.setFamily(QStringLiteral("monospace"));
     number->setFont(mono);
-    number->setFixedWidth(70);
+    number->setFixedWidth(KitFont::textLength(70));
     layout->addWidget(number);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);

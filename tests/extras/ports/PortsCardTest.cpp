@@ -2,8 +2,10 @@
 
 #include "platform/testing/FakeListeningSockets.h"
 #include "platform/testing/FakePasteboard.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -79,6 +81,21 @@ TEST_F(PortsCardTest, ListsTheServersWithWhoCanReachThemAndWhatCanBeDone) {
     ASSERT_TRUE(waitUntil([&] { return !card->isLoading(); }));
     EXPECT_EQ(card->statusText(), QStringLiteral("Nothing is listening"));
     writeShot(*card, QStringLiteral("ports-card-empty"));
+}
+
+// The port numbers grow with the desktop's text size and are still shown whole, the widest one too.
+TEST_F(PortsCardTest, APortNumberIsShownWholeUnderALargerText) {
+    talvorn::testing::DesktopTextSize textSize(15);
+    sockets.answer(QList<platform::OwnedSocket>{{{QStringLiteral("*"), 65535, 1000, 1}, {owner(4242, "node")}}});
+    auto card = open();
+    ASSERT_TRUE(waitUntil([&] { return !card->isLoading(); }));
+    QLabel* number = nullptr;
+    for (QLabel* label : card->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral(":65535"))
+            number = label;
+    ASSERT_TRUE(number);
+    EXPECT_GE(number->width(), QFontMetrics(number->font()).horizontalAdvance(number->text()));
+    writeShot(*card, QStringLiteral("ports-card-larger-text"));
 }
 
 TEST_F(PortsCardTest, AFailedScanSaysSoAndOnlyTheNewestScanSetsTheList) {
