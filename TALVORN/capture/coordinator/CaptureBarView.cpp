@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineF>
@@ -22,6 +23,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QUrl>
+#include <QtMath>
 
 namespace talvorn {
 
@@ -75,7 +77,8 @@ public:
         : QAbstractButton(parent)
         , m_symbol(symbol) {
         setText(title);
-        setFixedSize(size);
+        m_floor = size;
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         setAttribute(Qt::WA_Hover);
         // Reached by Tab and the arrows, not by a click: the pointer's press leaves the focus where
         // the keyboard put it, and the bar's letter keys reach the bar from any button.
@@ -101,6 +104,16 @@ public:
         m_symbol = symbol;
         update();
     }
+
+    // Its size at the usual text size, grown so that its title stays whole under a larger one.
+    QSize sizeHint() const override {
+        if (text().isEmpty())
+            return m_floor;
+        const QFontMetrics metrics(KitFont::make(titlePixels, titleWeight));
+        const int side = qCeil(KitSymbols::sideForFont(symbolPixels));
+        return m_floor.expandedTo({metrics.horizontalAdvance(text()) + 6, side + 4 + metrics.height() + 8});
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void nextCheckState() override {} // a segment is checked by the mode it chooses, never toggled off
@@ -173,6 +186,7 @@ public:
 
 private:
     QString m_symbol;
+    QSize m_floor;
 };
 
 // One recording extra: its symbol in a 34-point circle, white on red while on, secondary on the well

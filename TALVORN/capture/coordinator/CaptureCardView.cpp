@@ -13,9 +13,12 @@
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,6 +31,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace talvorn {
 
@@ -84,7 +88,17 @@ public:
         setAccessibleName(title);
         update();
     }
-    QSize sizeHint() const override { return {42, 46}; }
+    // Room for a title it takes later ("Copied" after "Copy"), so the card's width holds it too.
+    void makeRoomFor(const QString& title) { m_roomFor = title; }
+    // Never narrower than its title in the desktop's text size: under a large one the card widens
+    // rather than cutting "Delete" to "D…".
+    QSize minimumSizeHint() const override {
+        const QFontMetrics metrics(titleFont());
+        const int side = qCeil(KitSymbols::sideForFont(13));
+        return {std::max(metrics.horizontalAdvance(text()), metrics.horizontalAdvance(m_roomFor)) + 2,
+                std::max(42, side + 3 + metrics.height() + 6)};
+    }
+    QSize sizeHint() const override { return minimumSizeHint().expandedTo({42, 46}); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -110,7 +124,7 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
         const QColor tint = (m_destructive ? KitSystemColors::red() : KitSystemColors::label()).resolve(appearance);
         const qreal side = KitSymbols::sideForFont(13);
-        const QFont font = KitFont::make(10, QFont::Medium);
+        const QFont font = titleFont();
         const int titleHeight = QFontMetrics(font).height();
         const qreal top = (height() - side - 3 - titleHeight) / 2;
         KitSymbols::paint(painter, QRectF(0, top, width(), side), m_symbol, side, tint);
@@ -121,7 +135,10 @@ protected:
     }
 
 private:
+    static QFont titleFont() { return KitFont::make(10, QFont::Medium); }
+
     QString m_symbol;
+    QString m_roomFor;
     bool m_destructive;
 };
 
@@ -237,7 +254,6 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
     , m_title(new KitText(QString(), KitFont::make(13, QFont::DemiBold), KitSystemColors::label()))
     , m_copyFailure(new KitText(QString(), V3Palette::caption(), KitSystemColors::red()))
     , m_close(new RoundButton(QStringLiteral("xmark"), 22, QColor(0, 0, 0, 140), Qt::white, m_preview)) {
-    setFixedWidth(width);
     setAttribute(Qt::WA_Hover);
     const bool picture = item.kind == CaptureItem::Kind::image;
     const QString name = QFileInfo(item.path).completeBaseName();
@@ -259,7 +275,7 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    column->addWidget(m_preview);
+    column->addWidget(m_preview, 0, Qt::AlignHCenter);
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(m_title, 1);
     titleRow->addWidget(size);
@@ -303,8 +319,14 @@ CaptureCardView::CaptureCardView(const CaptureItem& item, Actions actions, QWidg
             if (m_actions.close)
                 m_actions.close();
         }, true);
-    for (QAbstractButton* tile : m_tiles)
+    static_cast<CardTile*>(m_copyTile)->makeRoomFor(QStringLiteral("Copied"));
+    int tilesWidth = column->contentsMargins().left() + column->contentsMargins().right()
+                     + tiles->spacing() * int(m_tiles.size() - 1);
+    for (QAbstractButton* tile : m_tiles) {
         tiles->addWidget(tile);
+        tilesWidth += tile->minimumSizeHint().width();
+    }
+    setFixedWidth(std::max(width, tilesWidth));
     m_copyFailure->setObjectName(QStringLiteral("captureCardCopyFailure"));
     m_copyFailure->hide();
     column->addWidget(m_copyFailure);

@@ -13,6 +13,8 @@
 #include "TALVORN/shortcuts/TextLength.h"
 #include "platform/appearance/Appearance.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -137,6 +139,11 @@ CaptureTextCardView::CaptureTextCardView(const QString& text, Actions actions, Q
     footer->addStretch(1);
     footer->addWidget(m_count);
     column->addLayout(footer);
+    // Under a large desktop text size the card widens for its footer, rather than breaking the count
+    // inside a word.
+    m_count->setMaxLines(1);
+    setFixedWidth(std::max(cardWidth, footer->sizeHint().width() + column->contentsMargins().left()
+                                          + column->contentsMargins().right()));
 
     // "Copied" only once the clipboard took the text; a copy that did not happen leaves the button as it was.
     connect(m_copyAgain, &QAbstractButton::clicked, this, [this] {

@@ -1,6 +1,8 @@
 #include "TALVORN/capture/coordinator/CaptureBarView.h"
 #include "TALVORN/capture/coordinator/CaptureCardView.h"
 #include "TALVORN/capture/coordinator/CaptureOptionsView.h"
+#include "TALVORN/capture/coordinator/CaptureTextCards.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitText.h"
@@ -10,6 +12,7 @@
 #include "TALVORN/capture/editor/CaptureEditors.h"
 #include "TALVORN/shortcuts/ShortcutRecorderButton.h"
 #include "tests/capture/page/CaptureFixtureFolder.h"
+#include "tests/support/DesktopTextSize.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -17,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -439,6 +443,49 @@ TEST_F(CaptureBarCardTest, TheCardAndANoticeAreNamedWindowsToldToAReaderAsTheyAp
     ASSERT_NE(announcer, nullptr) << "a failure shown in a notice is told";
     EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name), problem);
     EXPECT_EQ(told, (QList<QString>{QStringLiteral("Screenshot saved"), problem}));
+}
+
+// Under a desktop text size half again as large as the usual 10 points, every title of the bar (each
+// mode), of the card (its copy title too) and of the text card is drawn whole, none cut short.
+TEST_F(CaptureBarCardTest, TheBarAndTheCardsKeepEveryTitleWholeAtOneAndAHalfTimesTheText) {
+    const talvorn::testing::DesktopTextSize large(15);
+    const auto cut = [](const QList<QAbstractButton*>& buttons, const QFont& font) {
+        QStringList out;
+        for (const QAbstractButton* button : buttons)
+            if (!button->text().isEmpty() && QFontMetrics(font).horizontalAdvance(button->text()) > button->width())
+                out.append(button->text());
+        return out.join(QStringLiteral(", ")).toStdString();
+    };
+    for (const CaptureMode mode : {CaptureMode::screenshot, CaptureMode::video, CaptureMode::text}) {
+        fixture.coordinator->showCaptureBar(mode);
+        QApplication::processEvents();
+        ASSERT_NE(bar(), nullptr);
+        EXPECT_EQ(cut(bar()->modeButtons(), KitFont::make(10.5, QFont::DemiBold)), "") << "modes cut in mode " << int(mode);
+        EXPECT_EQ(cut(bar()->targetButtons(), KitFont::make(11, QFont::Medium)), "") << "targets cut in mode " << int(mode);
+        testing::writeShot(*fixture.coordinator->barPanel(), QStringLiteral("capture-bar-15pt-%1").arg(int(mode)));
+        fixture.coordinator->closeBar();
+    }
+
+    fixture.coordinator->showCard(item(QStringLiteral("Shot.png"), CaptureItem::Kind::image));
+    QApplication::processEvents();
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(cut(card()->tiles(), KitFont::make(10, QFont::Medium)), "");
+    card()->copy();
+    QApplication::processEvents();
+    EXPECT_EQ(cut(card()->tiles(), KitFont::make(10, QFont::Medium)), "") << "once it reads Copied";
+    testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-card-15pt"));
+
+    fixture.coordinator->showTextCard(QStringLiteral("HELLO WORLD"));
+    QApplication::processEvents();
+    auto* textCard = fixture.coordinator->cardPanel()->findChild<CaptureTextCardView*>();
+    ASSERT_NE(textCard, nullptr);
+    EXPECT_EQ(cut({textCard->copyAgainButton(), textCard->editButton()}, textCard->copyAgainButton()->font()), "");
+    for (const KitText* line : textCard->findChildren<KitText*>()) {
+        if (line->text() == textCard->characters()) {
+            EXPECT_EQ(line->visibleLines(), QStringList{line->text()}) << "the count broke inside a word";
+        }
+    }
+    testing::writeShot(*fixture.coordinator->cardPanel(), QStringLiteral("capture-text-card-15pt"));
 }
 
 TEST_F(CaptureBarCardTest, ANoticeShowsItsWholeText) {
