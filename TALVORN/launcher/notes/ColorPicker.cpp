@@ -29,8 +29,8 @@ int byte(double component) {
 
 } // namespace
 
-const std::array<ColorFormat, 4>& ColorFormats::all() {
-    static const std::array<ColorFormat, 4> formats{ColorFormat::hex, ColorFormat::rgb, ColorFormat::hsl, ColorFormat::swiftUI};
+const std::array<ColorFormat, 3>& ColorFormats::all() {
+    static const std::array<ColorFormat, 3> formats{ColorFormat::hex, ColorFormat::rgb, ColorFormat::hsl};
     return formats;
 }
 
@@ -42,8 +42,6 @@ QString ColorFormats::rawValue(ColorFormat format) {
         return QStringLiteral("rgb");
     case ColorFormat::hsl:
         return QStringLiteral("hsl");
-    case ColorFormat::swiftUI:
-        return QStringLiteral("swiftUI");
     }
     return {};
 }
@@ -55,8 +53,7 @@ std::optional<ColorFormat> ColorFormats::fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-// The code format is a Swift source line; like the CSS ones, its title names the language and the
-// constructor the line calls.
+// The CSS titles name the language and the function the text calls.
 QString ColorFormats::title(ColorFormat format) {
     switch (format) {
     case ColorFormat::hex:
@@ -65,24 +62,12 @@ QString ColorFormats::title(ColorFormat format) {
         return QStringLiteral("CSS rgb()");
     case ColorFormat::hsl:
         return QStringLiteral("CSS hsl()");
-    case ColorFormat::swiftUI:
-        return QStringLiteral("Swift Color()");
     }
     return {};
 }
 
 PickedColor PickedColor::fromSample(const platform::SampledColor& sample, const QDateTime& now) {
     return {QUuid::createUuid(), sample.red, sample.green, sample.blue, now};
-}
-
-QString PickedColor::codeComponent(double component) {
-    const double clamped = component > 0 ? std::min(component, 1.0) : 0.0;
-    QString text = QString::asprintf("%.3f", clamped);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.append(QLatin1Char('0'));
-    return text;
 }
 
 PickedColor::Hsl PickedColor::hsl() const {
@@ -118,9 +103,6 @@ QString PickedColor::text(ColorFormat format) const {
         const Hsl value = hsl();
         return QStringLiteral("hsl(%1, %2%, %3%)").arg(value.hue).arg(value.saturation).arg(value.lightness);
     }
-    case ColorFormat::swiftUI:
-        return QStringLiteral("Color(red: %1, green: %2, blue: %3)")
-            .arg(codeComponent(red), codeComponent(green), codeComponent(blue));
     }
     return {};
 }
@@ -153,10 +135,10 @@ std::optional<ColorPickerController::Stored> ColorPickerController::decode(const
     if (!format.isString() || !history.isArray())
         return std::nullopt;
     Stored stored;
-    // A record saved while a second Swift format (for a colour type this desktop has no use for) was
+    // A record saved while the two source-code formats (Swift lines, of no use on this desktop) were
     // offered keeps its history and copies HEX from then on.
-    const auto parsedFormat = format.toString() == QLatin1String("nsColor") ? std::optional(ColorFormat::hex)
-                                                                              : ColorFormats::fromRawValue(format.toString());
+    const bool retiredFormat = format.toString() == QLatin1String("nsColor") || format.toString() == QLatin1String("swiftUI");
+    const auto parsedFormat = retiredFormat ? std::optional(ColorFormat::hex) : ColorFormats::fromRawValue(format.toString());
     if (!parsedFormat)
         return std::nullopt;
     stored.format = *parsedFormat;

@@ -18,11 +18,11 @@ class Pasteboard;
 struct SampledColor;
 } // namespace platform
 
-// The five texts a picked colour is copied as; the raw values are what the saved record holds.
-enum class ColorFormat { hex, rgb, hsl, swiftUI };
+// The texts a picked colour is copied as; the raw values are what the saved record holds.
+enum class ColorFormat { hex, rgb, hsl };
 
 struct ColorFormats {
-    static const std::array<ColorFormat, 4>& all();
+    static const std::array<ColorFormat, 3>& all();
     static QString rawValue(ColorFormat format);
     static std::optional<ColorFormat> fromRawValue(const QString& raw);
     static QString title(ColorFormat format);
@@ -48,8 +48,6 @@ struct PickedColor {
     QString text(ColorFormat format) const;
     QString hex() const { return text(ColorFormat::hex); }
     Hsl hsl() const;
-    // One component for the two code formats: clamped to 0…1, three decimals at most, at least one.
-    static QString codeComponent(double component);
 };
 
 // The screen colour picker: one per process. Picks through the sampler, keeps the twelve most recent

@@ -26,31 +26,21 @@ TEST(ColorPickerTest, EveryFormatWritesTheColourAsItsTableSays) {
         {0.2, 0.4, 0.6, ColorFormat::hex, "#336699"},
         {0.2, 0.4, 0.6, ColorFormat::rgb, "rgb(51, 102, 153)"},
         {0.2, 0.4, 0.6, ColorFormat::hsl, "hsl(210, 50%, 40%)"},
-        {0.2, 0.4, 0.6, ColorFormat::swiftUI, "Color(red: 0.2, green: 0.4, blue: 0.6)"},
         {1, 128 / 255.0, 0, ColorFormat::hex, "#FF8000"},
         {1, 128 / 255.0, 0, ColorFormat::rgb, "rgb(255, 128, 0)"},
         {1, 128 / 255.0, 0, ColorFormat::hsl, "hsl(30, 100%, 50%)"}, // L exactly 0.5: divisor max + min
-        {1, 128 / 255.0, 0, ColorFormat::swiftUI, "Color(red: 1.0, green: 0.502, blue: 0.0)"},
         {0.5, 0.5, 0.5, ColorFormat::hex, "#808080"}, // 127.5 rounds away from zero
         {0.5, 0.5, 0.5, ColorFormat::hsl, "hsl(0, 0%, 50%)"},
         {1, 0, 0.008, ColorFormat::hex, "#FF0002"},
         {1, 0, 0.008, ColorFormat::hsl, "hsl(0, 100%, 50%)"}, // 359.52 rounds to 360 and wraps
         {1.2, 0, 0, ColorFormat::hex, "#FF0000"},
         {1.2, 0, 0, ColorFormat::rgb, "rgb(255, 0, 0)"},
-        {1.2, 0, 0, ColorFormat::swiftUI, "Color(red: 1.0, green: 0.0, blue: 0.0)"},
         {1.2, 0, 0, ColorFormat::hsl, "hsl(0, 150%, 60%)"}, // unclamped
         {-0.1, 0, 0, ColorFormat::hex, "#000000"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(colour(c.r, c.g, c.b).text(c.format).toStdString(), c.text)
             << c.r << " " << c.g << " " << c.b << " as " << ColorFormats::rawValue(c.format).toStdString();
-}
-
-TEST(ColorPickerTest, CodeNumbersKeepThreeDecimalsAtMostAndOneAtLeast) {
-    const std::pair<double, const char*> cases[] = {{0, "0.0"},      {1, "1.0"},     {0.9996, "1.0"}, {0.1234, "0.123"},
-                                                    {0.25, "0.25"}, {0.5, "0.5"},    {-3, "0.0"},     {7, "1.0"}};
-    for (const auto& [value, text] : cases)
-        EXPECT_EQ(PickedColor::codeComponent(value).toStdString(), text) << value;
 }
 
 TEST(ColorPickerTest, FormatsReadOnlyTheirOwnRawValues) {
@@ -112,15 +102,20 @@ TEST(ColorPickerTest, TheRecordRoundTripsAndHoldsTheDocumentedKeys) {
     EXPECT_EQ(back->format, ColorFormat::hsl);
     EXPECT_EQ(back->history, QList<PickedColor>{one});
 
-    // The AppKit line is no longer offered: a record that chose it keeps its colours and copies HEX.
-    QJsonObject older = object;
-    older.insert(QStringLiteral("format"), QStringLiteral("nsColor"));
-    const auto kept = ColorPickerController::decode(QJsonDocument(older).toJson());
-    ASSERT_TRUE(kept);
-    EXPECT_EQ(kept->format, ColorFormat::hex);
-    EXPECT_EQ(kept->history, QList<PickedColor>{one});
+    // The Swift source lines are no longer offered: a record that chose one keeps its colours and
+    // copies HEX.
+    for (const char* retired : {"nsColor", "swiftUI"}) {
+        QJsonObject older = object;
+        older.insert(QStringLiteral("format"), QString::fromUtf8(retired));
+        const auto kept = ColorPickerController::decode(QJsonDocument(older).toJson());
+        ASSERT_TRUE(kept) << retired;
+        EXPECT_EQ(kept->format, ColorFormat::hex) << retired;
+        EXPECT_EQ(kept->history, QList<PickedColor>{one}) << retired;
+    }
+    QStringList titles;
     for (ColorFormat format : ColorFormats::all())
-        EXPECT_FALSE(ColorFormats::title(format).contains(QStringLiteral("NS"))) << ColorFormats::title(format).toStdString();
+        titles.append(ColorFormats::title(format));
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("HEX"), QStringLiteral("CSS rgb()"), QStringLiteral("CSS hsl()")}));
 }
 
 TEST(ColorPickerTest, LoadingTakesTwelveAndLeavesUnreadableRecordsUntilTheNextSave) {
