@@ -106,8 +106,9 @@ QList<LauncherResult> colourRow(const LauncherAnswerContext& context) {
     row.section = LauncherSection::calculator;
     row.icon = {LauncherResult::Icon::Kind::color, forms->hex};
     row.score = 1000;
-    row.actions = {LauncherAction{LauncherAction::Copy{forms->hex}}, LauncherAction{LauncherAction::Copy{forms->rgb}},
-                   LauncherAction{LauncherAction::Copy{forms->hsl}}};
+    row.actions = {LauncherAction{LauncherAction::Copy{forms->hex, QStringLiteral("HEX")}},
+                   LauncherAction{LauncherAction::Copy{forms->rgb, QStringLiteral("rgb()")}},
+                   LauncherAction{LauncherAction::Copy{forms->hsl, QStringLiteral("hsl()")}}};
     row.kind = QStringLiteral("Colour");
     return {std::move(row)};
 }

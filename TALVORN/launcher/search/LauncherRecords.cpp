@@ -64,7 +64,7 @@ QString LauncherAction::title() const {
                 return QStringLiteral("Open");
             },
             [](const Reveal&) { return QStringLiteral("Show in Files"); },
-            [](const Copy&) { return QStringLiteral("Copy"); },
+            [](const Copy& copy) { return copy.what.isEmpty() ? QStringLiteral("Copy") : QStringLiteral("Copy ") + copy.what; },
             [](const Paste&) { return QStringLiteral("Paste"); },
             [](const Page&) { return QStringLiteral("Open in TALVORN"); },
             [](const Script&) { return QStringLiteral("Run Script"); },

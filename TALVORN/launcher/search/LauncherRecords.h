@@ -73,7 +73,12 @@ struct TimerCommand {
 struct LauncherAction {
     struct Open { QUrl url; bool operator==(const Open&) const = default; };
     struct Reveal { QUrl url; bool operator==(const Reveal&) const = default; };
-    struct Copy { QString text; bool operator==(const Copy&) const = default; };
+    struct Copy {
+        QString text;
+        // What the text is, named in the action's title where a row copies more than one thing.
+        QString what = {};
+        bool operator==(const Copy&) const = default;
+    };
     struct Paste { QString text; bool operator==(const Paste&) const = default; };
     struct Page { TalvornDestination destination; bool operator==(const Page&) const = default; };
     struct Script { QUrl url; bool operator==(const Script&) const = default; };

@@ -205,10 +205,14 @@ TEST(LauncherAnswerReadersTest, AnswersComeInTheirFixedOrderWithTheirActions) {
     EXPECT_EQ(rows[0].id, QStringLiteral("color"));
     EXPECT_EQ(rows[0].subtitle, QStringLiteral("rgb(255, 255, 255) · hsl(0, 0%, 100%)"));
     EXPECT_EQ(rows[0].icon, (LauncherResult::Icon{LauncherResult::Icon::Kind::color, QStringLiteral("#FFFFFF")}));
-    EXPECT_EQ(rows[0].actions,
-              (QList<LauncherAction>{LauncherAction{LauncherAction::Copy{QStringLiteral("#FFFFFF")}},
-                                     LauncherAction{LauncherAction::Copy{QStringLiteral("rgb(255, 255, 255)")}},
-                                     LauncherAction{LauncherAction::Copy{QStringLiteral("hsl(0, 0%, 100%)")}}}));
+    // Each copy is named by what it copies, so the three read apart in the actions list.
+    QStringList titles, texts;
+    for (const LauncherAction& action : rows[0].actions) {
+        titles.append(action.title());
+        texts.append(std::get<LauncherAction::Copy>(action.value).text);
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Copy HEX"), QStringLiteral("Copy rgb()"), QStringLiteral("Copy hsl()")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("#FFFFFF"), QStringLiteral("rgb(255, 255, 255)"), QStringLiteral("hsl(0, 0%, 100%)")}));
 
     rows = answers(":3000");
     ASSERT_EQ(rows.size(), 1);
