@@ -109,9 +109,13 @@ int naturalCompare(const QCollator& collator, const QString& a, const QString& b
     return (a.size() - i > 0) - (b.size() - j > 0);
 }
 
-QString previewLine(const QString& text) {
+// A list row has one line for its title and one for its preview: every line break, of whatever kind
+// a file brought in, reads as a space there instead of cutting the rest off.
+QString oneLine(const QString& text) {
     QString line = text;
-    line.replace(u'\n', u' ');
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (const char16_t mark : {u'\n', u'\r', u'\u2028', u'\u2029', u'\v', u'\f'})
+        line.replace(QChar(mark), u' ');
     return line;
 }
 
@@ -648,8 +652,8 @@ void SnippetsView::refreshList() {
     const QList<TextSnippet> shown = visibleSnippets();
     m_list->clear();
     for (const TextSnippet& snippet : shown) {
-        auto* item = new QListWidgetItem(snippet.title);
-        item->setData(SnippetListRow::previewRole, previewLine(snippet.text));
+        auto* item = new QListWidgetItem(oneLine(snippet.title));
+        item->setData(SnippetListRow::previewRole, oneLine(snippet.text));
         const QString id = snippet.id.toString(QUuid::WithoutBraces);
         item->setData(Qt::UserRole, id);
         item->setToolTip(snippet.title);

@@ -6,6 +6,7 @@
 #include "TALVORN/kit/V2Button.h"
 #include "TALVORN/clipboard/snippets/SnippetEditor.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
+#include "TALVORN/clipboard/snippets/SnippetListRow.h"
 #include "TALVORN/clipboard/snippets/SnippetUseView.h"
 #include "TALVORN/clipboard/snippets/SnippetsView.h"
 #include "platform/testing/FakeDefaults.h"
@@ -206,6 +207,17 @@ TEST_F(SnippetViewsTest, PageSearchesFiltersSortsAndSelects) {
     page.resize(900, 640);
     page.show();
     testing::writeShot(page, QStringLiteral("snippets-page"));
+}
+
+TEST_F(SnippetViewsTest, ATitleOrTextWithLineBreaksShowsWholeOnItsListRow) {
+    add(snippet(QStringLiteral("Line\nbreak\r\nand\rmore"), QStringLiteral("first\u2028second\nthird")));
+    SnippetsView page(library, pasteboard, defaults);
+    ASSERT_EQ(page.list()->count(), 1);
+    const QListWidgetItem* row = page.list()->item(0);
+    EXPECT_EQ(row->text(), QStringLiteral("Line break and more"));
+    EXPECT_EQ(row->data(SnippetListRow::previewRole).toString(), QStringLiteral("first second third"));
+    // The stored title keeps its breaks.
+    EXPECT_EQ(page.visibleSnippets().first().title, QStringLiteral("Line\nbreak\r\nand\rmore"));
 }
 
 // The detail of a text is built inside the page, before and after the page is on screen: a part shown
