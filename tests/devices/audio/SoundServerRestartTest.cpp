@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace talvorn {
 namespace {
@@ -18,6 +19,19 @@ using namespace std::chrono_literals;
 // The waits give a busy machine room and say how long they took; the 3 s a user is promised after the
 // server's return is timed by scripts/fault-run on the real program, not asserted here.
 constexpr int busyMachine = 10000;
+
+// The devices and the microphone on the server `audio` speaks to, switched on, with their keys live.
+std::unique_ptr<AudioDeviceController> devicesOn(platform::AudioSystemPulse& audio, platform::FakeDefaults& defaults,
+                                                 platform::FakeHotKeys& hotKeys) {
+    auto devices = std::make_unique<AudioDeviceController>(
+        std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 2s)),
+        std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 2s)),
+        std::make_shared<AudioDeviceMonitor>(audio, 2s), &defaults,
+        std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI")));
+    devices->setEnabled(true);
+    devices->microphone()->applyShortcutContext(false, {});
+    return devices;
+}
 
 TEST(SoundServerRestartPulse, AfterTheServerIsKilledAndStartedTheMuteKeyAPluggedOutputAndAHeldMuteWorkAgain) {
     TALVORN_REQUIRE_SOUND_SERVER();
@@ -30,14 +44,9 @@ TEST(SoundServerRestartPulse, AfterTheServerIsKilledAndStartedTheMuteKeyAPlugged
     preferences.outputs = {{QStringLiteral("own_plugged"), QStringLiteral("Plugged")}};
     preferences.automaticallyUseOutput = true;
     defaults.setValue(AudioDevicePreferences::key, preferences.toJson());
-    AudioDeviceController devices(
-        std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 2s)),
-        std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 2s)),
-        std::make_shared<AudioDeviceMonitor>(audio, 2s), &defaults,
-        std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI")));
+    const std::unique_ptr<AudioDeviceController> watched = devicesOn(audio, defaults, hotKeys);
+    AudioDeviceController& devices = *watched;
     MicrophoneMuteController& microphone = *devices.microphone();
-    devices.setEnabled(true);
-    microphone.applyShortcutContext(false, {});
     const KeyboardShortcut toggle{46, QStringLiteral("M"), ShortcutModifiers(6)}; // Ctrl+Alt+M
     const KeyboardShortcut mute{47, QStringLiteral("N"), ShortcutModifiers(6)};
     const auto keys = [](const KeyboardShortcut& s) {
@@ -115,14 +124,9 @@ TEST(SoundServerRestartPulse, AHoldToTalkEndedByTheServersReturnStaysMutedThroug
     platform::AudioSystemPulse audio(QStringLiteral("TALVORN"), server.address());
     platform::FakeDefaults defaults;
     platform::FakeHotKeys hotKeys;
-    AudioDeviceController devices(
-        std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 2s)),
-        std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 2s)),
-        std::make_shared<AudioDeviceMonitor>(audio, 2s), &defaults,
-        std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI")));
+    const std::unique_ptr<AudioDeviceController> watched = devicesOn(audio, defaults, hotKeys);
+    AudioDeviceController& devices = *watched;
     MicrophoneMuteController& microphone = *devices.microphone();
-    devices.setEnabled(true);
-    microphone.applyShortcutContext(false, {});
     const KeyboardShortcut talk{17, QStringLiteral("T"), ShortcutModifiers(6)}; // Ctrl+Alt+T
     const platform::HotKeyCombination keys{talk.keyCode, static_cast<quint32>(talk.modifiers.rawValue)};
     ASSERT_EQ(server.pactl({QStringLiteral("set-source-mute"), QStringLiteral("own_source"), QStringLiteral("1")}), QString());
