@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QVariant>
 
 namespace talvorn {
 namespace {
@@ -27,7 +28,26 @@ TitleSpacer* titleSpacer(const QGridLayout& grid) {
     return nullptr;
 }
 
+// The title a box was given, kept while a shortened one is shown, so a later show measures it again.
+const char* const fullTitleProperty = "talvornFullTitle";
+const char* const shownTitleProperty = "talvornShownTitle";
+
 } // namespace
+
+int KitMessageBoxTitle::widestBox(int screenWidth) {
+    // Qt caps a message box at this width, wrapping its text anywhere to fit; a title widened past it
+    // would be cut by the frame all the same.
+    return screenWidth <= 1024 ? screenWidth : qMin(screenWidth - 480, 1000);
+}
+
+QString KitMessageBoxTitle::fitted(const QString& title, const QFont& font, int boxWidth) {
+    if (widthFor(title, font) <= boxWidth)
+        return title;
+    QFont bold = font;
+    bold.setBold(true);
+    // The middle goes, so both the start of the question and its end (a name, the question mark) stay.
+    return QFontMetrics(bold).elidedText(title, Qt::ElideMiddle, qMax(0, boxWidth - frameControls));
+}
 
 KitMessageBoxTitle::KitMessageBoxTitle(QApplication& application)
     : QObject(&application) {
@@ -48,9 +68,19 @@ bool KitMessageBoxTitle::eventFilter(QObject* watched, QEvent* event) {
     auto* grid = box ? qobject_cast<QGridLayout*>(box->layout()) : nullptr;
     if (!grid)
         return false;
-    int width = box->windowTitle().isEmpty() ? 0 : widthFor(box->windowTitle(), box->font());
-    if (const QScreen* screen = box->screen())
-        width = qMin(width, screen->availableGeometry().width() * 9 / 10);
+    QString title = box->windowTitle();
+    if (title == box->property(shownTitleProperty).toString())
+        title = box->property(fullTitleProperty).toString();
+    int width = title.isEmpty() ? 0 : widthFor(title, box->font());
+    if (const QScreen* screen = box->screen()) {
+        const int widest = widestBox(screen->availableGeometry().width());
+        const QString shown = fitted(title, box->font(), widest);
+        box->setProperty(fullTitleProperty, shown == title ? QVariant() : QVariant(title));
+        box->setProperty(shownTitleProperty, shown == title ? QVariant() : QVariant(shown));
+        if (shown != box->windowTitle())
+            box->setWindowTitle(shown);
+        width = qMin(width, widest);
+    }
     const QMargins margins = grid->contentsMargins();
     width = qMax(0, width - margins.left() - margins.right());
     if (TitleSpacer* spacer = titleSpacer(*grid); !spacer)

@@ -20,7 +20,7 @@ int shownWidth(QMessageBox& box) {
     return box.width();
 }
 
-TEST(KitMessageBoxTitleTest, AMessageBoxIsWideEnoughForItsWholeTitleAndNeverWiderThanTheScreen) {
+TEST(KitMessageBoxTitleTest, AMessageBoxShowsItsWholeTitleOrAShortenedOneAndIsNeverWiderThanTheScreen) {
     const int screen = QApplication::primaryScreen()->availableGeometry().width();
     struct Row {
         const char* name;
@@ -43,12 +43,44 @@ TEST(KitMessageBoxTitleTest, AMessageBoxIsWideEnoughForItsWholeTitleAndNeverWide
         QMessageBox box(QMessageBox::Warning, row.title, row.text, QMessageBox::Cancel);
         box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
         const int width = shownWidth(box);
-        const int wanted = qMin(KitMessageBoxTitle::widthFor(row.title, box.font()), screen * 9 / 10);
-        EXPECT_GE(width, wanted);
+        // Whatever the screen, the frame shows the whole of the title the box carries: the one given
+        // when it fits the widest box Qt lays out there, else that one shortened in its middle.
+        const QString shown = box.windowTitle();
+        EXPECT_GE(width, KitMessageBoxTitle::widthFor(shown, box.font())) << shown.toStdString();
+        if (KitMessageBoxTitle::widthFor(row.title, box.font()) <= KitMessageBoxTitle::widestBox(screen)) {
+            EXPECT_EQ(shown, row.title);
+        } else {
+            EXPECT_TRUE(shown.startsWith(u'W') && shown.endsWith(u'W') && shown.contains(u'…')) << shown.toStdString();
+        }
         EXPECT_GE(width, qtWidth) << "the box was made narrower than Qt made it";
         EXPECT_LE(width, qMax(qtWidth, screen)) << "the box was made wider than the screen";
         talvorn::testing::writeShot(box, QStringLiteral("message-box-title-%1").arg(&row - rows.data()));
     }
+}
+
+// Qt lays a box out no wider than 1000 px on a screen wider than 1024, and as wide as a smaller one.
+TEST(KitMessageBoxTitleTest, TheWidestBoxFollowsQtsLimit) {
+    const std::pair<int, int> cases[] = {{640, 640}, {1024, 1024}, {1280, 800}, {1600, 1000}, {1920, 1000}, {3840, 1000}};
+    for (const auto& [screen, widest] : cases)
+        EXPECT_EQ(KitMessageBoxTitle::widestBox(screen), widest) << screen;
+}
+
+// A title shortened for one show is measured from the whole one at the next, on whatever screen.
+TEST(KitMessageBoxTitleTest, AShortenedTitleIsTakenWholeAgainAtTheNextShow) {
+    const KitMessageBoxTitle fitted(*qApp);
+    const QString whole = QString(400, QLatin1Char('W')) + QStringLiteral(" end?");
+    QMessageBox box(QMessageBox::Question, whole, QStringLiteral("Sure?"), QMessageBox::Cancel);
+    shownWidth(box);
+    const QString first = box.windowTitle();
+    EXPECT_NE(first, whole);
+    EXPECT_TRUE(first.endsWith(QStringLiteral(" end?"))) << first.toStdString();
+    box.hide();
+    shownWidth(box);
+    EXPECT_EQ(box.windowTitle(), first);
+    box.hide();
+    box.setWindowTitle(QStringLiteral("Delete?"));
+    shownWidth(box);
+    EXPECT_EQ(box.windowTitle(), QStringLiteral("Delete?"));
 }
 
 TEST(KitMessageBoxTitleTest, ATitleChangedBeforeTheBoxIsShownAgainIsMeasuredAgain) {
