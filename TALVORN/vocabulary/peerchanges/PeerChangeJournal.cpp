@@ -272,7 +272,13 @@ void PeerChangeJournal::finishForQuit(std::function<void()> done) {
         // A pass still out (the peer's return, the start's) would keep its entries from the quit's:
         // the quit takes them all once it settled.
         if (!m_inFlight.isEmpty()) {
-            m_quitAfterPasses = std::move(done);
+            // A quit asked again meanwhile is answered with the first.
+            m_quitAfterPasses = [first = std::move(m_quitAfterPasses), done = std::move(done)] {
+                if (first)
+                    first();
+                if (done)
+                    done();
+            };
             return;
         }
         for (const PeerChange& change : m_entries)

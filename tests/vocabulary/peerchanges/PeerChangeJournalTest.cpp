@@ -306,8 +306,14 @@ TEST_F(PeerChangeJournalTest, AQuitDuringThePeersReturnPutsBackWhatThatPassWrote
         ASSERT_TRUE(peer->turn.wait_for(lock, std::chrono::seconds(5), [&] { return peer->held; }))
             << "the peer's return did not reach caps within 5 s";
     }
+    int quitsDone = 0;
     bool quitDone = false;
-    journal->finishForQuit([&] { quitDone = true; });
+    journal->finishForQuit([&] { ++quitsDone; });
+    // A quit cancelled and asked again before the pass ends: both are answered.
+    journal->finishForQuit([&] {
+        ++quitsDone;
+        quitDone = true;
+    });
     EXPECT_FALSE(quitDone) << "the quit waits for the pass still out";
     {
         std::lock_guard lock(peer->mutex);
@@ -317,6 +323,7 @@ TEST_F(PeerChangeJournalTest, AQuitDuringThePeersReturnPutsBackWhatThatPassWrote
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return quitDone; }, 5000)) << "the quit's put-back within 5 s";
     EXPECT_EQ(value("caps"), 100);
     EXPECT_TRUE(journal->entries().isEmpty());
+    EXPECT_EQ(quitsDone, 2);
     EXPECT_GE(passes.count(), 2);
 }
 
