@@ -10,10 +10,13 @@
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace talvorn {
 
@@ -55,9 +58,16 @@ public:
         connect(this, &QAbstractButton::clicked, this, [this] { m_menu.chose(m_index); });
     }
 
+    // A full row grows past its usual width for a title that a larger desktop text size made too wide,
+    // rather than cutting "Keyboard & mouse" to "Keyboard & …".
     QSize sizeHint() const override {
-        return {m_menu.m_compact ? V3SectionMenu::compactRowWidth : V3SectionMenu::fullRowWidth,
-                V3SectionMenu::rowHeight};
+        if (m_menu.m_compact)
+            return {V3SectionMenu::compactRowWidth, V3SectionMenu::rowHeight};
+        const V3SectionItem& item = m_menu.m_items[m_index];
+        const QFontMetricsF metrics(titleFont());
+        const qreal chrome = 10 + 20 + 8 + (item.isInline ? 0 : 8 + KitSymbols::sideForFont(9)) + 10;
+        return {std::max(V3SectionMenu::fullRowWidth, qCeil(metrics.horizontalAdvance(item.title) + chrome)),
+                std::max(V3SectionMenu::rowHeight, qCeil(metrics.height()) + 10)};
     }
 
 protected:

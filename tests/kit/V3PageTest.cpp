@@ -1,6 +1,7 @@
 #include "TALVORN/kit/V3Page.h"
 
 #include "TALVORN/kit/GuideLists.h"
+#include "TALVORN/kit/KitFont.h"
 #include "TALVORN/kit/KitSwitch.h"
 #include "TALVORN/kit/KitSystemColors.h"
 #include "TALVORN/kit/KitText.h"
@@ -12,9 +13,12 @@
 #include "TALVORN/kit/V3SheetFrame.h"
 #include "platform/testing/FakeDefaults.h"
 #include "tests/kit/KitShots.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -125,6 +129,29 @@ TEST(V3PageTest, FewerThanTwoEntriesShowNoMenuAndTheColumnKeepsToItsWidth) {
     const V3Section* overview = section(*page, "overview");
     EXPECT_EQ(overview->mapTo(page.get(), QPoint(0, 0)).x(), 24);
     EXPECT_EQ(overview->width(), V3Page::maximumColumnWidth - 48);
+}
+
+// Under a desktop text size half again as large, each entry's title fits its row beside the icon
+// column, and the menu is as wide as its widest entry; at the usual size it keeps its usual width.
+TEST(V3PageTest, MenuEntriesKeepTheirTitlesWholeUnderALargerText) {
+    const QList<V3SectionItem> items{{"a", "Mouse wheel", "computermouse", true},
+                                     {"b", "Keyboard & mouse", "keyboard", false},
+                                     {"c", "Your replacements", "arrow.left.arrow.right", false}};
+    for (const qreal points : {10.0, 15.0}) {
+        const talvorn::testing::DesktopTextSize size(points);
+        V3SectionMenu menu(items, QString("a"), false, {});
+        menu.show();
+        QApplication::processEvents();
+        const QFontMetrics metrics(KitFont::make(13, QFont::Medium));
+        for (int i = 0; i < items.size(); ++i) {
+            QAbstractButton* row = menu.rows()[i];
+            EXPECT_GE(row->width() - 38 - 10, metrics.horizontalAdvance(items[i].title))
+                << items[i].title.toStdString() << " cut at " << points << " pt";
+        }
+        if (points == 10.0) {
+            EXPECT_EQ(menu.rows().first()->width(), V3SectionMenu::fullRowWidth);
+        }
+    }
 }
 
 TEST(V3PageTest, MenuEntriesSayWhatTheyDo) {
