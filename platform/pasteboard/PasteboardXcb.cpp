@@ -45,6 +45,8 @@ constexpr qsizetype snapshotBudget = 16 * 1024 * 1024;
 // How long, and how many, replaced requestor windows are kept for late answers.
 constexpr auto retiredFor = std::chrono::seconds(60);
 constexpr std::size_t retiredRequestors = 16;
+// How many of the latest text fetches are remembered for waits that reach the clipboard thread late.
+constexpr std::size_t keptFetches = 32;
 constexpr int snapshotTypes = 48;
 // Contents larger than one request are sent in pieces of this size (ICCCM increments). A requestor
 // that stops asking for the next piece this long is given up on.
@@ -123,6 +125,15 @@ struct PasteboardXcb::Private : std::enable_shared_from_this<PasteboardXcb::Priv
         std::function<void(bool)> done;
     };
     std::vector<Waiter> waiters;
+    // The latest text fetches of our contents, oldest first. A wait is asked for just before the paste
+    // key goes out, but reaches this thread only after the conversion it may be busy with, which
+    // serves requests meanwhile: the fetch it waits for can come first, and is found here.
+    struct Fetch {
+        qint64 changeCount;
+        uint32_t client;
+        Clock::time_point at;
+    };
+    std::deque<Fetch> fetches;
     // Contents on their way to a requestor in increments; clipboard thread only.
     struct Increment {
         xcb_window_t requestor;
@@ -656,9 +667,13 @@ void PasteboardXcb::Private::serve(const xcb_selection_request_event_t* request)
                     if (!fromPrimary)
                         noteFetch(request->requestor);
                     const uint32_t client = request->requestor & ~resourceMask;
+                    const auto now = Clock::now();
+                    fetches.push_back({counter, client, now});
+                    if (fetches.size() > keptFetches)
+                        fetches.pop_front();
                     for (Waiter& waiter : waiters)
                         if (!waiter.fetchedAt && waiter.changeCount == counter && (waiter.anyClient || waiter.client == client))
-                            waiter.fetchedAt = Clock::now();
+                            waiter.fetchedAt = now;
                 }
                 break;
             }
@@ -920,10 +935,17 @@ bool PasteboardXcb::restore(const Snapshot& snapshot, qint64 expectedChangeCount
 
 void PasteboardXcb::whenFetched(qint64 changeCount, quint32 window, std::chrono::milliseconds limit,
                                 std::function<void(bool fetched)> done) {
-    d->post([d = d.get(), changeCount, window, limit, done = std::move(done)]() mutable {
-        Private::Waiter waiter{changeCount, window & ~d->resourceMask, window == 0, Clock::now() + limit, std::nullopt, std::move(done)};
+    // Fetches count from now on, however late the wait reaches the clipboard thread.
+    const auto since = Clock::now();
+    d->post([d = d.get(), changeCount, window, since, limit, done = std::move(done)]() mutable {
+        Private::Waiter waiter{changeCount, window & ~d->resourceMask, window == 0, since + limit, std::nullopt, std::move(done)};
+        for (const Private::Fetch& fetch : d->fetches)
+            if (fetch.changeCount == changeCount && fetch.at >= since && (waiter.anyClient || fetch.client == waiter.client)) {
+                waiter.fetchedAt = fetch.at;
+                break;
+            }
         if (d->counter != changeCount) {
-            d->finishWaiter(waiter, false);
+            d->finishWaiter(waiter, waiter.fetchedAt.has_value());
             return;
         }
         d->waiters.push_back(std::move(waiter));

@@ -1,9 +1,12 @@
 #include "platform/pasteboard/PasteboardXcb.h"
 #include "tests/support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace talvorn::platform {
@@ -126,6 +129,85 @@ TEST(PasteboardXcbX11Test, AReaderThatStopsHalfwayDoesNotHoldUpTheNextOne) {
     const auto again = reader->largeData(type, 64 * 1024 * 1024);
     ASSERT_TRUE(again.has_value());
     EXPECT_TRUE(*again == big);
+}
+
+// The paste key goes out right after the wait for the fetch is asked for, while the clipboard thread
+// may still be busy reading another selection (PRIMARY, before lending it). A fetch it serves in that
+// time still counts: missed, the text would stay on the clipboard until the limit, and a paste meanwhile
+// would give it instead of the user's copy.
+TEST(PasteboardXcbX11Test, AFetchServedWhileTheWaitWasStillQueuedCounts) {
+    TALVORN_REQUIRE_X_SERVER();
+    auto board = PasteboardXcb::open();
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->write(Item{{{QStringLiteral("UTF8_STRING"), QByteArray("expanded")}}}));
+    const qint64 ours = board->changeCount();
+
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const auto makeWindow = [&] {
+        const xcb_window_t made = xcb_generate_id(other);
+        xcb_create_window(other, XCB_COPY_FROM_PARENT, made, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        return made;
+    };
+    const auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    const xcb_window_t selector = makeWindow(), terminal = makeWindow();
+    const xcb_atom_t clipboard = atom("CLIPBOARD"), utf8 = atom("UTF8_STRING"), into = atom("TALVORN_TEST_FETCH");
+    // A program that selected text and is slow to say what it offers.
+    xcb_set_selection_owner(other, selector, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
+    xcb_flush(other);
+    const auto nextEvent = [&](uint8_t type) {
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> found(nullptr, &std::free);
+        ::talvorn::testing::waitUntil([&] {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(other)) {
+                if ((event->response_type & 0x7f) == type) {
+                    found.reset(event);
+                    return true;
+                }
+                std::free(event);
+            }
+            return false;
+        }, 5000);
+        return found;
+    };
+
+    bool lendDone = false;
+    board->offerClipboardAsPrimary([&](bool) { lendDone = true; });
+    // The clipboard thread now waits for the selecting program's answer.
+    const auto asked = nextEvent(XCB_SELECTION_REQUEST);
+    ASSERT_TRUE(asked) << "PRIMARY's owner was never asked what it offers";
+    std::optional<bool> fetched;
+    QElapsedTimer sincePaste;
+    sincePaste.start();
+    board->whenFetched(ours, terminal, std::chrono::milliseconds(4000), [&](bool result) { fetched = result; });
+    // The terminal fetches the text before the clipboard thread got to the wait.
+    xcb_convert_selection(other, terminal, clipboard, utf8, into, XCB_CURRENT_TIME);
+    xcb_flush(other);
+    const auto served = nextEvent(XCB_SELECTION_NOTIFY);
+    ASSERT_TRUE(served) << "the text was not served while the clipboard thread read PRIMARY";
+    EXPECT_EQ(reinterpret_cast<const xcb_selection_notify_event_t*>(served.get())->property, into);
+    // Only now does the selecting program answer (it refuses).
+    const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(asked.get());
+    xcb_selection_notify_event_t refusal{};
+    refusal.response_type = XCB_SELECTION_NOTIFY;
+    refusal.time = request->time;
+    refusal.requestor = request->requestor;
+    refusal.selection = request->selection;
+    refusal.target = request->target;
+    refusal.property = XCB_ATOM_NONE;
+    xcb_send_event(other, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&refusal));
+    xcb_flush(other);
+
+    ASSERT_TRUE(::talvorn::testing::waitUntil([&] { return fetched.has_value() && lendDone; }, 10000));
+    EXPECT_TRUE(*fetched) << "the fetch served before the wait was in place went unseen";
+    EXPECT_LT(sincePaste.elapsed(), 3000) << "the wait ran to its limit instead of ending at the fetch";
+    xcb_disconnect(other);
 }
 
 } // namespace
