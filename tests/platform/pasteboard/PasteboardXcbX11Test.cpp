@@ -14,6 +14,29 @@ namespace {
 
 using Item = Pasteboard::Item;
 
+// Another X client: its own connection, with windows and atoms of its own.
+struct OtherClient {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    OtherClient(const OtherClient&) = delete;
+    OtherClient() = default;
+    ~OtherClient() { xcb_disconnect(connection); }
+    bool connected() const { return xcb_connection_has_error(connection) == 0; }
+    xcb_window_t window() const {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t made = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, made, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, 0, nullptr);
+        return made;
+    }
+    xcb_atom_t atom(const char* name) const {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    }
+};
+
 // Contents larger than one X request (a big screenshot) go out in increments; before, such a copy
 // listed its type and then gave nothing, so no program could paste it.
 QByteArray patterned(qsizetype size) {
@@ -69,20 +92,12 @@ TEST(PasteboardXcbX11Test, TheOwnersWindowIsTheOneTheLatestChangeNamed) {
     TALVORN_REQUIRE_X_SERVER();
     auto reader = PasteboardXcb::open();
     ASSERT_TRUE(reader);
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(other), 0);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    const auto makeWindow = [&] {
-        const xcb_window_t made = xcb_generate_id(other);
-        xcb_create_window(other, XCB_COPY_FROM_PARENT, made, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        return made;
-    };
-    const xcb_window_t first = makeWindow(), second = makeWindow();
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, 9, "CLIPBOARD"), nullptr);
-    ASSERT_TRUE(atom);
-    const xcb_atom_t clipboard = atom->atom;
-    std::free(atom);
+    const OtherClient client;
+    ASSERT_TRUE(client.connected());
+    xcb_connection_t* other = client.connection;
+    const xcb_window_t first = client.window(), second = client.window();
+    const xcb_atom_t clipboard = client.atom("CLIPBOARD");
+    ASSERT_NE(clipboard, xcb_atom_t(XCB_ATOM_NONE));
     const auto take = [&](xcb_window_t owner) {
         xcb_set_selection_owner(other, owner, clipboard, XCB_CURRENT_TIME);
         xcb_flush(other);
@@ -105,7 +120,6 @@ TEST(PasteboardXcbX11Test, TheOwnersWindowIsTheOneTheLatestChangeNamed) {
     EXPECT_EQ(reader->ownerWindow(), 0u);
     take(first);
     EXPECT_TRUE(ownerBecomes(first)) << "a copy after our own was not credited to its window";
-    xcb_disconnect(other);
 }
 
 TEST(PasteboardXcbX11Test, AReaderThatStopsHalfwayDoesNotHoldUpTheNextOne) {
@@ -142,23 +156,12 @@ TEST(PasteboardXcbX11Test, AFetchServedWhileTheWaitWasStillQueuedCounts) {
     ASSERT_TRUE(board->write(Item{{{QStringLiteral("UTF8_STRING"), QByteArray("expanded")}}}));
     const qint64 ours = board->changeCount();
 
-    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-    ASSERT_EQ(xcb_connection_has_error(other), 0);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
-    const auto makeWindow = [&] {
-        const xcb_window_t made = xcb_generate_id(other);
-        xcb_create_window(other, XCB_COPY_FROM_PARENT, made, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, 0, nullptr);
-        return made;
-    };
-    const auto atom = [&](const char* name) {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, uint16_t(strlen(name)), name), nullptr);
-        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return found;
-    };
-    const xcb_window_t selector = makeWindow(), terminal = makeWindow();
-    const xcb_atom_t clipboard = atom("CLIPBOARD"), utf8 = atom("UTF8_STRING"), into = atom("TALVORN_TEST_FETCH");
+    const OtherClient client;
+    ASSERT_TRUE(client.connected());
+    xcb_connection_t* other = client.connection;
+    const xcb_window_t selector = client.window(), terminal = client.window();
+    const xcb_atom_t clipboard = client.atom("CLIPBOARD"), utf8 = client.atom("UTF8_STRING"),
+                     into = client.atom("TALVORN_TEST_FETCH");
     // A program that selected text and is slow to say what it offers.
     xcb_set_selection_owner(other, selector, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
     xcb_flush(other);
@@ -207,7 +210,6 @@ TEST(PasteboardXcbX11Test, AFetchServedWhileTheWaitWasStillQueuedCounts) {
     ASSERT_TRUE(::talvorn::testing::waitUntil([&] { return fetched.has_value() && lendDone; }, 10000));
     EXPECT_TRUE(*fetched) << "the fetch served before the wait was in place went unseen";
     EXPECT_LT(sincePaste.elapsed(), 3000) << "the wait ran to its limit instead of ending at the fetch";
-    xcb_disconnect(other);
 }
 
 } // namespace
