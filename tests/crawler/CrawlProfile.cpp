@@ -159,22 +159,21 @@ QString seedProfile(platform::Defaults& defaults, const QString& home, const QSt
     return {};
 }
 
-std::vector<std::unique_ptr<QProcess>> startStandIns(const QProcessEnvironment& environment, QStringList& missing) {
-    std::vector<std::unique_ptr<QProcess>> running;
+void StandIns::start(QStringList& missing) {
     for (const QStringList& command : {QStringList{QStringLiteral("xlogo")}, QStringList{QStringLiteral("xclock")}}) {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
+        process->setProcessEnvironment(m_environment);
         process->setStandardOutputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
         process->start(command.first(), command.mid(1));
         if (process->waitForStarted(5'000))
-            running.push_back(std::move(process));
+            m_running.push_back(std::move(process));
         else
             missing.append(QStringLiteral("the window of ") + command.first());
     }
-    // A second output on the session's own sound server, gone with the server at the end of the run.
+    // A second output on the session's own sound server; pactl answers the module's number.
     QProcess pactl;
-    pactl.setProcessEnvironment(environment);
+    pactl.setProcessEnvironment(m_environment);
     pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                                           QStringLiteral("sink_name=crawl_speakers"),
                                           QStringLiteral("sink_properties=device.description=Crawl-Speakers")});
@@ -182,11 +181,32 @@ std::vector<std::unique_ptr<QProcess>> startStandIns(const QProcessEnvironment& 
         pactl.kill();
         pactl.waitForFinished(1'000);
         missing.append(QStringLiteral("a second sound output (pactl)"));
+        return;
     }
-    return running;
+    m_soundModule = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
 }
 
-QString copyToClipboard(const QProcessEnvironment& environment, const QString& scratch) {
+void StandIns::stop() {
+    for (const auto& process : m_running) {
+        process->kill();
+        process->waitForFinished(2'000);
+    }
+    m_running.clear();
+    if (m_soundModule.isEmpty())
+        return;
+    QProcess pactl;
+    pactl.setProcessEnvironment(m_environment);
+    pactl.setStandardOutputFile(QProcess::nullDevice());
+    pactl.setStandardErrorFile(QProcess::nullDevice());
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("unload-module"), m_soundModule});
+    if (!pactl.waitForFinished(10'000)) {
+        pactl.kill();
+        pactl.waitForFinished(1'000);
+    }
+    m_soundModule.clear();
+}
+
+QString StandIns::copyToClipboard(const QString& scratch) {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     const QString png = scratch + QStringLiteral("/copied.png");
@@ -211,18 +231,17 @@ QString copyToClipboard(const QProcessEnvironment& environment, const QString& s
                 return file + QStringLiteral(" could not be written");
         }
         ++index;
-        // xclip stays behind to serve the copy until the next one takes the clipboard; the first process
-        // returns at once.
-        QProcess xclip;
-        xclip.setProcessEnvironment(environment);
-        xclip.setStandardOutputFile(QProcess::nullDevice());
-        xclip.start(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                                              QString::fromLatin1(copy.type), QStringLiteral("-i"), file});
-        if (!xclip.waitForFinished(10'000) || xclip.exitCode() != 0) {
-            xclip.kill();
-            xclip.waitForFinished(1'000);
+        // Each xclip serves its copy in the foreground until the next one takes the clipboard; the last
+        // is stopped with the stand-ins, so no copy of ours owns the clipboard of the tests after.
+        auto xclip = std::make_unique<QProcess>();
+        xclip->setProcessEnvironment(m_environment);
+        xclip->setStandardOutputFile(QProcess::nullDevice());
+        xclip->setStandardErrorFile(QProcess::nullDevice());
+        xclip->start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                               QStringLiteral("-t"), QString::fromLatin1(copy.type), QStringLiteral("-i"), file});
+        if (!xclip->waitForStarted(10'000) || xclip->waitForFinished(300))
             return QStringLiteral("xclip did not copy ") + file;
-        }
+        m_running.push_back(std::move(xclip));
         // The history takes a copy once it has read it, well within this.
         QThread::msleep(700);
     }

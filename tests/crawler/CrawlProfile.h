@@ -16,13 +16,30 @@ namespace talvorn::crawl {
 // `dataHome` is the program's XDG_DATA_HOME. Answers what could not be written, or nothing.
 QString seedProfile(platform::Defaults& defaults, const QString& home, const QString& dataHome);
 
-// What the program finds on the desktop rather than in its profile, made by stand-ins: two other
-// programs' windows, a second sound output beside the session's own. Answers the stand-ins' processes
-// (stopped when they go) and, in `missing`, what could not be made.
-std::vector<std::unique_ptr<QProcess>> startStandIns(const QProcessEnvironment& environment, QStringList& missing);
+// What the program finds on the desktop rather than in its profile, made by stand-ins. The suite's X
+// server and sound server outlive the walk and serve the tests after it, so whatever was made on them
+// (a window's program, the copies' owner, a sound output) is taken away again by stop().
+class StandIns {
+public:
+    explicit StandIns(QProcessEnvironment environment) : m_environment(std::move(environment)) {}
+    StandIns(const StandIns&) = delete;
+    StandIns& operator=(const StandIns&) = delete;
+    ~StandIns() { stop(); }
 
-// Copies made as a user makes them (with xclip), for the program's clipboard history: a short text, a
-// multi-line one outside ASCII, a long one and a picture. Answers what could not be copied, or nothing.
-QString copyToClipboard(const QProcessEnvironment& environment, const QString& scratch);
+    // Two other programs' windows and a second sound output beside the session's own; what could not
+    // be made is added to `missing`.
+    void start(QStringList& missing);
+    // Copies made as a user makes them (with xclip), for the program's clipboard history: a short text,
+    // a multi-line one outside ASCII, a long one and a picture. Answers what could not be copied, or
+    // nothing.
+    QString copyToClipboard(const QString& scratch);
+    void stop();
+
+private:
+    QProcessEnvironment m_environment;
+    std::vector<std::unique_ptr<QProcess>> m_running;
+    // The sound server's number of the output loaded, to unload it.
+    QString m_soundModule;
+};
 
 } // namespace talvorn::crawl

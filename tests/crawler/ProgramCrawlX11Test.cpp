@@ -115,10 +115,8 @@ protected:
 
     void TearDown() override {
         stop(program);
-        for (const auto& standIn : standIns) {
-            standIn->kill();
-            standIn->waitForFinished(2'000);
-        }
+        if (standIns)
+            standIns->stop();
         stop(tray);
         QDBusConnection::disconnectFromBus(busName);
     }
@@ -140,7 +138,8 @@ protected:
         const QString failed = crawl::seedProfile(defaults, home, environment.value(QStringLiteral("XDG_DATA_HOME")));
         ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
         QStringList missing;
-        standIns = crawl::startStandIns(environment, missing);
+        standIns = std::make_unique<crawl::StandIns>(environment);
+        standIns->start(missing);
         if (!missing.isEmpty())
             std::cout << "crawl: not made: " << missing.join(QStringLiteral(", ")).toStdString() << std::endl;
     }
@@ -421,15 +420,11 @@ protected:
                     if (!closer && c.role == QStringLiteral("push button") &&
                         (refuses(c.name) || c.name == QStringLiteral("Done") || c.name == QStringLiteral("OK")))
                         closer = c;
-            if (closer) {
-                QDBusMessage message = QDBusMessage::createMethodCall(service, closer->path, QStringLiteral("org.a11y.atspi.Action"),
-                                                                      QStringLiteral("DoAction"));
-                message.setArguments({0});
-                bus.send(message);
-                settle();
-            } else {
-                key(QStringLiteral("Escape"));
-            }
+            // Steps of the walk like any other, so that a replay closes what the walk closed.
+            if (closer)
+                press(*closer, extra->name);
+            else
+                pressKey(QStringLiteral("Escape"), extra->name);
         }
     }
 
@@ -505,13 +500,15 @@ protected:
 
     // A fault written down with what replays it; the program is then started again on the same profile
     // for the rest of the walk, a bounded number of times. Answers whether the walk goes on.
-    bool carryOn(const QString& where) {
+    // `startAgain` is false once nothing is left to walk.
+    bool carryOn(const QString& where, bool startAgain = true) {
         const std::optional<QString> why = fault();
         findings.append(QStringLiteral("%1. %2 %3\n").arg(findings.size() + 1).arg(why.value_or(QStringLiteral("a fault")), where) +
                         QString::fromStdString(replay()));
         std::cout << "crawl: FOUND " << findings.last().toStdString() << std::endl;
         stop(program);
-        if (starts > mostRestarts || !timeLeft()) {
+        // A restart (80 s at most) is begun only if it ends in the half minute kept past the run's limit.
+        if (!startAgain || starts > mostRestarts || sinceStart.elapsed() + 80'000 > runLimit + 30'000) {
             std::cout << "crawl: no more restarts; the rest of the walk is left out" << std::endl;
             return false;
         }
@@ -649,7 +646,7 @@ protected:
     // taken from the parts, never added to the run.
     qint64 runLimit = std::numeric_limits<qint64>::max();
     bool timeLeft() const { return sinceStart.elapsed() < runLimit; }
-    std::vector<std::unique_ptr<QProcess>> standIns;
+    std::unique_ptr<crawl::StandIns> standIns;
     QStringList findings;
     Control mainWindow;
     QSet<QString> baseline;
@@ -670,7 +667,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
 
     ASSERT_TRUE(attach(120'000)) << "the program's window never appeared on the accessibility bus; " << replay();
     // The clipboard history's items, copied while the program runs, as a user copies.
-    const QString copied = crawl::copyToClipboard(environment, environment.value(QStringLiteral("HOME")));
+    const QString copied = standIns->copyToClipboard(environment.value(QStringLiteral("HOME")));
     ASSERT_TRUE(copied.isEmpty()) << copied.toStdString();
 
     // A replay presses the steps it is given, each in the window of that name (else the newest), and
@@ -706,8 +703,9 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
             for (const Control& window : shown)
                 if (window.name == parts[0])
                     where = window;
+            // A tab is the main window's, whose title was the page it showed then.
             if (!where && !shown.isEmpty())
-                where = shown.last();
+                where = parts[1] == QStringLiteral("page tab") ? mainWindow : shown.last();
             const bool typing = parts[1].startsWith(QStringLiteral("text #"));
             const QString role = typing ? QStringLiteral("text") : parts[1];
             std::optional<Control> target;
@@ -810,7 +808,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
             // A popup of the page (a list's choices, a button's menu) is not in the tree and takes the
             // pointer and keys while it is open.
             raise(name(mainWindow.path));
-            key(QStringLiteral("Escape"));
+            pressKey(QStringLiteral("Escape"), mainWindow.name);
             if (pressTab(page) || fault())
                 return !fault();
             (void)pressTab(pages[index == 0 ? 1 : 0]);
@@ -840,7 +838,19 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         const QString title = page.name;
         const auto key = [](const Control& c) { return c.role + QLatin1Char('|') + c.name; };
         QList<Control> queue = controls(mainWindow.path, false);
-        while (!queue.isEmpty() && clock.elapsed() <= pageBudget && !fault()) {
+        // A press may rename controls (a check of the saved folders turns each card's "Open in File Manager"
+        // into "Available") or add rows: what the page shows once the queue is done is taken too, twice.
+        int readsAgain = 2;
+        while (clock.elapsed() <= pageBudget && !fault()) {
+            if (queue.isEmpty()) {
+                if (readsAgain-- == 0 || name(mainWindow.path) != title)
+                    break;
+                for (const Control& c : controls(mainWindow.path, false))
+                    if (!pressedOnce.contains(key(c)))
+                        queue.append(c);
+                if (queue.isEmpty())
+                    break;
+            }
             Control control = queue.takeFirst();
             // The sidebar, the menu bar and what every page shares are pressed on the first page only.
             if (pressedOnce.contains(key(control)))
@@ -915,6 +925,13 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     const qsizetype walkStart = stepsTaken;
     QSet<QString> seenWindows = windowPaths();
     while (goesOn && clock.elapsed() < walkBudget && timeLeft()) {
+        // Read before each step: a crash later than its press (a page freed once a dialog's loop returns)
+        // leaves no window to press, and the walk would idle till its end.
+        if (fault()) {
+            goesOn = carryOn(QStringLiteral("in the random walk"));
+            seenWindows = windowPaths();
+            continue;
+        }
         // Only the window the window manager made active takes presses, as the user's pointer and keys
         // go there: a modal dialog (the desktop's own file panel among them) leaves nothing else to press.
         // AT-SPI itself would press behind a modal dialog, where no user can.
@@ -937,8 +954,10 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
             pressKey(QStringLiteral("Escape"), active);
             shown = {open.last()};
         }
-        if (shown.isEmpty())
+        if (shown.isEmpty()) {
+            QThread::msleep(100);
             continue;
+        }
         QList<Control> all;
         QList<QString> owners;
         for (const Control& window : std::as_const(shown))
@@ -957,11 +976,8 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
                 pressKey(QStringLiteral("Down"), owners[chosen]);
             pressKey(QStringLiteral("Return"), owners[chosen]);
         }
-        if (fault()) {
-            goesOn = carryOn(QStringLiteral("in the random walk"));
-            seenWindows = windowPaths();
+        if (fault())
             continue;
-        }
         // Now and then a window left open is closed, as a user gives up on it.
         if (random.bounded(4u) == 0)
             closeWindowsBeyond(baseline);
@@ -971,7 +987,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     if (goesOn) {
         closeWindowsBeyond(baseline);
         if (fault())
-            (void)carryOn(QStringLiteral("at the end of the walk"));
+            (void)carryOn(QStringLiteral("at the end of the walk"), false);
     }
     EXPECT_TRUE(findings.isEmpty()) << "crawl: " << findings.size() << " faults, the program started " << starts
                                     << " times:\n" << findings.join(QLatin1Char('\n')).toStdString();
