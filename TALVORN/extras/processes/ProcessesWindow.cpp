@@ -8,9 +8,13 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/pasteboard/Pasteboard.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -178,10 +182,18 @@ void ProcessesWindow::build() {
     header->setSectionsClickable(false);
     header->setSectionResizeMode(ProcessTableModel::process, QHeaderView::Stretch);
     header->setMinimumSectionSize(56);
+    // The figure columns keep their usual widths and widen under a larger desktop text size for their
+    // heading and a wide figure of their kind, which they cut to "27…" and "Disk Rea" before.
     const int widths[] = {200, 56, 70, 90, 84, 84};
+    const QString widest[] = {{}, QStringLiteral("4194304"), QStringLiteral("100.0%"), QStringLiteral("999.99 MiB"),
+                              QStringLiteral("999.99 MiB/s"), QStringLiteral("999.99 MiB/s")};
+    const QFontMetrics figures(figureFont(QGuiApplication::font()));
+    const QFontMetrics headings(header->font());
     for (int column = 1; column < ProcessTableModel::columnCount_; ++column) {
         header->setSectionResizeMode(column, QHeaderView::Fixed);
-        m_table->setColumnWidth(column, widths[column]);
+        const QString heading = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        m_table->setColumnWidth(column, std::max({widths[column], figures.horizontalAdvance(widest[column]) + 16,
+                                                  headings.horizontalAdvance(heading) + 16}));
     }
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (m_restoring)

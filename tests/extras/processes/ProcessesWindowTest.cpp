@@ -3,11 +3,14 @@
 #include "TALVORN/kit/ProcessTexts.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakePasteboard.h"
+#include "tests/support/DesktopTextSize.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -158,6 +161,31 @@ TEST_F(ProcessesWindowTest, ShowsEveryStateOfTheListOverTheTable) {
     processes.configure(true, true, 2);
     EXPECT_FALSE(window->pauseButton()->isEnabled());
     EXPECT_TRUE(window->summary().endsWith(QStringLiteral(" \u00B7 paused while this computer sleeps")));
+}
+
+// Under a desktop text size half again as large, each figure column holds its heading and the
+// figures it shows whole, as it does at the usual size.
+TEST_F(ProcessesWindowTest, TheFigureColumnsHoldTheirHeadingsAndFiguresUnderALargerText) {
+    for (const qreal points : {10.0, 15.0}) {
+        const talvorn::testing::DesktopTextSize size(points);
+        auto window = open();
+        ASSERT_TRUE(waitUntil([&] { return window->table()->model()->rowCount() == 4; }))
+            << "the four processes were not listed";
+        QAbstractItemModel* model = window->table()->model();
+        const QFontMetrics headings(window->table()->horizontalHeader()->font());
+        const QFontMetrics figures(figureFont(QGuiApplication::font()));
+        for (int column = 1; column < model->columnCount(); ++column) {
+            const QString heading = model->headerData(column, Qt::Horizontal).toString();
+            const int width = window->table()->columnWidth(column);
+            EXPECT_GE(width, headings.horizontalAdvance(heading) + 8) << heading.toStdString() << " at " << points;
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QString figure = model->index(row, column).data().toString();
+                EXPECT_GE(width, figures.horizontalAdvance(figure) + 8) << figure.toStdString() << " at " << points;
+            }
+        }
+        if (points == 15.0)
+            writeShot(*window, QStringLiteral("processes-larger-text"));
+    }
 }
 
 TEST_F(ProcessesWindowTest, CopiesTheSelectionInTheShownOrderAndNeverEmptiesTheClipboard) {
