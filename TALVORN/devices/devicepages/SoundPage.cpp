@@ -43,6 +43,9 @@ const QString serverGoneWithLists = QStringLiteral(
 const QString serverGoneWithoutLists = QStringLiteral(
     "TALVORN keeps trying to reach the sound server by itself; the devices show here once it answers.");
 
+// While the watch is lost, nothing on the page follows the server.
+bool serverGone(const AudioDeviceController& audio) { return audio.isEnabled() && audio.monitoringIssue().has_value(); }
+
 using DevicePageLayout::column;
 
 } // namespace
@@ -248,8 +251,8 @@ void SoundPage::refresh() {
     m_inputGrid->setVisible(hasSnapshot);
     fillGrid(static_cast<EqualGrid*>(m_outputGrid->layout()), m_outputRows, false);
     fillGrid(static_cast<EqualGrid*>(m_inputGrid->layout()), m_inputRows, true);
-    // While the watch is lost, nothing on the page follows the server: the lists say so.
-    const bool gone = audio.isEnabled() && audio.monitoringIssue().has_value();
+    // The lists say so.
+    const bool gone = serverGone(audio);
     m_serverGone->setText(hasSnapshot ? serverGoneWithLists : serverGoneWithoutLists);
     m_serverGone->setVisible(gone);
     DevicePageLayout::showAsCurrent(m_outputGrid, !gone);
@@ -269,7 +272,9 @@ void SoundPage::refreshMicrophone() {
     using Mic = AudioDeviceController::MicrophoneAvailability;
     const Mic availability = m_dependencies.audio.microphoneAvailability();
     const bool muted = microphone->state() && microphone->state()->muted.value_or(false);
-    const bool canToggle = microphone->canToggleMute();
+    // The card shows the input as last read, and no click that could only be refused.
+    const bool gone = serverGone(m_dependencies.audio);
+    const bool canToggle = microphone->canToggleMute() && !gone;
     QString title;
     QString subtitle;
     switch (availability) {
@@ -291,7 +296,9 @@ void SoundPage::refreshMicrophone() {
     case Mic::on:
     case Mic::muted:
         title = muted ? QStringLiteral("Microphone is muted") : QStringLiteral("Microphone is on");
-        if (canToggle)
+        if (gone)
+            subtitle = QStringLiteral("Can't be changed until the sound server answers again.");
+        else if (canToggle)
             subtitle = muted ? QStringLiteral("Click to unmute.") : QStringLiteral("Click to mute.");
         else
             subtitle = muted ? QStringLiteral("Input Muted") : QStringLiteral("Input Not Muted");

@@ -227,12 +227,15 @@ TEST(SoundPageServerGone, TheListsAreMarkedAsLastReadUntilTheServerIsBackAndTheC
     testing::waitUntil([] { return false; }, 50);
     testing::writeShot(page, QStringLiteral("sound-page-server-gone"));
 
-    // The mute button pressed meanwhile: the card tells why it can't, once.
-    ASSERT_TRUE(page.muteButton()->isEnabled());
-    page.muteButton()->click();
+    // The card keeps the mute as last read and offers no click: it says the mute waits for the server.
+    const auto* subtitle = page.findChild<KitText*>(QStringLiteral("microphoneSubtitle"));
+    EXPECT_EQ(page.findChild<KitText*>(QStringLiteral("microphoneTitle"))->text(), QStringLiteral("Microphone is on"));
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Can't be changed until the sound server answers again."));
+    EXPECT_FALSE(page.muteButton()->isEnabled());
+    // The mute key pressed meanwhile: the card tells why it can't, once.
+    controller.microphone()->toggleMute();
     ASSERT_TRUE(testing::waitUntil([&] { return controller.microphone()->issue().has_value() && !controller.microphone()->isBusy(); }))
         << "the refused mute";
-    const auto* subtitle = page.findChild<KitText*>(QStringLiteral("microphoneSubtitle"));
     const auto* issue = page.findChild<KitText*>(QStringLiteral("microphoneIssue"));
     const QString said = *controller.microphone()->issue();
     const int times = int(subtitle->text() == said) + int(issue->isVisible() && issue->text().contains(said));
@@ -244,6 +247,9 @@ TEST(SoundPageServerGone, TheListsAreMarkedAsLastReadUntilTheServerIsBackAndTheC
     ASSERT_TRUE(testing::waitUntil([&] { return controller.isMonitoring(); }, 4000)) << "the watch back by itself";
     ASSERT_TRUE(testing::waitUntil([&] { return !controller.isBusy(); })) << "the read after the return";
     current(true);
+    ASSERT_TRUE(testing::waitUntil([&] { return controller.microphone()->canToggleMute(); })) << "the microphone read again";
+    EXPECT_TRUE(page.muteButton()->isEnabled());
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Click to mute."));
 }
 
 TEST_F(SoundPageTest, TheMicrophoneCardMutesAndUnmutesTheDefaultInput) {
