@@ -169,6 +169,13 @@ QSize SnapZoneMap::sizeHint() const {
     return {int(largestDrawingWidth) + spacing + 260, int(std::ceil(largestDrawingWidth / aspectRatio))};
 }
 
+int SnapZoneMap::heightForWidth(int width) const {
+    const qreal drawingWidth = std::min<qreal>(largestDrawingWidth, std::max<qreal>(0, (width - spacing) * 0.5));
+    const int drawingHeight = int(std::ceil(drawingWidth / aspectRatio));
+    const int textsWidth = std::max(0, width - int(std::ceil(drawingWidth)) - spacing);
+    return std::max(drawingHeight, m_texts->layout()->heightForWidth(textsWidth));
+}
+
 void SnapZoneMap::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const QRectF drawing = drawingRect();

@@ -54,6 +54,10 @@ public:
     void advanceStep();
 
     QSize sizeHint() const override;
+    // As tall as the drawing or the words beside it, whichever needs more: a narrower page or a larger
+    // desktop text size wraps the words onto more lines than the drawing's height holds.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
