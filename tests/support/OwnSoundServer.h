@@ -25,9 +25,7 @@ public:
         if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         const QString socket = m_dir.filePath(QStringLiteral("native"));
-        // The socket opens last, as a desktop's server opens it after its devices: opened first, a
-        // client on a busy machine met the half-loaded server, whose default input was then a monitor.
-        QString text;
+        QString text = QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n").arg(socket);
         if (shifted)
             text += QStringLiteral("load-module module-null-sink sink_name=own_first\n");
         text += QStringLiteral("load-module module-null-sink sink_name=own_out\n"
@@ -35,7 +33,6 @@ public:
                                "load-module module-remap-source source_name=own_source master=own_mic.monitor\n"
                                "set-default-sink own_out\n"
                                "set-default-source own_source\n");
-        text += QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n").arg(socket);
         config.write(text.toUtf8());
         config.close();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
