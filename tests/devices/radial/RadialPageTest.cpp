@@ -27,6 +27,13 @@
 namespace talvorn {
 namespace {
 
+V2Button* tryItButton(QWidget& page) {
+    for (V2Button* button : page.findChildren<V2Button*>())
+        if (button->text() == QStringLiteral("Try It"))
+            return button;
+    return nullptr;
+}
+
 TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnlyPreviews) {
     platform::FakeDefaults defaults;
     platform::FakeGlobalInput input;
@@ -82,10 +89,7 @@ TEST(RadialPageTest, TheSwitchAndTheKeyPickerChangeTheStoredSettingsAndTryItOnly
     // Try It shows the Everywhere ring; choosing a slice there tells what would run and runs nothing.
     int runs = 0;
     radial.perform = [&](RadialCommand) { ++runs; };
-    V2Button* tryIt = nullptr;
-    for (V2Button* button : page.findChildren<V2Button*>())
-        if (button->text() == QStringLiteral("Try It"))
-            tryIt = button;
+    V2Button* tryIt = tryItButton(page);
     ASSERT_TRUE(tryIt);
     QTest::mouseClick(tryIt, Qt::LeftButton);
     ASSERT_TRUE(radial.isShown());
@@ -120,10 +124,7 @@ TEST(RadialPageTest, TheResultOfTryItIsShownAndToldToAScreenReader) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
     talvorn::testing::AccessibleEvents heard;
 
-    V2Button* tryIt = nullptr;
-    for (V2Button* button : page.findChildren<V2Button*>())
-        if (button->text() == QStringLiteral("Try It"))
-            tryIt = button;
+    V2Button* tryIt = tryItButton(page);
     ASSERT_TRUE(tryIt);
     QTest::mouseClick(tryIt, Qt::LeftButton);
     radial.choose(0);
