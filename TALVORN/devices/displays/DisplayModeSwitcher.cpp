@@ -303,6 +303,8 @@ void DisplayModeSwitcher::identifyScreens() {
         auto* layout = new QVBoxLayout(panel);
         layout->setSpacing(6);
         layout->setAlignment(Qt::AlignCenter);
+        // The panel is a fixed 360 x 200 card read from across the room, one per screen, that shows for a
+        // moment: its sizes are the card's and stay as they are under a larger desktop text size.
         const auto addLine = [&](const QString& text, int points, QFont::Weight weight) {
             auto* line = new QLabel(text, panel);
             line->setAlignment(Qt::AlignCenter);

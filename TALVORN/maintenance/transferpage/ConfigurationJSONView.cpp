@@ -1,5 +1,7 @@
 #include "TALVORN/maintenance/transferpage/ConfigurationJSONView.h"
 
+#include "TALVORN/kit/KitFont.h"
+
 #include <QAction>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -28,7 +30,8 @@ ConfigurationJSONView::ConfigurationJSONView(QWidget* parent)
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(12);
+    // The design's 12 points, grown with the desktop's text size like the kit's own text.
+    font.setPointSizeF(12 * KitFont::textScale());
     m_editor->setFont(font);
     m_editor->document()->setDocumentMargin(10);
     m_editor->setAccessibleName(tr("Configuration JSON"));
