@@ -188,6 +188,10 @@ AppModel::AppModel(Dependencies dependencies, QObject* parent)
 }
 
 AppModel::~AppModel() {
+    // The journal's adapters use the tools and go before them; the journal itself outlives the tools,
+    // whose workers may still read or note a change as they stop.
+    if (m_peerChanges)
+        m_peerChanges->closeAdapters();
     m_platform.runningApplications->setOnApplicationChanges({});
     if (m_platform.hotKeys)
         m_platform.hotKeys->setOnWindowManagerReplaced({});

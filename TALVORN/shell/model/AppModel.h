@@ -783,6 +783,7 @@ private:
 
     LocalSettingsStore m_settingsStore;
     platform::Platform& m_platform;
+    std::unique_ptr<PeerChangeJournal> m_peerChanges; // goes after the tools, whose workers read it; its adapters first
     const std::optional<SafeModeReason> m_safeMode;
     HangWatchdog* const m_watchdog;
     std::function<std::optional<WindowSnapshot>()> m_frontmostWindowProvider;
@@ -992,7 +993,6 @@ private:
     // Every owner of global shortcuts besides the window and region keys, in the order their claims
     // are collected and they are told their context.
     std::vector<ShortcutOwner*> m_shortcutOwners;
-    std::unique_ptr<PeerChangeJournal> m_peerChanges; // last, so it goes before the tools its adapters use
 };
 
 } // namespace talvorn

@@ -60,6 +60,11 @@ PeerChangeJournal::~PeerChangeJournal() {
     m_pool.waitForDone();
 }
 
+void PeerChangeJournal::closeAdapters() {
+    m_pool.waitForDone();
+    m_adapters.clear();
+}
+
 void PeerChangeJournal::addAdapter(std::shared_ptr<PeerChangeAdapter> adapter) {
     if (!adapter)
         return;

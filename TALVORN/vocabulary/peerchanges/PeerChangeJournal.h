@@ -66,6 +66,9 @@ public:
     // Registers the adapter of one kind and reads its old keys into the journal (once each). Added after
     // start(), what an earlier run left of its kind is put back at once.
     void addAdapter(std::shared_ptr<PeerChangeAdapter> adapter);
+    // Waits for the pass out and lets go of every adapter, so none is called once the tools behind
+    // them go; the entries stay. Main thread.
+    void closeAdapters();
 
     // Records `change` (replacing the entry of the same kind and object) before the caller writes it
     // to the peer; a durable-first change is on disk for good when this returns. When an entry a

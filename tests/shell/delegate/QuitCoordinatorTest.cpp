@@ -21,7 +21,8 @@ QString nameOf(QuitSlot slot) {
                                         "videos",      "screenshots",    "clipboard",  "camera",
                                         "capture",     "appVolume",      "videoQuick", "screenRecording",
                                         "uninstaller", "fileRules",      "dimming",    "images",
-                                        "archives",    "shelf",          "notes",      "keepAwake"};
+                                        "archives",    "shelf",          "notes",      "keepAwake",
+                                        "peerChanges"};
     return QString::fromLatin1(names[static_cast<int>(slot)]);
 }
 
