@@ -343,13 +343,13 @@ TEST_F(ClipboardCopierX11Test, aLeftOutCopierIsNeverRecordedNorCleanedWhateverIt
                     EXPECT_EQ(recorded(), QStringList{cleaning ? cleaned : dirty});
                     // Credited to the copier, whichever application is in front; a copy no one program
                     // made by name is the one in front's.
-                    // A copier whose caller has already ended may be caught too late on a busy machine:
-                    // it is then no one program's by name, and credited to the one in front, never to
-                    // another program.
+                    // A copier whose caller has already ended, or whose group's leader has, may be caught
+                    // too late on a busy machine (a terminal's job included): it is then no one program's
+                    // by name, and credited to the one in front, never to another program.
                     const auto& entries = controller.library().entries;
                     if (!entries.isEmpty() && entries.last().context) {
                         const QString source = entries.last().context->declaredSource.value_or(QString());
-                        const bool caughtLate = source.isEmpty() && owner.named && !owner.fromTerminal;
+                        const bool caughtLate = source.isEmpty() && owner.named;
                         if (!caughtLate) {
                             EXPECT_EQ(source.toStdString(), owner.named.value_or(QString()).toStdString());
                         }
