@@ -592,7 +592,7 @@ void DictationController::insert(const QString& text, bool sendsReturn, quint32 
     // overlapping insertions and other tools' loans, and puts them back once, after the last, unless
     // the user copied meanwhile. Its reading does not hold the main thread.
     QPointer<DictationController> self(this);
-    m_deps.pasteboard->lend(dictatedItem(text), [self, board = m_deps.pasteboard, sendsReturn, window](
+    m_deps.pasteboard->lend(dictatedItem(text), [self, board = m_deps.pasteboard, text, sendsReturn, window](
                                                     std::optional<qint64> change) {
         if (!self) {
             if (change)
@@ -600,45 +600,83 @@ void DictationController::insert(const QString& text, bool sendsReturn, quint32 
             return;
         }
         if (!change) {
-            self->setMessage(QStringLiteral("The dictated text couldn't be put on the clipboard, so it wasn't "
-                                            "typed. It is in the dictation history."));
+            self->setMessage(QStringLiteral("The dictated text couldn't be put on the clipboard, so it wasn't typed.") +
+                             (self->m_preferences.keepsHistory ? QStringLiteral(" It is in the dictation history.")
+                                                               : QString()));
             return;
         }
         ++self->m_loansOut;
-        self->pasteLent(*change, sendsReturn, window);
+        self->pasteLent(*change, text, sendsReturn, window);
     });
 }
 
-void DictationController::pasteLent(qint64 ownChange, bool sendsReturn, quint32 window) {
-    if (window && m_deps.activate)
+void DictationController::keepUntyped(const QString& text) {
+    --m_loansOut;
+    m_deps.pasteboard->endLoan();
+    hud().flash(QStringLiteral("Not typed"));
+    const QString why = QStringLiteral("The dictated text wasn't typed, because the window it was meant for didn't "
+                                       "come back to the front.");
+    if (m_preferences.keepsHistory)
+        return setMessage(why + QStringLiteral(" It is in the dictation history."));
+    // Without a history the clipboard is the one place left that keeps it.
+    if (m_deps.pasteboard->write(platform::Pasteboard::plainTextItem(text)))
+        return setMessage(why + QStringLiteral(" It is on the clipboard: paste it with Ctrl+V."));
+    setMessage(why + QStringLiteral(" The clipboard couldn't be taken to keep it either."));
+}
+
+void DictationController::pasteLent(qint64 ownChange, const QString& text, bool sendsReturn, quint32 window) {
+    QPointer<DictationController> self(this);
+    const auto paste = [self, ownChange, text, sendsReturn, window](bool inFront) {
+        // Gone, it gave its loans back as it went.
+        if (!self)
+            return;
+        if (!inFront)
+            return self->keepUntyped(text);
+        self->m_insertionWaits.push_back(self->after(self->m_timing.pasteDelay, [self, ownChange, text, sendsReturn, window] {
+            self->whenModifiersReleased(self->m_timing.modifierPolls, [self, ownChange, text, sendsReturn, window] {
+                if (!self)
+                    return;
+                self->typeLent(ownChange, text, sendsReturn, window);
+            });
+        }));
+    };
+    if (!window)
+        return paste(true);
+    if (m_deps.activate)
         m_deps.activate(window);
-    m_insertionWaits.push_back(after(m_timing.pasteDelay, [this, sendsReturn, window, ownChange] {
-        whenModifiersReleased(m_timing.modifierPolls, [this, sendsReturn, window, ownChange] {
-            QPointer<DictationController> self(this);
-            // The typed replacements' own paste: a terminal's paste key reads PRIMARY, so the text is
-            // lent there too and the user's selection given back once the window fetched it; the wait
-            // for the fetch is in place before the key goes out, so a quick window is never missed.
-            TypedReplacement::sendPaste(*m_deps.keys, *m_deps.pasteboard,
-                                        {window, ownChange, platform::InjectionMark::none, m_timing.fetchLimit},
-                                        [self](bool) {
-                                            // Gone, it gave its loans back as it went.
-                                            if (!self)
-                                                return;
-                                            --self->m_loansOut;
-                                            self->m_deps.pasteboard->endLoan();
-                                            // A Return still due keeps its wake-up; what is left goes
-                                            // with the last insertion's end.
-                                            if (self->m_loansOut == 0 && self->m_returnsDue == 0)
-                                                self->m_insertionWaits.clear();
-                                        });
-            if (!sendsReturn)
-                return;
-            ++m_returnsDue;
-            m_insertionWaits.push_back(after(m_timing.returnDelay, [this] {
-                --m_returnsDue;
-                m_deps.keys->postKeyPress(returnKeyCode, {}, platform::InjectionMark::none);
-            }));
-        });
+    // A busy window manager gives the focus back late; pasting after a fixed pause would send the text
+    // to whatever window is in front then, or nowhere.
+    TypedReplacement::whenInFront(*m_deps.keys, window, this, paste);
+}
+
+void DictationController::typeLent(qint64 ownChange, const QString& text, bool sendsReturn, quint32 window) {
+    // The user may have gone to another window while the modifiers were waited for.
+    if (window && m_deps.keys->focusedWindow() != window)
+        return keepUntyped(text);
+    QPointer<DictationController> self(this);
+    // The typed replacements' own paste: a terminal's paste key reads PRIMARY, so the text is lent there
+    // too and the user's selection given back once the window fetched it; the wait for the fetch is in
+    // place before the key goes out, so a quick window is never missed.
+    TypedReplacement::sendPaste(*m_deps.keys, *m_deps.pasteboard,
+                                {window, ownChange, platform::InjectionMark::none, m_timing.fetchLimit}, [self](bool) {
+                                    // Gone, it gave its loans back as it went.
+                                    if (!self)
+                                        return;
+                                    --self->m_loansOut;
+                                    self->m_deps.pasteboard->endLoan();
+                                    // A Return still due keeps its wake-up; what is left goes with the
+                                    // last insertion's end.
+                                    if (self->m_loansOut == 0 && self->m_returnsDue == 0)
+                                        self->m_insertionWaits.clear();
+                                });
+    if (!sendsReturn)
+        return;
+    ++m_returnsDue;
+    m_insertionWaits.push_back(after(m_timing.returnDelay, [this, window] {
+        --m_returnsDue;
+        // A Return in another window could send or confirm something there.
+        if (!window || m_deps.keys->focusedWindow() == window)
+            m_deps.keys->postKeyPress(returnKeyCode, {}, platform::InjectionMark::none);
     }));
 }
 

@@ -223,7 +223,10 @@ private:
                        std::function<void(std::expected<QString, DictationFileTranscriber::Failure>)> then);
     void setFileJob(std::optional<DictationFileJob> job);
     void insert(const QString& text, bool sendsReturn, quint32 window);
-    void pasteLent(qint64 ownChange, bool sendsReturn, quint32 window);
+    void pasteLent(qint64 ownChange, const QString& text, bool sendsReturn, quint32 window);
+    void typeLent(qint64 ownChange, const QString& text, bool sendsReturn, quint32 window);
+    // Ends the loan of a text that could not be typed, and tells where the text is kept.
+    void keepUntyped(const QString& text);
     void whenModifiersReleased(int pollsLeft, std::function<void()> next);
     std::unique_ptr<platform::ContinuousClock::Wakeup> after(std::chrono::milliseconds delay, std::function<void()> fired);
 

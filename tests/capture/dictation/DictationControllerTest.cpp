@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -46,7 +47,13 @@ protected:
                     return std::optional<DictationController::Target>(DictationController::Target{
                         targetWindow, QStringLiteral("org.example.Editor"), QStringLiteral("Editor")});
                 },
-            .activate = [this](quint32 window) { activated.append(window); },
+            .activate =
+                [this](quint32 window) {
+                    activated.append(window);
+                    // The window manager gives the focus back at once, late, or never.
+                    if (comesBackAfter)
+                        QTimer::singleShot(*comesBackAfter, [this, window] { keys.setFocusedWindow(window); });
+                },
             .recordingsFolder = folder,
         };
         auto controller = std::make_unique<DictationController>(std::move(deps));
@@ -88,6 +95,7 @@ protected:
     std::shared_ptr<platform::FakeAudioSystem> audio = std::make_shared<platform::FakeAudioSystem>();
     std::shared_ptr<platform::FakeSpeechRecognizer> speech = std::make_shared<platform::FakeSpeechRecognizer>();
     QList<quint32> activated;
+    std::optional<std::chrono::milliseconds> comesBackAfter;
     QString folder;
 };
 
@@ -231,6 +239,68 @@ TEST_F(DictationControllerTest, ASecondDictationBeforeTheFirstWasReadKeepsTheUse
     EXPECT_EQ(pasteboard.string(), QStringLiteral("the user's copy"));
     EXPECT_EQ(pasteboard.loansOut(), 0);
 }
+
+// The user went to another window while speaking; the target is asked back before the paste.
+struct ComingBackCase {
+    const char* name;
+    std::optional<std::chrono::milliseconds> comesBackAfter;
+    bool keepsHistory;
+    bool pasted;
+    // What the clipboard holds once the insertion ended.
+    const char* clipboard;
+    const char* message;
+    friend void PrintTo(const ComingBackCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class DictationComingBackTest : public DictationControllerTest, public ::testing::WithParamInterface<ComingBackCase> {};
+
+TEST_P(DictationComingBackTest, TheTextIsPastedOnlyIntoItsWindowAndKeptWhenThatNeverComesBack) {
+    const ComingBackCase& c = GetParam();
+    comesBackAfter = c.comesBackAfter;
+    pasteboard.copyTextElsewhere(QStringLiteral("the user's copy"), 77);
+    auto controller = enabled();
+    controller->updatePreferences([&](DictationPreferences& p) { p.keepsHistory = c.keepsHistory; });
+    controller->startListening(false);
+    speak(*controller);
+    keys.setFocusedWindow(7);
+    controller->stopListening();
+    ASSERT_TRUE(testing::waitUntil([&] { return controller->phase() == Phase::idle(); })) << c.name;
+    ASSERT_EQ(activated, QList<quint32>{targetWindow}) << c.name;
+    // Past the longest the window is waited for, the virtual clock moving for the pause after it.
+    ASSERT_TRUE(testing::waitUntil(
+        [&] {
+            clock.advance(20ms);
+            return !keys.sent().isEmpty() || controller->message().has_value();
+        },
+        4000))
+        << c.name << ": the insertion never ended";
+    if (c.pasted) {
+        ASSERT_EQ(keys.sent().size(), 1) << c.name;
+        EXPECT_EQ(keys.sent()[0].window, targetWindow) << c.name;
+        pasteboard.fetchBy(targetWindow);
+    } else {
+        EXPECT_TRUE(keys.sent().isEmpty()) << c.name << ": the text went to another window";
+        EXPECT_EQ(controller->hud().state().note(), QStringLiteral("Not typed")) << c.name;
+    }
+    EXPECT_EQ(pasteboard.string().value_or(QString()).toStdString(), c.clipboard) << c.name;
+    EXPECT_EQ(pasteboard.loansOut(), 0) << c.name;
+    EXPECT_EQ(controller->message().value_or(QString()).toStdString(), c.message) << c.name;
+    EXPECT_EQ(controller->history().size(), c.keepsHistory ? 1 : 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DictationComingBackTest,
+    ::testing::Values(
+        ComingBackCase{"a window back after 600 ms on a busy machine is still typed into", 600ms, true, true,
+                       "the user's copy", ""},
+        ComingBackCase{"a window that never comes back gets nothing, and the history keeps the text", std::nullopt, true,
+                       false, "the user's copy",
+                       "The dictated text wasn't typed, because the window it was meant for didn't come back to the "
+                       "front. It is in the dictation history."},
+        ComingBackCase{"without a history the clipboard keeps it", std::nullopt, false, false, "Hello world",
+                       "The dictated text wasn't typed, because the window it was meant for didn't come back to the "
+                       "front. It is on the clipboard: paste it with Ctrl+V."}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(DictationControllerTest, DictationDoesNotListenWhereItsTextCannotBeTyped) {
     keys.setCanPostKeys(false);
