@@ -411,7 +411,8 @@ LauncherController& AppModel::launcher() {
         return commands;
     };
     // A window command acts on the window in front: the one the launcher opened over comes back first.
-    launcher->hooks.performCommand = [self, windows, keys](const QString& name, const std::optional<LauncherController::Target>& target) {
+    launcher->hooks.performCommand = [self, windows, keys, tell](const QString& name,
+                                                                 const std::optional<LauncherController::Target>& target) {
         const std::optional<RadialCommand> command = radialCommandFromRawValue(name);
         if (!command)
             return;
@@ -424,8 +425,15 @@ LauncherController& AppModel::launcher() {
             return;
         }
         static_cast<void>(windows->activate(target->window));
+        // Run on whatever came forward instead, the command would move, close or capture another window.
         if (keys)
-            TypedReplacement::whenInFront(*keys, target->window, self, [perform](bool) { perform(); });
+            TypedReplacement::whenInFront(*keys, target->window, self, [perform, tell](bool inFront) {
+                if (inFront)
+                    return perform();
+                tell(QStringLiteral("Command Not Run"),
+                     QStringLiteral("The window the launcher opened over did not come back to the front, so the "
+                                    "command was not run."));
+            });
         else
             QTimer::singleShot(std::chrono::milliseconds(150), QCoreApplication::instance(), perform);
     };

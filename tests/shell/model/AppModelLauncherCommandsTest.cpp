@@ -5,9 +5,11 @@
 #include "platform/testing/FakePasteboard.h"
 #include "platform/testing/FakeProcessLauncher.h"
 #include "platform/testing/FakeSystemActions.h"
+#include "platform/testing/FakeWindowSystem.h"
 #include "tests/shell/model/AppModelTestSupport.h"
 
 #include <QFile>
+#include <QTimer>
 #include <algorithm>
 
 namespace talvorn::testing {
@@ -76,6 +78,50 @@ TEST_F(AppModelLauncherCommandsTest, AnAnswerThatCouldNotBePastedStaysOnTheClipb
     EXPECT_TRUE(notifications->posted().first().body.contains(QStringLiteral("on the clipboard")))
         << notifications->posted().first().body.toStdString();
 }
+
+// A command is for the window the launcher opened over: it runs once that window is in front again,
+// however late a busy window manager gives it back, and never on another window in its place.
+struct ComingBackRow {
+    const char* name;
+    std::optional<std::chrono::milliseconds> comesBackAfter;
+    bool runs;
+    friend void PrintTo(const ComingBackRow& row, std::ostream* os) { *os << row.name; }
+};
+
+class AppModelLauncherComingBackTest : public AppModelLauncherCommandsTest,
+                                       public ::testing::WithParamInterface<ComingBackRow> {};
+
+TEST_P(AppModelLauncherComingBackTest, ACommandRunsOnlyOnceTheWindowItWasForIsBackInFront) {
+    const ComingBackRow& row = GetParam();
+    auto keys = std::make_unique<platform::FakeKeySender>();
+    platform::FakeKeySender* sender = keys.get();
+    sender->setFocusedWindow(7);
+    platform.keySender = std::move(keys);
+    auto notices = std::make_unique<platform::FakeNotifications>();
+    platform::FakeNotifications* notifications = notices.get();
+    platform.notifications = std::move(notices);
+    platform.windowSystem = std::make_unique<platform::FakeWindowSystem>();
+    auto model = makeModel();
+    settle();
+    if (row.comesBackAfter)
+        QTimer::singleShot(*row.comesBackAfter, [sender] { sender->setFocusedWindow(42); });
+
+    LauncherController& launcher = model->launcher();
+    ASSERT_TRUE(launcher.hooks.performCommand);
+    launcher.hooks.performCommand(QStringLiteral("lockScreen"), LauncherController::Target{42, 4242});
+    ASSERT_TRUE(waitUntil([&] { return !systemActions->runs.isEmpty() || !notifications->posted().isEmpty(); }, 5000))
+        << "the command neither ran nor was refused";
+    EXPECT_EQ(systemActions->runs.size(), row.runs ? 1 : 0);
+    ASSERT_EQ(notifications->posted().size(), row.runs ? 0 : 1);
+    if (!row.runs)
+        EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Command Not Run"));
+    ASSERT_TRUE(waitUntil([&] { return !launcher.isIndexing(); }, 5000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AppModelLauncherComingBackTest,
+                         ::testing::Values(ComingBackRow{"back after 600 ms", std::chrono::milliseconds(600), true},
+                                           ComingBackRow{"never back", std::nullopt, false}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(AppModelLauncherCommandsTest, AnItemThatCouldNotBeOpenedSaysWhy) {
     platform.processLauncher = std::make_unique<platform::FakeProcessLauncher>();
