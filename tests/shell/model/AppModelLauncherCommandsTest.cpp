@@ -113,8 +113,9 @@ TEST_P(AppModelLauncherComingBackTest, ACommandRunsOnlyOnceTheWindowItWasForIsBa
         << "the command neither ran nor was refused";
     EXPECT_EQ(systemActions->runs.size(), row.runs ? 1 : 0);
     ASSERT_EQ(notifications->posted().size(), row.runs ? 0 : 1);
-    if (!row.runs)
+    if (!row.runs) {
         EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Command Not Run"));
+    }
     ASSERT_TRUE(waitUntil([&] { return !launcher.isIndexing(); }, 5000));
 }
 
