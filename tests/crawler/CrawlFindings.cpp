@@ -1,0 +1,186 @@
+// The program started on its profile, its faults read and written down with what replays them, and
+// the program started again after one.
+
+#include "TALVORN/maintenance/onboarding/OnboardingController.h"
+#include "TALVORN/shell/entry/LaunchGuard.h"
+#include "TALVORN/vocabulary/TalvornModule.h"
+#include "platform/defaults/DefaultsSqlite.h"
+#include "tests/crawler/ProgramCrawl.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QThread>
+#include <iostream>
+
+namespace talvorn::crawl {
+
+using namespace talvorn::testing;
+
+void ProgramCrawlX11::SetUp() {
+    TALVORN_REQUIRE_X_SERVER();
+    if (!QFileInfo(launcherPath).isExecutable())
+        TALVORN_SKIP_UNLESS_REQUIRED("at-spi-bus-launcher is not installed; scripts/install-deps installs at-spi2-core.");
+    const QString tint2 = QStandardPaths::findExecutable(QStringLiteral("tint2"));
+    if (tint2.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("tint2 is not installed, and the walk needs a desktop's tray; scripts/install-deps installs it.");
+    session = std::make_unique<PrivateSessionBus>();
+    if (session->address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    launcher = std::make_unique<AccessibilityLauncher>(session->address);
+    ASSERT_FALSE(launcher->accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";
+    environment = programEnvironment(session->address);
+    ASSERT_FALSE(environment.isEmpty());
+    // Whatever a press hands to the desktop (a browser, a file manager) goes nowhere.
+    const QString bin = environment.value(QStringLiteral("HOME")) + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly) && opener.write("#!/bin/sh\nexit 0\n") > 0);
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    bus = QDBusConnection::connectToBus(launcher->accessibilityAddress, busName);
+    ASSERT_TRUE(bus.isConnected());
+    tray.setProcessEnvironment(environment);
+    tray.setStandardOutputFile(QProcess::nullDevice());
+    tray.setStandardErrorFile(QProcess::nullDevice());
+    tray.start(tint2, {});
+    ASSERT_TRUE(tray.waitForStarted(5'000));
+    sinceStart.start();
+}
+
+void ProgramCrawlX11::TearDown() {
+    stop(program);
+    if (standIns)
+        standIns->stop();
+    stop(tray);
+    QDBusConnection::disconnectFromBus(busName);
+}
+
+void ProgramCrawlX11::prepareProfile() {
+    const QString home = environment.value(QStringLiteral("HOME"));
+    const QString settings = settingsFolder();
+    ASSERT_TRUE(QDir().mkpath(settings));
+    platform::DefaultsSqlite defaults(settings);
+    ASSERT_TRUE(defaults.setValue(OnboardingController::progressKey, OnboardingController::Progress{2, true, true}.encoded()));
+    QStringList modules;
+    for (const TalvornModule module : allModules())
+        modules.append(moduleCode(module));
+    ASSERT_TRUE(defaults.setValue(QStringLiteral("talvorn.enabledModules"), QVariant(modules)));
+
+    const QString failed = crawl::seedProfile(defaults, home, environment.value(QStringLiteral("XDG_DATA_HOME")));
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    QStringList missing;
+    standIns = std::make_unique<crawl::StandIns>(environment);
+    standIns->start(missing);
+    if (!missing.isEmpty())
+        std::cout << "crawl: not made: " << missing.join(QStringLiteral(", ")).toStdString() << std::endl;
+}
+
+void ProgramCrawlX11::start() {
+    errorLog = environment.value(QStringLiteral("HOME")) + QStringLiteral("/program-errors-%1.log").arg(++starts);
+    steps.clear();
+    blockedFor.reset();
+    program.setProcessEnvironment(environment);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setStandardErrorFile(errorLog);
+    const QString other = qEnvironmentVariable("TALVORN_CRAWL_PROGRAM");
+    program.start(other.isEmpty() ? QStringLiteral(TALVORN_PROGRAM) : other, {});
+    ASSERT_TRUE(program.waitForStarted(10'000));
+    pid = program.processId();
+    std::cout << "crawl: the program runs as process " << pid << std::endl;
+}
+
+std::optional<QString> ProgramCrawlX11::fault() {
+    if (program.state() == QProcess::NotRunning || program.waitForFinished(0)) {
+        if (program.exitStatus() == QProcess::CrashExit)
+            return QStringLiteral("the program crashed (%1)").arg(program.error() == QProcess::Crashed ? QStringLiteral("a signal")
+                                                                                                     : program.errorString());
+        return QStringLiteral("the program ended with status %1").arg(program.exitCode());
+    }
+    if (blockedFor)
+        return QStringLiteral("the event loop was blocked: ") + *blockedFor;
+    QFile log(errorLog);
+    if (log.open(QIODevice::ReadOnly)) {
+        const QByteArray text = log.readAll();
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "shared QObject was deleted directly",
+                                   "ERROR: LeakSanitizer"})
+            if (text.contains(report))
+                return QStringLiteral("the program reported \"%1\"").arg(QString::fromLatin1(report));
+    }
+    return std::nullopt;
+}
+
+bool ProgramCrawlX11::attach(int milliseconds) {
+    const std::optional<QString> own = waitFor<std::optional<QString>>([&]() -> std::optional<QString> {
+        for (const QString& name : bus.interface()->registeredServiceNames().value()) {
+            if (!name.startsWith(QLatin1Char(':')) || bus.interface()->servicePid(name).value() != uint(pid))
+                continue;
+            service = name;
+            for (const Control& window : windows())
+                if (window.role == QStringLiteral("frame") || window.role == QStringLiteral("window"))
+                    return name;
+        }
+        return std::nullopt;
+    }, milliseconds);
+    if (!own)
+        return false;
+    service = *own;
+    // The start's deferred work (the second half of the start, each tool's first load) is over before
+    // the first press, so a slow start is not taken for a blocked loop.
+    QThread::sleep(3);
+    settle();
+    blockedFor.reset();
+    const QList<Control> shown = windows();
+    if (shown.isEmpty())
+        return false;
+    mainWindow = shown.first();
+    baseline = windowPaths();
+    return true;
+}
+
+bool ProgramCrawlX11::carryOn(const QString& where, bool startAgain) {
+    const std::optional<QString> why = fault();
+    findings.append(QStringLiteral("%1. %2 %3\n").arg(findings.size() + 1).arg(why.value_or(QStringLiteral("a fault")), where) +
+                    QString::fromStdString(replay()));
+    std::cout << "crawl: FOUND " << findings.last().toStdString() << std::endl;
+    stop(program);
+    // A restart (80 s at most) is begun only if it ends in the half minute kept past the run's limit.
+    if (!startAgain || starts > mostRestarts || sinceStart.elapsed() + 80'000 > runLimit + 30'000) {
+        std::cout << "crawl: no more restarts; the rest of the walk is left out" << std::endl;
+        return false;
+    }
+    // Starts that ended within their first minute count towards safe mode, which would turn the
+    // tools off: the walk goes on with the program as the user had it.
+    {
+        platform::DefaultsSqlite defaults(settingsFolder());
+        if (const auto removed = defaults.remove(LaunchGuard::counterKey); !removed)
+            std::cout << "crawl: the count of unfinished starts stays: " << removed.error().message.toStdString() << std::endl;
+    }
+    std::cout << "crawl: the program is started again on the same profile" << std::endl;
+    start();
+    return programRuns() && attach(60'000);
+}
+
+std::string ProgramCrawlX11::replay() {
+    QString text = QStringLiteral("seed %1 (TALVORN_CRAWL_SEED=%1 walks the same way again); the last steps:\n").arg(seed);
+    for (qsizetype i = std::max<qsizetype>(0, steps.size() - 40); i < steps.size(); ++i)
+        text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(describe(steps[i]));
+    text += QStringLiteral("the steps since the program started: TALVORN_CRAWL_REPLAY='%1'\n").arg(replayLine(steps));
+    QFile log(errorLog);
+    if (log.open(QIODevice::ReadOnly)) {
+        // Qt's notes of objects a reading asked for after they went tell nothing of the fault.
+        QByteArrayList words;
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (!line.contains("Accessible invalid") && !line.trimmed().isEmpty())
+                words.append(line);
+        text += QStringLiteral("the program's last words:\n") +
+                QString::fromLocal8Bit(words.mid(std::max<qsizetype>(0, words.size() - 30)).join('\n')) + QLatin1Char('\n');
+    }
+    return text.toStdString();
+}
+
+} // namespace talvorn::crawl
