@@ -1,20 +1,33 @@
 #include "tests/crawler/CrawlProfile.h"
 
 #include "TALVORN/automation/profiles/TalvornProfile.h"
+#include "TALVORN/capture/library/CaptureLibrary.h"
+#include "TALVORN/capture/library/CapturePreferences.h"
 #include "TALVORN/clipboard/controller/ClipboardController.h"
 #include "TALVORN/clipboard/snippets/SnippetLibrary.h"
 #include "TALVORN/clipboard/store/ClipboardPreferences.h"
+#include "TALVORN/devices/media/MediaPreferences.h"
 #include "TALVORN/files/favorites/FolderAccess.h"
 #include "TALVORN/files/favorites/FolderFavoritesController.h"
+#include "TALVORN/files/rules/FileRuleEngine.h"
+#include "TALVORN/files/rules/FileRuleFiles.h"
+#include "TALVORN/files/rules/FileRuleStore.h"
 #include "TALVORN/files/shelf/ShelfController.h"
 #include "TALVORN/launcher/todo/TodoController.h"
+#include "TALVORN/output/FileOpsLinux.h"
+#include "TALVORN/shell/mainwindow/SidebarOutline.h"
+#include "TALVORN/windows/workspaces/WindowWorkspaceStore.h"
 #include "platform/testing/FakeKeyListener.h"
 #include "platform/testing/FakeKeySender.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/files/PrivateFolder.h"
 #include "platform/testing/FakePasteboard.h"
+#include "tests/files/video/VideoFixtures.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -108,6 +121,24 @@ QString seedClipboardHistory(platform::Defaults& defaults) {
     return {};
 }
 
+// Every group of the sidebar open, as a user who has been to each of its pages leaves it (a new profile
+// folds Desk and Automation), so the walk reads every page's tab from the start.
+QString seedSidebar(platform::Defaults& defaults) {
+    if (!defaults.setValue(QString(SidebarOutline::collapsedGroupsKey), QString()))
+        return QStringLiteral("the sidebar's groups could not be opened");
+    return {};
+}
+
+// What plays now is read and shown (off in a new profile), so the two stand-in players are the
+// Sound page's and the panel's rows from the start.
+QString seedNowPlaying(platform::Defaults& defaults) {
+    MediaPreferences preferences;
+    preferences.showsNowPlaying = true;
+    if (!defaults.setValue(QString::fromLatin1(MediaPreferences::key), preferences.toJson()))
+        return QStringLiteral("what plays now could not be shown");
+    return {};
+}
+
 QString seedProfiles(platform::Defaults& defaults) {
     QList<TalvornProfile> profiles;
     for (const QString& name : {QStringLiteral("Focus"), QStringLiteral("Präsentation 東京"), QString(40, QLatin1Char('p'))}) {
@@ -141,11 +172,140 @@ QString seedNotes(const QString& dataHome) {
     return {};
 }
 
+// Captures as the capture tool leaves them in its folder: two pictures and two recordings (one name
+// outside ASCII, one long), the folder chosen in the capture settings, and the library's own index
+// giving one a collection and one a star.
+QString seedCaptures(platform::Defaults& defaults, const QString& home) {
+    CapturePreferences preferences = CapturePreferences::load(defaults);
+    preferences.folderPath = home + QStringLiteral("/Pictures/TALVORN Captures");
+    CapturePreferences::save(preferences, defaults);
+    const QString folder = *preferences.folderPath;
+    FileOpsLinux files;
+    QStringList made;
+    const QColor colours[] = {Qt::darkMagenta, Qt::darkYellow};
+    const QString pictures[] = {QStringLiteral("Bildschirm Zoë 東京"), QString(150, QLatin1Char('p'))};
+    for (qsizetype i = 0; i < 2; ++i) {
+        QImage picture(80, 60, QImage::Format_RGB32);
+        picture.fill(colours[i]);
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG"))
+            return QStringLiteral("the captured picture could not be encoded");
+        const auto written = CaptureLibrary::writeNewCapture(folder, files, png, QStringLiteral("Screenshot"),
+                                                             QDateTime::currentDateTime(), pictures[i]);
+        if (!written)
+            return written.error().message;
+        made.append(*written);
+    }
+    // Recordings are made elsewhere (a draft) and copied in, as the recorder does once one ends.
+    const QString drafts = home + QStringLiteral("/recorded");
+    if (!QDir().mkpath(drafts))
+        return QStringLiteral("the recordings' folder could not be made");
+    for (const QString& name : {QStringLiteral("Aufnahme Grüße 東京.mp4"), QString(140, QLatin1Char('r')) + QStringLiteral(".mp4")}) {
+        const QString clip = testing::makeClip(drafts, name, QStringLiteral("160x120"), 1.0, 12);
+        if (clip.isEmpty())
+            return QStringLiteral("ffmpeg did not make the recording ") + name.left(20);
+        const auto copied = CaptureLibrary::copyIntoFolder(folder, clip);
+        if (!copied)
+            return copied.error().message;
+        made.append(*copied);
+    }
+    CaptureLibrary library(folder);
+    if (!library.setCollection(made[0], QStringLiteral("Reise 東京")) || !library.markFavorite(made[2]))
+        return QStringLiteral("the captures' index was refused: ") + library.operationIssue().value_or(QString());
+    return {};
+}
+
+// File Rules, each folder taken as the rules page takes a folder the user picks (a reference through
+// the file layer), saved through the rules' own engine and store.
+QString seedRules(const QString& home, const QString& dataHome) {
+    using namespace files;
+    const auto engine = std::make_shared<FileRuleEngine>(std::make_shared<FileRuleFiles>(),
+                                                         FileRuleStore::makeDefault(dataHome + QStringLiteral("/TALVORN")));
+    if (const auto loaded = engine->load().result(); !loaded)
+        return QStringLiteral("the rules could not be read: ") + loaded.error().message;
+    const auto folder = [&](const QString& name) -> std::expected<ArchiveDestination, QString> {
+        const QString path = home + QLatin1Char('/') + name;
+        if (!QDir().mkpath(path))
+            return std::unexpected(QStringLiteral("the folder ") + name + QStringLiteral(" could not be made"));
+        const auto taken = engine->folderReference(path).result();
+        if (!taken)
+            return std::unexpected(QStringLiteral("the folder ") + name + QStringLiteral(" was not taken: ") + taken.error().message);
+        return *taken;
+    };
+    struct Seed {
+        QString name;
+        FileRuleAction action;
+        QString source;
+        QString destination;
+    };
+    const Seed seeds[] = {
+        {QStringLiteral("Tidy Downloads"), FileRuleAction::copy, QStringLiteral("Downloads"), QStringLiteral("Documents/Sorted")},
+        {QStringLiteral("Fotos 東京 markieren"), FileRuleAction::tag, QStringLiteral("Größe 東京"), QString()},
+        {QString(110, QLatin1Char('l')), FileRuleAction::rename, QStringLiteral("Documents"), QString()},
+    };
+    for (const Seed& seed : seeds) {
+        FileRule rule = FileRule::newRule();
+        rule.name = seed.name;
+        rule.action = seed.action;
+        rule.addedTag = QStringLiteral("gesehen");
+        rule.prefix = QStringLiteral("alt-");
+        const auto source = folder(seed.source);
+        if (!source)
+            return source.error();
+        rule.source = *source;
+        if (!seed.destination.isEmpty()) {
+            const auto destination = folder(seed.destination);
+            if (!destination)
+                return destination.error();
+            rule.destination = *destination;
+        }
+        if (const auto saved = engine->saveRule(rule).result(); !saved)
+            return QStringLiteral("the rule ") + seed.name.left(20) + QStringLiteral(" was refused: ") + saved.error().message;
+    }
+    return {};
+}
+
+// Saved workspaces of the windows the stand-ins put up (xlogo, xclock), as a user saved them on an
+// earlier day: their window numbers and processes are of that day, so a restore matches them anew.
+QString seedWorkspaces(platform::Defaults& defaults) {
+    WindowWorkspaceStore store(std::shared_ptr<platform::Defaults>(&defaults, [](platform::Defaults*) {}),
+                               [] { return QList<WorkspaceDisplay>(); }, 0);
+    const auto window = [](const QString& application, quint32 number, double x) {
+        WorkspaceWindow saved;
+        saved.id = QUuid::createUuid();
+        saved.bundleID = application;
+        saved.appName = application;
+        saved.title = application;
+        saved.windowID = number;
+        saved.processID = qint32(4'000 + number);
+        saved.region = NormalizedWindowRegion{x, 0.1, 0.4, 0.5};
+        return saved;
+    };
+    const struct {
+        QString name;
+        QList<WorkspaceWindow> windows;
+    } seeds[] = {
+        {QStringLiteral("Schreibtisch 東京"), {window(QStringLiteral("xlogo"), 11, 0.05), window(QStringLiteral("xclock"), 12, 0.55)}},
+        {QStringLiteral("Clock"), {window(QStringLiteral("xclock"), 13, 0.3)}},
+        {QString(80, QLatin1Char('w')), {window(QStringLiteral("xlogo"), 14, 0.0)}},
+    };
+    for (const auto& seed : seeds) {
+        WindowWorkspace workspace;
+        workspace.id = QUuid::createUuid();
+        workspace.name = seed.name;
+        workspace.windows = seed.windows;
+        if (!store.save(workspace))
+            return QStringLiteral("the workspace ") + seed.name.left(20) + QStringLiteral(" was refused: ") + store.message().value_or(QString());
+    }
+    return {};
+}
+
 } // namespace
 
 QString seedProfile(platform::Defaults& defaults, const QString& home, const QString& dataHome) {
-    for (const QString& failed : {seedFolders(defaults, home), seedSnippets(defaults), seedTodos(defaults), seedShelf(defaults), seedClipboardHistory(defaults), seedProfiles(defaults),
-                                  seedNotes(dataHome)})
+    for (const QString& failed : {seedFolders(defaults, home), seedSnippets(defaults), seedTodos(defaults), seedShelf(defaults), seedClipboardHistory(defaults), seedNowPlaying(defaults), seedSidebar(defaults), seedProfiles(defaults),
+                                  seedNotes(dataHome), seedCaptures(defaults, home), seedRules(home, dataHome), seedWorkspaces(defaults)})
         if (!failed.isEmpty())
             return failed;
     // Files for the pages that list a folder's contents.
@@ -171,6 +331,7 @@ void StandIns::start(QStringList& missing) {
         else
             missing.append(QStringLiteral("the window of ") + command.first());
     }
+    startPlayers(missing);
     // A second output on the session's own sound server; pactl answers the module's number.
     QProcess pactl;
     pactl.setProcessEnvironment(m_environment);
@@ -184,6 +345,33 @@ void StandIns::start(QStringList& missing) {
         return;
     }
     m_soundModule = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+}
+
+// Two players on the session bus, each a process of its own: one playing a title outside ASCII, one
+// paused. Each is waited for on the bus, so the program finds both from its start.
+void StandIns::startPlayers(QStringList& missing) {
+    const QString address = m_environment.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const QString connection = QStringLiteral("crawl-players");
+    QDBusConnection bus = QDBusConnection::connectToBus(address, connection);
+    const QStringList players[] = {
+        {QStringLiteral("crawlmusic"), QStringLiteral("Musik Zoë"), QStringLiteral("Grüße aus 東京 🙂"), QStringLiteral("playing")},
+        {QStringLiteral("crawlradio"), QStringLiteral("Radio"), QStringLiteral("Evening News"), QStringLiteral("paused")},
+    };
+    for (const QStringList& player : players) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(m_environment);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(QStringLiteral(TALVORN_CRAWL_PLAYER), player);
+        const QString service = QStringLiteral("org.mpris.MediaPlayer2.") + player.first();
+        const bool up = process->waitForStarted(5'000) && bus.isConnected() &&
+                        testing::waitUntil([&] { return bus.interface()->isServiceRegistered(service).value(); }, 10'000);
+        if (!up)
+            missing.append(QStringLiteral("the player ") + player.first() + QStringLiteral(" (not on the session bus within 10 s)"));
+        if (process->state() != QProcess::NotRunning)
+            m_running.push_back(std::move(process));
+    }
+    QDBusConnection::disconnectFromBus(connection);
 }
 
 void StandIns::stop() {

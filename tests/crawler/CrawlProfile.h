@@ -26,8 +26,8 @@ public:
     StandIns& operator=(const StandIns&) = delete;
     ~StandIns() { stop(); }
 
-    // Two other programs' windows and a second sound output beside the session's own; what could not
-    // be made is added to `missing`.
+    // Two other programs' windows, two media players and a second sound output beside the session's
+    // own; what could not be made is added to `missing`.
     void start(QStringList& missing);
     // Copies made as a user makes them (with xclip), for the program's clipboard history: a short text,
     // a multi-line one outside ASCII, a long one and a picture. Answers what could not be copied, or
@@ -36,6 +36,8 @@ public:
     void stop();
 
 private:
+    void startPlayers(QStringList& missing);
+
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<QProcess>> m_running;
     // The sound server's number of the output loaded, to unload it.
