@@ -90,7 +90,7 @@ void KitAnnouncement::announce(QWidget* from, const QString& message) {
     KitAccessibleEvents::send(shown);
 }
 
-void KitAnnouncement::tellShown(QWidget& shower, const QString& message) {
+void KitAnnouncement::tellShown(QWidget& shower, const QString& message, Showing showing) {
     static const char* const shownTold = "talvorn.shownTold";
     static const char* const shows = "talvorn.showsMessage";
     QWidget* window = shower.window();
@@ -125,7 +125,7 @@ void KitAnnouncement::tellShown(QWidget& shower, const QString& message) {
         watch->setParent(&shower);
         shower.installEventFilter(watch);
     }
-    if (window->property(shownTold).toString() == message)
+    if (showing == Showing::whileShown && window->property(shownTold).toString() == message)
         return;
     window->setProperty(shownTold, message);
     announce(&shower, message);

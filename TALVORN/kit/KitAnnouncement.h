@@ -27,15 +27,20 @@ public:
     // the window shows it, so a page that makes its notice anew on each refresh tells it once, and again
     // once it has been gone from the window for `settle` and comes back (a retry that fails the same
     // way). Kit widgets that show a result (the status strip) call it from their showEvent.
-    static void tellShown(QWidget& shower, const QString& message);
+    //
+    // A showing is `anew` when the message answers the user asking again (a retry failing the same way
+    // while its line still shows): it is told again, as a new result, though its words did not change.
+    enum class Showing { whileShown, anew };
+    static void tellShown(QWidget& shower, const QString& message, Showing showing = Showing::whileShown);
     static constexpr int settleMilliseconds = 500;
     // Shows `message` on a page's message line (a KitText or a QLabel), hidden when there is none, and
     // tells it as tellShown does: the one way a page shows a result or failure away from the focus.
-    template <typename Line> static void showMessage(Line& line, const std::optional<QString>& message) {
+    template <typename Line>
+    static void showMessage(Line& line, const std::optional<QString>& message, Showing showing = Showing::whileShown) {
         line.setText(message.value_or(QString()));
         line.setVisible(message.has_value());
         if (message)
-            tellShown(line, *message);
+            tellShown(line, *message, showing);
     }
 
     // The notification that `window` tells its results with; null until one was told there.

@@ -57,6 +57,18 @@ TEST_F(KitAnnouncementTest, aPagesMessageLineShowsItsMessageAndTellsItOnce) {
     check(*label, QStringLiteral("The wallpaper couldn't be set."));
 }
 
+// The two promises in one: a page refreshed with the result it shows tells it no more, and the user
+// asking again (a retry failing the same way while the line still shows it) hears it again.
+TEST_F(KitAnnouncementTest, aRefreshTellsNothingMoreAndARetryWithTheSameWordsIsToldAgain) {
+    auto* line = new QLabel(page);
+    const QString failed = QStringLiteral("“Ideas” couldn't be moved to the Trash.");
+    KitAnnouncement::showMessage(*line, failed, KitAnnouncement::Showing::anew);
+    KitAnnouncement::showMessage(*line, failed);
+    EXPECT_EQ(told(), QStringList{failed}) << "a refresh of the same showing";
+    KitAnnouncement::showMessage(*line, failed, KitAnnouncement::Showing::anew);
+    EXPECT_EQ(told(), (QStringList{failed, failed})) << "a retry is a new showing";
+}
+
 TEST_F(KitAnnouncementTest, aResultIsToldAsAShownNotificationNamedByItOnceWhenItAppears) {
     KitAnnouncement copy;
     copy.tell(page, QStringLiteral("Copy failed. Try again."));

@@ -265,8 +265,9 @@ QDateTime NotesController::now() const {
     return m_dependencies.now ? m_dependencies.now() : QDateTime::currentDateTime();
 }
 
-void NotesController::setMessage(std::optional<QString> message) {
+void NotesController::setMessage(std::optional<QString> message, bool answersRequest) {
     m_message = std::move(message);
+    m_messageAnswersRequest = answersRequest && m_message;
     emit messageChanged();
 }
 
@@ -316,7 +317,7 @@ std::optional<QString> NotesController::addNote(const QString& text) {
         const QString cause = platform::FileWriting::refusalCause(errno);
         if (text.isEmpty()) {
             // An empty note holds nothing to keep: the user asks again once the disk takes it.
-            setMessage(QStringLiteral("The note couldn't be saved in %1: %2.").arg(m_folder, cause));
+            setMessage(QStringLiteral("The note couldn't be saved in %1: %2.").arg(m_folder, cause), true);
             return std::nullopt;
         }
         // The text is what the user typed or said: it waits here and becomes a note once the disk takes it.
@@ -575,7 +576,7 @@ void NotesController::moveToTrash(const QString& id) {
     const QString title = n->title();
     const bool moved = m_dependencies.trash && m_dependencies.trash->moveToTrash(n->path).has_value();
     if (!moved) {
-        setMessage(QStringLiteral("“") + title + QStringLiteral("” couldn't be moved to the Trash."));
+        setMessage(QStringLiteral("“") + title + QStringLiteral("” couldn't be moved to the Trash."), true);
         return;
     }
     m_notes.removeIf([&id](const Note& each) { return each.id() == id; });
@@ -583,7 +584,7 @@ void NotesController::moveToTrash(const QString& id) {
     m_pinned.remove(id);
     emit pinnedChanged();
     emit notesChanged();
-    setMessage(QStringLiteral("“") + title + QStringLiteral("” is in the Trash."));
+    setMessage(QStringLiteral("“") + title + QStringLiteral("” is in the Trash."), true);
 }
 
 } // namespace talvorn

@@ -99,6 +99,9 @@ public:
     const QList<Note>& notes() const { return m_notes; }
     const QSet<QString>& pinned() const { return m_pinned; }
     const std::optional<QString>& message() const { return m_message; }
+    // The message answers something the user asked (Move to Trash): shown again with the same words
+    // after a retry, it is a new result, not the old one left on screen.
+    bool messageAnswersRequest() const { return m_messageAnswersRequest; }
     const Note* note(const QString& id) const;
 
     // Writes a new note holding `text` under a name no item has yet; its identifier, or none (with the
@@ -145,7 +148,7 @@ Q_SIGNALS:
 
 private:
     QDateTime now() const;
-    void setMessage(std::optional<QString> message);
+    void setMessage(std::optional<QString> message, bool answersRequest = false);
     void save(const QString& id);
     // (Re)starts the timer that writes the note after `delay`.
     void scheduleSave(const QString& id, std::chrono::milliseconds delay);
@@ -165,6 +168,7 @@ private:
     QList<Note> m_notes;
     QSet<QString> m_pinned;
     std::optional<QString> m_message;
+    bool m_messageAnswersRequest = false;
     QHash<QString, NoteFileStamp> m_stamps;
     // The edits not yet written, by note; an entry goes once its text is on disk.
     std::map<QString, std::unique_ptr<QTimer>> m_saves;

@@ -199,7 +199,10 @@ NotesPage::NotesPage(Dependencies dependencies, QWidget* parent)
         refreshDetail();
     });
     connect(&notes, &NotesController::messageChanged, this, [this] {
-        KitAnnouncement::showMessage(*m_message, m_dependencies.notes.message());
+        const NotesController& notes = m_dependencies.notes;
+        KitAnnouncement::showMessage(*m_message, notes.message(),
+                                     notes.messageAnswersRequest() ? KitAnnouncement::Showing::anew
+                                                                   : KitAnnouncement::Showing::whileShown);
     });
     connect(&notes, &NotesController::reloaded, this, [this] {
         if (!m_selection)

@@ -1,3 +1,4 @@
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitSearchField.h"
 #include "TALVORN/kit/KitText.h"
@@ -91,8 +92,15 @@ TEST_F(NotesPageTest, TypingGoesToTheStoreAndMovesTheNoteUpAndSearchFilters) {
     EXPECT_FALSE(notes.hasPendingSaves());
 }
 
-// A failure shows under the list, away from the focus: a reader is told it as it appears.
-TEST_F(NotesPageTest, AFailureShownUnderTheListIsToldToAReader) {
+// A failure shows under the list, away from the focus: a reader is told it as it appears, and again
+// when a retry fails the same way while the line still shows it.
+TEST_F(NotesPageTest, AFailureShownUnderTheListIsToldToAReaderAtEachTry) {
+    QStringList said;
+    KitAccessibleEvents::setListener([&said](QAccessibleEvent& event) {
+        QAccessibleInterface* told = QAccessible::queryAccessibleInterface(event.object());
+        if (event.type() == QAccessible::ObjectShow && told && told->role() == QAccessible::Notification)
+            said.append(told->text(QAccessible::Name));
+    });
     const QString first = *notes.addNote(QStringLiteral("First"));
     show();
     trash.failWith(platform::PlatformError{QStringLiteral("The Trash is full."), platform::PlatformError::Reason::failed});
@@ -101,6 +109,10 @@ TEST_F(NotesPageTest, AFailureShownUnderTheListIsToldToAReader) {
     QWidget* announcer = KitAnnouncement::announcer(page.window());
     ASSERT_NE(announcer, nullptr) << "the failure was never told";
     EXPECT_EQ(QAccessible::queryAccessibleInterface(announcer)->text(QAccessible::Name), page.messageText()->text());
+    notes.moveToTrash(first);
+    KitAccessibleEvents::setListener({});
+    const QString failed = QStringLiteral("“First” couldn't be moved to the Trash.");
+    EXPECT_EQ(said, (QStringList{failed, failed})) << "the retry's failure is a new result";
 }
 
 TEST_F(NotesPageTest, PinCopyRevealAndTrashFromTheRowMenuAndTheHeader) {
