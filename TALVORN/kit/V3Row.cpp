@@ -9,6 +9,7 @@
 #include "TALVORN/kit/V3Palette.h"
 #include "platform/appearance/Appearance.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -128,6 +129,14 @@ void V3Row::rebuildTrailing() {
     if (!next)
         return;
     next->setParent(this);
+    // A row's button says only what it does ("Open", "Start…"), and a list has one in every row: a
+    // reader hears it with the row it acts on, unless its maker named it already.
+    QList<QAbstractButton*> buttons = next->findChildren<QAbstractButton*>();
+    if (auto* own = qobject_cast<QAbstractButton*>(next))
+        buttons.prepend(own);
+    for (QAbstractButton* button : std::as_const(buttons))
+        if (button->accessibleName().isEmpty() && !button->text().isEmpty())
+            button->setAccessibleName(m_title->text() + QStringLiteral(", ") + button->text());
     // The stack's spacing on both sides of a spacer of at least 8 points.
     m_layout->addSpacing(stackSpacing + minimumSpacer + stackSpacing);
     m_layout->addWidget(next, 0, Qt::AlignVCenter);

@@ -6,6 +6,8 @@
 #include "tests/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,6 +75,40 @@ TEST(V3RowTest, TrailingContentFollowsTheHoverState) {
     row.setHovering(false);
     EXPECT_EQ(row.trailingWidget(), nullptr);
     EXPECT_EQ(builds, 3);
+}
+
+// Every row of a list has the same button; a reader hears which row's it is, on each build of it.
+TEST(V3RowTest, ARowsButtonIsNamedWithTheRowUnlessItHasANameOfItsOwn) {
+    const struct {
+        const char* what;
+        V3Row::Trailing trailing;
+        QString name;
+    } cases[] = {
+        {"a button alone", [](bool) -> QWidget* { return new QPushButton("Open"); }, "Tidy Downloads, Open"},
+        {"a button in a group",
+         [](bool) -> QWidget* {
+             auto* group = new QWidget;
+             auto* layout = new QHBoxLayout(group);
+             layout->addWidget(new QPushButton("Start…"));
+             return group;
+         },
+         "Tidy Downloads, Start…"},
+        {"a button named by its maker", [](bool) -> QWidget* { return new V3IconButton("xmark", "Remove", V3Palette::red()); },
+         "Remove"},
+    };
+    for (const auto& c : cases) {
+        V3Row row("Tidy Downloads", QString("From Downloads"), QString("folder"), V3Palette::accent(), std::nullopt, c.trailing);
+        for (const bool hovering : {false, true}) {
+            row.setHovering(hovering);
+            QWidget* trailing = row.trailingWidget();
+            ASSERT_NE(trailing, nullptr) << c.what;
+            auto* button = qobject_cast<QAbstractButton*>(trailing);
+            if (!button)
+                button = trailing->findChild<QAbstractButton*>();
+            ASSERT_NE(button, nullptr) << c.what;
+            EXPECT_EQ(button->accessibleName(), c.name) << c.what << (hovering ? ", hovered" : "");
+        }
+    }
 }
 
 TEST(V3ListTest, RowsStackTwoPointsApartInsideSixPointsOfPadding) {
