@@ -131,6 +131,11 @@ void KitAnnouncement::tellShown(QWidget& shower, const QString& message, Showing
     announce(&shower, message);
 }
 
+void KitAnnouncement::tellUnlessFocused(QWidget& control, const QString& message) {
+    if (!control.hasFocus())
+        announce(&control, message);
+}
+
 QWidget* KitAnnouncement::announcer(const QWidget* window) {
     if (!window)
         return nullptr;

@@ -364,9 +364,9 @@ QString CaptureCardView::title() const {
 }
 
 void CaptureCardView::refreshTitle() {
+    // The window keeps the name it arrived with: renamed "Copied" while it has the keys, it would tell a
+    // reader the copy a second time.
     m_title->setText(title());
-    if (QWidget* window = this->window(); window != this)
-        window->setWindowTitle(title());
     static_cast<CardTile*>(m_copyTile)
         ->set(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"),
               m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
@@ -387,8 +387,11 @@ void CaptureCardView::copy() {
         self->m_copied = copied.has_value();
         self->showCopyFailure(copied ? QString() : copied.error());
         self->refreshTitle();
-        // The card has no focus of its own: a reader is told how the copy ended.
-        KitAnnouncement::announce(self, copied ? QStringLiteral("Copied") : copied.error());
+        // A reader on the Copy tile hears its new name; otherwise the card has no focus to tell it by.
+        if (copied)
+            KitAnnouncement::tellUnlessFocused(*self->m_copyTile, QStringLiteral("Copied"));
+        else
+            KitAnnouncement::announce(self, copied.error());
     });
 }
 
@@ -403,7 +406,10 @@ void CaptureCardView::keepOnShelf() {
         self->showCopyFailure(kept ? QString() : kept.error());
         if (self->m_onShelf)
             static_cast<CardTile*>(self->m_shelfTile)->set(QStringLiteral("checkmark"), QStringLiteral("Kept"));
-        KitAnnouncement::announce(self, kept ? QStringLiteral("Kept on the Shelf") : kept.error());
+        if (kept && self->m_shelfTile)
+            KitAnnouncement::tellUnlessFocused(*self->m_shelfTile, QStringLiteral("Kept on the Shelf"));
+        else if (!kept)
+            KitAnnouncement::announce(self, kept.error());
     });
 }
 

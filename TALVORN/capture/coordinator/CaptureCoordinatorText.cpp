@@ -64,6 +64,7 @@ void CaptureCoordinator::showReadingTextCard() {
     QPointer<OCRController> ocr(m_reading);
     auto* panel = new CapturePanel(new CaptureReadingTextCardView(*m_reading), 20, m_windows);
     panel->setObjectName(QStringLiteral("captureReadingText"));
+    panel->setWindowTitle(CaptureReadingTextCardView::title);
     hold(panel, &CaptureCoordinator::m_card);
     // Closed by Escape while still reading, the card takes the reading with it; dismissCard does not.
     QPointer<CaptureCoordinator> self(this);

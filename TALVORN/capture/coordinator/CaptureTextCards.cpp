@@ -2,6 +2,7 @@
 
 #include "TALVORN/capture/ocr/OCRController.h"
 #include "TALVORN/capture/ocr/OCRRecords.h"
+#include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitEnvironment.h"
 #include "TALVORN/kit/KitFont.h"
@@ -58,7 +59,7 @@ CaptureReadingTextCardView::CaptureReadingTextCardView(OCRController& ocr, QWidg
     , m_progress(new QProgressBar)
     , m_cancel(new KitBorderedButton(QStringLiteral("Cancel"), KitBorderedButton::Size::small)) {
     setFixedWidth(cardWidth);
-    setAccessibleName(QStringLiteral("Reading text"));
+    setAccessibleName(title);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
@@ -150,6 +151,7 @@ CaptureTextCardView::CaptureTextCardView(const QString& text, Actions actions, Q
         if (m_actions.copyAgain && m_actions.copyAgain()) {
             m_copyAgain->setText(QStringLiteral("Copied"));
             m_copyAgain->updateGeometry();
+            KitAnnouncement::tellUnlessFocused(*m_copyAgain, QStringLiteral("Copied"));
         }
     });
     connect(m_edit, &QAbstractButton::clicked, this, [this] {

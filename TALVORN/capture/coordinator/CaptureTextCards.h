@@ -22,6 +22,9 @@ public:
     // `ocr` must outlive the card.
     explicit CaptureReadingTextCardView(OCRController& ocr, QWidget* parent = nullptr);
 
+    // Its name, and its window's, as a reader finds it.
+    static inline const QString title = QStringLiteral("Reading text");
+
     QProgressBar* progressBar() const { return m_progress; }
     QAbstractButton* cancelButton() const { return m_cancel; }
 

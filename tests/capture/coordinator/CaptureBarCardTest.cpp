@@ -445,6 +445,49 @@ TEST_F(CaptureBarCardTest, TheCardAndANoticeAreNamedWindowsToldToAReaderAsTheyAp
     EXPECT_EQ(told, (QList<QString>{QStringLiteral("Screenshot saved"), problem}));
 }
 
+// A copy is told to a reader once: by the Copy tile's new name when the reader is on it (the card has
+// the keys), by the card's notification when it is not (a click, the keys left with the captured window),
+// and never again by the window taking "Copied" as its name.
+TEST_F(CaptureBarCardTest, ACopyFromTheCardIsToldOnceWhetherTheReaderIsOnItsTileOrNot) {
+    for (const bool onTheTile : {true, false}) {
+        QStringList notified;
+        KitAccessibleEvents::setListener([&notified](QAccessibleEvent& event) {
+            QAccessibleInterface* told = QAccessible::queryAccessibleInterface(event.object());
+            if (event.type() == QAccessible::ObjectShow && told && told->role() == QAccessible::Notification)
+                notified.append(told->text(QAccessible::Name));
+        });
+        const std::shared_ptr<void> quiet(nullptr, [](void*) { KitAccessibleEvents::setListener({}); });
+        fixture.coordinator->showCard(item(QStringLiteral("Shot 01.png"), CaptureItem::Kind::image));
+        ASSERT_NE(card(), nullptr);
+        QWidget* panel = fixture.coordinator->cardPanel();
+        QAbstractButton* copy = tile(*card(), QStringLiteral("Copy"));
+        ASSERT_NE(copy, nullptr);
+        // The offscreen platform hands the keys to each window it shows: they go where the row says.
+        QApplication::processEvents();
+        QWidget captured;
+        if (onTheTile) {
+            QApplication::setActiveWindow(panel);
+            copy->setFocus(Qt::TabFocusReason);
+        } else {
+            captured.show();
+            QApplication::setActiveWindow(&captured);
+        }
+        QApplication::processEvents();
+        ASSERT_EQ(copy->hasFocus(), onTheTile);
+        notified.clear();
+        copy->click();
+        ASSERT_TRUE(testing::waitUntil([&] { return card()->copied(); })) << "the copy never reached the clipboard";
+        EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copied"));
+        const int byTile = copy->hasFocus() ? 1 : 0;
+        const int byWindow = panel->isActiveWindow() && panel->windowTitle() == QStringLiteral("Copied") ? 1 : 0;
+        EXPECT_EQ(byTile + byWindow + notified.count(QStringLiteral("Copied")), 1)
+            << (onTheTile ? "on the tile" : "away from it") << ": the tile " << byTile << ", the window " << byWindow
+            << ", the notification " << notified.count(QStringLiteral("Copied"));
+        EXPECT_EQ(panel->windowTitle(), QStringLiteral("Screenshot saved")) << "the window keeps the name it arrived with";
+        fixture.coordinator->dismissCard();
+    }
+}
+
 // Under a desktop text size half again as large as the usual 10 points, every title of the bar (each
 // mode), of the card (its copy title too) and of the text card is drawn whole, none cut short.
 TEST_F(CaptureBarCardTest, TheBarAndTheCardsKeepEveryTitleWholeAtOneAndAHalfTimesTheText) {

@@ -309,6 +309,7 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     EXPECT_TRUE(capture.busy());
     ASSERT_TRUE(testing::waitUntil([&] { return capture.cardPanel() && capture.cardPanel()->findChild<CaptureReadingTextCardView*>(); }))
         << "no reading card while recognition reads";
+    EXPECT_EQ(capture.cardPanel()->windowTitle(), QStringLiteral("Reading text")) << "a reader names the card's window";
     QApplication::processEvents();
     testing::writeShot(*capture.cardPanel(), QStringLiteral("capture-reading-card"));
     engine->open();
