@@ -98,6 +98,9 @@ public:
     const RadialPreferences& preferences() const { return m_preferences; }
     GlobalHotKeyRegistrationState shortcutState() const { return m_shortcutState; }
     bool isShown() const { return m_isShown; }
+    // The ring shown now is worked with the arrow keys too: it was opened by the shortcut or a click,
+    // not by a held key.
+    bool takesKeys() const { return m_isShown && !m_holding && m_deps.keys; }
     const std::optional<QString>& message() const { return m_message; }
     const RadialState& state() const { return m_state; }
     QPointF ringCenter() const { return m_ringCenter; }

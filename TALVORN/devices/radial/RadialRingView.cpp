@@ -353,8 +353,14 @@ void RadialPanel::present(QPointF centre, double half) {
     // Override-redirect windows stack in the order they were mapped.
     raise();
     // The ring takes no focus from the window in front, so a reader hears of it only when told.
-    const int slices = int(m_controller.state().items.size());
-    KitAnnouncement::announce(this, QStringLiteral("Radial menu, %1 %2").arg(slices).arg(slices == 1 ? QStringLiteral("item") : QStringLiteral("items")));
+    // A ring worked from the keyboard opens with nothing selected (a release would run what is): the
+    // reader is told where the arrows start instead.
+    const std::vector<RadialItem>& items = m_controller.state().items;
+    const int slices = int(items.size());
+    QString told = QStringLiteral("Radial menu, %1 %2").arg(slices).arg(slices == 1 ? QStringLiteral("item") : QStringLiteral("items"));
+    if (m_controller.takesKeys() && slices > 0)
+        told += QStringLiteral(", none selected. Right arrow selects %1.").arg(items.front().title);
+    KitAnnouncement::announce(this, told);
     if (m_appear.duration() > 0)
         m_appear.start();
 }

@@ -1,5 +1,6 @@
 #include "TALVORN/devices/radial/RadialController.h"
 
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "platform/testing/FakeDefaults.h"
 #include "platform/testing/FakeGlobalInput.h"
 #include "platform/testing/FakeHotKeys.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QTest>
 
 namespace talvorn {
@@ -240,6 +242,37 @@ TEST(RadialControllerTest, ARingOpenedWithoutAHeldKeyHoldsTheKeyboardUntilItClos
     EXPECT_FALSE(rig.keys.isKeyboardHeld());
     EXPECT_TRUE(talvorn::testing::waitUntil([&] { return !rig.performed.isEmpty(); }, 2000)) << "the lit leaf running";
     EXPECT_EQ(rig.performed, QList{RadialCommand::center});
+}
+
+// The ring takes no focus, so a reader hears of it only by its notification: opened for the keyboard,
+// with nothing selected, it says where the arrows start; opened by a held key, worked by the pointer,
+// it says only what it is.
+TEST(RadialControllerTest, TheOpenedRingTellsAReaderWhereTheArrowsStart) {
+    struct Row {
+        bool holding;
+        const char* told;
+    };
+    for (const Row& row : {Row{false, "Radial menu, 3 items, none selected. Right arrow selects Lock."},
+                           Row{true, "Radial menu, 3 items"}}) {
+        Rig rig;
+        RadialController::Dependencies deps = talvorn::testing::radialTestDependencies(rig.defaults, rig.input);
+        deps.keys = &rig.keys;
+        deps.showsPanel = true;
+        rig.radial = std::make_unique<RadialController>(std::move(deps));
+        rig.enableWith({commandSlice(RadialCommand::lockScreen), commandSlice(RadialCommand::maximize),
+                        commandSlice(RadialCommand::center)});
+        QStringList told;
+        KitAccessibleEvents::setListener([&told](QAccessibleEvent& event) {
+            QAccessibleInterface* notification = QAccessible::queryAccessibleInterface(event.object());
+            if (event.type() == QAccessible::ObjectShow && notification && notification->role() == QAccessible::Notification)
+                told.append(notification->text(QAccessible::Name));
+        });
+        rig.radial->show(row.holding);
+        KitAccessibleEvents::setListener({});
+        EXPECT_EQ(told.join(QLatin1Char('|')).toStdString(), row.told) << (row.holding ? "held" : "keyboard");
+        EXPECT_EQ(rig.radial->state().hovered, std::nullopt) << "a release right away runs nothing";
+        rig.radial->hide();
+    }
 }
 
 TEST(RadialControllerTest, DwellOpensAChildRingTheCentreGoesBackAndALeafNeverOpensByDwelling) {
