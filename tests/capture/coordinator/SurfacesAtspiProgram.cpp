@@ -3,11 +3,13 @@
 // window named as the island's, "radial" a ring of three slices in a window named as the ring's. Prints
 // "card" the card after a screenshot, shown without the keyboard by a coordinator that holds the
 // capture bar's shortcut on that X server as TALVORN does. Prints "ready:<pid>" once shown, then one
-// line for each press that reaches it ("asked:window", "chosen:1", "tab:shelf" …).
+// line for each press that reaches it ("asked:window", "chosen:1", "tab:shelf" …) and, for the card,
+// one for each result its notification tells ("told:Copied").
 #include "TALVORN/capture/library/CaptureLibrary.h"
 #include "TALVORN/devices/radial/RadialRingView.h"
 #include "TALVORN/island/controller/IslandValues.h"
 #include "TALVORN/island/views/IslandOpenView.h"
+#include "TALVORN/kit/KitAccessibleEvents.h"
 #include "TALVORN/kit/KitAnnouncement.h"
 #include "TALVORN/kit/KitStyle.h"
 #include "TALVORN/shortcuts/GlobalShortcutRegistry.h"
@@ -149,6 +151,13 @@ int main(int argc, char** argv) {
             if (top->objectName() == QStringLiteral("captureCard") && top->isVisible())
                 if (QAccessibleInterface* told = QAccessible::queryAccessibleInterface(KitAnnouncement::announcer(top)))
                     say(QStringLiteral("told:") + told->text(QAccessible::Name));
+    // Then each result the card tells through its notification, as it is told.
+    if (card)
+        KitAccessibleEvents::setListener([](QAccessibleEvent& event) {
+            QAccessibleInterface* told = QAccessible::queryAccessibleInterface(event.object());
+            if (event.type() == QAccessible::ObjectShow && told && told->role() == QAccessible::Notification)
+                say(QStringLiteral("told:") + told->text(QAccessible::Name));
+        });
     // A test that stopped before ending this program must not leave it running: it ends by itself.
     QTimer::singleShot(std::chrono::minutes(5), &application, [] {
         std::fputs("talvorn surfaces program: nobody ended it within 5 minutes\n", stderr);

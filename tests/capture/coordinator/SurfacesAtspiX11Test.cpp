@@ -225,7 +225,7 @@ TEST(SurfacesAtspiX11Test, TheCardLeavesTheKeysWithTheCapturedWindowUntilTheCapt
         {"Left", "Delete"},
         {"Right", "Copy"},
         {"Right", "Edit"},
-        {"Escape", ""},
+        {"Left", "Copy"},
     };
     for (const Step& step : steps) {
         const QString keys = QString::fromLatin1(step.keys);
@@ -246,6 +246,35 @@ TEST(SurfacesAtspiX11Test, TheCardLeavesTheKeysWithTheCapturedWindowUntilTheCapt
             << "after \"" << step.keys << "\" the focus is not on " << step.focus << " but on \""
             << focused().toStdString() << "\"";
     }
+
+    // A copy is told once. On its tile, the reader hears the tile's new name, and neither the card's
+    // notification nor its window tells it again.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}).has_value());
+    ASSERT_TRUE(testing::waitUntil([&] { return focused() == QStringLiteral("Copied"); }, 10'000))
+        << "the focused tile never read Copied, but \"" << focused().toStdString() << "\"";
+    EXPECT_EQ(lineStartingWith(surface.program, QStringLiteral("told:"), 1500), std::nullopt)
+        << "the card's notification told the copy a second time";
+    EXPECT_EQ(surface.bus->name(*card), QStringLiteral("Screenshot saved")) << "the window took the copy as its name";
+    // Away from the tile (the user went back to the xterm; a reader's press is no focus), the
+    // notification tells it.
+    xdotool({QStringLiteral("windowactivate"), terminal});
+    ASSERT_TRUE(testing::waitUntil([&] { return activeWindow() == terminal && focused().isEmpty(); }, 10'000))
+        << "the card kept the keys on \"" << focused().toStdString() << "\"";
+    std::optional<Node> copyTile;
+    for (const Seen& seen : below(*surface.bus, *card))
+        if (isControl(seen.role) && seen.name == QStringLiteral("Copied"))
+            copyTile = seen.node;
+    ASSERT_TRUE(copyTile.has_value());
+    ASSERT_TRUE(surface.bus->press(*copyTile));
+    EXPECT_EQ(lineStartingWith(surface.program, QStringLiteral("told:")), QStringLiteral("Copied"));
+
+    // The card takes the keys again, and Escape gives them back to the xterm.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("super+alt+shift+5")}).has_value());
+    ASSERT_TRUE(testing::waitUntil([&] { return focused() == QStringLiteral("Copied"); }, 10'000))
+        << "the shortcut again gave the focus to \"" << focused().toStdString() << "\"";
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}).has_value());
+    EXPECT_TRUE(testing::waitUntil([&] { return activeWindow() == terminal; }, 10'000))
+        << "after Escape the keyboard is not with the captured xterm but " << activeWindow().toStdString();
     testing::stop(xterm);
 }
 
