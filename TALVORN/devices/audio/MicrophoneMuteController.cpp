@@ -23,6 +23,12 @@ const QString MicrophoneMuteController::inputLeftAsIs =
 const QString MicrophoneMuteController::leftHoldMutedAgain = QStringLiteral(
     "TALVORN stopped while the microphone was held open, so it was muted again as it was before the hold.");
 
+QString MicrophoneMuteController::inputDidNotReturn(const QString& name) {
+    return QStringLiteral("“%1” did not come back after the sound server restarted. The input in use now is as the "
+                          "server left it.")
+        .arg(name);
+}
+
 QString MicrophoneMuteController::leftHoldSentence(const MicrophoneLeftHold& done) {
     if (done.others.isEmpty())
         return leftHoldMutedAgain;
@@ -85,6 +91,8 @@ MicrophoneMuteController::MicrophoneMuteController(std::shared_ptr<MicrophoneMut
     , m_registry(std::move(registry))
     , m_holdDuration(holdDuration) {
     m_holdTimer.setSingleShot(true);
+    m_inputWait.setSingleShot(true);
+    connect(&m_inputWait, &QTimer::timeout, this, [this] { endInputWait(true); });
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
         setIssue(holdTimedOut);
         releaseHold();
@@ -152,6 +160,10 @@ void MicrophoneMuteController::setEnabled(bool enabled) {
         m_serverAway = false;
         m_mutedWhenLost.reset();
         m_restoreAfterReturn = false;
+        m_awaitedInput.reset();
+        m_inputMeanwhile.reset();
+        m_inputWait.stop();
+        m_writeTarget.reset();
     }
     applyShortcutRegistration();
     if (onShortcutConfigurationChanged)
@@ -162,6 +174,11 @@ void MicrophoneMuteController::setEnabled(bool enabled) {
 void MicrophoneMuteController::observeInput(const std::optional<AudioRouteIdentity>& input) {
     if (!m_enabled || m_terminating)
         return;
+    if (m_awaitedInput && (!input || input->uid != *m_awaitedInput)) {
+        // What a server that is going or still loading reports before the followed input is back.
+        m_inputMeanwhile = input;
+        return;
+    }
     if (input != m_input) {
         // A hold belongs to the input it was made on.
         if (!input || !followReturned(*input))
@@ -193,13 +210,45 @@ void MicrophoneMuteController::tellLeftHold(const MicrophoneLeftHold& done) {
 void MicrophoneMuteController::soundServerLost() {
     if (std::exchange(m_serverAway, true))
         return;
+    ++m_serverLosses;
     m_mutedWhenLost = m_confirmed ? m_confirmed->muted : std::nullopt;
+    // A toggle under way is the user's last word, whether the going server confirmed it or not.
+    if (m_writeTarget)
+        m_mutedWhenLost = m_writeTarget;
+    m_inputWait.stop();
+    if (!m_awaitedInput && m_enabled && m_input && m_input->objectID != 0 && !m_input->uid.isEmpty()) {
+        m_awaitedInput = m_input->uid;
+        m_awaitedName = m_confirmed && !m_confirmed->name.isEmpty() ? m_confirmed->name : m_input->uid;
+    }
 }
 
 void MicrophoneMuteController::soundServerReturned() {
+    // Already back: a read of the followed input found the server before its watch did.
+    if (m_serverAway)
+        serverBack();
+}
+
+void MicrophoneMuteController::serverBack() {
     if (m_enabled && !m_terminating && m_confirmed)
         keepAfterReturn();
     m_serverAway = false;
+    if (m_awaitedInput)
+        m_inputWait.start(m_inputReturnWait);
+}
+
+void MicrophoneMuteController::endInputWait(bool timedOut) {
+    m_inputWait.stop();
+    if (!std::exchange(m_awaitedInput, std::nullopt))
+        return;
+    const std::optional<AudioRouteIdentity> meanwhile = std::exchange(m_inputMeanwhile, std::nullopt);
+    if (!timedOut || !m_enabled || m_terminating)
+        return;
+    // Not back by its name: what was kept for it is not written on another input, and a hold on it
+    // ends, its put-back said on the card should it fail.
+    m_muteOnReturn = false;
+    setIssue(inputDidNotReturn(m_awaitedName));
+    observeInput(meanwhile);
+    emit changed();
 }
 
 void MicrophoneMuteController::keepAfterReturn() {
@@ -234,12 +283,32 @@ void MicrophoneMuteController::refresh() {
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
     const AudioRouteIdentity asked = *m_input;
+    const quint64 losses = m_serverLosses;
     thenQueued(
         m_engine->currentState(), qApp,
-        [self, asked](std::expected<MicrophoneMuteState, MicrophoneMuteError> read) {
+        [self, asked, losses](std::expected<MicrophoneMuteState, MicrophoneMuteError> read) {
             if (!self)
                 return;
+            // A read begun on a server that has gone since tells nothing of the one that answers now.
+            if (losses != self->m_serverLosses) {
+                self->m_pendingRefresh = true;
+                self->finishOperation();
+                return;
+            }
             // A read for an input that is no longer the one followed is dropped; the next one comes.
+            if (self->m_enabled && self->m_input == asked && self->m_awaitedInput) {
+                if (!read || read->identity.uid != *self->m_awaitedInput) {
+                    // The server going, or another input it reports first while it loads: the hold
+                    // and the mute to keep wait for the followed input by its name.
+                    self->finishOperation();
+                    return;
+                }
+                // Read again by its name: the server is back, whether or not its watch said so yet, and
+                // what we kept the input at stands before this read is taken for a change of the user's.
+                self->endInputWait(false);
+                if (self->m_serverAway)
+                    self->serverBack();
+            }
             if (self->m_enabled && self->m_input == asked) {
                 // The followed input by its name, under the object id the server gives it now.
                 if (read && read->identity != asked && read->identity.uid == asked.uid)
@@ -247,6 +316,7 @@ void MicrophoneMuteController::refresh() {
                 if (read && self->m_input == read->identity) {
                     self->m_state = *read;
                     self->m_confirmed = *read;
+                    self->m_writeTarget.reset();
                     // What a failed read said no longer holds once one succeeds.
                     if (self->m_issueFromRead)
                         self->setIssue(std::nullopt);
@@ -273,7 +343,9 @@ void MicrophoneMuteController::refresh() {
                     self->setIssue(read ? MicrophoneMuteError::of(MicrophoneMuteError::Kind::changed).errorDescription()
                                         : read.error().errorDescription(),
                                    true);
-                    if (self->m_heldAction)
+                    // A server that cannot be asked ends no hold: its watch tells of its going, and the
+                    // hold waits for its return or ends by its own rules.
+                    if (self->m_heldAction && !(!read && read.error().serverUnanswered()))
                         self->m_pendingRelease = true;
                 }
             }
@@ -301,6 +373,8 @@ void MicrophoneMuteController::toggleMute() {
         return;
     m_busy = true;
     setIssue(std::nullopt);
+    m_writeTarget = !*m_state->muted;
+    m_writeLosses = m_serverLosses;
     emit changed();
     QPointer<MicrophoneMuteController> self(this);
     thenQueued(m_engine->toggle(*m_state), qApp,
@@ -394,7 +468,20 @@ void MicrophoneMuteController::keepInputAsIs() {
 }
 
 void MicrophoneMuteController::finishWrite(const std::expected<MicrophoneMuteState, MicrophoneMuteError>& result, bool hold) {
+    // A toggle the server's going overtook: what the user asked is what is kept through the return,
+    // whether the going server confirmed it or not, never a read of the server that answers next.
+    if (!hold && m_writeTarget && m_writeLosses != m_serverLosses) {
+        if (m_confirmed)
+            m_confirmed->muted = m_writeTarget;
+        m_muteOnReturn = m_muteOnReturn || m_writeTarget == std::optional<bool>(true);
+        m_writeTarget.reset();
+        m_pendingRefresh = true;
+        finishOperation();
+        return;
+    }
+    // A toggle that failed stays the user's word until a read tells the mute, should the server go first.
     if (result) {
+        m_writeTarget.reset();
         if (m_enabled && m_input == result->identity)
             m_state = m_confirmed = *result;
     } else {

@@ -31,11 +31,16 @@ public:
     static inline const QString shortcutsKey = QStringLiteral("talvorn.microphone.shortcuts.v1");
     static constexpr qsizetype maxShortcutBytes = 16384;
     static constexpr std::chrono::milliseconds standardHoldDuration{60000};
+    // How long the input followed when the sound server went is waited for by its name once a server
+    // answers again, before the default input it reports instead is followed.
+    static constexpr std::chrono::milliseconds standardInputReturnWait{5000};
     static const QString holdTimedOut;
     static const QString shortcutsUnreadable;
     static const QString shortcutsNotSaved;
     static const QString inputLeftAsIs;
     static const QString leftHoldMutedAgain;
+    // What the card says when the followed input is not back by its name within the wait (its name).
+    static QString inputDidNotReturn(const QString& name);
     // What the page says of the inputs a crash mid-hold left muted again, naming every one of them.
     static QString leftHoldSentence(const MicrophoneLeftHold& done);
 
@@ -75,6 +80,7 @@ public:
     // then): said as the start says it. Nothing done says nothing.
     void tellLeftHold(const MicrophoneLeftHold& done);
     bool canToggleMute() const;
+    void setInputReturnWait(std::chrono::milliseconds wait) { m_inputReturnWait = wait; }
     void toggleMute();
     // Ends the hold (putting back what it changed), or retries a restore that failed.
     void releaseHold();
@@ -113,6 +119,10 @@ private:
     // module was loaded again): followed as the same input, and what we kept it at stands again.
     bool followReturned(const AudioRouteIdentity& input);
     void keepAfterReturn();
+    // A server answers again after the loss: told by the watch, or by a read of the followed input.
+    void serverBack();
+    // The followed input was read again by its name, or the wait for it ran out (`timedOut`).
+    void endInputWait(bool timedOut);
     // `fromRead`: the issue is a failed read's, which the next read that succeeds takes back.
     void setIssue(std::optional<QString> issue, bool fromRead = false);
 
@@ -134,6 +144,21 @@ private:
     // Between the server's loss and its return, and the input's mute when it went.
     bool m_serverAway = false;
     std::optional<bool> m_mutedWhenLost;
+    // The server's losses so far: a read or write begun before the latest one spoke to a server now gone.
+    quint64 m_serverLosses = 0;
+    // The uid of the input followed when the server went, while it is waited for by that name: a
+    // server that is still loading reports another default input first (or none), and that is
+    // neither the user's choice nor their mute. Its name as the card says it, and the default input
+    // reported meanwhile, followed should the wait run out.
+    std::optional<QString> m_awaitedInput;
+    QString m_awaitedName;
+    std::optional<AudioRouteIdentity> m_inputMeanwhile;
+    QTimer m_inputWait;
+    std::chrono::milliseconds m_inputReturnWait = standardInputReturnWait;
+    // A toggle's write under way: the mute the user asked for and the losses when it began. Should the
+    // server go during it, that mute is the one kept through the return, confirmed or not.
+    std::optional<bool> m_writeTarget;
+    quint64 m_writeLosses = 0;
     // A hold's put-back made at the server's return, until it succeeds or is tried once more.
     bool m_restoreAfterReturn = false;
     bool m_issueFromRead = false;

@@ -39,6 +39,10 @@ struct MicrophoneMuteError {
 
     static MicrophoneMuteError of(Kind kind) { return MicrophoneMuteError{kind, {}}; }
     static MicrophoneMuteError device(AudioDeviceError error) { return MicrophoneMuteError{Kind::device, std::move(error)}; }
+    // The sound server could not be asked at all (it went away, or is not there yet).
+    bool serverUnanswered() const {
+        return kind == Kind::device && deviceError.kind == AudioDeviceError::Kind::system && deviceError.operation.isEmpty();
+    }
     QString errorDescription() const;
 };
 

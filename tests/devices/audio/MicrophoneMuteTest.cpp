@@ -286,6 +286,110 @@ TEST_F(MicrophoneMuteTest, AMuteChangedElsewhereDuringAHoldEndsItWithoutWritingB
     EXPECT_EQ(microphone.state()->muted, false);
 }
 
+// The sound server killed and started again under a running microphone: what its going and coming
+// report before the followed input is back by its name (a read of the new server ahead of its watch,
+// another input a loading server makes the default first, a toggle the loss overtook) neither ends a
+// hold nor replaces the mute to keep; an input that stays away is waited for a bounded time and said.
+TEST_F(MicrophoneMuteTest, TheServersGoingAndComingEndNoHoldAndKeepTheMuteUntilTheInputIsBackByItsName) {
+    const AudioRouteIdentity mic{audioObjectID(false, 0), QStringLiteral("mic")};
+    const AudioRouteIdentity micAgain{audioObjectID(false, 2), QStringLiteral("mic")};
+    const AudioRouteIdentity monitor{audioObjectID(false, 1), QStringLiteral("out.monitor")};
+    enum class Before { holdMute, toggledMute, toggleOvertaken };
+    struct Case {
+        const char* what;
+        Before before;
+        // The new server, told to the controller in the order a busy machine can tell it.
+        std::function<void(MicrophoneMuteTest&, MicrophoneMuteController&)> back;
+        bool micBack;
+    };
+    const auto serverWith = [](MicrophoneMuteTest& t, QList<platform::AudioSystem::ServerDevice> devices, QString chosen) {
+        t.server.devices = std::move(devices);
+        t.server.defaultSource = std::move(chosen);
+        t.audio.setServerDevices(t.server);
+        t.audio.setSourceMuted(QStringLiteral("mic"), false); // a server starts every input live
+        t.audio.setSourceMuted(QStringLiteral("out.monitor"), false);
+    };
+    const auto monitorFirst = [&](MicrophoneMuteTest& t, MicrophoneMuteController& c) {
+        serverWith(t, {input(1, QStringLiteral("out.monitor"))}, QStringLiteral("out.monitor"));
+        c.soundServerReturned();
+        c.observeInput(monitor);
+        ASSERT_TRUE(testing::waitUntil([&] { return !c.isBusy(); }, 5000));
+        serverWith(t, {input(1, QStringLiteral("out.monitor")), input(2, QStringLiteral("mic"))}, QStringLiteral("mic"));
+        c.observeInput(micAgain);
+    };
+    const QList<Case> cases = {
+        {"a read of the new server before its watch is back", Before::holdMute,
+         [&](MicrophoneMuteTest& t, MicrophoneMuteController& c) {
+             serverWith(t, {input(0, QStringLiteral("mic"))}, QStringLiteral("mic"));
+             c.observeInput(mic);
+             ASSERT_TRUE(testing::waitUntil([&] { return !c.isBusy(); }, 5000));
+             c.soundServerReturned();
+         }, true},
+        {"another input the loading server reports first, held", Before::holdMute, monitorFirst, true},
+        {"another input the loading server reports first, muted by the key", Before::toggledMute, monitorFirst, true},
+        {"a toggle whose confirmation the loss overtook", Before::toggleOvertaken,
+         [&](MicrophoneMuteTest& t, MicrophoneMuteController& c) {
+             serverWith(t, {input(0, QStringLiteral("mic"))}, QStringLiteral("mic"));
+             c.soundServerReturned();
+             c.observeInput(mic);
+         }, true},
+        {"the held input never back", Before::holdMute,
+         [&](MicrophoneMuteTest& t, MicrophoneMuteController& c) {
+             serverWith(t, {input(1, QStringLiteral("out.monitor"))}, QStringLiteral("out.monitor"));
+             c.soundServerReturned();
+             c.observeInput(monitor);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        serverWith(*this, {input(0, QStringLiteral("mic"))}, QStringLiteral("mic"));
+        auto controller = start();
+        controller->setInputReturnWait(300ms);
+        if (c.before == Before::holdMute) {
+            controller->handleShortcut(QStringLiteral("mute"));
+            ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); })) << "muted while held";
+            controller->soundServerLost();
+        } else if (c.before == Before::toggledMute) {
+            controller->toggleMute();
+            ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted(); })) << "muted by the key";
+            controller->soundServerLost();
+        } else {
+            // The toggle's reads held until the server has gone: it fails without a word of the mute.
+            audio.holdDeviceReads(true);
+            controller->toggleMute();
+            controller->soundServerLost();
+            audio.setServerError(QStringLiteral("The sound server went away."));
+            audio.holdDeviceReads(false);
+            ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); })) << "the toggle's end";
+            audio.setServerError({});
+        }
+        c.back(*this, *controller);
+        if (HasFatalFailure())
+            return;
+        const bool held = c.before == Before::holdMute;
+        if (c.micBack) {
+            ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted() && controller->state(); }, 5000))
+                << "the returned microphone muted again";
+            EXPECT_EQ(controller->heldAction(), held ? std::optional<Action>(Action::mute) : std::nullopt) << "the hold goes on";
+            EXPECT_EQ(controller->state()->identity.uid, QStringLiteral("mic")) << "the microphone followed, not the input in its place";
+            EXPECT_FALSE(audio.sourceMuted(QStringLiteral("out.monitor"), 1s).value_or(false)) << "another input is not ours";
+            EXPECT_FALSE(controller->issue()) << controller->issue().value_or(QString()).toStdString();
+            if (held) {
+                controller->handleShortcutReleased(QStringLiteral("mute"));
+                ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller) && !muted(); })) << "the hold put back";
+                EXPECT_FALSE(controller->restoreIssue());
+            }
+        } else {
+            ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller) && controller->issue(); }, 5000))
+                << "the wait for the held input runs out";
+            EXPECT_EQ(controller->issue(), MicrophoneMuteController::inputDidNotReturn(QStringLiteral("mic")));
+            EXPECT_TRUE(controller->restoreIssue()) << "the hold's put-back could not be made, and says so";
+            EXPECT_FALSE(audio.sourceMuted(QStringLiteral("out.monitor"), 1s).value_or(false))
+                << "the mute kept for the microphone is not written on the input in its place";
+        }
+    }
+}
+
 TEST_F(MicrophoneMuteTest, AComingSleepPutsAHeldMuteBackAndTheSleepIsHeldOnlyDuringAHold) {
     auto owned = std::make_unique<platform::FakePowerHubFeed>();
     platform::FakePowerHubFeed* feed = owned.get();
