@@ -5,6 +5,7 @@
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QHash>
 #include <QRegularExpression>
 #include <QThread>
 #include <iostream>
@@ -54,22 +55,38 @@ bool ProgramCrawlX11::enabledAndShowing(const QString& path) {
 
 QList<Control> ProgramCrawlX11::controls(const QString& path, bool includeTabs) {
     QList<Control> found;
-    QList<QString> queue = children(path);
+    // Each node with the list, table or tree it is in.
+    QList<std::pair<QString, QString>> queue;
+    for (const QString& child : children(path))
+        queue.append({child, path});
+    // Of each list, the first column's left edge and the rows taken so far: a table's row is chosen
+    // through its first cell.
+    QHash<QString, std::pair<int, int>> rowsTaken;
     QElapsedTimer reading;
     reading.start();
     for (qsizetype index = 0; index < queue.size() && index < 4'000 && programRuns() && !blockedFor &&
                               reading.elapsed() < mostMillisecondsReadingAWindow;
          ++index) {
-        const QString node = queue[index];
+        const auto [node, parent] = queue[index];
         if (!enabledAndShowing(node))
             continue;
         const QString kind = role(node);
+        if (isRow(kind)) {
+            const int left = extents(node).x();
+            auto& [column, taken] = rowsTaken[parent];
+            if (taken == 0)
+                column = left;
+            if (left != column || taken >= mostRowsChosen)
+                continue;
+            ++taken;
+        }
         if (pressable(kind) && (includeTabs || kind != QStringLiteral("page tab"))) {
             const QString label = name(node);
             if (!leavesTheWalk(label))
                 found.append({node, label, kind});
         }
-        queue.append(children(node).mid(0, mostRowsOfAList));
+        for (const QString& child : children(node).mid(0, mostRowsOfAList))
+            queue.append({child, node});
     }
     return found;
 }
@@ -112,19 +129,12 @@ void ProgramCrawlX11::press(const Control& control, const QString& window) {
                                                           QStringLiteral("DoAction"));
     message.setArguments({0});
     // A popup opens from a real press of the pointer, as Qt's own press action would open it inside
-    // the accessibility call and leave the window behind it unpainted.
-    if (opensMenu(control)) {
-        if (const QRect box = extents(control.path); !box.isEmpty()) {
-            raise(window);
-            if (qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
-                std::cout << "crawl:   clicked at " << box.center().x() << "," << box.center().y() << std::endl;
-            runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(box.center().x()),
-                                                          QString::number(box.center().y()), QStringLiteral("click"),
-                                                          QStringLiteral("1")});
-            QThread::msleep(250);
-            settle();
-            return;
-        }
+    // the accessibility call and leave the window behind it unpainted; a row is chosen as a user
+    // chooses it, which also makes it the current one.
+    if ((opensMenu(control) || isRow(control.role)) && click(control, window, 1)) {
+        QThread::msleep(opensMenu(control) ? 250 : 50);
+        settle();
+        return;
     }
     bus.send(message);
     settle();
@@ -132,14 +142,58 @@ void ProgramCrawlX11::press(const Control& control, const QString& window) {
         key(QStringLiteral("Escape"));
 }
 
-void ProgramCrawlX11::raise(const QString& title) {
+bool ProgramCrawlX11::click(const Control& control, const QString& window, int button) {
+    const QRect box = extents(control.path);
+    if (box.isEmpty())
+        return false;
+    raise(window);
+    if (qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
+        std::cout << "crawl:   clicked at " << box.center().x() << "," << box.center().y() << std::endl;
+    runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(box.center().x()), QString::number(box.center().y()),
+                                        QStringLiteral("click"), QString::number(button)});
+    return true;
+}
+
+bool ProgramCrawlX11::openRowMenu(const Control& row, const QString& window) {
+    const int before = shownXWindows();
+    steps.append({window, row.name, rowMenuRole(row.role)});
+    ++stepsTaken;
+    std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << std::endl;
+    if (!click(row, window, 3))
+        return false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < popupWaitMilliseconds && programRuns()) {
+        if (shownXWindows() > before)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+int ProgramCrawlX11::shownXWindows() {
+    return int(toolOutput(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                                      QString::number(pid), QStringLiteral("--name"), QStringLiteral(".*")})
+                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   .size());
+}
+
+bool ProgramCrawlX11::raise(const QString& title, qint64 waitMilliseconds) {
     if (activeWindowTitle() == title)
-        return;
+        return true;
     runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--limit"), QStringLiteral("1"),
                                         QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
                                         QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$'),
                                         QStringLiteral("windowactivate")});
     QThread::msleep(50);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < waitMilliseconds) {
+        if (activeWindowTitle() == title)
+            return true;
+        QThread::msleep(100);
+    }
+    return waitMilliseconds == 0 || activeWindowTitle() == title;
 }
 
 QRect ProgramCrawlX11::extents(const QString& path) {
@@ -176,14 +230,7 @@ bool ProgramCrawlX11::opensMenu(const Control& control) {
 }
 
 QString ProgramCrawlX11::activeWindowTitle() {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
-    if (!xdotool.waitForFinished(5'000)) {
-        xdotool.kill();
-        xdotool.waitForFinished(1'000);
-        return {};
-    }
-    return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    return toolOutput(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}).trimmed();
 }
 
 QSet<QString> ProgramCrawlX11::windowPaths() {
@@ -196,7 +243,7 @@ QSet<QString> ProgramCrawlX11::windowPaths() {
 void ProgramCrawlX11::unfoldSidebar() {
     for (const Control& c : controls(mainWindow.path, false))
         if (c.role == QStringLiteral("push button") && description(c.path).startsWith(QStringLiteral("Folded")))
-            press(c, mainWindow.name);
+            press(c, mainTitle());
 }
 
 QString ProgramCrawlX11::description(const QString& path) {

@@ -144,7 +144,12 @@ bool ProgramCrawlX11::attach(int milliseconds) {
 
 bool ProgramCrawlX11::carryOn(const QString& where, bool startAgain) {
     const std::optional<QString> why = fault();
-    findings.append(QStringLiteral("%1. %2 %3\n").arg(findings.size() + 1).arg(why.value_or(QStringLiteral("a fault")), where) +
+    // A crash later than its press is met at a later step (the next page's tab): the last press is named.
+    QString last;
+    for (auto step = steps.crbegin(); step != steps.crend() && last.isEmpty(); ++step)
+        if (step->role != QStringLiteral("key"))
+            last = QStringLiteral(", the last press %1").arg(describe(*step));
+    findings.append(QStringLiteral("%1. %2 %3%4\n").arg(findings.size() + 1).arg(why.value_or(QStringLiteral("a fault")), where, last) +
                     QString::fromStdString(replay()));
     std::cout << "crawl: FOUND " << findings.last().toStdString() << std::endl;
     stop(program);
@@ -169,7 +174,9 @@ std::string ProgramCrawlX11::replay() {
     QString text = QStringLiteral("seed %1 (TALVORN_CRAWL_SEED=%1 walks the same way again); the last steps:\n").arg(seed);
     for (qsizetype i = std::max<qsizetype>(0, steps.size() - 40); i < steps.size(); ++i)
         text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(describe(steps[i]));
-    text += QStringLiteral("the steps since the program started: TALVORN_CRAWL_REPLAY='%1'\n").arg(replayLine(steps));
+    // Printed as a shell reads it back: a quote of a name is closed, escaped and opened again.
+    const QString line = replayLine(steps).replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    text += QStringLiteral("the steps since the program started: TALVORN_CRAWL_REPLAY='%1'\n").arg(line);
     QFile log(errorLog);
     if (log.open(QIODevice::ReadOnly)) {
         // Qt's notes of objects a reading asked for after they went tell nothing of the fault.
@@ -181,6 +188,111 @@ std::string ProgramCrawlX11::replay() {
                 QString::fromLocal8Bit(words.mid(std::max<qsizetype>(0, words.size() - 30)).join('\n')) + QLatin1Char('\n');
     }
     return text.toStdString();
+}
+
+std::optional<Control> ProgramCrawlX11::waitForControl(const QString& window, const QString& role, const QString& name,
+                                                       qint64 milliseconds, QString& why) {
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        std::optional<Control> where;
+        for (const Control& shown : windows())
+            if (shown.name == window || (role == QStringLiteral("page tab") && shown.path == mainWindow.path))
+                where = shown;
+        if (!where) {
+            why = QStringLiteral("no window \"%1\" was shown").arg(window);
+        } else {
+            // A row is known by its first line: the lines under it may tell a time ("now", "2 min ago").
+            const auto same = [&](const Control& c) {
+                return c.role == role && (c.name == name || (isRow(role) && c.name.section(QLatin1Char('\n'), 0, 0) ==
+                                                                                  name.section(QLatin1Char('\n'), 0, 0)));
+            };
+            const QList<Control> shown = controls(where->path);
+            for (const Control& c : shown)
+                if (c.role == role && c.name == name)
+                    return c;
+            for (const Control& c : shown)
+                if (same(c))
+                    return c;
+            why = QStringLiteral("the window \"%1\" showed no %2 \"%3\"").arg(where->name, role, name);
+            // A tab of a group folded since the walk read it.
+            if (role == QStringLiteral("page tab"))
+                unfoldSidebar();
+        }
+        QThread::msleep(200);
+    } while (waited.elapsed() < milliseconds && programRuns());
+    return std::nullopt;
+}
+
+void ProgramCrawlX11::replaySteps(const QString& replayed) {
+    // With TALVORN_CRAWL_VERBOSE, what a replay's step left: the screen and each window's controls.
+    const auto showState = [&] {
+        if (!qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
+            return;
+        // The screen after the step, as the user would see it.
+        const QString shots = qEnvironmentVariable("TALVORN_SHOTS_DIR", QDir::tempPath());
+        const QString shot = QStringLiteral("%1/crawl-step-%2.png").arg(shots).arg(steps.size());
+        if (QDir().mkpath(shots) && runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}) == 0)
+            std::cout << "crawl:   the screen: " << shot.toStdString() << std::endl;
+        for (const Control& window : windows()) {
+            std::cout << "crawl:   window \"" << window.name.toStdString() << "\" (" << window.role.toStdString() << "):";
+            for (const Control& c : controls(window.path, false))
+                std::cout << " " << c.role.toStdString() << " \"" << c.name.toStdString() << "\";";
+            std::cout << std::endl;
+        }
+    };
+    const QList<Step> lines = replayedSteps(replayed);
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const Step& line = lines[index];
+        const QStringList parts{line.window, line.role, line.name};
+        if (parts[1] == QStringLiteral("key")) {
+            // A key goes where the walk's went once that window is shown (one of another program's, which
+            // the walk met when none of ours was in front, is not waited for).
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < replayWaitMilliseconds / 4 && programRuns() && activeWindowTitle() != parts[0]) {
+                bool ours = false;
+                for (const Control& window : windows())
+                    ours = ours || window.name == parts[0];
+                if (ours)
+                    break;
+                QThread::msleep(100);
+            }
+            pressKey(parts[2], parts[0]);
+            showState();
+            continue;
+        }
+        // A step is taken only once what it presses is shown, as the walk took it: a dialog late to open
+        // on a busy machine is waited for, and a step that never shows ends the replay there, named.
+        const bool typing = parts[1].startsWith(QStringLiteral("text #"));
+        const QString rowMenu = rowOfMenuRole(parts[1]);
+        const QString role = typing ? QStringLiteral("text") : rowMenu.isEmpty() ? parts[1] : rowMenu;
+        QString why;
+        const std::optional<Control> target = waitForControl(parts[0], role, parts[2], replayWaitMilliseconds, why);
+        if (const auto gone = fault())
+            FAIL() << "crawl: " << gone->toStdString() << " in the replay\n" << replay();
+        if (!target) {
+            FAIL() << "crawl: the replay's step " << index + 1 << " of " << lines.size() << ", " << describe(line).toStdString()
+                   << ", could not be taken: " << why.toStdString() << " within " << replayWaitMilliseconds / 1000
+                   << " s; the steps after it were not taken\n" << replay();
+            return;
+        }
+        if (typing)
+            typeInto(*target, parts[0], parts[1].mid(6).toLongLong());
+        else if (!rowMenu.isEmpty())
+            (void)openRowMenu(*target, parts[0]);
+        else
+            press(*target, parts[0]);
+        QThread::msleep(200);
+        showState();
+        if (const auto gone = fault())
+            FAIL() << "crawl: " << gone->toStdString() << " in the replay\n" << replay();
+    }
+    for (int i = 0; i < 4; ++i)
+        key(QStringLiteral("Escape"));
+    QThread::msleep(1000);
+    if (const auto why = fault())
+        FAIL() << "crawl: " << why->toStdString() << " at the end of the replay\n" << replay();
 }
 
 } // namespace talvorn::crawl

@@ -24,7 +24,20 @@ bool pressable(const QString& role) {
                                      QStringLiteral("check menu item"), QStringLiteral("radio menu item"),
                                      QStringLiteral("combo box"),    QStringLiteral("button menu"),
                                      QStringLiteral("text")};
-    return roles.contains(role);
+    return roles.contains(role) || isRow(role);
+}
+
+bool isRow(const QString& role) {
+    return role == QStringLiteral("list item") || role == QStringLiteral("table cell") || role == QStringLiteral("tree item");
+}
+
+QString rowMenuRole(const QString& rowRole) {
+    return QStringLiteral("menu of ") + rowRole;
+}
+
+QString rowOfMenuRole(const QString& role) {
+    const QString prefix = QStringLiteral("menu of ");
+    return role.startsWith(prefix) && isRow(role.mid(prefix.size())) ? role.mid(prefix.size()) : QString();
 }
 
 const QStringList& typedTexts() {
@@ -62,6 +75,17 @@ int runTool(const QString& program, const QStringList& arguments) {
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
 
+QString toolOutput(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(10'000)) {
+        tool.kill();
+        tool.waitForFinished(1'000);
+        return {};
+    }
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0 ? QString::fromUtf8(tool.readAllStandardOutput()) : QString();
+}
+
 qint64 runQueueNanoseconds(qint64 pid) {
     QFile file(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -78,10 +102,42 @@ qint64 secondsFrom(const char* variable, qint64 otherwise) {
 }
 
 QString replayLine(const QList<Step>& steps) {
+    const auto escaped = [](QString text) {
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        text.replace(QLatin1Char(';'), QStringLiteral("\\;"));
+        text.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+        text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        return text;
+    };
     QStringList replayed;
     for (const Step& step : steps)
-        replayed.append(QStringList{step.window, step.role, step.name}.join(QLatin1Char('|')));
+        replayed.append(QStringList{escaped(step.window), escaped(step.role), escaped(step.name)}.join(QLatin1Char('|')));
     return replayed.join(QLatin1Char(';'));
+}
+
+QList<Step> replayedSteps(const QString& line) {
+    QList<Step> steps;
+    QStringList parts{QString()};
+    const auto endStep = [&] {
+        if (parts.size() == 3)
+            steps.append({parts[0], parts[2], parts[1]});
+        parts = QStringList{QString()};
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+            const QChar next = line[++i];
+            parts.last() += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+        } else if (c == QLatin1Char('|')) {
+            parts.append(QString());
+        } else if (c == QLatin1Char(';')) {
+            endStep();
+        } else {
+            parts.last() += c;
+        }
+    }
+    endStep();
+    return steps;
 }
 
 } // namespace talvorn::crawl

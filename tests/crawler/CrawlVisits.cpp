@@ -71,11 +71,20 @@ void ProgramCrawlX11::closeWindowsBeyond(const QSet<QString>& kept) {
         if (!extra)
             return;
         std::optional<Control> closer;
+        std::optional<Control> discard;
         if (attempt >= 2)
-            for (const Control& c : controls(extra->path, false))
-                if (!closer && c.role == QStringLiteral("push button") &&
-                    (refuses(c.name) || c.name == QStringLiteral("Done") || c.name == QStringLiteral("OK")))
+            for (const Control& c : controls(extra->path, false)) {
+                if (c.role != QStringLiteral("push button"))
+                    continue;
+                if (!closer && (refuses(c.name) || c.name == QStringLiteral("Done") || c.name == QStringLiteral("OK")))
                     closer = c;
+                if (!discard && (c.name.startsWith(QStringLiteral("Discard")) || c.name.startsWith(QStringLiteral("Don't Save"))))
+                    discard = c;
+            }
+        // A question asked as the window closes ("Discard the changes?") that a refusal keeps asking is
+        // answered as a user who gives up on the window answers it.
+        if (attempt >= 4 && discard)
+            closer = discard;
         // Steps of the walk like any other, so that a replay closes what the walk closed.
         if (closer)
             press(*closer, extra->name);
@@ -144,6 +153,47 @@ void ProgramCrawlX11::followNewWindow(const QSet<QString>& before, const std::fu
         visitWindow(*opened, reopen, depth + 1, clock, budget);
     if (!fault())
         closeWindowsBeyond(before);
+}
+
+void ProgramCrawlX11::visitRowMenu(const Control& row, const QString& from, const QSet<QString>& before, int depth,
+                                   const QElapsedTimer& clock, qint64 budget) {
+    // The row as its window shows it now: a choice before may have renamed, moved or removed it (a row
+    // removed ends the visit).
+    const auto shownRow = [this, row, from]() -> std::optional<Control> {
+        if (enabledAndShowing(row.path) && name(row.path) == row.name)
+            return row;
+        QString path = mainWindow.path;
+        for (const Control& window : windows())
+            if (window.name == from)
+                path = window.path;
+        for (const Control& c : controls(path, false))
+            if (c.role == row.role && c.name == row.name)
+                return c;
+        return std::nullopt;
+    };
+    const auto choose = [this, shownRow, from](int item) {
+        const std::optional<Control> now = shownRow();
+        if (!now)
+            return false;
+        if (!openRowMenu(*now, from)) {
+            // A popup later than its wait, or none: either way nothing of the row's is left open.
+            pressKey(QStringLiteral("Escape"), from);
+            return false;
+        }
+        for (int down = 0; down < item; ++down)
+            pressKey(QStringLiteral("Down"), from);
+        pressKey(QStringLiteral("Return"), from);
+        return !fault();
+    };
+    for (int item = 1; item <= mostItemsOfARowMenu && clock.elapsed() < budget && !fault(); ++item) {
+        closeWindowsBeyond(before);
+        if (!choose(item))
+            return;
+        followNewWindow(before, [this, before, choose, item] {
+            closeWindowsBeyond(before);
+            return choose(item);
+        }, depth, clock, budget);
+    }
 }
 
 } // namespace talvorn::crawl

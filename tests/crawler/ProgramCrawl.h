@@ -43,6 +43,18 @@ inline constexpr qsizetype mostRowsOfAList = 40;
 inline constexpr qint64 mostMillisecondsReadingAWindow = 8'000;
 // A list (a combo box) has this many of its choices chosen, one a visit.
 inline constexpr int mostChoicesOfAList = 3;
+// A list's, table's or tree's rows: the first this many are chosen, each once, so a long list (a folder's
+// files, the processes) does not take a page's time, while three seeded rows are each met also after
+// the walk added one of its own ("New Note").
+inline constexpr int mostRowsChosen = 4;
+// A row's menu has this many of its items chosen at most, one a visit (its items are not in the tree,
+// so their number is not known).
+inline constexpr int mostItemsOfARowMenu = 6;
+inline constexpr qint64 leastForARowMenu = 6'000;
+// How long a replay waits for the window and the control its next step names (a dialog that opens late
+// on a busy machine), and a popup for its window.
+inline constexpr qint64 replayWaitMilliseconds = 8'000;
+inline constexpr qint64 popupWaitMilliseconds = 1'500;
 // After a fault the program is started again at most this many times, so a program that dies at
 // once on every start does not take the suite's time.
 inline constexpr int mostRestarts = 5;
@@ -98,10 +110,31 @@ protected:
     // Apps page starts real applications, whose windows would take a click or a key meant for ours).
     // Not waited for: a window the manager will not activate (while a popup of ours holds the pointer)
     // would hold each press for the tool's whole bound.
-    void raise(const QString& title);
+    // With `waitMilliseconds`, waits that long at most for the manager to make it active and answers
+    // whether it did.
+    bool raise(const QString& title, qint64 waitMilliseconds = 0);
 
     // Where the object is drawn, in root-window pixels.
     QRect extents(const QString& path);
+
+    // A click of the pointer's button at the middle of the control, in the window of that title raised
+    // first; false when the control is drawn nowhere.
+    bool click(const Control& control, const QString& window, int button);
+    // The row's menu opened with the pointer's other button, as a step; answers whether a popup opened.
+    bool openRowMenu(const Control& row, const QString& window);
+    // The program's windows the X server shows, popups among them (which AT-SPI leaves out).
+    int shownXWindows();
+    // Each item of the row's menu chosen once, on a visit of its own, and what it opens followed.
+    void visitRowMenu(const Control& row, const QString& from, const QSet<QString>& before, int depth, const QElapsedTimer& clock,
+                      qint64 budget);
+    // The control of that role and name in the window of that title (for a page's tab, the main window),
+    // waited for until it is shown, at most `milliseconds`; `why` says what was not found.
+    std::optional<Control> waitForControl(const QString& window, const QString& role, const QString& name, qint64 milliseconds,
+                                          QString& why);
+    // The steps of TALVORN_CRAWL_REPLAY pressed in turn, each once its window and control are shown.
+    void replaySteps(const QString& replayed);
+    // The main window's title now: the page it shows.
+    QString mainTitle() { return name(mainWindow.path); }
 
     // Lets the press's work run, then asks the loop for an answer, which it gives only once it is free.
     void settle();

@@ -3,7 +3,9 @@
 // (names short, long and outside ASCII; tests/crawler/CrawlProfile.cpp writes them), read and pressed over
 // AT-SPI as an assistive technology does. First every page of the main window is opened and each of its
 // controls pressed once, with the sheets, dialogs and menus they open pressed in turn (each of their
-// buttons on a visit of its own, refusals first, so a confirmation is both refused and accepted); then a
+// buttons on a visit of its own, refusals first, so a confirmation is both refused and accepted), and
+// the first rows of each list, table and tree chosen, the first of a page's rows with each item of its
+// menu, so that the second and third of each seeded kind are met, not only the one shown first; then a
 // random walk from a printed seed for a fixed time. It fails on a crash, a sanitizer's report, an event
 // loop that leaves a call unanswered for more than two seconds, or Qt's warning of a shared object deleted
 // under its owners. Each such fault is written down with the seed, the steps since the program's start
@@ -12,11 +14,14 @@
 // fails with every fault it found.
 //
 // TALVORN_CRAWL_SEED=<n> walks the same way again; TALVORN_CRAWL_REPLAY='window|role|name;…' (printed
-// with a failure) presses only those steps, and TALVORN_CRAWL_VERBOSE lists each window's controls after
-// each of them. TALVORN_CRAWL_SWEEP_SECONDS, TALVORN_CRAWL_PANEL_SECONDS and TALVORN_CRAWL_WALK_SECONDS
-// bound the parts (210, 30 and 45 s by default; the walk also has what the sweep left); the whole run,
-// start and restarts included, ends its walk within 90 s of their sum, inside the ctest TIMEOUT (420 s),
-// so that the sanitizer build in CI stays within its time. TALVORN_CRAWL_PROGRAM walks
+// with a failure) presses only those steps, each once its window and control are shown (a step that is
+// not shown within a few seconds ends the replay, named, rather than letting it drift), and
+// TALVORN_CRAWL_VERBOSE lists each window's controls after each of them. TALVORN_CRAWL_SWEEP_SECONDS,
+// TALVORN_CRAWL_PANEL_SECONDS and TALVORN_CRAWL_WALK_SECONDS bound the parts (210, 30 and 45 s by
+// default; the walk also has what the sweep left); the whole run, start and restarts included, ends its
+// walk within 90 s of their sum, inside the ctest TIMEOUT (420 s), so that the sanitizer build in CI
+// stays within its time. TALVORN_CRAWL_PROGRAM walks another build of the program (an older commit's,
+// to show the walk finds what was mended since).
 
 #include "tests/crawler/ProgramCrawl.h"
 #include "tests/support/TestSupport.h"
@@ -51,70 +56,10 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     const QString copied = standIns->copyToClipboard(environment.value(QStringLiteral("HOME")));
     ASSERT_TRUE(copied.isEmpty()) << copied.toStdString();
 
-    // A replay presses the steps it is given, each in the window of that name (else the newest), and
-    // nothing else.
     if (const QString replayed = qEnvironmentVariable("TALVORN_CRAWL_REPLAY"); !replayed.isEmpty()) {
-        // With TALVORN_CRAWL_VERBOSE, what a replay's step left: the screen and each window's controls.
-        const auto showState = [&] {
-            if (!qEnvironmentVariableIsSet("TALVORN_CRAWL_VERBOSE"))
-                return;
-            // The screen after the step, as the user would see it.
-            const QString shots = qEnvironmentVariable("TALVORN_SHOTS_DIR", QDir::tempPath());
-            const QString shot = QStringLiteral("%1/crawl-step-%2.png").arg(shots).arg(steps.size());
-            if (QDir().mkpath(shots) && runTool(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot}) == 0)
-                std::cout << "crawl:   the screen: " << shot.toStdString() << std::endl;
-            for (const Control& window : windows()) {
-                std::cout << "crawl:   window \"" << window.name.toStdString() << "\" (" << window.role.toStdString() << "):";
-                for (const Control& c : controls(window.path, false))
-                    std::cout << " " << c.role.toStdString() << " \"" << c.name.toStdString() << "\";";
-                std::cout << std::endl;
-            }
-        };
-        for (const QString& line : replayed.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QStringList parts = line.split(QLatin1Char('|'));
-            if (parts.size() != 3)
-                continue;
-            if (parts[1] == QStringLiteral("key")) {
-                pressKey(parts[2], parts[0]);
-                showState();
-                continue;
-            }
-            const QList<Control> shown = windows();
-            std::optional<Control> where;
-            for (const Control& window : shown)
-                if (window.name == parts[0])
-                    where = window;
-            // A tab is the main window's, whose title was the page it showed then.
-            if (!where && !shown.isEmpty())
-                where = parts[1] == QStringLiteral("page tab") ? mainWindow : shown.last();
-            const bool typing = parts[1].startsWith(QStringLiteral("text #"));
-            const QString role = typing ? QStringLiteral("text") : parts[1];
-            std::optional<Control> target;
-            if (where)
-                for (const Control& c : controls(where->path))
-                    if (!target && c.role == role && c.name == parts[2])
-                        target = c;
-            if (!target) {
-                std::cout << "crawl: the step " << line.toStdString() << " found nothing to press" << std::endl;
-                continue;
-            }
-            if (typing)
-                typeInto(*target, parts[0], parts[1].mid(6).toLongLong());
-            else
-                press(*target, parts[0]);
-            QThread::msleep(500);
-            showState();
-            if (const auto why = fault())
-                FAIL() << "crawl: " << why->toStdString() << " in the replay\n" << replay();
-        }
-        for (int i = 0; i < 4; ++i)
-            key(QStringLiteral("Escape"));
-        QThread::msleep(1000);
-        if (const auto why = fault())
-            FAIL() << "crawl: " << why->toStdString() << " at the end of the replay\n" << replay();
+        replaySteps(replayed);
         return;
     }
-
 
     // The sidebar's pages, by the names its tabs carry.
     // TALVORN_CRAWL_PAGES='Shelf,Storage' sweeps those pages alone (the walk is as ever).
@@ -149,6 +94,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     clock.start();
     int pressed = 0;
     QSet<QString> pressedOnce;
+    QSet<QString> rowMenusVisited;
     QStringList unvisited;
     // Whether the main window shows the page of that name (its title says so), waited for a while: the
     // page a tab opens is made on a later turn of the loop.
@@ -181,7 +127,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
                     if (!now && c.role == tab.role && c.name == tab.name)
                         now = c;
             }
-            press(now.value_or(tab), mainWindow.name);
+            press(now.value_or(tab), mainTitle());
             return shows(tab.name);
         };
         const auto openPage = [&]() -> bool {
@@ -189,7 +135,7 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
             // A popup of the page (a list's choices, a button's menu) is not in the tree and takes the
             // pointer and keys while it is open.
             raise(name(mainWindow.path));
-            pressKey(QStringLiteral("Escape"), mainWindow.name);
+            pressKey(QStringLiteral("Escape"), mainTitle());
             if (pressTab(page) || fault())
                 return !fault();
             (void)pressTab(pages[index == 0 ? 1 : 0]);
@@ -222,7 +168,10 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         // A press may rename controls (a check of the saved folders turns each card's "Open in File Manager"
         // into "Available") or add rows: what the page shows once the queue is done is taken too, twice.
         int readsAgain = 2;
-        while (clock.elapsed() <= pageBudget && !fault()) {
+        // The page's own controls are each pressed also past its share, within the sweep's time: what
+        // they open (sheets, dialogs, a row's menu) has the share, so a sheet with long lists of its own
+        // never keeps the page's later controls (its cards, its rows) from their press.
+        while (clock.elapsed() <= sweepBudget && !fault()) {
             if (queue.isEmpty()) {
                 if (readsAgain-- == 0 || name(mainWindow.path) != title)
                     break;
@@ -258,6 +207,15 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
             if (fault())
                 break;
             follow(before, control, page.name, 0, clock, pageBudget);
+            // A page's first row of each kind has its menu's items chosen (the rows after it are chosen
+            // only: their menus are alike), in half the page's time left, and a few seconds at least,
+            // within the sweep's.
+            if (isRow(control.role) && !fault() && !rowMenusVisited.contains(page.name + control.role)) {
+                rowMenusVisited.insert(page.name + control.role);
+                const QSet<QString> under = windowPaths();
+                const qint64 share = clock.elapsed() + std::max<qint64>(leastForARowMenu, (pageBudget - clock.elapsed()) / 2);
+                visitRowMenu(control, page.name, under, 0, clock, std::min(share, sweepBudget));
+            }
         }
         if (fault())
             carryOnFrom();
@@ -265,23 +223,37 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     // The tray's panel, from the menu bar (File › Quick Controls, by its mnemonic), as a desktop
     // without a tray opens it; its controls are pressed as a dialog's are.
     if (goesOn && !fault()) {
-        const QSet<QString> before = windowPaths();
         closeWindowsBeyond(baseline);
-        raise(name(mainWindow.path));
-        pressKey(QStringLiteral("alt+f"), mainWindow.name);
-        pressKey(QStringLiteral("c"), mainWindow.name);
-        QThread::msleep(300);
-        const auto reopen = [&] {
-            closeWindowsBeyond(before);
-            raise(name(mainWindow.path));
-            pressKey(QStringLiteral("alt+f"), mainWindow.name);
-            pressKey(QStringLiteral("c"), mainWindow.name);
-            return !fault();
+        const QSet<QString> before = windowPaths();
+        // The keys go to the window in front: the programs the Apps page started map their windows a
+        // while after their press on a busy machine and take the focus from ours. So the keys wait for
+        // the main window to be the active one, and the panel is waited for; a key taken by another
+        // window is sent again.
+        // A sheet the last page left open is window-modal and holds the menu bar's keys: closed first.
+        const auto openPanel = [&]() -> std::optional<Control> {
+            for (int attempt = 1; attempt <= 3 && !fault(); ++attempt) {
+                closeWindowsBeyond(baseline);
+                const QString title = mainTitle();
+                const bool active = raise(title, popupWaitMilliseconds * 2);
+                pressKey(QStringLiteral("alt+f"), title);
+                pressKey(QStringLiteral("c"), title);
+                QElapsedTimer waited;
+                waited.start();
+                while (waited.elapsed() < popupWaitMilliseconds * 4 && programRuns()) {
+                    for (const Control& window : windows())
+                        if (!before.contains(window.path))
+                            return window;
+                    QThread::msleep(100);
+                }
+                std::cout << "crawl: the Quick Controls panel did not open on try " << attempt << " (the main window "
+                          << (active ? "was" : "was not") << " the active one before the keys; the active one now is \""
+                          << activeWindowTitle().toStdString() << "\")" << std::endl;
+                key(QStringLiteral("Escape"));
+            }
+            return std::nullopt;
         };
-        std::optional<Control> panel;
-        for (const Control& window : windows())
-            if (!before.contains(window.path))
-                panel = window;
+        const auto reopen = [&] { return openPanel().has_value(); };
+        const std::optional<Control> panel = openPanel();
         std::cout << "crawl: the Quick Controls panel " << (panel ? "opened" : "did not open") << std::endl;
         QElapsedTimer panelClock;
         panelClock.start();

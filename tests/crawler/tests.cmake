@@ -5,6 +5,7 @@ list(APPEND CRAWLER_TESTS
   ${CMAKE_CURRENT_LIST_DIR}/CrawlDriver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CrawlFindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CrawlVisits.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CrawlStepsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/../files/video/VideoFixtures.cpp
 )
 # A media player in a process of its own beside the crawled program, answering while the crawler blocks.
