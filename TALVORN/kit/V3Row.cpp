@@ -130,12 +130,12 @@ void V3Row::rebuildTrailing() {
         return;
     next->setParent(this);
     // A row's button says only what it does ("Open", "Start…"), and a list has one in every row: a
-    // reader hears it with the row it acts on, unless its maker named it already.
+    // reader hears it with the row it acts on, unless its maker gave it a name other than its title.
     QList<QAbstractButton*> buttons = next->findChildren<QAbstractButton*>();
     if (auto* own = qobject_cast<QAbstractButton*>(next))
         buttons.prepend(own);
     for (QAbstractButton* button : std::as_const(buttons))
-        if (button->accessibleName().isEmpty() && !button->text().isEmpty())
+        if (!button->text().isEmpty() && (button->accessibleName().isEmpty() || button->accessibleName() == button->text()))
             button->setAccessibleName(m_title->text() + QStringLiteral(", ") + button->text());
     // The stack's spacing on both sides of a spacer of at least 8 points.
     m_layout->addSpacing(stackSpacing + minimumSpacer + stackSpacing);

@@ -1,3 +1,4 @@
+#include "TALVORN/kit/KitBorderedButton.h"
 #include "TALVORN/kit/KitText.h"
 #include "TALVORN/kit/V3IconButton.h"
 #include "TALVORN/kit/V3List.h"
@@ -6,6 +7,7 @@
 #include "tests/kit/KitShots.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,11 +87,11 @@ TEST(V3RowTest, ARowsButtonIsNamedWithTheRowUnlessItHasANameOfItsOwn) {
         QString name;
     } cases[] = {
         {"a button alone", [](bool) -> QWidget* { return new QPushButton("Open"); }, "Tidy Downloads, Open"},
-        {"a button in a group",
+        {"a kit button in a group, named by its title",
          [](bool) -> QWidget* {
              auto* group = new QWidget;
              auto* layout = new QHBoxLayout(group);
-             layout->addWidget(new QPushButton("Start…"));
+             layout->addWidget(new KitBorderedButton("Start…"));
              return group;
          },
          "Tidy Downloads, Start…"},
@@ -106,7 +108,9 @@ TEST(V3RowTest, ARowsButtonIsNamedWithTheRowUnlessItHasANameOfItsOwn) {
             if (!button)
                 button = trailing->findChild<QAbstractButton*>();
             ASSERT_NE(button, nullptr) << c.what;
-            EXPECT_EQ(button->accessibleName(), c.name) << c.what << (hovering ? ", hovered" : "");
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(read, nullptr) << c.what;
+            EXPECT_EQ(read->text(QAccessible::Name), c.name) << c.what << (hovering ? ", hovered" : "");
         }
     }
 }
