@@ -131,8 +131,8 @@ void KitAnnouncement::tellShown(QWidget& shower, const QString& message, Showing
     announce(&shower, message);
 }
 
-void KitAnnouncement::tellUnlessFocused(QWidget& control, const QString& message) {
-    if (!control.hasFocus())
+void KitAnnouncement::tellUnlessFocused(QWidget& control, const QString& message, bool renamed) {
+    if (!renamed || !control.hasFocus())
         announce(&control, message);
 }
 

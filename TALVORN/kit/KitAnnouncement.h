@@ -43,10 +43,11 @@ public:
             tellShown(line, *message, showing);
     }
 
-    // Tells `message`, a result that `control` has just taken as its new name ("Copy" became "Copied"),
-    // only when the control lacks the focus: a reader speaks the focused control's new name itself, and
-    // would hear the result twice.
-    static void tellUnlessFocused(QWidget& control, const QString& message);
+    // Tells `message`, a result that `control` shows as its name ("Copy" became "Copied"), unless the
+    // control has the focus and was `renamed` to it just now: a reader speaks the focused control's new
+    // name itself, and would hear the result twice. A result that left the name as it was (a second
+    // copy) is told.
+    static void tellUnlessFocused(QWidget& control, const QString& message, bool renamed = true);
 
     // The notification that `window` tells its results with; null until one was told there.
     static QWidget* announcer(const QWidget* window);

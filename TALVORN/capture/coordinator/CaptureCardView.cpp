@@ -32,6 +32,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <utility>
 
 namespace talvorn {
 
@@ -75,8 +76,9 @@ public:
         : QAbstractButton(parent)
         , m_symbol(symbol)
         , m_destructive(destructive) {
+        // Its name is its title: Qt tells a reader once when the title changes, where an accessible
+        // name set beside it would be told again.
         setText(title);
-        setAccessibleName(title);
         setMinimumHeight(42);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
@@ -85,7 +87,6 @@ public:
     void set(const QString& symbol, const QString& title) {
         m_symbol = symbol;
         setText(title);
-        setAccessibleName(title);
         update();
     }
     // Room for a title it takes later ("Copied" after "Copy"), so the card's width holds it too.
@@ -376,20 +377,23 @@ void CaptureCardView::copy() {
     // "Copied" only for a copy that reached the clipboard; a failed one reads "Copy" again.
     // The picture is read and decoded off the main thread, so the answer comes later; the card may be
     // gone by then.
-    m_copied = false;
+    // The tile keeps its title until the answer: "Copied" turned back to "Copy" and again to "Copied"
+    // would be told to a reader on it three times.
     showCopyFailure(QString());
-    refreshTitle();
-    if (!m_actions.copy)
+    if (!m_actions.copy) {
+        m_copied = false;
+        refreshTitle();
         return;
+    }
     m_actions.copy([self = QPointer<CaptureCardView>(this)](std::expected<void, QString> copied) {
         if (!self)
             return;
-        self->m_copied = copied.has_value();
+        const bool wasCopied = std::exchange(self->m_copied, copied.has_value());
         self->showCopyFailure(copied ? QString() : copied.error());
         self->refreshTitle();
         // A reader on the Copy tile hears its new name; otherwise the card has no focus to tell it by.
         if (copied)
-            KitAnnouncement::tellUnlessFocused(*self->m_copyTile, QStringLiteral("Copied"));
+            KitAnnouncement::tellUnlessFocused(*self->m_copyTile, QStringLiteral("Copied"), !wasCopied);
         else
             KitAnnouncement::announce(self, copied.error());
     });

@@ -149,9 +149,10 @@ CaptureTextCardView::CaptureTextCardView(const QString& text, Actions actions, Q
     // "Copied" only once the clipboard took the text; a copy that did not happen leaves the button as it was.
     connect(m_copyAgain, &QAbstractButton::clicked, this, [this] {
         if (m_actions.copyAgain && m_actions.copyAgain()) {
+            const bool renamed = m_copyAgain->text() != QStringLiteral("Copied");
             m_copyAgain->setText(QStringLiteral("Copied"));
             m_copyAgain->updateGeometry();
-            KitAnnouncement::tellUnlessFocused(*m_copyAgain, QStringLiteral("Copied"));
+            KitAnnouncement::tellUnlessFocused(*m_copyAgain, QStringLiteral("Copied"), renamed);
         }
     });
     connect(m_edit, &QAbstractButton::clicked, this, [this] {

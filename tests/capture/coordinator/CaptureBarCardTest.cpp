@@ -446,8 +446,8 @@ TEST_F(CaptureBarCardTest, TheCardAndANoticeAreNamedWindowsToldToAReaderAsTheyAp
 }
 
 // A copy is told to a reader once: by the Copy tile's new name when the reader is on it (the card has
-// the keys), by the card's notification when it is not (a click, the keys left with the captured window),
-// and never again by the window taking "Copied" as its name.
+// the keys), by the card's notification when it is not (a click, the keys left with the captured window)
+// or when the tile already read Copied, and never again by the window taking "Copied" as its name.
 TEST_F(CaptureBarCardTest, ACopyFromTheCardIsToldOnceWhetherTheReaderIsOnItsTileOrNot) {
     for (const bool onTheTile : {true, false}) {
         QStringList notified;
@@ -477,13 +477,19 @@ TEST_F(CaptureBarCardTest, ACopyFromTheCardIsToldOnceWhetherTheReaderIsOnItsTile
         notified.clear();
         copy->click();
         ASSERT_TRUE(testing::waitUntil([&] { return card()->copied(); })) << "the copy never reached the clipboard";
-        EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copied"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(copy)->text(QAccessible::Name), QStringLiteral("Copied"));
         const int byTile = copy->hasFocus() ? 1 : 0;
         const int byWindow = panel->isActiveWindow() && panel->windowTitle() == QStringLiteral("Copied") ? 1 : 0;
         EXPECT_EQ(byTile + byWindow + notified.count(QStringLiteral("Copied")), 1)
             << (onTheTile ? "on the tile" : "away from it") << ": the tile " << byTile << ", the window " << byWindow
             << ", the notification " << notified.count(QStringLiteral("Copied"));
         EXPECT_EQ(panel->windowTitle(), QStringLiteral("Screenshot saved")) << "the window keeps the name it arrived with";
+        // A second copy leaves the tile's name as it was: the notification tells it, on the tile too.
+        notified.clear();
+        copy->click();
+        EXPECT_TRUE(testing::waitUntil([&] { return notified == QStringList{QStringLiteral("Copied")}; }, 5000))
+            << (onTheTile ? "on the tile" : "away from it") << ": the second copy was told "
+            << notified.join(QLatin1Char('|')).toStdString();
         fixture.coordinator->dismissCard();
     }
 }

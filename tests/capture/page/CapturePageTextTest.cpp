@@ -352,7 +352,7 @@ TEST_F(CapturePageTextFoundTest, TheReadingCardGivesWayToANoticeOrTheTextCardAnd
     ASSERT_NE(after, nullptr);
     QAbstractButton* text = nullptr;
     for (QAbstractButton* tile : after->findChildren<QAbstractButton*>())
-        if (tile->accessibleName() == QStringLiteral("Text"))
+        if (tile->text() == QStringLiteral("Text"))
             text = tile;
     ASSERT_NE(text, nullptr) << "a screenshot's card has no Text";
     text->click();
