@@ -129,14 +129,17 @@ void V3Row::rebuildTrailing() {
     if (!next)
         return;
     next->setParent(this);
-    // A row's button says only what it does ("Open", "Start…"), and a list has one in every row: a
-    // reader hears it with the row it acts on, unless its maker gave it a name other than its title.
+    // A row's button says only what it does ("Open", "Start…", a symbol's "Copy"), and a list has one in
+    // every row: a reader hears it with the row it acts on, unless its maker gave it a name other than
+    // its title or its tip.
     QList<QAbstractButton*> buttons = next->findChildren<QAbstractButton*>();
     if (auto* own = qobject_cast<QAbstractButton*>(next))
         buttons.prepend(own);
-    for (QAbstractButton* button : std::as_const(buttons))
-        if (!button->text().isEmpty() && (button->accessibleName().isEmpty() || button->accessibleName() == button->text()))
-            button->setAccessibleName(m_title->text() + QStringLiteral(", ") + button->text());
+    for (QAbstractButton* button : std::as_const(buttons)) {
+        const QString verb = button->text().isEmpty() ? button->toolTip() : button->text();
+        if (!verb.isEmpty() && (button->accessibleName().isEmpty() || button->accessibleName() == verb))
+            button->setAccessibleName(m_title->text() + QStringLiteral(", ") + verb);
+    }
     // The stack's spacing on both sides of a spacer of at least 8 points.
     m_layout->addSpacing(stackSpacing + minimumSpacer + stackSpacing);
     m_layout->addWidget(next, 0, Qt::AlignVCenter);

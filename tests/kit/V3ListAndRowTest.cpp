@@ -73,7 +73,7 @@ TEST(V3RowTest, TrailingContentFollowsTheHoverState) {
     EXPECT_EQ(row.trailingWidget(), nullptr);
     row.setHovering(true);
     ASSERT_NE(row.trailingWidget(), nullptr);
-    EXPECT_EQ(row.trailingWidget()->accessibleName(), "Remove");
+    EXPECT_EQ(row.trailingWidget()->accessibleName(), "Task, Remove");
     row.setHovering(false);
     EXPECT_EQ(row.trailingWidget(), nullptr);
     EXPECT_EQ(builds, 3);
@@ -95,8 +95,15 @@ TEST(V3RowTest, ARowsButtonIsNamedWithTheRowUnlessItHasANameOfItsOwn) {
              return group;
          },
          "Tidy Downloads, Start…"},
-        {"a button named by its maker", [](bool) -> QWidget* { return new V3IconButton("xmark", "Remove", V3Palette::red()); },
-         "Remove"},
+        {"a symbol's button, named by its tip", [](bool) -> QWidget* { return new V3IconButton("xmark", "Remove", V3Palette::red()); },
+         "Tidy Downloads, Remove"},
+        {"a button named by its maker",
+         [](bool) -> QWidget* {
+             auto* restore = new KitBorderedButton("Restore");
+             restore->setAccessibleName("Restore workspace Morning");
+             return restore;
+         },
+         "Restore workspace Morning"},
     };
     for (const auto& c : cases) {
         V3Row row("Tidy Downloads", QString("From Downloads"), QString("folder"), V3Palette::accent(), std::nullopt, c.trailing);
