@@ -20,31 +20,44 @@ using namespace std::chrono_literals;
 // server's return is timed by scripts/fault-run on the real program, not asserted here.
 constexpr int busyMachine = 10000;
 
-// The devices and the microphone on the server `audio` speaks to, switched on, with their keys live.
-std::unique_ptr<AudioDeviceController> devicesOn(platform::AudioSystemPulse& audio, platform::FakeDefaults& defaults,
-                                                 platform::FakeHotKeys& hotKeys) {
-    auto devices = std::make_unique<AudioDeviceController>(
-        std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 2s)),
-        std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 2s)),
-        std::make_shared<AudioDeviceMonitor>(audio, 2s), &defaults,
-        std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI")));
-    devices->setEnabled(true);
-    devices->microphone()->applyShortcutContext(false, {});
-    return devices;
-}
+// The test's own sound server, and the devices and the microphone on it with their keys live.
+class SoundServerRestartPulse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TALVORN_REQUIRE_SOUND_SERVER();
+        ASSERT_TRUE(server.start(false)) << "the test's own sound server: " << server.log().toStdString();
+    }
+    void TearDown() override {
+        if (watched)
+            watched->setEnabled(false);
+    }
+    // Switched on once the server is as the test wants it; back when the watch and the microphone have read it.
+    void watch() {
+        watched = std::make_unique<AudioDeviceController>(
+            std::make_shared<AudioDeviceEngine>(std::make_shared<AudioServerHardware>(audio, 2s)),
+            std::make_shared<MicrophoneMuteEngine>(std::make_shared<MicrophoneMuteHardware>(audio, 2s)),
+            std::make_shared<AudioDeviceMonitor>(audio, 2s), &defaults,
+            std::make_unique<GlobalShortcutRegistry>(hotKeys, GlobalShortcutRegistry::signatureFrom("TVMI")));
+        watched->setEnabled(true);
+        watched->microphone()->applyShortcutContext(false, {});
+        ASSERT_TRUE(testing::waitUntil([&] { return watched->isMonitoring() && watched->microphone()->canToggleMute(); },
+                                       busyMachine))
+            << "the watch and the microphone's state";
+    }
 
-TEST(SoundServerRestartPulse, AfterTheServerIsKilledAndStartedTheMuteKeyAPluggedOutputAndAHeldMuteWorkAgain) {
-    TALVORN_REQUIRE_SOUND_SERVER();
     testing::OwnSoundServer server;
-    ASSERT_TRUE(server.start(false)) << "the test's own sound server: " << server.log().toStdString();
-    platform::AudioSystemPulse audio(QStringLiteral("TALVORN"), server.address());
+    platform::AudioSystemPulse audio{QStringLiteral("TALVORN"), server.address()};
     platform::FakeDefaults defaults;
     platform::FakeHotKeys hotKeys;
+    std::unique_ptr<AudioDeviceController> watched;
+};
+
+TEST_F(SoundServerRestartPulse, AfterTheServerIsKilledAndStartedTheMuteKeyAPluggedOutputAndAHeldMuteWorkAgain) {
     AudioDevicePreferences preferences;
     preferences.outputs = {{QStringLiteral("own_plugged"), QStringLiteral("Plugged")}};
     preferences.automaticallyUseOutput = true;
     defaults.setValue(AudioDevicePreferences::key, preferences.toJson());
-    const std::unique_ptr<AudioDeviceController> watched = devicesOn(audio, defaults, hotKeys);
+    ASSERT_NO_FATAL_FAILURE(watch());
     AudioDeviceController& devices = *watched;
     MicrophoneMuteController& microphone = *devices.microphone();
     const KeyboardShortcut toggle{46, QStringLiteral("M"), ShortcutModifiers(6)}; // Ctrl+Alt+M
@@ -52,8 +65,6 @@ TEST(SoundServerRestartPulse, AfterTheServerIsKilledAndStartedTheMuteKeyAPlugged
     const auto keys = [](const KeyboardShortcut& s) {
         return platform::HotKeyCombination{s.keyCode, static_cast<quint32>(s.modifiers.rawValue)};
     };
-    ASSERT_TRUE(testing::waitUntil([&] { return devices.isMonitoring() && microphone.canToggleMute(); }, busyMachine))
-        << "the watch and the microphone's state";
     microphone.setShortcut(toggle, MicrophoneAction::toggle);
     microphone.setShortcut(mute, MicrophoneAction::mute);
     ASSERT_EQ(microphone.shortcuts().size(), 2);
@@ -111,27 +122,18 @@ TEST(SoundServerRestartPulse, AfterTheServerIsKilledAndStartedTheMuteKeyAPlugged
     EXPECT_TRUE(testing::waitUntil([&] { return server.sourceMute() == QStringLiteral("Mute: no") && !microphone.heldAction(); }, busyMachine))
         << "the hold put back";
     EXPECT_FALSE(microphone.restoreIssue());
-    devices.setEnabled(false);
 }
 
 // The server killed and started twice within a second during a hold to talk: the first return ends the
 // hold muted, as the microphone was before it; the second server starts it live again, and it is muted
 // again there too rather than left open with nothing holding it.
-TEST(SoundServerRestartPulse, AHoldToTalkEndedByTheServersReturnStaysMutedThroughASecondRestartAtOnce) {
-    TALVORN_REQUIRE_SOUND_SERVER();
-    testing::OwnSoundServer server;
-    ASSERT_TRUE(server.start(false)) << "the test's own sound server: " << server.log().toStdString();
-    platform::AudioSystemPulse audio(QStringLiteral("TALVORN"), server.address());
-    platform::FakeDefaults defaults;
-    platform::FakeHotKeys hotKeys;
-    const std::unique_ptr<AudioDeviceController> watched = devicesOn(audio, defaults, hotKeys);
+TEST_F(SoundServerRestartPulse, AHoldToTalkEndedByTheServersReturnStaysMutedThroughASecondRestartAtOnce) {
+    ASSERT_EQ(server.pactl({QStringLiteral("set-source-mute"), QStringLiteral("own_source"), QStringLiteral("1")}), QString());
+    ASSERT_NO_FATAL_FAILURE(watch());
     AudioDeviceController& devices = *watched;
     MicrophoneMuteController& microphone = *devices.microphone();
     const KeyboardShortcut talk{17, QStringLiteral("T"), ShortcutModifiers(6)}; // Ctrl+Alt+T
     const platform::HotKeyCombination keys{talk.keyCode, static_cast<quint32>(talk.modifiers.rawValue)};
-    ASSERT_EQ(server.pactl({QStringLiteral("set-source-mute"), QStringLiteral("own_source"), QStringLiteral("1")}), QString());
-    ASSERT_TRUE(testing::waitUntil([&] { return devices.isMonitoring() && microphone.canToggleMute(); }, busyMachine))
-        << "the watch and the microphone's state";
     microphone.setShortcut(talk, MicrophoneAction::talk);
     ASSERT_TRUE(hotKeys.press(keys));
     ASSERT_TRUE(testing::waitUntil([&] { return server.sourceMute() == QStringLiteral("Mute: no") && !microphone.isBusy(); }, busyMachine))
@@ -149,7 +151,6 @@ TEST(SoundServerRestartPulse, AHoldToTalkEndedByTheServersReturnStaysMutedThroug
         << "the microphone muted again after the second return; it is " << server.sourceMute().toStdString();
     EXPECT_FALSE(microphone.heldAction());
     hotKeys.release(keys);
-    devices.setEnabled(false);
 }
 
 } // namespace
