@@ -399,6 +399,18 @@ PeerChangeResult AppVolumeChangeAdapter::undo(const PeerChange& entry) {
     }
     if (settleEnded(m_audio, *change))
         return {};
+    // The server could not say what it remembers (it keeps no such memory, or keeps it unsaid): an
+    // application's stream playing now at a level not ours is one it gave the server's own level, so
+    // nothing of ours is left to come back.
+    for (quint32 index : own) {
+        const auto* stream = streamAt(reading->streams, index);
+        if (stream && !held.contains(index) && !AppVolumeTap::sameVolume(stream->volume, change->ours)) {
+            qInfo("The volume TALVORN set for an ended stream of “%s” is not on its stream now, so nothing is left "
+                  "to put back.",
+                  qUtf8Printable(change->bundleID));
+            return {};
+        }
+    }
     // Kept as ended, for the application's next stream, which the running engine and the next start
     // look out for.
     change->ended = true;

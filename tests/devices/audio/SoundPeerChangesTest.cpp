@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace talvorn {
@@ -84,10 +85,12 @@ struct SoundPeerChangesTest : ::testing::Test {
 
 // Both tools write the same journal: a change of one never drops the other's, and each is put back,
 // at quit or at the next start after a kill, by the journal alone. The applications are found by
-// name: a server restarted meanwhile may have given the game the player's stream number.
+// name: a server restarted meanwhile may have given the game the player's stream number. A stream
+// that ended at our value on a server that keeps no memory of programs' volumes leaves nothing to
+// put back: its entry ends rather than being tried at every start.
 TEST_F(SoundPeerChangesTest, AnAppsVolumeAndAHoldToTalkInOneJournalAreEachPutBackAfterAKillOrAQuit) {
-    enum class End { quit, killed, killedAndRenumbered };
-    for (const End end : {End::quit, End::killed, End::killedAndRenumbered}) {
+    enum class End { quit, killed, killedAndRenumbered, endedWithoutMemoryThenKilled };
+    for (const End end : {End::quit, End::killed, End::killedAndRenumbered, End::endedWithoutMemoryThenKilled}) {
         SCOPED_TRACE(int(end));
         SetUp();
         {
@@ -117,6 +120,19 @@ TEST_F(SoundPeerChangesTest, AnAppsVolumeAndAHoldToTalkInOneJournalAreEachPutBac
             }
             if (end == End::killedAndRenumbered)
                 audio.setPlaybackStreams({app(5, 42, "Player", player), app(3, 44, "Game", game)});
+            if (end == End::endedWithoutMemoryThenKilled) {
+                audio.setPlaybackStreams({app(5, 44, "Game", game)});
+                audio.announceStreamChange();
+                ASSERT_TRUE(testing::waitUntil([&] {
+                    const auto entries = run.journal->entries(AppVolumeJournal::kind);
+                    return std::ranges::none_of(entries, [](const PeerChange& c) {
+                        const auto change = AppVolumeJournal::fromPeerChange(c);
+                        return change && change->bundleID == QStringLiteral("player") && !change->ended;
+                    });
+                })) << "the player's stream ended";
+                // Its next stream starts at the server's own level, as a server without that memory gives it.
+                audio.setPlaybackStreams({app(7, 42, "Player", {normal, normal}), app(5, 44, "Game", game)});
+            }
         } // killed: gone without putting anything back
         Run next = start(false);
         EXPECT_TRUE(testing::waitUntil([&] { return micMuted() && !next.microphone->isBusy(); })) << "muted again";
