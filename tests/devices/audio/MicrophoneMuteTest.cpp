@@ -317,6 +317,14 @@ TEST_F(MicrophoneMuteTest, TheServersGoingAndComingEndNoHoldAndKeepTheMuteUntilT
         serverWith(t, {input(1, QStringLiteral("out.monitor")), input(2, QStringLiteral("mic"))}, QStringLiteral("mic"));
         c.observeInput(micAgain);
     };
+    // The server back with `only` as its default input, its watch first.
+    const auto backWith = [&](platform::AudioSystem::ServerDevice only, AudioRouteIdentity identity) {
+        return [&serverWith, only, identity](MicrophoneMuteTest& t, MicrophoneMuteController& c) {
+            serverWith(t, {only}, only.name);
+            c.soundServerReturned();
+            c.observeInput(identity);
+        };
+    };
     const QList<Case> cases = {
         {"a read of the new server before its watch is back", Before::holdMute,
          [&](MicrophoneMuteTest& t, MicrophoneMuteController& c) {
@@ -327,18 +335,8 @@ TEST_F(MicrophoneMuteTest, TheServersGoingAndComingEndNoHoldAndKeepTheMuteUntilT
          }, true},
         {"another input the loading server reports first, held", Before::holdMute, monitorFirst, true},
         {"another input the loading server reports first, muted by the key", Before::toggledMute, monitorFirst, true},
-        {"a toggle whose confirmation the loss overtook", Before::toggleOvertaken,
-         [&](MicrophoneMuteTest& t, MicrophoneMuteController& c) {
-             serverWith(t, {input(0, QStringLiteral("mic"))}, QStringLiteral("mic"));
-             c.soundServerReturned();
-             c.observeInput(mic);
-         }, true},
-        {"the held input never back", Before::holdMute,
-         [&](MicrophoneMuteTest& t, MicrophoneMuteController& c) {
-             serverWith(t, {input(1, QStringLiteral("out.monitor"))}, QStringLiteral("out.monitor"));
-             c.soundServerReturned();
-             c.observeInput(monitor);
-         }, false},
+        {"a toggle whose confirmation the loss overtook", Before::toggleOvertaken, backWith(input(0, QStringLiteral("mic")), mic), true},
+        {"the held input never back", Before::holdMute, backWith(input(1, QStringLiteral("out.monitor")), monitor), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
