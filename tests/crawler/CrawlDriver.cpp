@@ -100,6 +100,9 @@ QList<Control> ProgramCrawlX11::windows() {
 }
 
 void ProgramCrawlX11::typeInto(const Control& control, const QString& window, std::optional<qsizetype> entry) {
+    // Nothing is pressed, nor written down as a step, once the program has ended.
+    if (!programRuns())
+        return;
     const qsizetype chosen = entry.value_or(typed++ % typedTexts().size());
     steps.append({window, control.name, typingRole(chosen)});
     ++stepsTaken;
@@ -116,6 +119,8 @@ void ProgramCrawlX11::typeInto(const Control& control, const QString& window, st
 }
 
 void ProgramCrawlX11::press(const Control& control, const QString& window) {
+    if (!programRuns())
+        return;
     if (control.role == QStringLiteral("text")) {
         typeInto(control, window);
         return;
@@ -155,6 +160,8 @@ bool ProgramCrawlX11::click(const Control& control, const QString& window, int b
 }
 
 bool ProgramCrawlX11::openRowMenu(const Control& row, const QString& window) {
+    if (!programRuns())
+        return false;
     const int before = shownXWindows();
     steps.append({window, row.name, rowMenuRole(row.role)});
     ++stepsTaken;
@@ -219,6 +226,9 @@ void ProgramCrawlX11::key(const QString& name) {
 }
 
 void ProgramCrawlX11::pressKey(const QString& name, const QString& window) {
+    // Nothing is pressed, nor written down as a step, once the program has ended.
+    if (!programRuns())
+        return;
     steps.append({window, name, QStringLiteral("key")});
     ++stepsTaken;
     std::cout << "crawl: " << steps.size() << ". " << describe(steps.last()).toStdString() << std::endl;

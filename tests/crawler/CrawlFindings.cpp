@@ -177,6 +177,16 @@ std::string ProgramCrawlX11::replay() {
     // Printed as a shell reads it back: a quote of a name is closed, escaped and opened again.
     const QString line = replayLine(steps).replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     text += QStringLiteral("the steps since the program started: TALVORN_CRAWL_REPLAY='%1'\n").arg(line);
+    // The steps since the last page was opened replay most faults alone, and are less bound to the
+    // walk's timing (a press made in the moment before an earlier one took the window elsewhere).
+    qsizetype opened = steps.size();
+    while (opened > 0 && steps[opened - 1].role != QStringLiteral("page tab"))
+        --opened;
+    if (opened > 1) {
+        const QString pageLine = replayLine(steps.mid(opened - 1)).replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        text += QStringLiteral("the steps since the page \"%1\" was opened: TALVORN_CRAWL_REPLAY='%2'\n")
+                    .arg(steps[opened - 1].name, pageLine);
+    }
     QFile log(errorLog);
     if (log.open(QIODevice::ReadOnly)) {
         // Qt's notes of objects a reading asked for after they went tell nothing of the fault.
@@ -194,10 +204,32 @@ std::optional<Control> ProgramCrawlX11::waitForControl(const QString& window, co
                                                        qint64 milliseconds, QString& why) {
     QElapsedTimer waited;
     waited.start();
+    bool pageOpenedAgain = false;
     do {
+        // A page's step names the page its press was made on, and the walk may have pressed it in the
+        // moment before an earlier press took the main window to another page: that page is opened again
+        // by its tab, as the sweep opens a page it was taken from; a window of another name not shown
+        // for a while is looked for in the main window.
+        const bool orMain = role == QStringLiteral("page tab") || waited.elapsed() > milliseconds / 4;
         std::optional<Control> where;
-        for (const Control& shown : windows())
-            if (shown.name == window || (role == QStringLiteral("page tab") && shown.path == mainWindow.path))
+        QList<Control> open = windows();
+        for (const Control& shown : open)
+            if (shown.name == window)
+                where = shown;
+        if (!where && !pageOpenedAgain && role != QStringLiteral("page tab")) {
+            pageOpenedAgain = true;
+            for (const Control& c : controls(mainWindow.path))
+                if (c.role == QStringLiteral("page tab") && c.name == window) {
+                    press(c, mainTitle());
+                    open = windows();
+                    for (const Control& shown : open)
+                        if (shown.name == window)
+                            where = shown;
+                    break;
+                }
+        }
+        for (const Control& shown : open)
+            if (!where && orMain && shown.path == mainWindow.path)
                 where = shown;
         if (!where) {
             why = QStringLiteral("no window \"%1\" was shown").arg(window);
@@ -277,13 +309,13 @@ void ProgramCrawlX11::replaySteps(const QString& replayed) {
                    << " s; the steps after it were not taken\n" << replay();
             return;
         }
+        // Taken at the walk's pace: its steps followed one another with no pause beyond the press's own.
         if (typing)
             typeInto(*target, parts[0], parts[1].mid(6).toLongLong());
         else if (!rowMenu.isEmpty())
             (void)openRowMenu(*target, parts[0]);
         else
             press(*target, parts[0]);
-        QThread::msleep(200);
         showState();
         if (const auto gone = fault())
             FAIL() << "crawl: " << gone->toStdString() << " in the replay\n" << replay();

@@ -97,7 +97,8 @@ protected:
     // The program's windows on the accessibility bus, each with its title.
     QList<Control> windows();
 
-    bool programRuns() const { return program.state() == QProcess::Running; }
+    // Asks the process, as its end is not seen without a loop that reads it.
+    bool programRuns() { return program.state() == QProcess::Running && !program.waitForFinished(0); }
 
     // Presses without waiting for the press to return: a press that opens a modal dialog or a menu
     // returns only when it closes, and the walk is what closes it.

@@ -89,6 +89,10 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     const qint64 panelBudget = secondsFrom("TALVORN_CRAWL_PANEL_SECONDS", 30) * 1000;
     // A minute and a half beyond the parts for the start and the seeds' copies, then half a minute for
     // the last restart or step.
+    // Every page is visited and its own controls pressed also when the pages before took more than their
+    // share, up to a fifth more than the sweep's time (what they open has none left then): a page late in
+    // the sidebar (the Shelf's folder cards) is never left out on a busy machine.
+    const qint64 sweepLimit = sweepBudget + sweepBudget / 5;
     runLimit = sweepBudget + panelBudget + secondsFrom("TALVORN_CRAWL_WALK_SECONDS", 45) * 1000 + 90'000;
     QElapsedTimer clock;
     clock.start();
@@ -109,8 +113,8 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
     for (qsizetype index = 0; index < pages.size() && goesOn; ++index) {
         const Control page = pages[index];
         // Each page has an equal share of the time left, so the last pages are pressed too.
-        const qint64 pageBudget = clock.elapsed() + (sweepBudget - clock.elapsed()) / (pages.size() - index);
-        if (clock.elapsed() > sweepBudget || !timeLeft()) {
+        const qint64 pageBudget = clock.elapsed() + std::max<qint64>(0, sweepBudget - clock.elapsed()) / (pages.size() - index);
+        if (clock.elapsed() > sweepLimit || !timeLeft()) {
             unvisited.append(page.name);
             continue;
         }
@@ -168,10 +172,10 @@ TEST_F(ProgramCrawlX11, EveryPageAndWhatItOpensIsPressedThenARandomWalkLeavesThe
         // A press may rename controls (a check of the saved folders turns each card's "Open in File Manager"
         // into "Available") or add rows: what the page shows once the queue is done is taken too, twice.
         int readsAgain = 2;
-        // The page's own controls are each pressed also past its share, within the sweep's time: what
+        // The page's own controls are each pressed also past its share, within the sweep's limit: what
         // they open (sheets, dialogs, a row's menu) has the share, so a sheet with long lists of its own
         // never keeps the page's later controls (its cards, its rows) from their press.
-        while (clock.elapsed() <= sweepBudget && !fault()) {
+        while (clock.elapsed() <= sweepLimit && !fault()) {
             if (queue.isEmpty()) {
                 if (readsAgain-- == 0 || name(mainWindow.path) != title)
                     break;
