@@ -132,6 +132,9 @@ RecentCaptureCard::RecentCaptureCard(const CaptureItem& item, RecentCaptureCopy 
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new DSCard(content, 12));
     setAccessibleName(QFileInfo(item.path).completeBaseName() + QStringLiteral(", ") + m_date->text());
+    // Every card has the same two chips: a reader hears which capture each acts on.
+    m_copy->setAccessibleName(m_name->text() + QStringLiteral(", Copy"));
+    m_reveal->setAccessibleName(m_name->text() + QStringLiteral(", Show"));
 
     connect(m_copy, &DSChip::clicked, this, [this] {
         showCopyFailure(QString());

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -57,6 +58,8 @@ TEST(HomeRecentTest, ShowsTheFourNewestAndFollowsTheFolder) {
         QAccessibleInterface* read = QAccessible::queryAccessibleInterface(chip);
         EXPECT_EQ(read->role(), QAccessible::Button) << chip->text().toStdString();
         EXPECT_FALSE(read->state().checkable) << chip->text().toStdString();
+        // Four cards, each with the same two chips: each is heard with its capture's name.
+        EXPECT_EQ(read->text(QAccessible::Name), QFileInfo(first->item().path).completeBaseName() + QStringLiteral(", ") + chip->text());
     }
     testing::AccessibleEvents heard;
     first->copyChip()->click();
