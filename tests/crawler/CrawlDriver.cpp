@@ -24,8 +24,12 @@ QDBusMessage ProgramCrawlX11::call(const QString& path, const QString& interface
     ++calls;
     callTime += timer.elapsed();
     const qint64 blocked = timer.elapsed() - (runQueueNanoseconds(pid) - waitedBefore) / 1'000'000;
-    if (blocked > blockedMilliseconds && !blockedFor && programRuns())
+    if (blocked > blockedMilliseconds && !blockedFor && programRuns()) {
         blockedFor = QStringLiteral("%1 ms answering %2.%3").arg(blocked).arg(interface.section(QLatin1Char('.'), -1), method);
+        // A program that is crashing stops answering before it ends (its report is being written): given
+        // a moment to end, its crash is what is told, not the silence before it.
+        (void)program.waitForFinished(3'000);
+    }
     return reply;
 }
 
