@@ -42,6 +42,11 @@ void ClipboardPickerController::setMessage(std::optional<QString> message) {
     emit messageChanged();
 }
 
+void ClipboardPickerController::tellNotDelivered(const QString& title, const QString& message) {
+    setMessage(message);
+    emit notDelivered(title, message);
+}
+
 void ClipboardPickerController::setQuery(const QString& query) {
     if (m_query != query) {
         m_query = query;
@@ -227,8 +232,9 @@ ClipboardAsync<bool> ClipboardPickerController::deliverAfter(std::shared_ptr<Cli
         co_return true;
     }
     if (!self->m_keys.canPostKeys()) {
-        self->setMessage(QStringLiteral("Copied. Press Ctrl+V to paste. To paste for you, TALVORN needs an X11 session "
-                                        "that accepts synthetic keys."));
+        self->tellNotDelivered(QStringLiteral("Copied, Not Pasted"),
+                               QStringLiteral("Copied. Press Ctrl+V to paste. To paste for you, TALVORN needs an X11 "
+                                              "session that accepts synthetic keys."));
         co_return true;
     }
     if (self->m_keys.focusedWindow() != target->window) {
@@ -242,8 +248,9 @@ ClipboardAsync<bool> ClipboardPickerController::deliverAfter(std::shared_ptr<Cli
     }
     // Pasting into whatever came forward instead could send the record to the wrong window.
     if (self->m_keys.focusedWindow() != target->window) {
-        self->setMessage(QStringLiteral("Copied. The window you were in did not come back to the front, so nothing "
-                                        "was pasted; paste with Ctrl+V."));
+        self->tellNotDelivered(QStringLiteral("Copied, Not Pasted"),
+                               QStringLiteral("Copied. The window you were in did not come back to the front, so "
+                                              "nothing was pasted; paste with Ctrl+V."));
         co_return true;
     }
     for (int poll = 0; poll < 30 && self->m_keys.heldModifiers().toInt() != 0; ++poll) {
@@ -273,7 +280,7 @@ ClipboardAsync<bool> ClipboardPickerController::copyForDelivery(ClipboardEntry e
         ClipboardCopy::addText(item.entries, cleaned);
         // A failed write leaves nothing to paste: say so, and do not paste.
         if (!m_board.write(item)) {
-            setMessage(ClipboardError::of(ClipboardError::Kind::copyFailed).message);
+            tellNotDelivered(QStringLiteral("Not Copied"), ClipboardError::of(ClipboardError::Kind::copyFailed).message);
             co_return false;
         }
         if (m_clipboard.isMonitoring())
@@ -299,7 +306,7 @@ ClipboardAsync<bool> ClipboardPickerController::copyForDelivery(ClipboardEntry e
             }
         }
     }
-    self->setMessage(QStringLiteral("The clipboard is busy. Try again."));
+    self->tellNotDelivered(QStringLiteral("Not Copied"), QStringLiteral("The clipboard is busy. Try again."));
     co_return false;
 }
 

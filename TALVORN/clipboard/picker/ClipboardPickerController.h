@@ -126,6 +126,9 @@ signals:
     void shortcutStatesChanged();
     void isShownChanged();
     void messageChanged();
+    // A delivery ended without the paste or copy the user chose. The panel is closed by then and the
+    // page's message line is not where the user is, so it is told wherever they are.
+    void notDelivered(const QString& title, const QString& message);
     void queryChanged();
     void selectionChanged();
     void focusTokenChanged();
@@ -135,6 +138,7 @@ private:
     ClipboardAsync<bool> deliverAfter(std::shared_ptr<ClipboardJob> earlier, ClipboardEntry entry, Choice choice,
                                       std::optional<Target> target);
     void setMessage(std::optional<QString> message);
+    void tellNotDelivered(const QString& title, const QString& message);
     void storePreferences(const ClipboardPickerPreferences& preferences);
 
     ClipboardController& m_clipboard;

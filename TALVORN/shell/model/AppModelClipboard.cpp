@@ -26,6 +26,7 @@
 #include "platform/instances/RunningApplications.h"
 #include "platform/input/KeySender.h"
 #include "platform/keychain/Keychain.h"
+#include "platform/notifications/Notifications.h"
 #include "platform/windows/WindowSystem.h"
 
 #include <QCursor>
@@ -286,6 +287,12 @@ ClipboardPickerController& AppModel::clipboardPicker() {
         m_deferredStart.push_back([build] { build(); });
     }
     m_clipboardPicker = std::move(made);
+    // Told the way the launcher tells an answer it could not paste: the user is in another program.
+    if (platform::Notifications* notifications = m_platform.notifications.get())
+        QObject::connect(picker, &ClipboardPickerController::notDelivered, picker,
+                         [notifications](const QString& title, const QString& message) {
+                             notifications->post({title, message, {}, true});
+                         });
     picker->onShortcutConfigurationChanged = [self] {
         if (self)
             self->scheduleGlobalShortcutPass();

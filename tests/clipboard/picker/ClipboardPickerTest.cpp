@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QPushButton>
 #include "TALVORN/clipboard/sheets/ClipboardPictureLoader.h"
@@ -128,23 +129,33 @@ TEST_F(ClipboardPickerTest, returnPastesTheSelectedRecordIntoTheWindowThatWasInF
 
 TEST_F(ClipboardPickerTest, aTargetThatComesBackLateOnABusyMachineIsStillPastedInto) {
     activationTakes = std::chrono::milliseconds(600);
+    QSignalSpy told(picker.get(), &ClipboardPickerController::notDelivered);
     picker->showPicker();
     keys.setFocusedWindow(7);
     waitFor(picker->choose(*picker->selectedEntry(), Choice::paste));
     ASSERT_EQ(pastes(), 1) << "message: " << pickerMessage().toStdString();
+    EXPECT_EQ(told.size(), 0);
     EXPECT_EQ(keys.sent().first().window, 42u);
     EXPECT_EQ(board.string(), QStringLiteral("newest"));
 }
 
 TEST_F(ClipboardPickerTest, whenTheTargetDoesNotComeBackNothingIsPastedAndTheRecordStaysCopied) {
     activationWorks = false;
-    picker->showPicker();
-    keys.setFocusedWindow(7);
-    waitFor(picker->choose(*picker->selectedEntry(), Choice::paste));
-    EXPECT_EQ(pastes(), 0);
-    EXPECT_EQ(board.string(), QStringLiteral("newest"));
-    EXPECT_EQ(pickerMessage(), QStringLiteral("Copied. The window you were in did not come back to the front, so "
-                                              "nothing was pasted; paste with Ctrl+V."));
+    QSignalSpy told(picker.get(), &ClipboardPickerController::notDelivered);
+    const QString message = QStringLiteral("Copied. The window you were in did not come back to the front, so "
+                                           "nothing was pasted; paste with Ctrl+V.");
+    // The panel is closed by then: the user, in another program, is told at each try, the same words too.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        picker->showPicker();
+        keys.setFocusedWindow(7);
+        waitFor(picker->choose(*picker->selectedEntry(), Choice::paste));
+        EXPECT_EQ(pastes(), 0);
+        EXPECT_EQ(board.string(), QStringLiteral("newest"));
+        EXPECT_EQ(pickerMessage(), message);
+        ASSERT_EQ(told.size(), attempt);
+        EXPECT_EQ(told.last().at(0).toString(), QStringLiteral("Copied, Not Pasted"));
+        EXPECT_EQ(told.last().at(1).toString(), message);
+    }
 }
 
 TEST_F(ClipboardPickerTest, aRecordWhoseCopyIsDeclinedIsNeverPasted) {
@@ -185,9 +196,12 @@ TEST_F(ClipboardPickerTest, choicesCopyOnlyPasteOrPasteAsPlainText) {
 TEST_F(ClipboardPickerTest, aFailedPlainWriteIsReportedAndNotPasted) {
     board.refuseWrites(true);
     picker->showPicker();
+    QSignalSpy told(picker.get(), &ClipboardPickerController::notDelivered);
     waitFor(picker->choose(*picker->selectedEntry(), Choice::plain));
     EXPECT_EQ(pastes(), 0);
     EXPECT_EQ(pickerMessage(), ClipboardError::of(ClipboardError::Kind::copyFailed).message);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.first().at(0).toString(), QStringLiteral("Not Copied"));
 }
 
 TEST_F(ClipboardPickerTest, twoDeliveriesNeverInterleave) {

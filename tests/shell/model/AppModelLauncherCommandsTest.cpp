@@ -1,3 +1,5 @@
+#include "TALVORN/clipboard/controller/ClipboardController.h"
+#include "TALVORN/clipboard/picker/ClipboardPickerController.h"
 #include "TALVORN/launcher/search/LauncherController.h"
 #include "platform/testing/FakeApplicationIdentity.h"
 #include "platform/testing/FakeKeySender.h"
@@ -77,6 +79,51 @@ TEST_F(AppModelLauncherCommandsTest, AnAnswerThatCouldNotBePastedStaysOnTheClipb
     EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Answer Copied, Not Pasted"));
     EXPECT_TRUE(notifications->posted().first().body.contains(QStringLiteral("on the clipboard")))
         << notifications->posted().first().body.toStdString();
+}
+
+// A clipboard record chosen in the launcher goes through the picker's delivery: when the window it was
+// for never comes back, the record stays copied and the user, in another program, is told.
+TEST_F(AppModelLauncherCommandsTest, ARecordThatCouldNotBePastedStaysCopiedAndTheUserIsTold) {
+    auto keys = std::make_unique<platform::FakeKeySender>();
+    keys->setFocusedWindow(7);
+    platform::FakeKeySender* sender = keys.get();
+    platform.keySender = std::move(keys);
+    auto board = std::make_unique<platform::FakePasteboard>();
+    platform::FakePasteboard* pasteboard = board.get();
+    platform.pasteboard = std::move(board);
+    auto notices = std::make_unique<platform::FakeNotifications>();
+    platform::FakeNotifications* notifications = notices.get();
+    platform.notifications = std::move(notices);
+    platform.windowSystem = std::make_unique<platform::FakeWindowSystem>();
+    saveEnabled({QStringLiteral("CLIP")});
+    auto model = makeModel();
+    settle();
+    ClipboardController* clipboard = model->clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return clipboard->isReady(); }, 5'000)) << "the saved clipboard is read";
+    clipboard->startMonitoring(false);
+    ASSERT_TRUE(waitUntil([&] { return clipboard->isMonitoring(); }, 5'000)) << "history is on";
+    pasteboard->copyTextElsewhere(QStringLiteral("a record"), 7);
+    ASSERT_TRUE(waitUntil([&] {
+        clipboard->pollPasteboard();
+        return !clipboard->library().entries.isEmpty();
+    }, 5'000)) << "the copy is recorded";
+    pasteboard->copyTextElsewhere(QStringLiteral("a later copy"), 7);
+
+    LauncherController& launcher = model->launcher();
+    ASSERT_TRUE(launcher.hooks.pasteClipboardEntry);
+    // A process that runs: the picker pastes nothing for one that ended.
+    launcher.hooks.pasteClipboardEntry(clipboard->library().entries.first().id,
+                                       LauncherController::Target{42, QCoreApplication::applicationPid()});
+    ASSERT_TRUE(waitUntil([&] { return !notifications->posted().isEmpty(); }, 5'000))
+        << "a notice of the paste not made; the picker says: "
+        << model->clipboardPicker().message().value_or(QString()).toStdString();
+    EXPECT_EQ(notifications->posted().first().title, QStringLiteral("Copied, Not Pasted"));
+    EXPECT_TRUE(notifications->posted().first().body.contains(QStringLiteral("did not come back")))
+        << notifications->posted().first().body.toStdString();
+    EXPECT_TRUE(sender->sent().isEmpty());
+    EXPECT_EQ(pasteboard->string(), QStringLiteral("a record"));
+    ASSERT_TRUE(waitUntil([&] { return !launcher.isIndexing(); }, 5000));
 }
 
 // A command is for the window the launcher opened over: it runs once that window is in front again,
