@@ -164,6 +164,7 @@ void MicrophoneMuteController::setEnabled(bool enabled) {
         m_inputMeanwhile.reset();
         m_inputWait.stop();
         m_writeTarget.reset();
+        m_holdBefore.reset();
     }
     applyShortcutRegistration();
     if (onShortcutConfigurationChanged)
@@ -323,10 +324,15 @@ void MicrophoneMuteController::refresh() {
                     if (std::exchange(self->m_muteOnReturn, false) && read->muted == std::optional<bool>(false) &&
                         read->writable) {
                         emit self->changed();
-                        thenQueued(self->m_engine->toggle(*read), qApp,
-                                   [self](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
+                        // A hold that muted a live input is written again as that hold, so that its
+                        // release opens the input again even where the first write went with the server.
+                        const bool asHold = self->m_heldAction == MicrophoneAction::mute &&
+                                            self->m_holdBefore == std::optional<bool>(false);
+                        self->m_writeLosses = self->m_serverLosses;
+                        thenQueued(asHold ? self->m_engine->hold(MicrophoneAction::mute, *read) : self->m_engine->toggle(*read),
+                                   qApp, [self, asHold](std::expected<MicrophoneMuteState, MicrophoneMuteError> result) {
                                        if (self)
-                                           self->finishWrite(result, false);
+                                           self->finishWrite(result, asHold);
                                    });
                         return;
                     }
@@ -403,6 +409,8 @@ void MicrophoneMuteController::beginHold(MicrophoneAction action) {
     if (action == MicrophoneAction::toggle || !canToggleMute())
         return;
     m_heldAction = action;
+    m_holdBefore = m_state->muted;
+    m_writeLosses = m_serverLosses;
     m_busy = true;
     setIssue(std::nullopt);
     m_holdTimer.start(m_holdDuration);
@@ -440,6 +448,11 @@ void MicrophoneMuteController::releaseHold() {
                 self->m_confirmed->muted = *result;
             if (*result && self->m_serverAway)
                 self->m_mutedWhenLost = *result;
+            // Nothing stood to put back, yet the input was muted when the hold began and the server has
+            // gone since: the hold's own write went with it, and the server that answers now opens every
+            // input. The mute the hold began on is what its end keeps.
+            if (!*result && self->m_holdBefore == std::optional<bool>(true) && self->m_writeLosses != self->m_serverLosses)
+                self->m_muteOnReturn = true;
         }
         else if (result.error().kind == MicrophoneMuteError::Kind::restore)
             self->m_restoreIssue = result.error().errorDescription(); // said once, not twice over
@@ -447,6 +460,7 @@ void MicrophoneMuteController::releaseHold() {
             self->m_restoreIssue = MicrophoneMuteError::of(MicrophoneMuteError::Kind::restore).errorDescription() +
                                    QLatin1Char(' ') + result.error().errorDescription();
         self->m_heldAction.reset();
+        self->m_holdBefore.reset();
         self->m_pendingRefresh = true;
         self->finishOperation();
     });
@@ -475,6 +489,17 @@ void MicrophoneMuteController::finishWrite(const std::expected<MicrophoneMuteSta
             m_confirmed->muted = m_writeTarget;
         m_muteOnReturn = m_muteOnReturn || m_writeTarget == std::optional<bool>(true);
         m_writeTarget.reset();
+        m_pendingRefresh = true;
+        finishOperation();
+        return;
+    }
+    // A hold whose write the server's going overtook, or a server that failed it, is still the user's
+    // word: it stands, is written again on its input when the server answers, and ends by its own rules.
+    // A server that answers and shows the input otherwise ends it at the next read.
+    if (hold && !result &&
+        (m_writeLosses != m_serverLosses || result.error().kind == MicrophoneMuteError::Kind::device)) {
+        m_state.reset();
+        setIssue(result.error().errorDescription(), true);
         m_pendingRefresh = true;
         finishOperation();
         return;

@@ -155,10 +155,13 @@ private:
     std::optional<AudioRouteIdentity> m_inputMeanwhile;
     QTimer m_inputWait;
     std::chrono::milliseconds m_inputReturnWait = standardInputReturnWait;
-    // A toggle's write under way: the mute the user asked for and the losses when it began. Should the
-    // server go during it, that mute is the one kept through the return, confirmed or not.
+    // A toggle's write under way: the mute the user asked for and the losses when it or the hold's write
+    // began. Should the server go during it, that mute is the one kept through the return, confirmed or not.
     std::optional<bool> m_writeTarget;
     quint64 m_writeLosses = 0;
+    // What the input showed when the hold began: what the hold's end keeps it at, should the server's
+    // going take the hold's own write with it.
+    std::optional<bool> m_holdBefore;
     // A hold's put-back made at the server's return, until it succeeds or is tried once more.
     bool m_restoreAfterReturn = false;
     bool m_issueFromRead = false;

@@ -416,17 +416,20 @@ std::expected<MicrophoneMuteState, MicrophoneMuteError>
 MicrophoneMuteEngine::holdNow(MicrophoneMuteHardware& hardware, std::optional<Lease>& lease, MicrophoneAction action,
                               const MicrophoneMuteState& shown, PeerChangeJournal* journal,
                               MicrophoneHoldWatching* watch) {
-    auto current = validate(hardware, shown, lease.has_value());
+    const bool target = action == MicrophoneAction::mute;
+    // The hold standing on this input written again (the server restarted under it): what the input
+    // showed before the hold is still what its end puts back.
+    const bool again = lease && lease->identity.uid == shown.identity.uid && lease->written == target;
+    auto current = validate(hardware, shown, lease.has_value() && !again);
     if (!current)
         return std::unexpected(current.error());
     if (action == MicrophoneAction::toggle)
         return fail(MicrophoneMuteError::Kind::changed);
-    const bool target = action == MicrophoneAction::mute;
     // An input that already shows the held value is not written and leaves nothing to put back.
     if (target != *current) {
         // Recorded before the write, here and on disk: a write that half-happened, or one a crash
         // left standing, is still put back.
-        lease = Lease{shown.identity, *current, target};
+        lease = Lease{shown.identity, again ? lease->before : *current, target};
         if (!storeLease(journal, *lease)) {
             lease.reset();
             return fail(MicrophoneMuteError::Kind::unconfirmed);

@@ -82,7 +82,8 @@ public:
     // `shown`'s mute; the result is the state read back.
     virtual QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> toggle(MicrophoneMuteState shown) = 0;
     // Holds the input `shown` names unmuted (`talk`) or muted (`mute`) until restore; a write is
-    // recorded before it is made, so that restore can put back what it overwrote.
+    // recorded before it is made, so that restore can put back what it overwrote. The hold standing on
+    // that input can be written again (a server that restarted under it), keeping what it overwrote.
     virtual QFuture<std::expected<MicrophoneMuteState, MicrophoneMuteError>> hold(MicrophoneAction action,
                                                                                   MicrophoneMuteState shown) = 0;
     // Puts back what the hold overwrote, only while the input still shows the held value; a mute the

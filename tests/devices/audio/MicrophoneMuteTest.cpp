@@ -388,6 +388,75 @@ TEST_F(MicrophoneMuteTest, TheServersGoingAndComingEndNoHoldAndKeepTheMuteUntilT
     }
 }
 
+// A hold whose own write the server's going overtook (its reads met the dying server) stands as the
+// user's word through the return, in whichever order the write's end, the loss and the return are told:
+// a hold to mute still held mutes the returned microphone and puts it back live at its release; a hold
+// to talk ends at the return with the microphone muted as it was before. The new server gives the
+// microphone a new object id, or by chance its old one.
+TEST_F(MicrophoneMuteTest, AHoldWhoseWriteTheServersGoingOvertookStandsThroughTheReturn) {
+    enum class Order { lostThenWriteEnds, writeEndsThenLost, backBeforeWriteEnds };
+    struct Case {
+        const char* what;
+        Action action;
+        Order order;
+    };
+    const QList<Case> cases = {
+        {"to mute, lost then its write ends", Action::mute, Order::lostThenWriteEnds},
+        {"to mute, its write ends then lost", Action::mute, Order::writeEndsThenLost},
+        {"to mute, back before its write ends", Action::mute, Order::backBeforeWriteEnds},
+        {"to talk, lost then its write ends", Action::talk, Order::lostThenWriteEnds},
+        {"to talk, its write ends then lost", Action::talk, Order::writeEndsThenLost},
+        {"to talk, back before its write ends", Action::talk, Order::backBeforeWriteEnds},
+    };
+    for (const Case& c : cases)
+    for (const quint32 index : {2u, 0u}) {
+        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(index == 0 ? "its old object id" : "a new object id");
+        const AudioRouteIdentity micAgain{audioObjectID(false, index), QStringLiteral("mic")};
+        const bool toMute = c.action == Action::mute;
+        const QString key = microphoneActionID(c.action);
+        server.devices = {input(0, QStringLiteral("mic"))};
+        audio.setServerDevices(server);
+        audio.setSourceMuted(QStringLiteral("mic"), !toMute);
+        auto controller = start();
+        // The hold's reads held until the server has gone: they fail, and nothing is written.
+        audio.holdDeviceReads(true);
+        controller->handleShortcut(key);
+        if (c.order != Order::writeEndsThenLost)
+            controller->soundServerLost();
+        audio.setServerError(QStringLiteral("The sound server went away."));
+        if (c.order == Order::backBeforeWriteEnds)
+            controller->soundServerReturned();
+        audio.holdDeviceReads(false);
+        ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy(); })) << "the hold's write's end";
+        if (c.order == Order::writeEndsThenLost)
+            controller->soundServerLost();
+        // The new server, every input live.
+        server.devices = {input(index, QStringLiteral("mic"))};
+        audio.setServerDevices(server);
+        audio.setSourceMuted(QStringLiteral("mic"), false);
+        audio.setServerError({});
+        if (c.order != Order::backBeforeWriteEnds)
+            controller->soundServerReturned();
+        controller->observeInput(micAgain);
+        if (toMute) {
+            ASSERT_TRUE(testing::waitUntil([&] { return !controller->isBusy() && muted() && controller->state(); }, 5000))
+                << "the returned microphone muted while the key is held";
+            EXPECT_EQ(controller->heldAction(), std::optional<Action>(Action::mute)) << "the hold goes on";
+            controller->handleShortcutReleased(key);
+            ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller) && !muted() && controller->state(); }, 5000))
+                << "live again at the release, as before the hold";
+        } else {
+            ASSERT_TRUE(testing::waitUntil([&] { return settled(*controller) && muted() && controller->state(); }, 5000))
+                << "muted again as before the hold";
+        }
+        EXPECT_FALSE(controller->restoreIssue());
+        EXPECT_FALSE(holdNoted()) << "nothing of the hold is left to put back";
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST_F(MicrophoneMuteTest, AComingSleepPutsAHeldMuteBackAndTheSleepIsHeldOnlyDuringAHold) {
     auto owned = std::make_unique<platform::FakePowerHubFeed>();
     platform::FakePowerHubFeed* feed = owned.get();
