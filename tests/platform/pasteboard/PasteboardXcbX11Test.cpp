@@ -162,9 +162,15 @@ TEST(PasteboardXcbX11Test, AFetchServedWhileTheWaitWasStillQueuedCounts) {
     const xcb_window_t selector = client.window(), terminal = client.window();
     const xcb_atom_t clipboard = client.atom("CLIPBOARD"), utf8 = client.atom("UTF8_STRING"),
                      into = client.atom("TALVORN_TEST_FETCH");
-    // A program that selected text and is slow to say what it offers.
+    // A program that selected text and is slow to say what it offers. The server takes requests of two
+    // clients in its own order, so the selection is read back before the board may ask for it: a
+    // flush alone let a busy server see the board's question first, when PRIMARY had no owner yet.
     xcb_set_selection_owner(other, selector, XCB_ATOM_PRIMARY, XCB_CURRENT_TIME);
-    xcb_flush(other);
+    {
+        const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
+            xcb_get_selection_owner_reply(other, xcb_get_selection_owner(other, XCB_ATOM_PRIMARY), nullptr), &std::free);
+        ASSERT_TRUE(owner && owner->owner == selector) << "the selecting program did not get PRIMARY";
+    }
     const auto nextEvent = [&](uint8_t type) {
         std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> found(nullptr, &std::free);
         ::talvorn::testing::waitUntil([&] {
