@@ -208,15 +208,7 @@ bool ProgramCrawlX11::raise(const QString& title, qint64 waitMilliseconds) {
 }
 
 QRect ProgramCrawlX11::extents(const QString& path) {
-    const QDBusMessage reply = call(path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {0u});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return {};
-    const QDBusArgument box = reply.arguments().first().value<QDBusArgument>();
-    int x = 0, y = 0, width = 0, height = 0;
-    box.beginStructure();
-    box >> x >> y >> width >> height;
-    box.endStructure();
-    return {x, y, width, height};
+    return AccessibilityBus::extentsIn(call(path, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetExtents"), {0u}));
 }
 
 void ProgramCrawlX11::settle() {
@@ -255,9 +247,28 @@ QSet<QString> ProgramCrawlX11::windowPaths() {
 }
 
 void ProgramCrawlX11::unfoldSidebar() {
-    for (const Control& c : controls(mainWindow.path, false))
-        if (c.role == QStringLiteral("push button") && description(c.path).startsWith(QStringLiteral("Folded")))
-            press(c, mainTitle());
+    // A heading's press rebuilds the sidebar, so the headings read before it are gone: they are read
+    // again after each press. Each group is pressed once at most, so a heading that still reads folded
+    // while the rebuild is on its way is not pressed twice (which would fold it again).
+    QSet<QString> pressed;
+    const auto folded = [&](const QString& only) -> std::optional<Control> {
+        for (const Control& c : controls(mainWindow.path, false))
+            if (c.role == QStringLiteral("push button") && (only.isEmpty() ? !pressed.contains(c.name) : c.name == only) &&
+                description(c.path).startsWith(QStringLiteral("Folded")))
+                return c;
+        return std::nullopt;
+    };
+    while (programRuns()) {
+        const std::optional<Control> heading = folded(QString());
+        if (!heading)
+            return;
+        pressed.insert(heading->name);
+        press(*heading, mainTitle());
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 2'000 && programRuns() && folded(heading->name))
+            QThread::msleep(100);
+    }
 }
 
 QString ProgramCrawlX11::description(const QString& path) {

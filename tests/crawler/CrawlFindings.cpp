@@ -57,6 +57,9 @@ void ProgramCrawlX11::TearDown() {
     if (standIns)
         standIns->stop();
     stop(tray);
+    if (const QStringList left = endProcessesOf(environment.value(QStringLiteral("HOME"))); !left.isEmpty())
+        std::cout << "crawl: ended what the program had started and left running: " << left.join(QStringLiteral(", ")).toStdString()
+                  << std::endl;
     QDBusConnection::disconnectFromBus(busName);
 }
 

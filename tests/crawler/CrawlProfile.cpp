@@ -35,6 +35,8 @@
 #include <QThread>
 #include <QUrl>
 #include <QUuid>
+#include <signal.h>
+#include <unistd.h>
 
 namespace talvorn::crawl {
 
@@ -317,6 +319,51 @@ QString seedProfile(platform::Defaults& defaults, const QString& home, const QSt
             return file + QStringLiteral(" could not be written");
     }
     return {};
+}
+
+QStringList endProcessesOf(const QString& home) {
+    if (home.isEmpty())
+        return {};
+    const QByteArray wanted = "HOME=" + QDir::cleanPath(home).toLocal8Bit();
+    const auto ours = [&] {
+        QList<pid_t> found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toInt(&number));
+            if (!number || pid == ::getpid())
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            // Another user's process, or one that just ended, is not read.
+            if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(wanted))
+                found.append(pid);
+        }
+        return found;
+    };
+    QStringList ended;
+    // A process that started another while it was being ended (a terminal's shell) is met on the next
+    // round; a few rounds end any family.
+    for (int round = 0; round < 4; ++round) {
+        const QList<pid_t> found = ours();
+        if (found.isEmpty())
+            break;
+        for (const pid_t pid : found) {
+            QFile command(QStringLiteral("/proc/%1/comm").arg(pid));
+            const QString name = command.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(command.readAll()).trimmed() : QString();
+            const QString told = QStringLiteral("%1 (%2)").arg(name).arg(pid);
+            if (::kill(pid, round < 2 ? SIGTERM : SIGKILL) == 0 && !ended.contains(told))
+                ended.append(told);
+        }
+        // Gone once /proc no longer lists it as running (a zombie waits only for its parent).
+        testing::waitUntil([&] {
+            for (const pid_t pid : found) {
+                QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+                if (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "))
+                    return false;
+            }
+            return true;
+        }, 3'000);
+    }
+    return ended;
 }
 
 void StandIns::start(QStringList& missing) {

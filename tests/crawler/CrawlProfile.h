@@ -16,6 +16,11 @@ namespace talvorn::crawl {
 // `dataHome` is the program's XDG_DATA_HOME. Answers what could not be written, or nothing.
 QString seedProfile(platform::Defaults& defaults, const QString& home, const QString& dataHome);
 
+// Every process still running whose home is `home`, ended by its pid: what the program started and
+// let go (the Apps page opens real applications, detached, whose windows would otherwise take the keys
+// of the X11 tests after the walk), and what those started in turn. Answers each as "name (pid)".
+QStringList endProcessesOf(const QString& home);
+
 // What the program finds on the desktop rather than in its profile, made by stand-ins. The suite's X
 // server and sound server outlive the walk and serve the tests after it, so whatever was made on them
 // (a window's program, the copies' owner, a sound output) is taken away again by stop().

@@ -1,6 +1,12 @@
+#include "tests/crawler/CrawlProfile.h"
 #include "tests/crawler/CrawlSteps.h"
+#include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 namespace talvorn::crawl {
 namespace {
@@ -42,6 +48,47 @@ TEST(CrawlReplayLine, ARowsMenuIsAStepOfItsOwnAndOnlyRowsHaveOne) {
     EXPECT_TRUE(rowOfMenuRole(QStringLiteral("list item")).isEmpty());
     for (const char* row : {"list item", "table cell", "tree item"})
         EXPECT_TRUE(pressable(QString::fromLatin1(row)) && isRow(QString::fromLatin1(row))) << row;
+}
+
+// Whether the process runs still (a zombie left for a parent that does not reap it has ended).
+bool runs(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z ");
+}
+
+qint64 startedIn(const QString& home, const QString& script) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(environment);
+    process.setProgram(QStringLiteral("sh"));
+    process.setArguments({QStringLiteral("-c"), script});
+    qint64 pid = 0;
+    return process.startDetached(&pid) ? pid : 0;
+}
+
+// What the program started and let go (an application the Apps page opened, detached, with a child of
+// its own) is ended after the walk; a process of another home (another test's, the user's) is not.
+TEST(CrawlLeftovers, WhatTheProgramsHomeStartedIsEndedAndNothingElse) {
+    const QString crawled = testing::temporaryFolder();
+    const QString other = testing::temporaryFolder();
+    const qint64 application = startedIn(crawled, QStringLiteral("sleep 30 & exec sleep 30"));
+    const qint64 bystander = startedIn(other, QStringLiteral("exec sleep 30"));
+    ASSERT_GT(application, 0);
+    ASSERT_GT(bystander, 0);
+    // Once the shell is sleep, its child has been started.
+    ASSERT_TRUE(testing::waitUntil([&] {
+        QFile command(QStringLiteral("/proc/%1/comm").arg(application));
+        return command.open(QIODevice::ReadOnly) && command.readAll().trimmed() == "sleep";
+    }, 5'000)) << "the application did not start";
+
+    const QStringList ended = endProcessesOf(crawled);
+    EXPECT_EQ(ended.size(), 2) << ended.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(ended.contains(QStringLiteral("sleep (%1)").arg(application))) << ended.join(QStringLiteral(", ")).toStdString();
+    EXPECT_FALSE(runs(application));
+    EXPECT_TRUE(runs(bystander));
+    EXPECT_TRUE(endProcessesOf(crawled).isEmpty());
+    ::kill(pid_t(bystander), SIGKILL);
 }
 
 } // namespace

@@ -161,15 +161,7 @@ protected:
         QDBusMessage message = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Component"),
                                                               QStringLiteral("GetExtents"));
         message.setArguments({0u});
-        const QDBusMessage reply = bus.call(message, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return {};
-        const QDBusArgument box = reply.arguments().first().value<QDBusArgument>();
-        int x = 0, y = 0, width = 0, height = 0;
-        box.beginStructure();
-        box >> x >> y >> width >> height;
-        box.endStructure();
-        return {x, y, width, height};
+        return AccessibilityBus::extentsIn(bus.call(message, QDBus::Block, 5000));
     }
 
     // A click with the pointer at the middle of what the window tree names, as a user clicks it.

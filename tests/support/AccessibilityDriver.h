@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QThread>
 #include <QUuid>
 #include <functional>
@@ -115,6 +116,19 @@ public:
                 if (bits[word] & (1u << bit))
                     set.append(int(word) * 32 + bit);
         return set;
+    }
+
+    // Where a GetExtents reply says the object is drawn (in root-window pixels when asked with 0); an
+    // empty box when it is no answer.
+    static QRect extentsIn(const QDBusMessage& reply) {
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        const QDBusArgument box = reply.arguments().first().value<QDBusArgument>();
+        int x = 0, y = 0, width = 0, height = 0;
+        box.beginStructure();
+        box >> x >> y >> width >> height;
+        box.endStructure();
+        return {x, y, width, height};
     }
 
     bool press(const Node& node) const {
