@@ -266,7 +266,9 @@ public:
         m_targets = atom("TARGETS");
         m_selection = atom(selection);
         xcb_set_selection_owner(m_c, m_window, m_selection, testing::xServerTime());
-        xcb_flush(m_c);
+        // Read back, so the server has taken it before another client may ask: it orders two clients'
+        // requests its own way.
+        std::free(xcb_get_selection_owner_reply(m_c, xcb_get_selection_owner(m_c, m_selection), nullptr));
         m_notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(m_c), QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] { serve(); });
     }
