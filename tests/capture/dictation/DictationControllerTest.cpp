@@ -10,6 +10,7 @@
 #include "platform/testing/FakeSpeechRecognizer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -301,6 +302,45 @@ INSTANTIATE_TEST_SUITE_P(
                        "The dictated text wasn't typed, because the window it was meant for didn't come back to the "
                        "front. It is on the clipboard: paste it with Ctrl+V."}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The window was in front when the text was ready, and the user went to another one during the short
+// pauses before the paste key or before the Return an app's rule sends: neither goes to that window.
+TEST_F(DictationControllerTest, TheUserGoingElsewhereBeforeThePasteOrItsReturnGetsNeitherTypedThere) {
+    constexpr quint32 elsewhere = 0x4400001;
+    for (const bool beforePaste : {true, false}) {
+        const char* when = beforePaste ? "before the paste key" : "before the Return";
+        keys.setFocusedWindow(targetWindow);
+        keys.clearSent();
+        auto controller = enabled();
+        controller->updatePreferences([](DictationPreferences& p) {
+            p.apps = {DictationAppRule{.bundleID = QStringLiteral("org.example.Editor"), .name = QStringLiteral("Editor"),
+                                       .sendsReturn = true}};
+        });
+        controller->startListening(false);
+        speak(*controller);
+        controller->stopListening();
+        ASSERT_TRUE(testing::waitUntil([&] { return controller->phase() == Phase::idle(); })) << when;
+        if (beforePaste)
+            keys.setFocusedWindow(elsewhere);
+        // The virtual clock moves for the pause before the paste key.
+        ASSERT_TRUE(testing::waitUntil([&] {
+            clock.advance(20ms);
+            return !keys.sent().isEmpty() || controller->message().has_value();
+        })) << when << ": the insertion never ended";
+        ASSERT_EQ(keys.sent().size(), beforePaste ? 0 : 1) << when;
+        if (!beforePaste) {
+            EXPECT_EQ(keys.sent()[0].window, targetWindow) << when;
+            keys.setFocusedWindow(elsewhere);
+        }
+        clock.advance(400ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(keys.sent().size(), beforePaste ? 0 : 1) << when << ": a key went to the other window";
+        if (beforePaste) {
+            EXPECT_EQ(controller->hud().state().note(), QStringLiteral("Not typed"));
+            EXPECT_EQ(pasteboard.loansOut(), 0);
+        }
+    }
+}
 
 TEST_F(DictationControllerTest, DictationDoesNotListenWhereItsTextCannotBeTyped) {
     keys.setCanPostKeys(false);
