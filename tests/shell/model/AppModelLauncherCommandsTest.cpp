@@ -25,6 +25,27 @@ protected:
         platform.systemActions = std::move(actions);
     }
 
+    // The fakes the model is made with, kept for the test to drive and read.
+    platform::FakeKeySender* fakeKeys(quint32 focused) {
+        auto keys = std::make_unique<platform::FakeKeySender>();
+        platform::FakeKeySender* kept = keys.get();
+        kept->setFocusedWindow(focused);
+        platform.keySender = std::move(keys);
+        return kept;
+    }
+    platform::FakePasteboard* fakeBoard() {
+        auto board = std::make_unique<platform::FakePasteboard>();
+        platform::FakePasteboard* kept = board.get();
+        platform.pasteboard = std::move(board);
+        return kept;
+    }
+    platform::FakeNotifications* fakeNotifications() {
+        auto notices = std::make_unique<platform::FakeNotifications>();
+        platform::FakeNotifications* kept = notices.get();
+        platform.notifications = std::move(notices);
+        return kept;
+    }
+
     platform::FakeSystemActions* systemActions = nullptr;
 };
 
@@ -54,18 +75,11 @@ TEST_F(AppModelLauncherCommandsTest, TheRadialCommandsAreLauncherRowsThatRunThro
 }
 
 TEST_F(AppModelLauncherCommandsTest, AnAnswerThatCouldNotBePastedStaysOnTheClipboardAndTheUserIsTold) {
-    auto keys = std::make_unique<platform::FakeKeySender>();
-    platform::FakeKeySender* sender = keys.get();
-    sender->setFocusedWindow(42);
+    platform::FakeKeySender* sender = fakeKeys(42);
     // Control stays down through every poll: the paste never goes out.
     sender->setHeldModifiers(platform::KeyModifier::control);
-    platform.keySender = std::move(keys);
-    auto board = std::make_unique<platform::FakePasteboard>();
-    platform::FakePasteboard* pasteboard = board.get();
-    platform.pasteboard = std::move(board);
-    auto notices = std::make_unique<platform::FakeNotifications>();
-    platform::FakeNotifications* notifications = notices.get();
-    platform.notifications = std::move(notices);
+    platform::FakePasteboard* pasteboard = fakeBoard();
+    platform::FakeNotifications* notifications = fakeNotifications();
     pasteboard->copyTextElsewhere(QStringLiteral("the user's copy"), 7);
     auto model = makeModel();
     settle();
@@ -84,16 +98,9 @@ TEST_F(AppModelLauncherCommandsTest, AnAnswerThatCouldNotBePastedStaysOnTheClipb
 // A clipboard record chosen in the launcher goes through the picker's delivery: when the window it was
 // for never comes back, the record stays copied and the user, in another program, is told.
 TEST_F(AppModelLauncherCommandsTest, ARecordThatCouldNotBePastedStaysCopiedAndTheUserIsTold) {
-    auto keys = std::make_unique<platform::FakeKeySender>();
-    keys->setFocusedWindow(7);
-    platform::FakeKeySender* sender = keys.get();
-    platform.keySender = std::move(keys);
-    auto board = std::make_unique<platform::FakePasteboard>();
-    platform::FakePasteboard* pasteboard = board.get();
-    platform.pasteboard = std::move(board);
-    auto notices = std::make_unique<platform::FakeNotifications>();
-    platform::FakeNotifications* notifications = notices.get();
-    platform.notifications = std::move(notices);
+    platform::FakeKeySender* sender = fakeKeys(7);
+    platform::FakePasteboard* pasteboard = fakeBoard();
+    platform::FakeNotifications* notifications = fakeNotifications();
     platform.windowSystem = std::make_unique<platform::FakeWindowSystem>();
     saveEnabled({QStringLiteral("CLIP")});
     auto model = makeModel();
@@ -140,13 +147,8 @@ class AppModelLauncherComingBackTest : public AppModelLauncherCommandsTest,
 
 TEST_P(AppModelLauncherComingBackTest, ACommandRunsOnlyOnceTheWindowItWasForIsBackInFront) {
     const ComingBackRow& row = GetParam();
-    auto keys = std::make_unique<platform::FakeKeySender>();
-    platform::FakeKeySender* sender = keys.get();
-    sender->setFocusedWindow(7);
-    platform.keySender = std::move(keys);
-    auto notices = std::make_unique<platform::FakeNotifications>();
-    platform::FakeNotifications* notifications = notices.get();
-    platform.notifications = std::move(notices);
+    platform::FakeKeySender* sender = fakeKeys(7);
+    platform::FakeNotifications* notifications = fakeNotifications();
     platform.windowSystem = std::make_unique<platform::FakeWindowSystem>();
     auto model = makeModel();
     settle();
@@ -173,9 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Table, AppModelLauncherComingBackTest,
 
 TEST_F(AppModelLauncherCommandsTest, AnItemThatCouldNotBeOpenedSaysWhy) {
     platform.processLauncher = std::make_unique<platform::FakeProcessLauncher>();
-    auto notices = std::make_unique<platform::FakeNotifications>();
-    platform::FakeNotifications* notifications = notices.get();
-    platform.notifications = std::move(notices);
+    platform::FakeNotifications* notifications = fakeNotifications();
     auto model = makeModel();
     settle();
 
