@@ -162,6 +162,7 @@ void MicrophoneMuteController::setEnabled(bool enabled) {
         m_restoreAfterReturn = false;
         m_awaitedInput.reset();
         m_inputMeanwhile.reset();
+        m_unreturnedInput.reset();
         m_inputWait.stop();
         m_writeTarget.reset();
         m_holdBefore.reset();
@@ -239,11 +240,13 @@ void MicrophoneMuteController::serverBack() {
 
 void MicrophoneMuteController::endInputWait(bool timedOut) {
     m_inputWait.stop();
-    if (!std::exchange(m_awaitedInput, std::nullopt))
+    const std::optional<QString> awaited = std::exchange(m_awaitedInput, std::nullopt);
+    if (!awaited)
         return;
     const std::optional<AudioRouteIdentity> meanwhile = std::exchange(m_inputMeanwhile, std::nullopt);
     if (!timedOut || !m_enabled || m_terminating)
         return;
+    m_unreturnedInput = awaited;
     // Not back by its name: what was kept for it is not written on another input, and a hold on it
     // ends, its put-back said on the card should it fail.
     m_muteOnReturn = false;
@@ -318,9 +321,14 @@ void MicrophoneMuteController::refresh() {
                     self->m_state = *read;
                     self->m_confirmed = *read;
                     self->m_writeTarget.reset();
-                    // What a failed read said no longer holds once one succeeds.
-                    if (self->m_issueFromRead)
+                    // What a failed read said no longer holds once one succeeds, nor the word that an
+                    // input did not come back once it is read again.
+                    if (self->m_issueFromRead ||
+                        (self->m_unreturnedInput == read->identity.uid &&
+                         self->m_issue == inputDidNotReturn(self->m_awaitedName)))
                         self->setIssue(std::nullopt);
+                    if (self->m_unreturnedInput == read->identity.uid)
+                        self->m_unreturnedInput.reset();
                     if (std::exchange(self->m_muteOnReturn, false) && read->muted == std::optional<bool>(false) &&
                         read->writable) {
                         emit self->changed();

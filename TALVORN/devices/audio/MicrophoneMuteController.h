@@ -153,6 +153,9 @@ private:
     std::optional<QString> m_awaitedInput;
     QString m_awaitedName;
     std::optional<AudioRouteIdentity> m_inputMeanwhile;
+    // The input the wait ran out for, until it is read again: the card's word that it did not come back
+    // is taken back then.
+    std::optional<QString> m_unreturnedInput;
     QTimer m_inputWait;
     std::chrono::milliseconds m_inputReturnWait = standardInputReturnWait;
     // A toggle's write under way: the mute the user asked for and the losses when it or the hold's write

@@ -384,6 +384,14 @@ TEST_F(MicrophoneMuteTest, TheServersGoingAndComingEndNoHoldAndKeepTheMuteUntilT
             EXPECT_TRUE(controller->restoreIssue()) << "the hold's put-back could not be made, and says so";
             EXPECT_FALSE(audio.sourceMuted(QStringLiteral("out.monitor"), 1s).value_or(false))
                 << "the mute kept for the microphone is not written on the input in its place";
+            // The microphone back later: the card's word that it did not come back is taken back.
+            serverWith(*this, {input(1, QStringLiteral("out.monitor")), input(2, QStringLiteral("mic"))},
+                       QStringLiteral("mic"));
+            controller->observeInput(micAgain);
+            ASSERT_TRUE(testing::waitUntil([&] {
+                return settled(*controller) && controller->state() && controller->state()->identity == micAgain;
+            })) << "the microphone followed again";
+            EXPECT_FALSE(controller->issue()) << controller->issue().value_or(QString()).toStdString();
         }
     }
 }
