@@ -152,7 +152,24 @@ void ProgramCrawlX11::press(const Control& control, const QString& window) {
 }
 
 bool ProgramCrawlX11::click(const Control& control, const QString& window, int button) {
-    const QRect box = extents(control.path);
+    QRect box = extents(control.path);
+    // A row is as wide as its text, also where its list cuts it off (a long note's first line runs on
+    // under the editor beside the list): its middle is taken within the list, or the click (and a row
+    // menu's items) would go to what is drawn there instead.
+    if (isRow(control.role)) {
+        const QDBusMessage reply = call(control.path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                                        {accessibleInterface, QStringLiteral("Parent")});
+        if (!reply.arguments().isEmpty()) {
+            const QDBusArgument parent = reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
+            QString owner;
+            QDBusObjectPath path;
+            parent.beginStructure();
+            parent >> owner >> path;
+            parent.endStructure();
+            if (const QRect list = extents(path.path()); owner == service && !list.isEmpty())
+                box = box.intersected(list);
+        }
+    }
     if (box.isEmpty())
         return false;
     raise(window);

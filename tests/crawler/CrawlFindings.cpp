@@ -178,7 +178,7 @@ std::string ProgramCrawlX11::replay() {
     for (qsizetype i = std::max<qsizetype>(0, steps.size() - 40); i < steps.size(); ++i)
         text += QStringLiteral("  %1. %2\n").arg(i + 1).arg(describe(steps[i]));
     // Printed as a shell reads it back: a quote of a name is closed, escaped and opened again.
-    const QString line = replayLine(steps).replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    const QString line = replayLine(steps, environment.value(QStringLiteral("HOME"))).replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     text += QStringLiteral("the steps since the program started: TALVORN_CRAWL_REPLAY='%1'\n").arg(line);
     // The steps since the last page was opened replay most faults alone, and are less bound to the
     // walk's timing (a press made in the moment before an earlier one took the window elsewhere).
@@ -186,7 +186,7 @@ std::string ProgramCrawlX11::replay() {
     while (opened > 0 && steps[opened - 1].role != QStringLiteral("page tab"))
         --opened;
     if (opened > 1) {
-        const QString pageLine = replayLine(steps.mid(opened - 1)).replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+        const QString pageLine = replayLine(steps.mid(opened - 1), environment.value(QStringLiteral("HOME"))).replace(QLatin1Char('\''), QStringLiteral("'\\''"));
         text += QStringLiteral("the steps since the page \"%1\" was opened: TALVORN_CRAWL_REPLAY='%2'\n")
                     .arg(steps[opened - 1].name, pageLine);
     }
@@ -276,7 +276,7 @@ void ProgramCrawlX11::replaySteps(const QString& replayed) {
             std::cout << std::endl;
         }
     };
-    const QList<Step> lines = replayedSteps(replayed);
+    const QList<Step> lines = replayedSteps(replayed, environment.value(QStringLiteral("HOME")));
     for (qsizetype index = 0; index < lines.size(); ++index) {
         const Step& line = lines[index];
         const QStringList parts{line.window, line.role, line.name};

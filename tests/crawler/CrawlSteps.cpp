@@ -101,13 +101,21 @@ qint64 secondsFrom(const char* variable, qint64 otherwise) {
     return ok && value >= 0 ? value : otherwise;
 }
 
-QString replayLine(const QList<Step>& steps) {
-    const auto escaped = [](QString text) {
+QString replayLine(const QList<Step>& steps, const QString& home) {
+    const auto escapedPart = [](QString text) {
         text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
         text.replace(QLatin1Char(';'), QStringLiteral("\\;"));
         text.replace(QLatin1Char('|'), QStringLiteral("\\|"));
         text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
         return text;
+    };
+    const auto escaped = [&](const QString& text) {
+        if (home.isEmpty())
+            return escapedPart(text);
+        QStringList parts = text.split(home);
+        for (QString& part : parts)
+            part = escapedPart(part);
+        return parts.join(QStringLiteral("\\h"));
     };
     QStringList replayed;
     for (const Step& step : steps)
@@ -115,7 +123,7 @@ QString replayLine(const QList<Step>& steps) {
     return replayed.join(QLatin1Char(';'));
 }
 
-QList<Step> replayedSteps(const QString& line) {
+QList<Step> replayedSteps(const QString& line, const QString& home) {
     QList<Step> steps;
     QStringList parts{QString()};
     const auto endStep = [&] {
@@ -127,7 +135,10 @@ QList<Step> replayedSteps(const QString& line) {
         const QChar c = line[i];
         if (c == QLatin1Char('\\') && i + 1 < line.size()) {
             const QChar next = line[++i];
-            parts.last() += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
+            if (next == QLatin1Char('h'))
+                parts.last() += home;
+            else
+                parts.last() += next == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : next;
         } else if (c == QLatin1Char('|')) {
             parts.append(QString());
         } else if (c == QLatin1Char(';')) {

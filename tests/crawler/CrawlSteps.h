@@ -43,9 +43,12 @@ QString typingRole(qsizetype entry);
 QString describe(const Step& step);
 // The steps as TALVORN_CRAWL_REPLAY takes them: "window|role|name;…". A name's own ';', '|' and '\\'
 // are written after a '\\', and a line break as "\\n", so a note's title or a file's name replays whole.
-QString replayLine(const QList<Step>& steps);
-// The steps of such a line, in order; a part that is not "window|role|name" is left out.
-QList<Step> replayedSteps(const QString& line);
+// The walk's `home` is written "\\h" wherever a name holds it (a file dialog's folder), as each run has
+// a home of its own: a replay reads it back as its own home.
+QString replayLine(const QList<Step>& steps, const QString& home = {});
+// The steps of such a line, in order, "\\h" read as `home`; a part that is not "window|role|name" is
+// left out.
+QList<Step> replayedSteps(const QString& line, const QString& home = {});
 
 // A desktop tool run to its end, or stopped after ten seconds: answers its exit code, -1 when stopped.
 int runTool(const QString& program, const QStringList& arguments);

@@ -36,6 +36,17 @@ TEST(CrawlReplayLine, EveryNameComesBackWholeFromItsPrintedLine) {
         EXPECT_TRUE(same(replayedSteps(line), walk)) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
     }
+    // A name holding the walk's home (a file dialog's folder) replays in the replay's own home, as each
+    // run has a home of its own.
+    const QString home = QStringLiteral("/tmp/talvorn-tests.a1/TALVORN-tests-b2/home");
+    const QString another = QStringLiteral("/tmp/talvorn-tests.c3/TALVORN-tests-d4/home");
+    const QString written = replayLine({{QStringLiteral("Add Files to the Shelf"), home + QStringLiteral("/Größe 東京"),
+                                         QStringLiteral("combo box")}},
+                                       home);
+    EXPECT_FALSE(written.contains(home)) << written.toStdString();
+    EXPECT_TRUE(same(replayedSteps(written, another), {{QStringLiteral("Add Files to the Shelf"), another + QStringLiteral("/Größe 東京"),
+                                                        QStringLiteral("combo box")}}))
+        << written.toStdString();
     // A line printed before names were escaped still replays.
     const QList<Step> old = replayedSteps(QStringLiteral("Shelf|page tab|Shelf;Shelf|push button|Receipts, Open in File Manager;broken"));
     EXPECT_TRUE(same(old, {{QStringLiteral("Shelf"), QStringLiteral("Shelf"), QStringLiteral("page tab")},
