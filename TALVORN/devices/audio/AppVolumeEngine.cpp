@@ -3,6 +3,8 @@
 #include "TALVORN/vocabulary/peerchanges/PeerChangeJournal.h"
 
 #include <QSet>
+#include <cerrno>
+#include <csignal>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
@@ -344,6 +346,15 @@ const platform::AudioSystem::PlaybackStream* streamAt(const PlaybackStreams& str
     return found == streams.end() ? nullptr : &*found;
 }
 
+// Whether `bundleID` names a program by its process number alone and that process has ended.
+bool processGone(const QString& bundleID) {
+    if (!bundleID.startsWith(QLatin1String("pid.")))
+        return false;
+    bool number = false;
+    const qint64 pid = bundleID.mid(4).toLongLong(&number);
+    return number && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
 // The application's streams now, the one the change was made on first when it is still the application's.
 QList<quint32> streamsOf(const AudioActivityReading& reading, const AppVolumeStreamChange& change) {
     QList<quint32> found;
@@ -410,6 +421,14 @@ PeerChangeResult AppVolumeChangeAdapter::undo(const PeerChange& entry) {
                   qUtf8Printable(change->bundleID));
             return {};
         }
+    }
+    // A program known only by its process number, gone now: the next process to get that number is
+    // another program, so no next stream can be its.
+    if (own.isEmpty() && processGone(change->bundleID)) {
+        qInfo("The volume TALVORN set for an ended stream of “%s” has nothing left to come back to: that process "
+              "has ended.",
+              qUtf8Printable(change->bundleID));
+        return {};
     }
     // Kept as ended, for the application's next stream, which the running engine and the next start
     // look out for.

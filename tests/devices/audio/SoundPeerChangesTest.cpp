@@ -144,6 +144,34 @@ TEST_F(SoundPeerChangesTest, AnAppsVolumeAndAHoldToTalkInOneJournalAreEachPutBac
     }
 }
 
+// A program known only by its process number whose stream ended at our level, on a server that keeps
+// no memory of programs' volumes: once that process is gone, no next stream can be its, and the next
+// start ends the entry rather than keeping it for good.
+TEST_F(SoundPeerChangesTest, AnEndedVolumeOfAProgramKnownByItsProcessNumberEndsOnceThatProcessIsGone) {
+    constexpr qint64 gonePid = 0x7ffffff0; // beyond any process number the kernel hands out
+    Stream unnamed = app(9, gonePid, "Tool", {normal, normal});
+    unnamed.applicationId.clear();
+    audio.setPlaybackStreams({unnamed});
+    {
+        Run run = start(true);
+        const QString key = QStringLiteral("pid.%1").arg(gonePid);
+        const auto found = std::ranges::find(run.mixer->apps(), key, &AudioAppActivity::bundleID);
+        ASSERT_NE(found, run.mixer->apps().end()) << "the program listed by its process number";
+        run.mixer->setLevel(*found, 0.5f);
+        ASSERT_TRUE(testing::waitUntil([&] { return run.journal->entries(AppVolumeJournal::kind).size() == 1; }))
+            << "its volume kept";
+        audio.setPlaybackStreams({});
+        audio.announceStreamChange();
+        ASSERT_TRUE(testing::waitUntil([&] {
+            const auto entries = run.journal->entries(AppVolumeJournal::kind);
+            return entries.size() == 1 && AppVolumeJournal::fromPeerChange(entries.front())->ended;
+        })) << "its stream ended at our level";
+    } // killed: gone without putting anything back
+    Run next = start(false);
+    EXPECT_TRUE(testing::waitUntil([&] { return next.journal->entries(AppVolumeJournal::kind).isEmpty(); }))
+        << "nothing kept for a process that is gone";
+}
+
 // What earlier builds kept under their own keys is read once into the journal and put back from there.
 TEST_F(SoundPeerChangesTest, TheOldRecordsOfBothToolsAreReadOnceAndPutBack) {
     audio.setStreamVolume(3, {40000, 40000});
