@@ -27,13 +27,9 @@ void ProgramCrawlX11::SetUp() {
     const QString tint2 = QStandardPaths::findExecutable(QStringLiteral("tint2"));
     if (tint2.isEmpty())
         TALVORN_SKIP_UNLESS_REQUIRED("tint2 is not installed, and the walk needs a desktop's tray; scripts/install-deps installs it.");
-    session = std::make_unique<PrivateSessionBus>();
-    if (session->address.isEmpty())
-        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
-    launcher = std::make_unique<AccessibilityLauncher>(session->address);
-    ASSERT_FALSE(launcher->accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";
-    environment = programEnvironment(session->address);
-    ASSERT_FALSE(environment.isEmpty());
+    startProgramSession(session, launcher, environment);
+    if (HasFatalFailure() || IsSkipped())
+        return;
     // Whatever a press hands to the desktop (a browser, a file manager) goes nowhere.
     const QString bin = environment.value(QStringLiteral("HOME")) + QStringLiteral("/bin");
     ASSERT_TRUE(QDir().mkpath(bin));

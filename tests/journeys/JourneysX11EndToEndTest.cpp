@@ -58,13 +58,9 @@ protected:
                                              "peer; scripts/install-deps installs " + package + ".");
             peers.insert(QString::fromLatin1(peer), found);
         }
-        session = std::make_unique<PrivateSessionBus>();
-        if (session->address.isEmpty())
-            TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
-        launcher = std::make_unique<AccessibilityLauncher>(session->address);
-        ASSERT_FALSE(launcher->accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";
-        environment = programEnvironment(session->address);
-        ASSERT_FALSE(environment.isEmpty());
+        startProgramSession(session, launcher, environment);
+        if (HasFatalFailure() || IsSkipped())
+            return;
         home = environment.value(QStringLiteral("HOME"));
         accessibility = std::make_unique<AccessibilityBus>(launcher->accessibilityAddress);
         ASSERT_TRUE(accessibility->isConnected());

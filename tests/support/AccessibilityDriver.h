@@ -3,6 +3,7 @@
 // The real program driven and read as an assistive technology does it: over AT-SPI on an accessibility
 // bus of the test's own, started on the test's session bus as a desktop session does it.
 
+#include "tests/support/PrivateSessionBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDBusArgument>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -245,6 +247,20 @@ inline QProcessEnvironment programEnvironment(const QString& address) {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.remove(QStringLiteral("TALVORN_SHOTS_DIR"));
     return environment;
+}
+
+// A session bus of the test's own, an accessibility bus on it and the program's environment there, as
+// a desktop session starts them. Skips the test (fails it under make test) without dbus-daemon; the
+// caller returns when the test HasFatalFailure() or IsSkipped().
+inline void startProgramSession(std::unique_ptr<PrivateSessionBus>& session, std::unique_ptr<AccessibilityLauncher>& launcher,
+                                QProcessEnvironment& environment) {
+    session = std::make_unique<PrivateSessionBus>();
+    if (session->address.isEmpty())
+        TALVORN_SKIP_UNLESS_REQUIRED("dbus-daemon is not installed or did not start; scripts/install-deps installs it.");
+    launcher = std::make_unique<AccessibilityLauncher>(session->address);
+    ASSERT_FALSE(launcher->accessibilityAddress.isEmpty()) << "at-spi-bus-launcher gave no accessibility bus";
+    environment = programEnvironment(session->address);
+    ASSERT_FALSE(environment.isEmpty()) << "the program's home could not be made";
 }
 
 } // namespace talvorn::testing
