@@ -192,6 +192,7 @@ TEST(NotificationsDBusTest, postsAndHandsClicksBackByIdentifier) {
         EXPECT_EQ(result.error().message, QStringLiteral("TALVORN could not show the notification because no "
                                                          "notification service is running on this desktop."));
     }
+    QDBusConnection(QStringLiteral("test-server")).unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("test-server"));
     serverThread.quit();
     serverThread.wait();
@@ -259,6 +260,7 @@ TEST(NotificationsDBusTest, oneIdentifierReplacesItsNotificationAndOnlyClicksAnd
         EXPECT_EQ(responses[1].userInfo.value(QStringLiteral("taskID")), QStringLiteral("A"));
         EXPECT_TRUE(notifications.shownIdentifiers().isEmpty());
     }
+    QDBusConnection(QStringLiteral("test-server-2")).unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("test-server-2"));
     serverThread.quit();
     serverThread.wait();
@@ -295,6 +297,7 @@ TEST(NotificationsDBusTest, bodiesAreEscapedOnlyForAServiceThatRendersMarkup) {
             EXPECT_EQ(calls[0].title, QStringLiteral("Ring back"));
         }
         serverConnection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        QDBusConnection(QStringLiteral("markup-server")).unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
         QDBusConnection::disconnectFromBus(QStringLiteral("markup-server"));
         serverThread.quit();
         serverThread.wait();
@@ -324,6 +327,9 @@ TEST(NotificationsDBusTest, aNotificationAfterTheBusCameBackReachesTheServiceThe
             ASSERT_TRUE(serverConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
             ASSERT_OK(postAndWait(notifications, {QStringLiteral("Shown"), QString(), QStringLiteral("one")}));
             EXPECT_EQ(server->calls().size(), 1);
+            // Taken off the connection before it is deleted: a connection let go of is closed later on
+            // Qt's bus thread, which would otherwise still reach the deleted service as it unhooks it.
+            serverConnection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
         }
         QDBusConnection::disconnectFromBus(name);
         serverThread.quit();
