@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
+#include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -44,5 +46,10 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(0);
     });
     orphaned.start(1'000);
+    // Nor one that outlives the crawl's own time limit, whatever its parent does meanwhile.
+    QTimer::singleShot(std::chrono::minutes(10), &application, [] {
+        std::fprintf(stderr, "talvorn_crawl_player: ended after 10 minutes, longer than any crawl runs\n");
+        QCoreApplication::exit(2);
+    });
     return application.exec();
 }
